@@ -49,8 +49,13 @@ juce::String GenerationSummaryDialog::buildDetailsText (const GenerationSummary&
     if (summary.midiPath.isNotEmpty())
         text << "MIDI: " << fileNameOf (summary.midiPath) << "\n";
 
+    // A rendered mix runs on past the arrangement's last bar while its last notes ring out: each
+    // length says which one it is.
     if (summary.durationSeconds > 0.0)
-        text << "Duration: " << juce::String (summary.durationSeconds, 1) << "s\n";
+        text << "Arrangement length: " << juce::String (summary.durationSeconds, 1) << "s\n";
+
+    if (summary.mixSeconds > 0.0)
+        text << "Mix file length: " << juce::String (summary.mixSeconds, 1) << "s (with the last notes' release)\n";
 
     if (summary.stage.isNotEmpty())
         text << "Stage: " << summary.stage << "\n";

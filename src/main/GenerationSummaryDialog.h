@@ -9,7 +9,8 @@ struct GenerationSummary
 {
     juce::String audioPath;
     juce::String midiPath;
-    double durationSeconds = 0.0; // 0 or less: unknown
+    double durationSeconds = 0.0; // the arrangement's length, to the end of its last bar; 0 or less: unknown
+    double mixSeconds = 0.0;      // the rendered mix file's length, with the last notes' release; 0 or less: unknown
     juce::String stage;
 };
 

@@ -76,7 +76,8 @@ class MainComponent : public juce::Component,
                       private MasteringSuitePanel::Listener,
                       private juce::Timer,
                       private hxv::AudioEngine::Listener,
-                      public juce::FileDragAndDropTarget
+                      public juce::FileDragAndDropTarget,
+                      public juce::TooltipClient
 {
 public:
     /** The drag handle between the agent sidebar and the workspace. */
@@ -348,6 +349,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** The whole status over the status pill, which narrows a long one and may end it short. */
+    juce::String getTooltip() override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
 

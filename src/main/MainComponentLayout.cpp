@@ -10,6 +10,8 @@
 namespace
 {
 constexpr int statusStripHeight = 24;
+// A notice longer than the strip is wide wraps: the strip grows to four of its lines.
+constexpr int tallestNoticeStrip = 64;
 constexpr int collapsedSidebarWidth = 34;
 constexpr juce::uint32 pillColour = 0xff2d2d30;
 // Beside the mixer the workspace keeps room for its tabs, the last generation's card, the inspectors
@@ -71,7 +73,15 @@ void MainComponent::resized()
     margin = marginFor (w);
 
     auto area = getLocalBounds();
-    statusStripBounds = area.removeFromBottom (juce::jmin (statusStripHeight, h));
+    // The notice takes the strip left of the pill.
+    const auto pillWidth = [this] (int stripWidth) { return juce::jmin (420, stripWidth / 2); };
+    int stripHeight = statusStripHeight;
+
+    if (noticeArea != nullptr && noticeArea->isVisible())
+        stripHeight = juce::jmax (stripHeight, noticeArea->getHeightFor (w - 2 * margin - pillWidth (w) - 8,
+                                                                         tallestNoticeStrip - 4) + 4);
+
+    statusStripBounds = area.removeFromBottom (juce::jmin (stripHeight, h));
 
     const int transportHeight = juce::jmin (area.getHeight(), transportHeightFor (h));
     transportBar->setBounds (area.removeFromTop (transportHeight));
@@ -128,9 +138,11 @@ void MainComponent::resized()
     workspace->setBounds (workspaceBounds);
     workspace->setVisible (true);
 
-    // The pill takes the right end of the status strip.
-    statusArea = statusStripBounds.withTrimmedRight (margin)
-                     .removeFromRight (juce::jmin (420, statusStripBounds.getWidth() / 2))
+    // The pill takes the right end of the strip's bottom line.
+    const auto bottomLine = statusStripBounds.getBottom() - statusStripHeight;
+    statusArea = statusStripBounds.withTop (juce::jmax (statusStripBounds.getY(), bottomLine))
+                     .withTrimmedRight (margin)
+                     .removeFromRight (pillWidth (statusStripBounds.getWidth()))
                      .reduced (0, 3);
 
     // Notices to read take the rest of the strip, left of the pill.
@@ -169,7 +181,9 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     g.setColour (Palette::colour (Palette::frameOutline));
     g.drawHorizontalLine (strip.getY(), 0.0f, (float) getWidth());
 
-    auto text = strip.reduced (margin + 4, 0);
+    // The texts sit on the strip's bottom line, where the pill is.
+    auto text = strip.withTop (juce::jmax (strip.getY(), strip.getBottom() - statusStripHeight))
+                    .reduced (margin + 4, 0);
     g.setFont (12.0f);
 
     const auto backendText = getBackendStatusText();
@@ -223,6 +237,11 @@ juce::String MainComponent::getBackendStatusText() const
         return offline + "Server starting...";
 
     return offline + backendStartHint ("Server Offline - Start with: ");
+}
+
+juce::String MainComponent::getTooltip()
+{
+    return statusArea.contains (getMouseXYRelative()) ? statusText : juce::String();
 }
 
 juce::String MainComponent::currentGenreDisplayName() const

@@ -74,7 +74,14 @@ TEST_F (GenerationSummaryDialogTest, DetailsNameEachPartThatIsKnown)
     summary.stage = "Chamber";
 
     EXPECT_EQ (GenerationSummaryDialog::buildDetailsText (summary),
-               "Audio: song_master.wav\nMIDI: song.mid\nDuration: 31.0s\nStage: Chamber\n"
+               "Audio: song_master.wav\nMIDI: song.mid\nArrangement length: 31.0s\nStage: Chamber\n"
+               "\nRecent Files updated. Full details are shown in the Last Generation banner.");
+
+    // The mix file runs on past the arrangement's end: each length says which it is.
+    summary.mixSeconds = 33.06;
+    EXPECT_EQ (GenerationSummaryDialog::buildDetailsText (summary),
+               "Audio: song_master.wav\nMIDI: song.mid\nArrangement length: 31.0s\n"
+               "Mix file length: 33.1s (with the last notes' release)\nStage: Chamber\n"
                "\nRecent Files updated. Full details are shown in the Last Generation banner.");
 
     EXPECT_EQ (GenerationSummaryDialog::buildDetailsText ({}),

@@ -183,3 +183,29 @@ TEST (MainComponentOnTheDesktop, AToolWindowStaysAboveTheMainWindowWhenTheMainWi
         ASSERT_TRUE (runUntil ([&] { return ! tool.isVisible(); }, 10000));
     }
 }
+
+// A status longer than the pill at the window's foot can show is narrowed and may end short there;
+// where the pointer rests on the pill, the hint holds the whole of it.
+TEST (MainComponentOnTheDesktop, TheWholeStatusShowsWhereThePointerRestsOnItsPillMovingThePointer)
+{
+    WindowOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& window = *w.window;
+    w.input.click (window.getTransportBar()->barBeatLabel);
+
+    const juce::String status ("No file manager answered - copy it from here: /home/someone/Music/Orvane/"
+                               "a-folder-for-every-song-of-this-session/renders-of-the-second-verse/song.wav");
+    window.setStatusText (status);
+    const auto pill = w.input.screenPositionIn (window, window.getStatusArea().getCentre());
+    w.input.moveTo (pill - juce::Point<int> (0, 200));
+    w.input.moveTo (pill);
+    ASSERT_TRUE (runUntil ([] { return shownTooltip() != nullptr; }, 30000)) << "no hint showed";
+
+    auto* tip = shownTooltip();
+    const auto whole = tip->getLookAndFeel().getTooltipBounds (status, pill, tip->getParentMonitorArea());
+    EXPECT_EQ (tip->getWidth(), whole.getWidth()) << "the hint is as wide as the whole status";
+    EXPECT_TRUE (tip->getScreenBounds().expanded (60).contains (pill))
+        << "the hint is beside the pointer: " << tip->getScreenBounds().toString() << " for " << pill.toString();
+    testsupport::writeSnapshot (*tip, "tooltip-whole-status");
+}

@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 #include "main/files/FilesArea.h"
 
+#include "app/AppLookAndFeel.h"
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -44,9 +45,13 @@ juce::Component* findDesktopWindow (const std::function<bool (juce::Component&)>
 
 // What a user sees of every panel, tool window and dialog at the default size and at full HD, with
 // a song of a MIDI track with a synth, its takes and an audio stem: each is opened in turn in the
-// real window and its picture saved ("screens-<size>-<what>.png"), and no button text is cut short.
+// real window with the application's look and its picture saved ("screens-<size>-<what>.png"), and
+// no text of a button, label, box or notice in it is drawn shortened.
 TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
 {
+    AppLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    const juce::ScopeGuard restoreLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
     testsupport::TempFolder temp;
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
@@ -69,17 +74,14 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
             stemTrack = track[IDs::index];
     ASSERT_GE (stemTrack, 0);
 
-    // Texts cut short in the tool windows and dialogs; the main window's panels are looked at in
-    // their pictures.
     juce::StringArray cut;
     const auto shoot = [&] (juce::Component& what, const juce::String& size, const juce::String& name)
     {
         pumpMessages (150);
         testsupport::writeSnapshot (what, "screens-" + size + "-" + name);
 
-        if (&what != window.get())
-            for (const auto& text : testsupport::cutButtonTexts (what))
-                cut.add (size + " " + name + ": " + text);
+        for (const auto& text : testsupport::cutTexts (what))
+            cut.add (size + " " + name + ": " + text);
     };
 
     const auto tools = testsupport::everyToolWindow (*window, stemTrack, synthTrack);

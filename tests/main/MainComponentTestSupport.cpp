@@ -52,6 +52,172 @@ void addKeysTakes (Project::ProjectState& project, int trackIndex)
     project.rebuildTakeMap();
     project.getUndoManager().clearUndoHistory();
 }
+namespace
+{
+/** The characters, without the blanks, that a fitted text puts in the area by the framework's rules. */
+juce::String fittedGlyphs (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
+                           juce::Justification justification, int lines, float minimumScale)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), justification, lines, minimumScale);
+    juce::String drawn;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+    return drawn;
+}
+
+juce::String withoutBlanks (const juce::String& text) { return text.removeCharacters (" \t\r\n"); }
+
+/** The characters, without the blanks, that one line of text drawn into the width keeps. */
+juce::String curtailedGlyphs (const juce::Font& font, const juce::String& text, int width)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) width, true);
+    juce::String drawn;
+
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+    return drawn;
+}
+
+juce::String describe (const char* kind, const juce::String& text, juce::Component& c)
+{
+    return juce::String (kind) + " '" + text + "' (" + juce::String (c.getWidth()) + "x"
+           + juce::String (c.getHeight()) + " px)";
+}
+
+/** True when the application's look draws the button's text shorter than it is: in one line in the
+    button less four pixels each side, at the height its "fontSize" property names. */
+bool buttonTextIsCut (juce::TextButton& button)
+{
+    auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+
+    if (const auto* size = button.getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty);
+        size != nullptr && (double) *size > 4.0)
+        font.setHeight ((float) (double) *size);
+
+    const auto text = button.getButtonText();
+    return curtailedGlyphs (font, text, juce::jmax (0, button.getWidth() - 8)) != withoutBlanks (text);
+}
+
+/** True when the look-and-feel draws the toggle's text shorter than it is. */
+bool toggleTextIsCut (juce::ToggleButton& toggle)
+{
+    const auto text = toggle.getButtonText();
+
+    // The application's face-coloured toggles are drawn as buttons, in one bold line.
+    if (dynamic_cast<AppLookAndFeel*> (&toggle.getLookAndFeel()) != nullptr
+        && toggle.isColourSpecified (juce::TextButton::buttonColourId))
+    {
+        const juce::Font font (juce::jmin (13.0f, 0.7f * (float) toggle.getHeight()), juce::Font::bold);
+        return curtailedGlyphs (font, text, toggle.getWidth()) != withoutBlanks (text);
+    }
+
+    const auto fontSize = juce::jmin (15.0f, (float) toggle.getHeight() * 0.75f);
+    const auto area = toggle.getLocalBounds().withTrimmedLeft (juce::roundToInt (fontSize * 1.1f) + 10).withTrimmedRight (2);
+    return fittedGlyphs (juce::Font (fontSize), text, area, juce::Justification::centredLeft, 10, 0.0f)
+           != withoutBlanks (text);
+}
+
+/** True when an empty field's hint, drawn in one line beside its indents, is cut short. */
+bool fieldHintIsCut (juce::TextEditor& field)
+{
+    const auto hint = field.getTextToShowWhenEmpty();
+
+    if (hint.isEmpty() || field.getTotalNumChars() > 0 || field.hasKeyboardFocus (false))
+        return false;
+
+    for (auto* child : field.getChildren())
+        if (auto* view = dynamic_cast<juce::Viewport*> (child))
+            return curtailedGlyphs (field.getFont(), hint, view->getWidth() - field.getLeftIndent()) != withoutBlanks (hint);
+
+    return false;
+}
+
+/** True when a read-only field's text runs past what it shows and no scroll bar reaches the rest. */
+bool fieldTextIsCut (juce::TextEditor& field)
+{
+    for (auto* child : field.getChildren())
+        if (auto* view = dynamic_cast<juce::Viewport*> (child))
+            return (field.getTextWidth() > view->getMaximumVisibleWidth() && ! view->isHorizontalScrollBarShown())
+                   || (field.getTextHeight() > view->getMaximumVisibleHeight() && ! view->isVerticalScrollBarShown());
+
+    return false;
+}
+} // namespace
+
+juce::StringArray cutTexts (juce::Component& root)
+{
+    juce::StringArray cut;
+
+    if (! root.isShowing())
+        return cut;
+
+    // Made visible but given no room: none of its text is seen.
+    if (root.getWidth() <= 0 || root.getHeight() <= 0)
+    {
+        juce::String text;
+
+        if (auto* label = dynamic_cast<juce::Label*> (&root))
+            text = label->getText();
+        else if (dynamic_cast<juce::TextButton*> (&root) != nullptr || dynamic_cast<juce::ToggleButton*> (&root) != nullptr)
+            text = dynamic_cast<juce::Button&> (root).getButtonText();
+
+        if (withoutBlanks (text).isNotEmpty())
+            cut.add (describe ("no room for", text, root));
+
+        return cut;
+    }
+
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&root))
+    {
+        // The box's own label draws its text, or the text for no choice.
+        if (! drawsWhole (*box))
+            cut.add (describe ("box", box->getText().isNotEmpty() ? box->getText() : box->getTextWhenNothingSelected(), *box));
+
+        return cut;
+    }
+
+    if (auto* label = dynamic_cast<juce::Label*> (&root))
+    {
+        if (! label->isBeingEdited() && withoutBlanks (label->getText()).isNotEmpty() && ! drawsWhole (*label))
+            cut.add (describe ("label", label->getText(), *label));
+    }
+    else if (auto* button = dynamic_cast<juce::TextButton*> (&root))
+    {
+        if (buttonTextIsCut (*button))
+            cut.add (describe ("button", button->getButtonText(), *button));
+    }
+    else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&root))
+    {
+        if (toggle->getButtonText().isNotEmpty() && toggleTextIsCut (*toggle))
+            cut.add (describe ("toggle", toggle->getButtonText(), *toggle));
+    }
+    else if (auto* field = dynamic_cast<juce::TextEditor*> (&root))
+    {
+        if (field->isReadOnly() && field->getText().isNotEmpty() && fieldTextIsCut (*field))
+            cut.add (describe ("text", field->getText(), *field));
+
+        if (fieldHintIsCut (*field))
+            cut.add (describe ("hint", field->getTextToShowWhenEmpty(), *field) + ", needs "
+                     + juce::String (juce::roundToInt (field->getFont().getStringWidthFloat (field->getTextToShowWhenEmpty()))
+                                   + field->getLeftIndent()) + " px");
+
+        return cut;
+    }
+
+    for (auto* child : root.getChildren())
+        cut.addArray (cutTexts (*child));
+
+    return cut;
+}
+
 /** The texts of the showing text buttons under root that the look-and-feel would cut short. */
 juce::StringArray cutButtonTexts (juce::Component& root)
 {
@@ -59,18 +225,9 @@ juce::StringArray cutButtonTexts (juce::Component& root)
 
     for (auto* child : root.getChildren())
     {
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0)
-        {
-            auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
-
-            if (const auto* size = b->getProperties().getVarPointer (AppLookAndFeel::fontSizeProperty); size != nullptr
-                && (double) *size > 4.0)
-                font.setHeight ((float) (double) *size);
-
-            // The text area is the button less four pixels on each side.
-            if (font.getStringWidthFloat (b->getButtonText()) > (float) (b->getWidth() - 8))
-                cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
-        }
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isShowing() && b->getWidth() > 0
+            && buttonTextIsCut (*b))
+            cut.add (b->getButtonText() + " (" + juce::String (b->getWidth()) + " px)");
 
         cut.addArray (cutButtonTexts (*child));
     }
@@ -84,26 +241,14 @@ juce::String drawnText (juce::Label& label, const juce::String& text)
     const auto area = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
     const auto font = look.getLabelFont (label);
     const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
-                          (float) area.getHeight(), label.getJustificationType(), lines,
-                          label.getMinimumHorizontalScale());
-
-    juce::String drawn;
-
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-        if (! glyphs.getGlyph (i).isWhitespace())
-            drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-
-    return drawn;
+    return fittedGlyphs (font, text, area, label.getJustificationType(), lines, label.getMinimumHorizontalScale());
 }
 
 juce::String drawnText (juce::Label& label) { return drawnText (label, label.getText()); }
 
 bool drawsWhole (juce::Label& label)
 {
-    return label.isShowing() && drawnText (label) == label.getText().removeCharacters (" \t\n");
+    return label.isShowing() && drawnText (label) == withoutBlanks (label.getText());
 }
 
 bool drawsWhole (juce::ComboBox& box)
@@ -113,7 +258,7 @@ bool drawsWhole (juce::ComboBox& box)
         {
             // With no choice the box draws its placeholder in its label's place and font.
             const auto text = label->getText().isNotEmpty() ? label->getText() : box.getTextWhenNothingSelected();
-            return box.isShowing() && drawnText (*label, text) == text.removeCharacters (" \t\n");
+            return box.isShowing() && drawnText (*label, text) == withoutBlanks (text);
         }
 
     return false;

@@ -27,6 +27,12 @@ void addKeysTakes (Project::ProjectState& project, int trackIndex);
     with its width. */
 juce::StringArray cutButtonTexts (juce::Component& root);
 
+/** Every showing text under root that is drawn shortened, as its look-and-feel draws it: the texts
+    of buttons, toggles, labels and combo boxes cut or ended with an ellipsis, the hints of empty
+    text fields, and read-only text fields (notices) whose text runs past their edge with no scroll
+    bar to reach it. Each names its kind, its text and its size. */
+juce::StringArray cutTexts (juce::Component& root);
+
 /** What the label draws of `text`, by the rules its look-and-feel draws with, without the spaces:
     the whole text when it fits, else something shorter or with an ellipsis. */
 juce::String drawnText (juce::Label& label, const juce::String& text);

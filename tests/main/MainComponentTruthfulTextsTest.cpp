@@ -6,21 +6,32 @@
 #include "engine/EngineTestSupport.h"
 #include "engine/SyntheticAudioDevice.h"
 #include "library/InstrumentCatalog.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/files/FilesArea.h"
 #include "main/generation/GenerationFixtures.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TakeLanePanel.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/browser/RecentFilesPanel.h"
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/FXChainStrip.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/prompt/PromptPanel.h"
+#include "ui/inspectors/AudioStemInspector.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/window/NoticeArea.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/FileManagerLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -244,16 +255,20 @@ TEST (MainComponentTruthfulTexts, LibraryButtonsWithNothingToDoSayWhyMovingThePo
     EXPECT_EQ (packs.getStatusText(), nothing);
 }
 
-// In an empty project without an audio device, Rec says it has no device, and the Play it
-// leaves disabled says what it waits for.
-TEST (MainComponentTruthfulTexts, PlayLeftDisabledAfterRecWithoutADeviceSaysWhyMovingThePointer)
+// In an empty project without an audio device, Rec says it has no device and leaves Play as it
+// found it: as live as at start, and a click on it still answers that there is nothing to play.
+TEST (MainComponentTruthfulTexts, RecWithoutADeviceLeavesPlayAsItWasMovingThePointer)
 {
     DisplayWindow fixture (nullptr, true);
     ASSERT_TRUE (fixture.display.isAvailable());
     auto& transport = *fixture.window->getTransportBar();
+    auto& play = transport.playButton;
+    const bool enabledAtStart = play.isEnabled();
+    const auto tooltipAtStart = play.getTooltip();
+    EXPECT_TRUE (enabledAtStart);
 
-    bool pressed = false;
     const auto record = transport.recordButton.onClick;
+    bool pressed = false;
     transport.recordButton.onClick = [&pressed, record]
     {
         pressed = true;
@@ -262,11 +277,16 @@ TEST (MainComponentTruthfulTexts, PlayLeftDisabledAfterRecWithoutADeviceSaysWhyM
     fixture.clickUntil (transport.recordButton, [&] { return pressed; });
     transport.recordButton.onClick = record;
     EXPECT_EQ (transport.getStatusText(), "No device can record - open Audio Settings");
-
-    EXPECT_FALSE (transport.playButton.isEnabled());
-    EXPECT_TRUE (transport.playButton.getTooltip().startsWith ("Nothing to play yet, and no audio device"))
-        << transport.playButton.getTooltip();
+    EXPECT_EQ (transport.recordButton.getButtonText(), "Rec");
+    EXPECT_EQ (play.isEnabled(), enabledAtStart);
+    EXPECT_EQ (play.getTooltip(), tooltipAtStart);
     testsupport::writeSnapshot (*fixture.window, "empty-project-rec-without-device");
+
+    // The window's timers have run since: Play still takes a click, and answers as at start.
+    const juce::String nothingToPlay ("No audio or MIDI loaded - generate or load a file first");
+    fixture.clickUntil (play, [&] { return transport.getStatusTooltip().startsWith (nothingToPlay); });
+    EXPECT_TRUE (transport.getStatusTooltip().startsWith (nothingToPlay)) << transport.getStatusTooltip();
+    EXPECT_EQ (play.isEnabled(), enabledAtStart);
 }
 
 // Generate with nothing typed says what to do, in whole, at the default size and on a full-HD
@@ -288,5 +308,125 @@ TEST (MainComponentTruthfulTexts, TheEmptyGenerateHintIsDrawnWholeAtBothSizesMov
         EXPECT_EQ (status.getText(), "Status: Type a song idea first");
         EXPECT_TRUE (testsupport::drawsWhole (status)) << testsupport::drawnText (status) << " in " << status.getWidth();
         testsupport::writeSnapshot (window, "empty-generate-hint-" + juce::String (size.x));
+    }
+}
+
+// What a user opens by hand shows its texts whole at the default size and on a full-HD screen: the
+// stem inspector beside the arrangement, the Files view's buttons, a notice that holds a long path
+// to copy (no file manager answered), and the takes' and the FX chain's drawers.
+TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesMovingThePointer)
+{
+    util::ScopedFileManagerRunner nobodyAnswers ([] (const juce::StringArray&) { return false; });
+    constexpr int filesView = 4;
+
+    for (const auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
+    {
+        const auto sizeName = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (sizeName);
+        DisplayWindow fixture;
+        ASSERT_TRUE (fixture.display.isAvailable());
+        auto& window = *fixture.window;
+        window.setSize (size.x, size.y);
+        auto& workspace = *window.getWorkspace();
+
+        // One MIDI track above the stem, so the stem's header is in sight without scrolling.
+        auto& project = fixture.appState.getProjectState();
+
+        while (project.deleteTrack (1))
+        {
+        }
+
+        const auto stem = arrangementtest::writeWav (fixture.temp.getChildFile ("stem.wav"), 4.0, 2);
+        ASSERT_TRUE (window.importAudioFileAsTrack (stem, false, false));
+        ASSERT_TRUE (runUntil ([&] { return ! window.getFiles().isAudioTrackImportRunning(); }, hangBoundMs));
+        auto& arrangement = *workspace.getArrangementView();
+        const int stemTrack = arrangement.getTrackCount() - 1;
+        auto* header = arrangement.getTrackList().getTrackHeader (stemTrack);
+        ASSERT_NE (header, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return header->isShowing(); }, hangBoundMs));
+
+        // The stem inspector, docked beside the arrangement once its track's header is clicked.
+        auto& inspector = *workspace.getStemInspector();
+        EXPECT_TRUE (runUntil ([&]
+        {
+            if (! inspector.isShowing())
+                fixture.display.click (*header, { 8, 8 });
+
+            return runUntil ([&] { return inspector.isShowing(); }, 1500);
+        }, hangBoundMs));
+        testsupport::pumpMessages (100);
+        testsupport::writeSnapshot (window, "texts-whole-stem-inspector-" + sizeName);
+        EXPECT_EQ (testsupport::cutTexts (inspector).joinIntoString ("\n"), "");
+
+        // The Files view.
+        auto& files = *workspace.getFilesPanel();
+        fixture.clickUntil (workspace.getViewTab (filesView), [&] { return files.isShowing(); });
+        testsupport::pumpMessages (100);
+        testsupport::writeSnapshot (window, "texts-whole-files-" + sizeName);
+        EXPECT_EQ (testsupport::cutTexts (files).joinIntoString ("\n"), "");
+
+        // Reveal Folder with no file manager to answer leaves the path to copy, whole.
+        auto folder = fixture.temp.getFolder();
+
+        for (const auto* part : { "a-folder-for-every-song-of-this-session-kept-apart-from-the-rest",
+                                  "renders-of-the-second-verse-and-the-chorus-after-the-bridge",
+                                  "the-takes-that-made-it-into-the-comp-and-the-ones-that-almost-did" })
+            folder = folder.getChildFile (part);
+
+        const auto song = folder.getChildFile ("song.wav");
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (song.replaceWithText ("RIFF"));
+        GenerationSummary summary;
+        summary.audioPath = song.getFullPathName();
+        window.getGeneration().showGenerationSummary (summary);
+        auto* dialog = window.getGeneration().getSummaryDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return dialog->isShowing(); }, hangBoundMs));
+        auto* reveal = testsupport::findButtonByText (*dialog, "Reveal Folder");
+        ASSERT_NE (reveal, nullptr);
+        auto& notices = *window.getNoticeArea();
+        const auto notice = "No file manager answered - copy it from here: " + song.getFullPathName();
+        const auto summaryClosed = [&]
+        {
+            auto* shown = window.getGeneration().getSummaryDialog();
+            return shown == nullptr || ! shown->isShowing();
+        };
+        fixture.clickUntil (*reveal, summaryClosed);
+        ASSERT_TRUE (runUntil ([&] { return notices.isShowing() && notices.getShownNotice() == notice; }, hangBoundMs))
+            << notices.getNotices().joinIntoString ("\n");
+        testsupport::pumpMessages (100);
+        testsupport::writeSnapshot (window, "texts-whole-notice-" + sizeName);
+        EXPECT_EQ (testsupport::cutTexts (notices).joinIntoString ("\n"), "");
+        EXPECT_TRUE (window.getLocalBounds().contains (notices.getBounds())) << notices.getBounds().toString();
+
+        // The drawers the Tools menu opens under the workspace: the takes' hint beside their
+        // buttons, and what an empty chain says.
+        testsupport::addKeysTakes (project, 0);
+        auto& takes = *window.getTakeLanePanel();
+        auto& chain = *window.getFxChainPanel();
+        struct Drawer
+        {
+            const char* item;
+            juce::Component* panel;
+            juce::Label* hint;
+        };
+        const Drawer drawers[] = { { "Takes", &takes, &takes.getStatusPill().getTextLine() },
+                                   { "FX Chain", &chain, &chain.getChainStrip().getEmptyHint() } };
+
+        for (const auto& drawer : drawers)
+        {
+            SCOPED_TRACE (drawer.item);
+            auto& tools = window.getTransportBar()->toolsButton;
+            fixture.clickUntil (tools, [] { return ! testsupport::shownMenuItems().isEmpty(); });
+            auto* entry = testsupport::findShownMenuItem (drawer.item);
+            ASSERT_NE (entry, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+            fixture.display.click (*entry);
+            ASSERT_TRUE (runUntil ([&] { return drawer.panel->isShowing(); }, hangBoundMs));
+            testsupport::pumpMessages (100);
+            testsupport::writeSnapshot (window, "texts-whole-" + juce::String (drawer.item).toLowerCase().replaceCharacter (' ', '-')
+                                                    + "-" + sizeName);
+            EXPECT_EQ (testsupport::cutTexts (*drawer.panel).joinIntoString ("\n"), "");
+            EXPECT_TRUE (testsupport::drawsWhole (*drawer.hint)) << drawer.hint->getText();
+        }
     }
 }

@@ -21,6 +21,7 @@ orvane_tests(
     MainComponentOnTheDesktopTest.cpp
     MainComponentToolWindowShortcutsTest.cpp
     MainComponentScreenshotsTest.cpp
+    MainComponentSongLengthsTest.cpp
     EveryToolWindow.cpp
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp

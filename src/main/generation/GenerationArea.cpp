@@ -5,6 +5,7 @@
 #include "main/BackendLink.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/common/BackendPaths.h"
 #include "main/common/ProjectMetadata.h"
 #include "main/common/RenderReportSummary.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -418,6 +419,14 @@ void GenerationArea::showGenerationSummaryFor (const GenerationResult& result)
     summary.audioPath = result.audioPath;
     summary.midiPath = result.midiPath;
     summary.durationSeconds = result.duration;
+
+    // The mix file's own length, once the engine holds it.
+    const auto loaded = engine.getLoadedAudioFilePath();
+
+    if (engine.isAudioFileLoaded() && juce::File::isAbsolutePath (loaded) && result.audioPath.isNotEmpty()
+        && juce::File (loaded) == fileFromBackendPath (result.audioPath))
+        summary.mixSeconds = engine.getLoadedAudioLength();
+
     summary.stage = result.orchestralStagePresetResolved;
     showGenerationSummary (summary);
 }

@@ -72,11 +72,10 @@ void RecordingCommands::toggleRecording()
     }
 
     // With no device the transport never moves and no take fills: arm nothing and say where to
-    // choose one.
+    // choose one. Nothing changed, so the transport's buttons stay as they were.
     if (playbackIsSilent (engine))
     {
         host.showRecordingStatus (noRecordingDeviceText(), Palette::error);
-        host.refreshRecordButton();
         return;
     }
 

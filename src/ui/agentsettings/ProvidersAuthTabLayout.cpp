@@ -9,6 +9,9 @@ using Tab = AgentSettingsContent::ProvidersAuthTab;
 namespace
 {
 int gapUpTo (int space, int gap) { return juce::jmin (juce::jmax (0, space), gap); }
+
+// The custom provider's and the custom agent's forms: three rows of fields each.
+constexpr int frameHeight = 100;
 } // namespace
 
 void Tab::placeCard (ProvidersPageCard* card, juce::Component& placeholder, juce::Rectangle<int> area)
@@ -62,10 +65,10 @@ void Tab::resized()
     const int u = r + 274 + n;
 
     byokHeading.setBounds (4, u + 10, iw, 22);
-    byokFrame.setBounds (4, u + 36, iw, 70);
-    registryHeading.setBounds (4, u + 116, iw, 22);
-    registryFrame.setBounds (4, u + 142, iw, 70);
-    page.setSize (pageWidth, juce::jmax (viewport.getHeight(), u + 224));
+    byokFrame.setBounds (4, u + 36, iw, frameHeight);
+    registryHeading.setBounds (4, u + 46 + frameHeight, iw, 22);
+    registryFrame.setBounds (4, u + 72 + frameHeight, iw, frameHeight);
+    page.setSize (pageWidth, juce::jmax (viewport.getHeight(), u + 84 + 2 * frameHeight));
 
     layoutByokFrame();
     layoutRegistryFrame();
@@ -89,59 +92,55 @@ void Tab::resized()
 
 void Tab::layoutByokFrame()
 {
+    // Three rows, so each field is wide enough for its hint: the name and its preset, the model,
+    // then the address and Add.
     const int v = juce::jmax (0, byokFrame.getWidth() - 16);
     const int h = juce::jmax (0, byokFrame.getHeight() - 16);
     const int r = juce::jmin (h, 24);
+    const int gap = juce::jmin (juce::jmax (0, h - 3 * r) / 2, 6);
 
-    int x = 8;
-    const int nameWidth = juce::jmin (v, juce::jmax (120, v * 34 / 100));
-    instanceNameEditor.setBounds (x, 8, nameWidth, r);
-    x += nameWidth;
-    int rest = 8 + v - x;
-    x += gapUpTo (rest, 5);
-    rest = 8 + v - x;
-    const int presetWidth = juce::jmin (rest, juce::jmax (130, v * 34 / 100));
-    presetBox.setBounds (x, 8, presetWidth, r);
-    x += presetWidth;
+    const int nameWidth = juce::jmin (v, juce::jmax (120, v / 2));
+    instanceNameEditor.setBounds (8, 8, nameWidth, r);
+    int x = 8 + nameWidth;
     x += gapUpTo (8 + v - x, 5);
-    modelIdEditor.setBounds (x, 8, juce::jmax (0, 8 + v - x), r);
+    presetBox.setBounds (x, 8, juce::jmax (0, 8 + v - x), r);
 
-    const int gap = juce::jmin (h - r, 6);
     const int y2 = 8 + r + gap;
-    const int h2 = juce::jmax (0, juce::jmin (h - r - gap, 24));
+    modelIdEditor.setBounds (8, y2, v, r);
+
+    const int y3 = y2 + r + gap;
+    const int h3 = juce::jmax (0, juce::jmin (8 + h - y3, 24));
     const int buttonWidth = juce::jmin (v, 84);
-    addByokButton.setBounds (8 + v - buttonWidth, y2, buttonWidth, h2);
+    addByokButton.setBounds (8 + v - buttonWidth, y3, buttonWidth, h3);
     const int space = v - buttonWidth;
-    baseUrlEditor.setBounds (8, y2, juce::jmax (0, space - gapUpTo (space, 6)), h2);
+    baseUrlEditor.setBounds (8, y3, juce::jmax (0, space - gapUpTo (space, 6)), h3);
 }
 
 void Tab::layoutRegistryFrame()
 {
+    // Three rows: the registry and its Add, then the custom agent's name and command, then its
+    // environment and Add.
     const int v = juce::jmax (0, registryFrame.getWidth() - 16);
     const int h = juce::jmax (0, registryFrame.getHeight() - 16);
     const int r = juce::jmin (h, 24);
+    const int gap = juce::jmin (juce::jmax (0, h - 3 * r) / 2, 6);
 
     const int addWidth = juce::jmin (v, 126);
     addRegistryButton.setBounds (8 + v - addWidth, 8, addWidth, r);
     int space = v - addWidth;
     registryBox.setBounds (8, 8, juce::jmax (0, space - gapUpTo (space, 6)), r);
 
-    const int gap = juce::jmin (h - r, 6);
     const int y2 = 8 + r + gap;
-    const int h2 = juce::jmax (0, juce::jmin (h - r - gap, 24));
-    const int acpWidth = juce::jmin (v, 74);
-    addAcpButton.setBounds (8 + v - acpWidth, y2, acpWidth, h2);
-    space = v - acpWidth;
-    space -= gapUpTo (space, 6);
+    const int nameWidth = juce::jmin (v, juce::jmax (100, v * 26 / 100));
+    customNameEditor.setBounds (8, y2, nameWidth, r);
+    int x = 8 + nameWidth;
+    x += gapUpTo (8 + v - x, 5);
+    commandEditor.setBounds (x, y2, juce::jmax (0, 8 + v - x), r);
 
-    int x = 8;
-    const int nameWidth = juce::jmin (space, juce::jmax (100, space * 26 / 100));
-    customNameEditor.setBounds (x, y2, nameWidth, h2);
-    x += nameWidth;
-    x += gapUpTo (8 + space - x, 5);
-    const int commandWidth = juce::jmin (juce::jmax (0, 8 + space - x), juce::jmax (130, space * 39 / 100));
-    commandEditor.setBounds (x, y2, commandWidth, h2);
-    x += commandWidth;
-    x += gapUpTo (8 + space - x, 5);
-    envEditor.setBounds (x, y2, juce::jmax (0, 8 + space - x), h2);
+    const int y3 = y2 + r + gap;
+    const int h3 = juce::jmax (0, juce::jmin (8 + h - y3, 24));
+    const int acpWidth = juce::jmin (v, 74);
+    addAcpButton.setBounds (8 + v - acpWidth, y3, acpWidth, h3);
+    space = v - acpWidth;
+    envEditor.setBounds (8, y3, juce::jmax (0, space - gapUpTo (space, 6)), h3);
 }

@@ -44,12 +44,33 @@ juce::String takeLabelForStatus (const juce::String& takeId)
 } // namespace
 
 //==============================================================================
+TakeLanePanel::StatusPill::StatusPill()
+{
+    line.setFont (juce::Font (11.5f));
+    line.setColour (juce::Label::textColourId, juce::Colour (0xffe6e6ec).withAlpha ((juce::uint8) 224));
+    line.setJustificationType (juce::Justification::centredLeft);
+    line.setBorderSize ({});
+    line.setMinimumHorizontalScale (0.7f);
+    line.setInterceptsMouseClicks (false, false);
+    addChildComponent (line);
+}
+
 void TakeLanePanel::StatusPill::setStatus (const juce::String& newText, juce::Colour newColour)
 {
     text = newText;
     colour = newColour;
     setTooltip (text);
+    line.setText (text, juce::dontSendNotification);
+    resized();
     repaint();
+}
+
+void TakeLanePanel::StatusPill::resized()
+{
+    const int w = getWidth();
+    const int textWidth = juce::jmax (0, juce::jmax (0, w - 16) - 6);
+    line.setBounds (16, 0, textWidth, getHeight());
+    line.setVisible (text.isNotEmpty() && w >= 44 && textWidth > 8);
 }
 
 void TakeLanePanel::StatusPill::paint (juce::Graphics& g)
@@ -66,15 +87,6 @@ void TakeLanePanel::StatusPill::paint (juce::Graphics& g)
     g.drawRoundedRectangle (box, 4.0f, 1.0f);
     g.setColour (colour);
     g.fillEllipse (5.0f, box.getHeight() / 2.0f + 1.0f - 2.5f, 5.0f, 5.0f);
-
-    const int textWidth = juce::jmax (0, juce::jmax (0, w - 16) - 6);
-
-    if (textWidth > 8)
-    {
-        g.setFont (juce::Font (11.5f));
-        g.setColour (juce::Colour (0xffe6e6ec).withAlpha ((juce::uint8) 224));
-        g.drawText (text, 16, 0, textWidth, h, juce::Justification::centredLeft, true);
-    }
 }
 
 //==============================================================================

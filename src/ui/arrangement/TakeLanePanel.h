@@ -37,14 +37,20 @@ public:
     class StatusPill : public juce::Component, public juce::SettableTooltipClient
     {
     public:
+        StatusPill();
+
         void setStatus (const juce::String& text, juce::Colour colour);
         const juce::String& getText() const noexcept { return text; }
         juce::Colour getColour() const noexcept { return colour; }
+        /** The line that shows the text, narrowed rather than cut where the pill is short of room. */
+        juce::Label& getTextLine() noexcept { return line; }
         void paint (juce::Graphics&) override;
+        void resized() override;
 
     private:
         juce::String text;
         juce::Colour colour { 0xffa6a6b2 };
+        juce::Label line;
     };
 
     TakeLanePanel();

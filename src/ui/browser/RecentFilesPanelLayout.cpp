@@ -3,6 +3,8 @@
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
 
+#include <cmath>
+
 // The panel's layout: one header row from 640 px, two below; a filter sidebar from 500 px, a row of
 // chips below.
 
@@ -11,6 +13,14 @@ namespace
 juce::Rectangle<int> cutLeft (juce::Rectangle<int>& area, int n) { return area.removeFromLeft (juce::jmin (n, area.getWidth())); }
 juce::Rectangle<int> cutRight (juce::Rectangle<int>& area, int n) { return area.removeFromRight (juce::jmin (n, area.getWidth())); }
 juce::Rectangle<int> cutTop (juce::Rectangle<int>& area, int n) { return area.removeFromTop (juce::jmin (n, area.getHeight())); }
+
+/** The width that shows the button's text whole in its look's font at the height: the look draws
+    it four pixels in from each side, and a few more keep it off the edge. */
+int widthForText (juce::TextButton& button, int height, int smallest)
+{
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, height);
+    return juce::jmax (smallest, (int) std::ceil (font.getStringWidthFloat (button.getButtonText())) + 14);
+}
 
 /** A button keeps its width even when its slot is narrower, centred on the slot. */
 void placeInSlot (juce::Component& button, juce::Rectangle<int> slot, int width, int y, int height)
@@ -39,7 +49,8 @@ void RecentFilesPanel::layoutHeader (juce::Rectangle<int>& area)
             if (i > 0)
                 cutRight (row, 3);
 
-            placeInSlot (*fromRight[i], cutRight (row, widths[i]), widths[i], y, buttonHeight);
+            const int width = widthForText (*fromRight[i], buttonHeight, widths[i]);
+            placeInSlot (*fromRight[i], cutRight (row, width), width, y, buttonHeight);
         }
 
         cutRight (row, 6);
@@ -58,7 +69,8 @@ void RecentFilesPanel::layoutHeader (juce::Rectangle<int>& area)
         if (i > 0)
             cutRight (row, narrow ? 2 : 3);
 
-        placeInSlot (*fromRight[i], cutRight (row, widths[i]), widths[i], y, buttonHeight);
+        const int width = widthForText (*fromRight[i], buttonHeight, widths[i]);
+        placeInSlot (*fromRight[i], cutRight (row, width), width, y, buttonHeight);
     }
 
     cutRight (row, 4);

@@ -617,11 +617,13 @@ void AudioStemInspector::resized()
         area.removeFromBottom (2);
     }
 
+    const int rowHeight = juce::jlimit (17, 24, area.getHeight() / 6);
+    // Narrow, the column beside the waveform has no room for the toggles' names: their row runs
+    // across the whole panel above it.
+    auto wideRow = narrow && area.getHeight() >= rowHeight ? area.removeFromTop (rowHeight) : juce::Rectangle<int>();
     auto controls = area.removeFromRight (narrow ? area.getWidth() * 56 / 100 : juce::jmin (360, area.getWidth() / 2));
     area.removeFromRight (6);
     waveformArea = area;
-
-    const int rowHeight = juce::jlimit (17, 24, controls.getHeight() / 6);
     auto sliderRow = [] (juce::Rectangle<int> r, juce::Label& label, juce::Slider& slider)
     {
         label.setBounds (r.removeFromLeft (50));
@@ -668,13 +670,14 @@ void AudioStemInspector::resized()
     // Rows that do not fit a short dock are left out, from the last one up.
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        const bool fits = controls.getHeight() >= rowHeight;
+        const bool across = i == 0 && ! wideRow.isEmpty();
+        const bool fits = across || controls.getHeight() >= rowHeight;
 
         for (auto* c : rowComponents[i])
             c->setVisible (fits);
 
         if (fits)
-            rows[i] (controls.removeFromTop (rowHeight));
+            rows[i] (across ? wideRow : controls.removeFromTop (rowHeight));
     }
 }
 

@@ -344,7 +344,8 @@ void ExpansionBrowserPanel::resized()
     left (toolbar, 6);
     refreshButton.setBounds (left (toolbar, 68));
     left (toolbar, 8);
-    auto searchArea = right (toolbar, juce::jlimit (160, 240, toolbar.getWidth() / 3));
+    // The search takes what the copy toggle leaves, so its hint reads whole.
+    auto searchArea = right (toolbar, juce::jlimit (160, 300, toolbar.getWidth() - 185 - 8));
     searchBox.setBounds (searchArea.withTrimmedLeft (juce::jmin (52, searchArea.getWidth())));
     right (toolbar, 8);
     copyToggle.setBounds (left (toolbar, 185));

@@ -132,7 +132,7 @@ void ResolutionTestPanel::resized()
     gap (6);
     auto row = take (28);
     const auto left = [&row] (int width) { return row.removeFromLeft (juce::jmin (width, row.getWidth())); };
-    nameBox.setBounds (left (240));
+    nameBox.setBounds (left (268)); // its hint's width
     left (8);
     genreBox.setBounds (left (130));
     left (8);

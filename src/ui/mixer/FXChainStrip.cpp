@@ -34,6 +34,15 @@ FXChainStrip::FXChainStrip()
                                        });
     };
     addAndMakeVisible (addButton);
+
+    emptyHint.setText ("No inserts active - click '+ Add FX' to insert EQ, Compressor, Reverb, Saturation...",
+                       juce::dontSendNotification);
+    emptyHint.setFont (juce::Font (12.0f));
+    emptyHint.setColour (juce::Label::textColourId, colour (FxColours::secondaryText).withAlpha ((juce::uint8) 0xbf));
+    emptyHint.setJustificationType (juce::Justification::centredLeft);
+    emptyHint.setBorderSize ({});
+    emptyHint.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (emptyHint);
 }
 
 FXChainStrip::~FXChainStrip() = default;
@@ -292,6 +301,8 @@ void FXChainStrip::resized()
 void FXChainStrip::layoutUnits()
 {
     const int n = units.size();
+    emptyHint.setVisible (n == 0);
+    emptyHint.setBounds (84, 0, juce::jmax (0, juce::jmax (0, getWidth() - 84) - 88), getHeight());
 
     if (n == 0)
         return;
@@ -315,18 +326,7 @@ void FXChainStrip::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, W - 1), (float) juce::jmax (0, H - 1), 6.0f, 1.0f);
 
     if (units.isEmpty())
-    {
-        g.setColour (colour (FxColours::secondaryText).withAlpha ((juce::uint8) 0xbf));
-        g.setFont (juce::Font (12.0f));
-        g.drawText ("No inserts active - click '+ Add FX' to insert EQ, Compressor, Reverb, Saturation...",
-                    84,
-                    0,
-                    juce::jmax (0, juce::jmax (0, W - 84) - 88),
-                    H,
-                    juce::Justification::centredLeft,
-                    true);
         return;
-    }
 
     g.setColour (colour (FxColours::secondaryText).withAlpha ((juce::uint8) 0xa6));
 

@@ -42,6 +42,8 @@ public:
     FXUnitComponent* getUnit (int index) const noexcept { return units[index]; }
     FXUnitComponent* getSelectedUnit() const noexcept { return selectedUnit; }
     juce::TextButton& getAddButton() noexcept { return addButton; }
+    /** What an empty chain says; it wraps rather than being cut. */
+    juce::Label& getEmptyHint() noexcept { return emptyHint; }
     bool isDragHovering() const noexcept { return dragHover; }
 
     /** What the add menu's callback does with a result. */
@@ -78,7 +80,7 @@ private:
     juce::OwnedArray<FXUnitComponent> units;
     FXUnitComponent* selectedUnit = nullptr;
     bool dragHover = false;
-    juce::Label titleLabel;
+    juce::Label titleLabel, emptyHint;
     juce::TextButton addButton{ "+ Add FX" };
     juce::ListenerList<Listener> listeners;
 

@@ -70,6 +70,11 @@ void TransportComponent::updatePositionDisplay()
     const auto total = lastTotalLength;
     timeLabel.setText (formatTime (pos), juce::dontSendNotification);
     totalTimeLabel.setText ("/ " + formatTime (total), juce::dontSendNotification);
+    // One song has two ends: a rendered mix file rings on past the arrangement's last bar.
+    totalTimeLabel.setTooltip (engine.usesAudioFileSource()
+                                   ? "Length of the audio file that plays (a rendered mix runs on past the "
+                                     "arrangement's end while its last notes ring out)"
+                                   : "End of the arrangement that plays live");
 
     lastEngineBpm = engine.getBpm();
     const double tempo = lastEngineBpm > 0.0 ? lastEngineBpm : (double) appState.getBpm();

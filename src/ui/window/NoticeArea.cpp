@@ -7,10 +7,12 @@ namespace UI
 NoticeArea::NoticeArea()
 {
     text.setFont (juce::Font (12.0f));
+    // A path or address can be longer than the strip is wide: it wraps, and is never cut.
+    text.setMultiLine (true, true);
     text.setReadOnly (true);
     text.setCaretVisible (false);
-    text.setScrollbarsShown (false);
-    text.setJustification (juce::Justification::centredLeft);
+    text.setScrollbarsShown (true);
+    text.setJustification (juce::Justification::topLeft);
     text.setColour (juce::TextEditor::textColourId, Palette::colour (Palette::warning));
     text.setColour (juce::TextEditor::backgroundColourId, Palette::colour (Palette::transparent));
     text.setColour (juce::TextEditor::outlineColourId, Palette::colour (Palette::transparent));
@@ -72,14 +74,42 @@ void NoticeArea::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
 }
 
+juce::Rectangle<int> NoticeArea::textArea (juce::Rectangle<int> bounds) const
+{
+    auto area = bounds.reduced (6, 2);
+    area.removeFromRight (40);
+    area.removeFromRight (count.getText().isEmpty() ? 0 : 48);
+    return area;
+}
+
+int NoticeArea::getHeightFor (int width, int maximumHeight)
+{
+    constexpr int oneLine = 14;
+    const auto area = textArea ({ 0, 0, width, maximumHeight });
+
+    if (area.getWidth() <= 0)
+        return juce::jmin (oneLine + 6, maximumHeight);
+
+    // The field wraps the notice as it will draw it; the next layout puts it back in its place.
+    text.setIndents (0, 0);
+    text.setSize (area.getWidth(), maximumHeight);
+    // Above and below the text: the two-pixel inset and three pixels of air.
+    const int needed = juce::jmax (oneLine, text.getTextHeight()) + 6;
+    resized();
+    return juce::jmin (needed, maximumHeight);
+}
+
 void NoticeArea::resized()
 {
     auto area = getLocalBounds().reduced (6, 2);
-    readButton.setBounds (area.removeFromRight (36).reduced (0, 1));
+    readButton.setBounds (area.removeFromRight (36).withSizeKeepingCentre (36, juce::jlimit (0, 18, area.getHeight() - 2)));
     area.removeFromRight (4);
     count.setBounds (area.removeFromRight (count.getText().isEmpty() ? 0 : 48));
+    area = textArea (getLocalBounds());
+    text.setIndents (0, 0);
     text.setBounds (area);
-    text.setIndents (0, juce::jmax (0, (area.getHeight() - 14) / 2));
+    // One line sits in the middle of the strip; more start at its top.
+    text.setIndents (0, juce::jmax (0, (area.getHeight() - text.getTextHeight()) / 2));
     text.moveCaretToTop (false);
 }
 } // namespace UI

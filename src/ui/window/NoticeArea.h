@@ -24,6 +24,10 @@ public:
     juce::String getShownNotice() const { return notices[0]; }
     juce::Button& getReadButton() noexcept { return readButton; }
 
+    /** The height that shows the notice showing now whole at the width, wrapped onto as many
+        lines as it takes up to `maximumHeight`; past that the notice scrolls. */
+    int getHeightFor (int width, int maximumHeight);
+
     /** A notice came or went: the owner may lay out again. */
     std::function<void()> onChanged;
 
@@ -33,6 +37,7 @@ public:
 private:
     void markShownAsRead();
     void refresh();
+    juce::Rectangle<int> textArea (juce::Rectangle<int> bounds) const;
 
     juce::StringArray notices;
     // Read-only text the user can select, so a path or address in a notice can be copied.
