@@ -120,48 +120,89 @@ int gridLinesPerBeat (double beatWidthPixels)
     return beatWidthPixels >= 80.0 ? 2 : 1;
 }
 
-void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
+namespace
+{
+enum class GridLine { bar, beat, finer };
+
+// Every grid line up to 600 s whose x, pixelsPerSecond * time + originX - scrollX, lies within
+// [fromX, toX]. The view and the lanes place lines through this one sum, so their pixels agree.
+template <typename Line>
+void forEachGridLine (double pixelsPerSecond, double beatSeconds, double originX, double scrollX, double fromX,
+                      double toX, Line&& line)
+{
+    const int perBeat = gridLinesPerBeat (beatSeconds * pixelsPerSecond);
+    const auto step = beatSeconds / perBeat;
+
+    for (int n = 0; n * step < gridAndRulerSeconds; ++n)
+    {
+        const auto x = pixelsPerSecond * n * step + originX - scrollX;
+
+        if (x < fromX || x > toX)
+            continue;
+
+        line (x, n % (4 * perBeat) == 0 ? GridLine::bar : n % perBeat == 0 ? GridLine::beat : GridLine::finer);
+    }
+}
+} // namespace
+
+void paintBeatLines (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                     double fromX, double toX, int top, int bottom)
+{
+    const auto line = colour (Colours::separator);
+    const auto beat = line.withAlpha (0.24f), finer = line.withAlpha (0.11f);
+
+    forEachGridLine (pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX,
+                     [&] (double x, GridLine kind)
+                     {
+                         if (kind == GridLine::bar)
+                             return;
+
+                         g.setColour (kind == GridLine::beat ? beat : finer);
+                         g.fillRect ((int) x, top, 1, bottom - top);
+                     });
+}
+
+void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry, const juce::RectangleList<int>& beatLinesDrawn)
 {
     const auto beatSeconds = geometry.barSeconds() / 4.0;
     const auto pps = geometry.pixelsPerSecond();
-    const int perBeat = gridLinesPerBeat (beatSeconds * pps);
-    const auto step = beatSeconds / perBeat;
     const auto column = geometry.columnWidth();
     const auto top = (float) geometry.toolbarHeight;
     const auto lanesTop = geometry.lanesTop();
     const auto lanesBottom = geometry.lanesBottom();
-    const auto line = colour (Colours::separator);
-    // The bar lines form one path: they lie at least a few pixels apart, so their pixels are those
-    // of one line at a time.
-    juce::Path barLines;
+    const auto fromX = column - 2.0, toX = geometry.width + 2.0;
 
-    for (int n = 0; n * step < gridAndRulerSeconds; ++n)
     {
-        const auto x = pps * n * step + column - geometry.scrollX;
+        // Lanes that drew their own beat lines are not drawn over again.
+        juce::Graphics::ScopedSaveState saved (g);
 
-        if (x < column - 2 || x > geometry.width + 2)
-            continue;
+        for (const auto& r : beatLinesDrawn)
+            g.excludeClipRegion (r);
 
-        if (n % (4 * perBeat) == 0)
-        {
-            barLines.addLineSegment ({ (float) x, top + 16.0f, (float) x, (float) lanesBottom }, 1.3f);
-        }
-        else if (n % perBeat == 0)
-        {
-            g.setColour (line.withAlpha (0.24f));
-            g.fillRect ((int) x, lanesTop, 1, lanesBottom - lanesTop);
-            g.setColour (colour (Colours::dimText).withAlpha (0.35f));
-            g.fillRect ((int) x, lanesTop - 5, 1, 5);
-        }
-        else
-        {
-            g.setColour (line.withAlpha (0.11f));
-            g.fillRect ((int) x, lanesTop, 1, lanesBottom - lanesTop);
-        }
+        paintBeatLines (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, lanesTop, lanesBottom);
     }
 
+    // The bar lines form one path: they lie at least a few pixels apart, so their pixels are those
+    // of one line at a time. No beat line shares a pixel with them, so the order of the two is free.
+    juce::Path barLines;
+    const auto tick = colour (Colours::dimText).withAlpha (0.35f);
+
+    forEachGridLine (pps, beatSeconds, column, geometry.scrollX, fromX, toX,
+                     [&] (double x, GridLine kind)
+                     {
+                         if (kind == GridLine::bar)
+                         {
+                             barLines.addLineSegment ({ (float) x, top + 16.0f, (float) x, (float) lanesBottom }, 1.3f);
+                         }
+                         else if (kind == GridLine::beat)
+                         {
+                             g.setColour (tick);
+                             g.fillRect ((int) x, lanesTop - 5, 1, 5);
+                         }
+                     });
+
     // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
-    const auto barColour = line.withAlpha (0.65f);
+    const auto barColour = colour (Colours::separator).withAlpha (0.65f);
 
     if (! fillColumnPath (g, barLines, barColour, juce::roundToInt (top + 16.0f), lanesBottom))
     {

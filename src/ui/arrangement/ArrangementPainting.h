@@ -25,8 +25,24 @@ juce::Rectangle<int> regeneratingPaintBounds (const ArrangementGeometry& geometr
 /** Grid lines per beat for a beat this many pixels wide: 4, 2 or 1. */
 int gridLinesPerBeat (double beatWidthPixels);
 
-/** Bar, beat and finer grid lines over the lanes, up to 600 s. */
-void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry);
+/** Bar, beat and finer grid lines over the lanes, up to 600 s. Where beatLinesDrawn (view pixels)
+    lies, a lane drew the beat and finer lines over itself, and only the bar lines are drawn. */
+void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry,
+                     const juce::RectangleList<int>& beatLinesDrawn = {});
+
+/** The beat and finer grid lines (not the bar lines) at x = pixelsPerSecond * time + originX - scrollX
+    within [fromX, toX], from top to bottom. A lane draws them at an origin and scroll of 0. */
+void paintBeatLines (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                     double fromX, double toX, int top, int bottom);
+
+/** How a collapsed MIDI lane draws the grid's beat lines over itself, which its clip pictures then
+    keep, so a frame copies them with the clips instead of blending each line down the lanes. */
+struct LaneBeatLines
+{
+    /** Off while anything the view draws under the grid (a loop band, marks, overlays) is shown. */
+    bool inLanes = false;
+    double pixelsPerSecond = 0.0, beatSeconds = 0.0;
+};
 
 /** The regenerating or the repaired lane rectangles with their label box. */
 void paintBarOverlays (juce::Graphics& g,
