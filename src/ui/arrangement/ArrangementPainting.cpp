@@ -125,7 +125,7 @@ namespace
 enum class GridLine { bar, beat, finer };
 
 // Every grid line up to 600 s whose x, pixelsPerSecond * time + originX - scrollX, lies within
-// [fromX, toX]. The view and the lanes place lines through this one sum, so their pixels agree.
+// [fromX, toX], with that x and its x from the song's start.
 template <typename Line>
 void forEachGridLine (double pixelsPerSecond, double beatSeconds, double originX, double scrollX, double fromX,
                       double toX, Line&& line)
@@ -135,24 +135,55 @@ void forEachGridLine (double pixelsPerSecond, double beatSeconds, double originX
 
     for (int n = 0; n * step < gridAndRulerSeconds; ++n)
     {
-        const auto x = pixelsPerSecond * n * step + originX - scrollX;
+        const auto fromStart = pixelsPerSecond * n * step;
+        const auto x = fromStart + originX - scrollX;
 
         if (x < fromX || x > toX)
             continue;
 
-        line (x, n % (4 * perBeat) == 0 ? GridLine::bar : n % perBeat == 0 ? GridLine::beat : GridLine::finer);
+        line (x, fromStart, n % (4 * perBeat) == 0 ? GridLine::bar : n % perBeat == 0 ? GridLine::beat : GridLine::finer);
+    }
+}
+
+// The bar lines between two rows. Their path is placed from the song's start and shifted by whole
+// pixels, so a lane and the view, at any scroll, give each bar line the same pixels. An edge table
+// reads no pixel left of 0, so the path starts a few pixels in.
+void paintBarLines (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                    double fromX, double toX, int top, int bottom)
+{
+    constexpr int margin = 4;
+    juce::Path barLines;
+
+    forEachGridLine (pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX,
+                     [&] (double, double fromStart, GridLine kind)
+                     {
+                         if (kind == GridLine::bar)
+                         {
+                             const auto x = (float) (fromStart + margin);
+                             barLines.addLineSegment ({ x, (float) top, x, (float) bottom }, 1.3f);
+                         }
+                     });
+
+    // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
+    const auto barColour = colour (Colours::separator).withAlpha (0.65f);
+    const int shift = juce::roundToInt (originX - scrollX) - margin;
+
+    if (! fillColumnPathWhole (g, barLines, barColour, top, bottom, shift))
+    {
+        g.setColour (barColour);
+        g.fillPath (barLines, juce::AffineTransform::translation ((float) shift, 0.0f));
     }
 }
 } // namespace
 
-void paintBeatLines (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
-                     double fromX, double toX, int top, int bottom)
+void paintGridColumns (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                       double fromX, double toX, int top, int bottom)
 {
     const auto line = colour (Colours::separator);
     const auto beat = line.withAlpha (0.24f), finer = line.withAlpha (0.11f);
 
     forEachGridLine (pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX,
-                     [&] (double x, GridLine kind)
+                     [&] (double x, double, GridLine kind)
                      {
                          if (kind == GridLine::bar)
                              return;
@@ -160,55 +191,41 @@ void paintBeatLines (juce::Graphics& g, double pixelsPerSecond, double beatSecon
                          g.setColour (kind == GridLine::beat ? beat : finer);
                          g.fillRect ((int) x, top, 1, bottom - top);
                      });
+
+    // The bar lines lie at least a few pixels apart, so their pixels are those of one line at a
+    // time, and no beat line shares a pixel with them: the order of the two is free.
+    paintBarLines (g, pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX, top, bottom);
 }
 
-void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry, const juce::RectangleList<int>& beatLinesDrawn)
+void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry, const juce::RectangleList<int>& gridLinesDrawn)
 {
     const auto beatSeconds = geometry.barSeconds() / 4.0;
     const auto pps = geometry.pixelsPerSecond();
     const auto column = geometry.columnWidth();
-    const auto top = (float) geometry.toolbarHeight;
     const auto lanesTop = geometry.lanesTop();
     const auto lanesBottom = geometry.lanesBottom();
     const auto fromX = column - 2.0, toX = geometry.width + 2.0;
 
     {
-        // Lanes that drew their own beat lines are not drawn over again.
+        // Lanes that drew their own grid lines are not drawn over again.
         juce::Graphics::ScopedSaveState saved (g);
 
-        for (const auto& r : beatLinesDrawn)
+        for (const auto& r : gridLinesDrawn)
             g.excludeClipRegion (r);
 
-        paintBeatLines (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, lanesTop, lanesBottom);
+        paintGridColumns (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, lanesTop, lanesBottom);
     }
 
-    // The bar lines form one path: they lie at least a few pixels apart, so their pixels are those
-    // of one line at a time. No beat line shares a pixel with them, so the order of the two is free.
-    juce::Path barLines;
-    const auto tick = colour (Colours::dimText).withAlpha (0.35f);
+    // Over the ruler: the bar lines from below its section blocks, and a tick at each beat.
+    paintBarLines (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, geometry.toolbarHeight + 16, lanesTop);
+    g.setColour (colour (Colours::dimText).withAlpha (0.35f));
 
     forEachGridLine (pps, beatSeconds, column, geometry.scrollX, fromX, toX,
-                     [&] (double x, GridLine kind)
+                     [&] (double x, double, GridLine kind)
                      {
-                         if (kind == GridLine::bar)
-                         {
-                             barLines.addLineSegment ({ (float) x, top + 16.0f, (float) x, (float) lanesBottom }, 1.3f);
-                         }
-                         else if (kind == GridLine::beat)
-                         {
-                             g.setColour (tick);
+                         if (kind == GridLine::beat)
                              g.fillRect ((int) x, lanesTop - 5, 1, 5);
-                         }
                      });
-
-    // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
-    const auto barColour = colour (Colours::separator).withAlpha (0.65f);
-
-    if (! fillColumnPath (g, barLines, barColour, juce::roundToInt (top + 16.0f), lanesBottom))
-    {
-        g.setColour (barColour);
-        g.fillPath (barLines);
-    }
 }
 
 void paintBarOverlays (juce::Graphics& g,

@@ -359,7 +359,7 @@ void ArrangementView::wireLane (TrackLaneContent& lane)
     juce::Component::SafePointer<ArrangementView> safeThis (this);
 
     // The view owns its lanes, so it outlives every call.
-    lane.beatLinesFrom = [this] { return getLaneBeatLines(); };
+    lane.gridLinesFrom = [this] { return getLaneGridLines(); };
 
     lane.onZoomChangeRequested = [safeThis] (float newZoom)
     {

@@ -134,9 +134,9 @@ public:
     void syncLanesWithTracks();
     void pushHeaderPropertiesToLanes();
     void updateVisibleRange (bool repaintRuler = true);
-    /** Collapsed MIDI lanes draw the grid's beat lines themselves (the default); off, the view draws
+    /** Collapsed MIDI lanes draw the grid lines themselves (the default); off, the view draws
         them all over the lanes. The pixels are the same either way. */
-    void setBeatLinesInLanes (bool shouldBeInLanes);
+    void setGridLinesInLanes (bool shouldBeInLanes);
 
     int getTrackCount() const noexcept { return lanes.size(); }
     juce::StringArray getTrackNames() const;
@@ -381,7 +381,7 @@ private:
     };
 
     int countSongLengthBars() const;
-    LaneBeatLines getLaneBeatLines() const;
+    LaneGridLines getLaneGridLines() const;
 
     /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
     void followProjectTrackOrder();
@@ -411,7 +411,7 @@ private:
 
     bool allLanesExpanded = false;
     bool followPlayhead = true;
-    bool beatLinesInLanes = true;
+    bool gridLinesInLanes = true;
     bool barRangeActive = false;
     bool masterReferenceMode = false;
 

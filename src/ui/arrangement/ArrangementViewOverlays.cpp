@@ -89,11 +89,11 @@ void ArrangementView::clearSectionHighlight()
     repaint();
 }
 
-LaneBeatLines ArrangementView::getLaneBeatLines() const
+LaneGridLines ArrangementView::getLaneGridLines() const
 {
-    LaneBeatLines lines;
+    LaneGridLines lines;
     // What the overlays draw under the grid would otherwise land over the lanes' lines.
-    lines.inLanes = beatLinesInLanes && ! loopEnabled && ! barRangeActive && ! overlays.regenerating && ! overlays.repaired
+    lines.inLanes = gridLinesInLanes && ! loopEnabled && ! barRangeActive && ! overlays.regenerating && ! overlays.repaired
                     && overlays.markedBarRanges.empty() && overlays.markedTrackNames.isEmpty();
 
     if (lines.inLanes)
@@ -106,12 +106,12 @@ LaneBeatLines ArrangementView::getLaneBeatLines() const
     return lines;
 }
 
-void ArrangementView::setBeatLinesInLanes (bool shouldBeInLanes)
+void ArrangementView::setGridLinesInLanes (bool shouldBeInLanes)
 {
-    if (beatLinesInLanes == shouldBeInLanes)
+    if (gridLinesInLanes == shouldBeInLanes)
         return;
 
-    beatLinesInLanes = shouldBeInLanes;
+    gridLinesInLanes = shouldBeInLanes;
     repaintLanesAndView (false);
 }
 
@@ -172,15 +172,15 @@ void ArrangementView::paintOverChildren (juce::Graphics& g)
     scene.playheadSeconds = playheadSeconds;
     scene.scrubbing = scrubbing;
 
-    // What each collapsed MIDI lane's paint just covered with its own beat lines.
-    if (getLaneBeatLines().inLanes && lanesViewport.isVisible() && lanesCanvas.isVisible())
+    // What each collapsed MIDI lane's paint just covered with its own grid lines.
+    if (getLaneGridLines().inLanes && lanesViewport.isVisible() && lanesCanvas.isVisible())
     {
         const auto viewArea = lanesViewport.getViewArea();
 
         for (auto* lane : lanes)
-            if (lane->isVisible() && lane->drawsBeatLines())
+            if (lane->isVisible() && lane->drawsGridLines())
                 if (const auto shown = lane->getBounds().getIntersection (viewArea); ! shown.isEmpty())
-                    scene.beatLinesDrawn.addWithoutMerging (getLocalArea (&lanesCanvas, shown));
+                    scene.gridLinesDrawn.addWithoutMerging (getLocalArea (&lanesCanvas, shown));
     }
     scene.fileDragOver = fileDragOver;
 

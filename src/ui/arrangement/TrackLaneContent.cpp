@@ -267,7 +267,7 @@ void TrackLaneContent::paint (juce::Graphics& g)
         background = background.brighter (0.025f);
 
     const bool collapsedMidi = laneKind != audioLane && ! expanded;
-    const auto beatLines = collapsedMidi && beatLinesFrom != nullptr ? beatLinesFrom() : LaneBeatLines {};
+    const auto gridLines = collapsedMidi && gridLinesFrom != nullptr ? gridLinesFrom() : LaneGridLines {};
     picturedAreas.clear();
 
     if (collapsedMidi && findMidiClipsInView (g))
@@ -300,34 +300,34 @@ void TrackLaneContent::paint (juce::Graphics& g)
     }
     else if (collapsedMidi)
     {
-        paintMidiLane (g, background, beatLines);
+        paintMidiLane (g, background, gridLines);
     }
 
     g.setColour (juce::Colour (Palette::frameOutline).withAlpha ((juce::uint8) 0x99));
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
 
     // Last, as the arrangement draws them over its lanes; pictures brought their own.
-    if (beatLines.inLanes)
+    if (gridLines.inLanes)
     {
         juce::Graphics::ScopedSaveState saved (g);
 
         for (const auto& r : picturedAreas)
             g.excludeClipRegion (r);
 
-        paintLaneBeatLines (g, beatLines);
+        paintLaneGridLines (g, gridLines);
     }
 }
 
-bool TrackLaneContent::drawsBeatLines() const
+bool TrackLaneContent::drawsGridLines() const
 {
-    return laneKind != audioLane && ! expanded && beatLinesFrom != nullptr && beatLinesFrom().inLanes;
+    return laneKind != audioLane && ! expanded && gridLinesFrom != nullptr && gridLinesFrom().inLanes;
 }
 
-void TrackLaneContent::paintLaneBeatLines (juce::Graphics& g, const LaneBeatLines& lines) const
+void TrackLaneContent::paintLaneGridLines (juce::Graphics& g, const LaneGridLines& lines) const
 {
     // The lane starts at the song's start, so its x is the grid's with no origin or scroll.
     const auto clip = g.getClipBounds();
-    paintBeatLines (g, lines.pixelsPerSecond, lines.beatSeconds, 0.0, 0.0, clip.getX() - 2.0, clip.getRight() + 2.0,
+    paintGridColumns (g, lines.pixelsPerSecond, lines.beatSeconds, 0.0, 0.0, clip.getX() - 2.0, clip.getRight() + 2.0,
                     0, getHeight());
 }
 

@@ -73,7 +73,7 @@ juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphi
     return covered;
 }
 
-void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneBeatLines& beatLines)
+void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneGridLines& gridLines)
 {
     if (projectState == nullptr)
         return;
@@ -129,10 +129,10 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         key.pixelsPerBeat = secondsPerBeat() * pixelsPerSecond();
         key.notesVersion = noteWatcher.miniatureVersion;
 
-        if (beatLines.inLanes)
+        if (gridLines.inLanes)
         {
-            key.gridPixelsPerSecond = beatLines.pixelsPerSecond;
-            key.gridBeatSeconds = beatLines.beatSeconds;
+            key.gridPixelsPerSecond = gridLines.pixelsPerSecond;
+            key.gridBeatSeconds = gridLines.beatSeconds;
         }
 
         // A picture holds every note, since it serves later frames over other areas, and the beat
@@ -143,8 +143,8 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
                                                      paintMidiClip (target, clip, bounds, 0.0,
                                                                     whole ? bounds.expanded (2.0f) : clipArea, background);
 
-                                                     if (whole && beatLines.inLanes)
-                                                         paintLaneBeatLines (target, beatLines);
+                                                     if (whole && gridLines.inLanes)
+                                                         paintLaneGridLines (target, gridLines);
                                                  });
 
         if (pictured)

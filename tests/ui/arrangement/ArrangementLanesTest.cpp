@@ -493,9 +493,9 @@ TEST_F (ArrangementLanesTest, ACollapsedLaneCoversEveryPixelItPaintsWhateverLayB
     EXPECT_GT (lane->getNumClipPictures(), 0);
 }
 
-TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawItsBeatLines)
+TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
 {
-    // Collapsed MIDI lanes draw the beat lines over themselves and keep them in their clip pictures;
+    // Collapsed MIDI lanes draw the grid lines over themselves and keep them in their clip pictures;
     // the view draws them everywhere else. Every frame, direct or from pictures, must be the view's
     // own drawing of them over all the lanes, pixel for pixel.
 
@@ -542,7 +542,7 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIts
     const auto threeFrames = [&] (const Case& c, bool inLanes)
     {
         attachFreshView();
-        view->setBeatLinesInLanes (inLanes);
+        view->setGridLinesInLanes (inLanes);
         view->setZoom (c.zoom);
 
         if (c.loopOn)
@@ -576,9 +576,11 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIts
 
         auto* lane = view->getLaneComponent (0);
         ASSERT_NE (lane, nullptr);
-        EXPECT_EQ (lane->drawsBeatLines(), ! c.loopOn);
+        EXPECT_EQ (lane->drawsGridLines(), ! c.loopOn);
 
         if (c.zoom < 2.0f) // further in, the clips are too wide for pictures
+        {
             EXPECT_GT (lane->getNumClipPictures(), 0);
+        }
     }
 }
