@@ -132,13 +132,24 @@ void forEachGridLine (double pixelsPerSecond, double beatSeconds, double originX
 {
     const int perBeat = gridLinesPerBeat (beatSeconds * pixelsPerSecond);
     const auto step = beatSeconds / perBeat;
+    const auto spacing = pixelsPerSecond * step;
 
-    for (int n = 0; n * step < gridAndRulerSeconds; ++n)
+    if (! (spacing > 0.0))
+        return;
+
+    // Lines left of the range are skipped by count: a lane draws only the few over its clip. The
+    // count starts a line early, and each line is still tested as it comes.
+    const int first = juce::jmax (0, (int) std::floor ((fromX - originX + scrollX) / spacing) - 1);
+
+    for (int n = first; n * step < gridAndRulerSeconds; ++n)
     {
         const auto fromStart = pixelsPerSecond * n * step;
         const auto x = fromStart + originX - scrollX;
 
-        if (x < fromX || x > toX)
+        if (x > toX)
+            break;
+
+        if (x < fromX)
             continue;
 
         line (x, fromStart, n % (4 * perBeat) == 0 ? GridLine::bar : n % perBeat == 0 ? GridLine::beat : GridLine::finer);
