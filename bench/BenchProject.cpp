@@ -7,7 +7,7 @@ namespace bench
 {
 namespace IDs = Project::IDs;
 
-void fillProject (Project::ProjectState& project, bool onOneTrack)
+void fillProject (Project::ProjectState& project, bool onOneTrack, int noteTotal)
 {
     auto mixer = project.getMixerNode();
     for (int i = mixer.getNumChildren(); --i >= 0;)
@@ -35,8 +35,8 @@ void fillProject (Project::ProjectState& project, bool onOneTrack)
     }
 
     auto notes = project.getTree().getChildWithName (IDs::NOTES);
-    const int perTrack = onOneTrack ? noteCount : noteCount / trackCount;
-    for (int i = 0; i < noteCount; ++i)
+    const int perTrack = onOneTrack ? noteTotal : noteTotal / trackCount;
+    for (int i = 0; i < noteTotal; ++i)
     {
         const int track = juce::jmin (trackCount - 1, i / perTrack);
         const int step = i % perTrack;

@@ -16,7 +16,7 @@
 #include <vector>
 
 // Frames of the arrangement and the piano roll in a real 1920 x 1080 window over a project of 64
-// tracks and 100,000 notes: a full repaint, a wheel notch of scrolling (vertical and horizontal), a
+// tracks and 100,000 notes (the arrangement also at 400,000): a full repaint, a wheel notch of scrolling (vertical and horizontal), a
 // Ctrl+wheel zoom step and, in the piano roll, a Shift+wheel row-height step, each delivered through
 // the window's peer and painted by it into the window (the step's own work and the paint it causes
 // form one frame). Reports mean and p99 frame time and how many frames took more than 16 ms and
@@ -131,10 +131,10 @@ void runFrames (benchmark::State& state, Window& window, Step step, juce::Point<
 
 struct ArrangementRig
 {
-    explicit ArrangementRig (bool expanded)
+    ArrangementRig (bool expanded, int notes)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        bench::fillProject (project, false);
+        bench::fillProject (project, false, notes);
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1920, 1080);
         view->setProjectState (&project);
@@ -167,22 +167,26 @@ struct ArrangementRig
 void ArrangementFrame (benchmark::State& state)
 {
     const auto step = (Step) state.range (0);
-    ArrangementRig rig (state.range (1) != 0);
+    ArrangementRig rig (state.range (1) != 0, (int) state.range (3) * 1000);
     if (state.range (2) != 0)
         rig.view->setZoom (4.0f);
     runFrames (state, *rig.window, step, rig.overLanes(),
-               "arrangement_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2)));
+               "arrangement_" + juce::String (state.range (0)) + juce::String (state.range (1)) + juce::String (state.range (2))
+                   + "_" + juce::String (state.range (3)) + "k");
     state.SetLabel ((juce::String (state.range (1) != 0 ? "expanded" : "collapsed")
-                    + (state.range (2) != 0 ? " zoomed in" : " whole song")).toStdString());
+                    + (state.range (2) != 0 ? " zoomed in, " : " whole song, ") + juce::String (state.range (3)) + "k notes")
+                        .toStdString());
 }
 
 void arrangementCases (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "step", "expanded", "zoomedIn" });
-    for (int step = 0; step < 4; ++step)
-        for (int expanded = 0; expanded < 2; ++expanded)
-            for (int zoomedIn = 0; zoomedIn < 2; ++zoomedIn)
-                b->Args ({ step, expanded, zoomedIn });
+    // The frame should grow no faster than the notes: the same cases at four times as many.
+    b->ArgNames ({ "step", "expanded", "zoomedIn", "kNotes" });
+    for (int kNotes : { 100, 400 })
+        for (int step = 0; step < 4; ++step)
+            for (int expanded = 0; expanded < 2; ++expanded)
+                for (int zoomedIn = 0; zoomedIn < 2; ++zoomedIn)
+                    b->Args ({ step, expanded, zoomedIn, kNotes });
 }
 BENCHMARK (ArrangementFrame)->Apply (arrangementCases)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
 

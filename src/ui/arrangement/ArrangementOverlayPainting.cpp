@@ -251,7 +251,7 @@ void paintArrangementOverlays (juce::Graphics& g,
     }
 
     paintBarOverlays (g, geometry, state, scene.regeneratingRects, scene.repairedRects);
-    paintGridLines (g, geometry);
+    paintGridLines (g, geometry, scene.gridLinesDrawn);
     paintPlayhead (g, geometry, scene.playheadSeconds, scene.scrubbing);
     paintDropHint (g, geometry, scene);
 }

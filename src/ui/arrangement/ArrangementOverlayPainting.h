@@ -12,6 +12,8 @@ struct OverlayScene
     std::vector<juce::Rectangle<float>> changeMarkRects, regeneratingRects, repairedRects;
     double playheadSeconds = 0.0;
     bool scrubbing = false;
+    /** Where lanes drew the grid lines over themselves, in view pixels. */
+    juce::RectangleList<int> gridLinesDrawn;
 
     /** A file dragged over the view. */
     bool fileDragOver = false;

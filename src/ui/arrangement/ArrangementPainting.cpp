@@ -120,54 +120,123 @@ int gridLinesPerBeat (double beatWidthPixels)
     return beatWidthPixels >= 80.0 ? 2 : 1;
 }
 
-void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry)
+namespace
+{
+enum class GridLine { bar, beat, finer };
+
+// Every grid line up to 600 s whose x, pixelsPerSecond * time + originX - scrollX, lies within
+// [fromX, toX], with that x and its x from the song's start.
+template <typename Line>
+void forEachGridLine (double pixelsPerSecond, double beatSeconds, double originX, double scrollX, double fromX,
+                      double toX, Line&& line)
+{
+    const int perBeat = gridLinesPerBeat (beatSeconds * pixelsPerSecond);
+    const auto step = beatSeconds / perBeat;
+    const auto spacing = pixelsPerSecond * step;
+
+    if (! (spacing > 0.0))
+        return;
+
+    // Lines left of the range are skipped by count: a lane draws only the few over its clip. The
+    // count starts a line early, and each line is still tested as it comes.
+    const int first = juce::jmax (0, (int) std::floor ((fromX - originX + scrollX) / spacing) - 1);
+
+    for (int n = first; n * step < gridAndRulerSeconds; ++n)
+    {
+        const auto fromStart = pixelsPerSecond * n * step;
+        const auto x = fromStart + originX - scrollX;
+
+        if (x > toX)
+            break;
+
+        if (x < fromX)
+            continue;
+
+        line (x, fromStart, n % (4 * perBeat) == 0 ? GridLine::bar : n % perBeat == 0 ? GridLine::beat : GridLine::finer);
+    }
+}
+
+// The bar lines between two rows. Their path is placed from the song's start and shifted by whole
+// pixels, so a lane and the view, at any scroll, give each bar line the same pixels. An edge table
+// reads no pixel left of 0, so the path starts a few pixels in.
+void paintBarLines (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                    double fromX, double toX, int top, int bottom)
+{
+    constexpr int margin = 4;
+    juce::Path barLines;
+
+    forEachGridLine (pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX,
+                     [&] (double, double fromStart, GridLine kind)
+                     {
+                         if (kind == GridLine::bar)
+                         {
+                             const auto x = (float) (fromStart + margin);
+                             barLines.addLineSegment ({ x, (float) top, x, (float) bottom }, 1.3f);
+                         }
+                     });
+
+    // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
+    const auto barColour = colour (Colours::separator).withAlpha (0.65f);
+    const int shift = juce::roundToInt (originX - scrollX) - margin;
+
+    if (! fillColumnPathWhole (g, barLines, barColour, top, bottom, shift))
+    {
+        g.setColour (barColour);
+        g.fillPath (barLines, juce::AffineTransform::translation ((float) shift, 0.0f));
+    }
+}
+} // namespace
+
+void paintGridColumns (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                       double fromX, double toX, int top, int bottom)
+{
+    const auto line = colour (Colours::separator);
+    const auto beat = line.withAlpha (0.24f), finer = line.withAlpha (0.11f);
+
+    forEachGridLine (pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX,
+                     [&] (double x, double, GridLine kind)
+                     {
+                         if (kind == GridLine::bar)
+                             return;
+
+                         g.setColour (kind == GridLine::beat ? beat : finer);
+                         g.fillRect ((int) x, top, 1, bottom - top);
+                     });
+
+    // The bar lines lie at least a few pixels apart, so their pixels are those of one line at a
+    // time, and no beat line shares a pixel with them: the order of the two is free.
+    paintBarLines (g, pixelsPerSecond, beatSeconds, originX, scrollX, fromX, toX, top, bottom);
+}
+
+void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry, const juce::RectangleList<int>& gridLinesDrawn)
 {
     const auto beatSeconds = geometry.barSeconds() / 4.0;
     const auto pps = geometry.pixelsPerSecond();
-    const int perBeat = gridLinesPerBeat (beatSeconds * pps);
-    const auto step = beatSeconds / perBeat;
     const auto column = geometry.columnWidth();
-    const auto top = (float) geometry.toolbarHeight;
     const auto lanesTop = geometry.lanesTop();
     const auto lanesBottom = geometry.lanesBottom();
-    const auto line = colour (Colours::separator);
-    // The bar lines form one path: they lie at least a few pixels apart, so their pixels are those
-    // of one line at a time.
-    juce::Path barLines;
+    const auto fromX = column - 2.0, toX = geometry.width + 2.0;
 
-    for (int n = 0; n * step < gridAndRulerSeconds; ++n)
     {
-        const auto x = pps * n * step + column - geometry.scrollX;
+        // Lanes that drew their own grid lines are not drawn over again.
+        juce::Graphics::ScopedSaveState saved (g);
 
-        if (x < column - 2 || x > geometry.width + 2)
-            continue;
+        for (const auto& r : gridLinesDrawn)
+            g.excludeClipRegion (r);
 
-        if (n % (4 * perBeat) == 0)
-        {
-            barLines.addLineSegment ({ (float) x, top + 16.0f, (float) x, (float) lanesBottom }, 1.3f);
-        }
-        else if (n % perBeat == 0)
-        {
-            g.setColour (line.withAlpha (0.24f));
-            g.fillRect ((int) x, lanesTop, 1, lanesBottom - lanesTop);
-            g.setColour (colour (Colours::dimText).withAlpha (0.35f));
-            g.fillRect ((int) x, lanesTop - 5, 1, 5);
-        }
-        else
-        {
-            g.setColour (line.withAlpha (0.11f));
-            g.fillRect ((int) x, lanesTop, 1, lanesBottom - lanesTop);
-        }
+        paintGridColumns (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, lanesTop, lanesBottom);
     }
 
-    // Every row of the bar lines is alike, so they are filled column by column with the same pixels.
-    const auto barColour = line.withAlpha (0.65f);
+    // Over the ruler: the bar lines from below its section blocks, and a tick at each beat.
+    paintBarLines (g, pps, beatSeconds, column, geometry.scrollX, fromX, toX, geometry.toolbarHeight + 16, lanesTop);
+    g.setColour (colour (Colours::dimText).withAlpha (0.35f));
 
-    if (! fillColumnPath (g, barLines, barColour, juce::roundToInt (top + 16.0f), lanesBottom))
-    {
-        g.setColour (barColour);
-        g.fillPath (barLines);
-    }
+    forEachGridLine (pps, beatSeconds, column, geometry.scrollX, fromX, toX,
+                     [&] (double x, double, GridLine kind)
+                     {
+                         if (kind == GridLine::beat)
+                             g.fillRect ((int) x, lanesTop - 5, 1, 5);
+                     });
 }
 
 void paintBarOverlays (juce::Graphics& g,

@@ -25,8 +25,25 @@ juce::Rectangle<int> regeneratingPaintBounds (const ArrangementGeometry& geometr
 /** Grid lines per beat for a beat this many pixels wide: 4, 2 or 1. */
 int gridLinesPerBeat (double beatWidthPixels);
 
-/** Bar, beat and finer grid lines over the lanes, up to 600 s. */
-void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry);
+/** Bar, beat and finer grid lines over the lanes, up to 600 s. Where gridLinesDrawn (view pixels)
+    lies, a lane drew them over itself, and only the part over the ruler is drawn there. */
+void paintGridLines (juce::Graphics& g, const ArrangementGeometry& geometry,
+                     const juce::RectangleList<int>& gridLinesDrawn = {});
+
+/** The grid's bar, beat and finer lines at x = pixelsPerSecond * time + originX - scrollX within
+    [fromX, toX], from row top to row bottom; originX - scrollX is a whole number of pixels. A lane
+    draws them at an origin and scroll of 0. */
+void paintGridColumns (juce::Graphics& g, double pixelsPerSecond, double beatSeconds, double originX, double scrollX,
+                       double fromX, double toX, int top, int bottom);
+
+/** How a collapsed MIDI lane draws the grid lines over itself, which its clip pictures then keep,
+    so a frame copies them with the clips instead of blending each line down the lanes. */
+struct LaneGridLines
+{
+    /** Off while anything the view draws under the grid (a loop band, marks, overlays) is shown. */
+    bool inLanes = false;
+    double pixelsPerSecond = 0.0, beatSeconds = 0.0;
+};
 
 /** The regenerating or the repaired lane rectangles with their label box. */
 void paintBarOverlays (juce::Graphics& g,

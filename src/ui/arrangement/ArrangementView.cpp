@@ -358,6 +358,9 @@ void ArrangementView::wireLane (TrackLaneContent& lane)
 {
     juce::Component::SafePointer<ArrangementView> safeThis (this);
 
+    // The view owns its lanes, so it outlives every call.
+    lane.gridLinesFrom = [this] { return getLaneGridLines(); };
+
     lane.onZoomChangeRequested = [safeThis] (float newZoom)
     {
         if (safeThis != nullptr)

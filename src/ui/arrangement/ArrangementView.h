@@ -134,6 +134,9 @@ public:
     void syncLanesWithTracks();
     void pushHeaderPropertiesToLanes();
     void updateVisibleRange (bool repaintRuler = true);
+    /** Collapsed MIDI lanes draw the grid lines themselves (the default); off, the view draws
+        them all over the lanes. The pixels are the same either way. */
+    void setGridLinesInLanes (bool shouldBeInLanes);
 
     int getTrackCount() const noexcept { return lanes.size(); }
     juce::StringArray getTrackNames() const;
@@ -378,6 +381,7 @@ private:
     };
 
     int countSongLengthBars() const;
+    LaneGridLines getLaneGridLines() const;
 
     /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
     void followProjectTrackOrder();
@@ -407,6 +411,7 @@ private:
 
     bool allLanesExpanded = false;
     bool followPlayhead = true;
+    bool gridLinesInLanes = true;
     bool barRangeActive = false;
     bool masterReferenceMode = false;
 

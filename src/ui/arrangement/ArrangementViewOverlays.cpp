@@ -89,6 +89,32 @@ void ArrangementView::clearSectionHighlight()
     repaint();
 }
 
+LaneGridLines ArrangementView::getLaneGridLines() const
+{
+    LaneGridLines lines;
+    // What the overlays draw under the grid would otherwise land over the lanes' lines.
+    lines.inLanes = gridLinesInLanes && ! loopEnabled && ! barRangeActive && ! overlays.regenerating && ! overlays.repaired
+                    && overlays.markedBarRanges.empty() && overlays.markedTrackNames.isEmpty();
+
+    if (lines.inLanes)
+    {
+        const auto geometry = getGeometry();
+        lines.pixelsPerSecond = geometry.pixelsPerSecond();
+        lines.beatSeconds = geometry.barSeconds() / 4.0;
+    }
+
+    return lines;
+}
+
+void ArrangementView::setGridLinesInLanes (bool shouldBeInLanes)
+{
+    if (gridLinesInLanes == shouldBeInLanes)
+        return;
+
+    gridLinesInLanes = shouldBeInLanes;
+    repaintLanesAndView (false);
+}
+
 std::vector<OverlayLane> ArrangementView::getOverlayLanes() const
 {
     std::vector<OverlayLane> overlayLanes;
@@ -145,6 +171,17 @@ void ArrangementView::paintOverChildren (juce::Graphics& g)
 
     scene.playheadSeconds = playheadSeconds;
     scene.scrubbing = scrubbing;
+
+    // What each collapsed MIDI lane's paint just covered with its own grid lines.
+    if (getLaneGridLines().inLanes && lanesViewport.isVisible() && lanesCanvas.isVisible())
+    {
+        const auto viewArea = lanesViewport.getViewArea();
+
+        for (auto* lane : lanes)
+            if (lane->isVisible() && lane->drawsGridLines())
+                if (const auto shown = lane->getBounds().getIntersection (viewArea); ! shown.isEmpty())
+                    scene.gridLinesDrawn.addWithoutMerging (getLocalArea (&lanesCanvas, shown));
+    }
     scene.fileDragOver = fileDragOver;
 
     if (fileDragOver)

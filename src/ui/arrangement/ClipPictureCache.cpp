@@ -6,7 +6,8 @@ bool ClipPictureCache::Key::operator== (const Key& o) const noexcept
 {
     return bounds == o.bounds && background == o.background && base == o.base && bodyAlpha == o.bodyAlpha
            && selected == o.selected && trackSelected == o.trackSelected
-           && muted == o.muted && pixelsPerBeat == o.pixelsPerBeat && notesVersion == o.notesVersion && label == o.label;
+           && muted == o.muted && pixelsPerBeat == o.pixelsPerBeat && notesVersion == o.notesVersion
+           && gridPixelsPerSecond == o.gridPixelsPerSecond && gridBeatSeconds == o.gridBeatSeconds && label == o.label;
 }
 
 ClipPictureCache::Entry* ClipPictureCache::entryToPicture (const juce::String& clipId, const Key& key)

@@ -27,6 +27,7 @@ public:
         juce::String label;
         double pixelsPerBeat = 0.0;
         juce::uint64 notesVersion = 0;
+        double gridPixelsPerSecond = 0.0, gridBeatSeconds = 0.0; // 0: no grid lines over the clip
 
         bool operator== (const Key&) const noexcept;
         bool operator!= (const Key& other) const noexcept { return ! operator== (other); }
@@ -44,16 +45,17 @@ public:
 
     /** Draws the clip into g: from its picture when it has one for this key, else through
         paintClip (juce::Graphics&, bool whole), given a context in lane coordinates; the second
-        frame alike draws it whole into a picture first. */
+        frame alike draws it whole into a picture first. True when it came from its picture, which
+        then covered the whole of pictureArea. */
     template <typename PaintClip>
-    void draw (juce::Graphics& g, const juce::String& clipId, const Key& key, PaintClip&& paintClip)
+    bool draw (juce::Graphics& g, const juce::String& clipId, const Key& key, PaintClip&& paintClip)
     {
         auto* entry = entryToPicture (clipId, key);
 
         if (entry == nullptr)
         {
             paintClip (g, false);
-            return;
+            return false;
         }
 
         if (! entry->pictured)
@@ -65,6 +67,7 @@ public:
         }
 
         g.drawImageAt (entry->picture, entry->area.getX(), entry->area.getY());
+        return true;
     }
 
     /** Forgets the pictures of clips the lane no longer has. */

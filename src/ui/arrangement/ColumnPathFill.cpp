@@ -45,13 +45,13 @@ struct RowRuns
         if (target != nullptr)
         {
             target->setColour (c);
-            target->fillRect (x, top, width, bottom - top);
+            target->fillRect (x + shiftX, top, width, bottom - top);
         }
     }
 
     juce::PixelARGB source;
     juce::Graphics* target = nullptr; // null while only checking
-    int top = 0, bottom = 0;
+    int top = 0, bottom = 0, shiftX = 0;
     bool possible = true;
 };
 } // namespace
@@ -83,6 +83,26 @@ bool colourForPremultiplied (juce::PixelARGB pixel, juce::Colour& result) noexce
     return result.getPixelARGB().getNativeARGB() == pixel.getNativeARGB();
 }
 
+namespace
+{
+// Fills the columns of one row of the table, or returns false having drawn nothing.
+bool fillColumns (juce::Graphics& g, const juce::EdgeTable& table, juce::Colour colour, int top, int bottom, int shiftX)
+{
+    RowRuns runs (colour.getPixelARGB());
+    table.iterate (runs);
+
+    if (! runs.possible)
+        return false;
+
+    runs.target = &g;
+    runs.shiftX = shiftX;
+    runs.top = top;
+    runs.bottom = bottom;
+    table.iterate (runs);
+    return true;
+}
+} // namespace
+
 bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom)
 {
     // Columns are a unit wide; on a scaled display the path's own fill is the one to match.
@@ -97,17 +117,24 @@ bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour col
 
     // The edge table over the clip's columns, as fillPath builds it: edges past the clip are held at
     // its sides in the same way.
-    const juce::EdgeTable table ({ clip.getX(), row, clip.getWidth(), 1 }, bars, {});
-    RowRuns runs (colour.getPixelARGB());
-    table.iterate (runs);
+    return fillColumns (g, juce::EdgeTable ({ clip.getX(), row, clip.getWidth(), 1 }, bars, {}), colour, top, bottom, 0);
+}
 
-    if (! runs.possible)
+bool fillColumnPathWhole (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom,
+                          int shiftX)
+{
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
         return false;
 
-    runs.target = &g;
-    runs.top = top;
-    runs.bottom = bottom;
-    table.iterate (runs);
-    return true;
+    const auto clip = g.getClipBounds();
+    const int row = juce::jmax (top, clip.getY());
+
+    if (bars.isEmpty() || row >= juce::jmin (bottom, clip.getBottom()) || clip.isEmpty())
+        return true;
+
+    // The table reaches past the path on both sides, so no edge is held anywhere.
+    const auto extent = bars.getBounds().getSmallestIntegerContainer().expanded (2, 0);
+    return fillColumns (g, juce::EdgeTable ({ extent.getX(), row, extent.getWidth(), 1 }, bars, {}), colour, top,
+                        bottom, shiftX);
 }
 } // namespace UI

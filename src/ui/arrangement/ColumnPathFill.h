@@ -15,6 +15,13 @@ namespace UI
 */
 bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom);
 
+/** As fillColumnPath, with the path drawn shiftX pixels to the right, and each bar given the pixels
+    it has when drawn whole: its edges are never held at the clip's sides. Bars placed alike thus
+    get the same pixels at any whole-pixel shift, through any clip. The path lies right of x = 2, as
+    an edge table reads no pixel left of 0. */
+bool fillColumnPathWhole (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom,
+                          int shiftX);
+
 /** The colour whose premultiplied pixel is exactly this one; false when there is none. */
 bool colourForPremultiplied (juce::PixelARGB pixel, juce::Colour& result) noexcept;
 } // namespace UI

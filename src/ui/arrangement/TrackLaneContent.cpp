@@ -267,6 +267,8 @@ void TrackLaneContent::paint (juce::Graphics& g)
         background = background.brighter (0.025f);
 
     const bool collapsedMidi = laneKind != audioLane && ! expanded;
+    const auto gridLines = collapsedMidi && gridLinesFrom != nullptr ? gridLinesFrom() : LaneGridLines {};
+    picturedAreas.clear();
 
     if (collapsedMidi && findMidiClipsInView (g))
     {
@@ -298,11 +300,35 @@ void TrackLaneContent::paint (juce::Graphics& g)
     }
     else if (collapsedMidi)
     {
-        paintMidiLane (g, background);
+        paintMidiLane (g, background, gridLines);
     }
 
     g.setColour (juce::Colour (Palette::frameOutline).withAlpha ((juce::uint8) 0x99));
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
+
+    // Last, as the arrangement draws them over its lanes; pictures brought their own.
+    if (gridLines.inLanes)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+
+        for (const auto& r : picturedAreas)
+            g.excludeClipRegion (r);
+
+        paintLaneGridLines (g, gridLines);
+    }
+}
+
+bool TrackLaneContent::drawsGridLines() const
+{
+    return laneKind != audioLane && ! expanded && gridLinesFrom != nullptr && gridLinesFrom().inLanes;
+}
+
+void TrackLaneContent::paintLaneGridLines (juce::Graphics& g, const LaneGridLines& lines) const
+{
+    // The lane starts at the song's start, so its x is the grid's with no origin or scroll.
+    const auto clip = g.getClipBounds();
+    paintGridColumns (g, lines.pixelsPerSecond, lines.beatSeconds, 0.0, 0.0, clip.getX() - 2.0, clip.getRight() + 2.0,
+                    0, getHeight());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/tracks/AudioClipInfo.h"
 #include "project/MidiClips.h"
+#include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/ClipPictureCache.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/pianoroll/PianoRollComponent.h"
@@ -82,6 +83,8 @@ public:
     std::function<void (int trackIndex, double beat)> onImportAudioRequested;
     std::function<void (int trackIndex)> onDeleteTrackRequested;
     std::function<void (int trackIndex, int mode)> onInputMonitorModeChanged;
+    /** The arrangement's grid lines, asked at each paint; unset, the lane draws none. */
+    std::function<LaneGridLines()> gridLinesFrom;
 
     /** The cache is the arrangement's and may be null; the engine must outlive the lane. */
     TrackLaneContent (int trackIndex, hxv::AudioEngine& engine, ClipWaveformCache* waveformCache);
@@ -122,6 +125,9 @@ public:
     PianoRollComponent& getPianoRoll() noexcept { return *pianoRoll; }
     /** Clips drawn from a picture of their last frame. */
     int getNumClipPictures() const noexcept { return clipPictures.getNumPictures(); }
+    /** Whether a paint now draws the grid lines over the whole lane (a collapsed MIDI lane
+        whose arrangement asks for them). */
+    bool drawsGridLines() const;
 
     //==============================================================================
     // Time mapping: 100 x zoom pixels per second at max(bpm, 40).
@@ -198,7 +204,9 @@ private:
     bool findMidiClipsInView (const juce::Graphics&);
     /** Where the clips in view will cover the lane's background with solid pixels. */
     juce::RectangleList<int> midiClipsCovering (const juce::Graphics&, juce::Colour background) const;
-    void paintMidiLane (juce::Graphics&, juce::Colour background);
+    void paintMidiLane (juce::Graphics&, juce::Colour background, const LaneGridLines&);
+    /** The grid lines over what the clip area of g shows, in lane pixels. */
+    void paintLaneGridLines (juce::Graphics&, const LaneGridLines&) const;
     /** under: the opaque colour beneath the clip, or transparent when other clips may lie there. */
     void paintMidiClip (juce::Graphics&, const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
                         double offsetBeats, juce::Rectangle<float> noteArea, juce::Colour under);
@@ -298,6 +306,7 @@ private:
     static constexpr float midiClipCorner = 5.0f;
     std::vector<ClipInView> clipsInView;                // these two are kept between paints for their storage
     std::vector<juce::Rectangle<int>> visibleClipAreas;
+    juce::RectangleList<int> picturedAreas; // clips of this paint copied from pictures, grid lines and all
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;
     int rollFittedHeight = -1; // the lane height the roll's key range was last fitted at

@@ -73,7 +73,7 @@ juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphi
     return covered;
 }
 
-void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background)
+void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneGridLines& gridLines)
 {
     if (projectState == nullptr)
         return;
@@ -129,10 +129,26 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         key.pixelsPerBeat = secondsPerBeat() * pixelsPerSecond();
         key.notesVersion = noteWatcher.miniatureVersion;
 
-        // A picture holds every note, since it serves later frames over other areas.
-        clipPictures.draw (g, clip.clipId, key,
-                           [&] (juce::Graphics& target, bool whole)
-                           { paintMidiClip (target, clip, bounds, 0.0, whole ? bounds.expanded (2.0f) : clipArea, background); });
+        if (gridLines.inLanes)
+        {
+            key.gridPixelsPerSecond = gridLines.pixelsPerSecond;
+            key.gridBeatSeconds = gridLines.beatSeconds;
+        }
+
+        // A picture holds every note, since it serves later frames over other areas, and the beat
+        // lines over the whole of it.
+        const bool pictured = clipPictures.draw (g, clip.clipId, key,
+                                                 [&] (juce::Graphics& target, bool whole)
+                                                 {
+                                                     paintMidiClip (target, clip, bounds, 0.0,
+                                                                    whole ? bounds.expanded (2.0f) : clipArea, background);
+
+                                                     if (whole && gridLines.inLanes)
+                                                         paintLaneGridLines (target, gridLines);
+                                                 });
+
+        if (pictured)
+            picturedAreas.addWithoutMerging (ClipPictureCache::pictureArea (bounds));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "TrackLaneTestSupport.h"
 #include "engine/tracks/AudioTrackTestFiles.h"
+#include "support/ImageCompare.h"
 #include "support/UserInput.h"
 
 #include <cmath>
@@ -490,4 +491,96 @@ TEST_F (ArrangementLanesTest, ACollapsedLaneCoversEveryPixelItPaintsWhateverLayB
         }
 
     EXPECT_GT (lane->getNumClipPictures(), 0);
+}
+
+TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
+{
+    // Collapsed MIDI lanes draw the grid lines over themselves and keep them in their clip pictures;
+    // the view draws them everywhere else. Every frame, direct or from pictures, must be the view's
+    // own drawing of them over all the lanes, pixel for pixel.
+
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto id = "c" + juce::String (t);
+        addMidiClip (t, id, "Part " + juce::String (t + 1), t * 2.0, 40.0 + t * 6.0);
+        addMidiClip (t, id + "b", "Tail", 52.0 + t, 80.0);
+
+        for (int i = 0; i < 60; ++i)
+            addNote (t, 40 + (i * 5 + t * 3) % 36, t * 2.0 + i * 0.6, 0.4, id);
+    }
+
+    addAudioClip (audioTrack, "a", "Riff", 4.0, 8.0);
+
+    const auto attachFreshView = [this]
+    {
+        view->removeListener (&listener);
+        view = std::make_unique<UI::ArrangementView> (engine);
+        view->setSize (1400, 420);
+        view->addListener (&listener);
+        attach();
+    };
+
+    struct Case
+    {
+        const char* name;
+        float zoom;
+        int scrollX, scrollY;
+        bool loopOn;
+        int expandedTrack;
+    };
+    const Case cases[] = {
+        { "whole lanes at zoom 1", 1.0f, 0, 0, false, -1 },
+        { "scrolled both ways at zoom 2.7", 2.7f, 310, 45, false, -1 },
+        { "one line a beat at zoom 0.37", 0.37f, 0, 20, false, -1 },
+        { "four lines a beat at zoom 6", 6.0f, 1703, 0, false, -1 },
+        { "a loop band under the grid", 1.5f, 90, 0, true, -1 },
+        { "an expanded lane among them", 1.3f, 0, 0, false, 1 },
+    };
+
+    // Each run gets a view of its own, so its clips are drawn as they go, then into their pictures,
+    // then copied from them, and each frame is compared with the same frame drawn by the view alone.
+    const auto threeFrames = [&] (const Case& c, bool inLanes)
+    {
+        attachFreshView();
+        view->setGridLinesInLanes (inLanes);
+        view->setZoom (c.zoom);
+
+        if (c.loopOn)
+            view->setLoopRegion (0, 4, true);
+
+        if (c.expandedTrack >= 0)
+            view->getTrackList().getTrackHeader (c.expandedTrack)->expandButton.triggerClick();
+
+        testsupport::pumpMessages (20);
+        view->getLanesViewport().setViewPosition (c.scrollX, c.scrollY);
+        testsupport::pumpMessages (10);
+        std::vector<juce::Image> frames;
+
+        for (int frame = 0; frame < 3; ++frame)
+            frames.push_back (view->createComponentSnapshot (view->getLocalBounds()));
+
+        return frames;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto byTheView = threeFrames (c, false);
+        const auto byTheLanes = threeFrames (c, true);
+
+        for (size_t frame = 0; frame < byTheView.size(); ++frame)
+        {
+            SCOPED_TRACE ("frame " + juce::String ((int) frame));
+            EXPECT_EQ (testsupport::countDifferingPixels (byTheView[frame], byTheLanes[frame]), 0);
+        }
+
+        auto* lane = view->getLaneComponent (0);
+        ASSERT_NE (lane, nullptr);
+        EXPECT_EQ (lane->drawsGridLines(), ! c.loopOn);
+
+        if (c.zoom < 2.0f) // further in, the clips are too wide for pictures
+        {
+            EXPECT_GT (lane->getNumClipPictures(), 0);
+        }
+    }
 }

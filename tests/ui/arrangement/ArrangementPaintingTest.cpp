@@ -1,8 +1,12 @@
 #include "ui/arrangement/ArrangementPainting.h"
 
+#include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/ArrangementView.h"
 
 #include "TrackLaneTestSupport.h"
+#include "support/ImageCompare.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,96 @@ TEST (ArrangementPainting, GridLinesPerBeatFollowTheBeatWidth)
     EXPECT_EQ (image.getPixelAt (248 + 25, y).getAlpha(), 0);
     // The beat line is stronger than the one between beats.
     EXPECT_GT (image.getPixelAt (248 + 100, y).getAlpha(), image.getPixelAt (248 + 50, y).getAlpha());
+}
+
+TEST (ArrangementPainting, GridLinesHaveThePixelsOfTheirLinesAtEveryScrollAndExcludedLane)
+{
+    // Each line as its own plain fill over a backdrop: a pixel column a beat and finer, a 1.3 px path
+    // a bar. Bar lines that straddle the track column's edge, scrolled and with lanes that drew their
+    // own lines left out (where only the backdrop shows).
+    struct Case
+    {
+        double zoom, scrollX;
+        juce::Rectangle<int> laneDrewItself;
+    };
+    const Case cases[] = {
+        { 1.0, 0.0, {} },
+        { 1.0, 0.0, { 248, 120, 900, 60 } },
+        { 2.7, 311.0, { 248, 90, 1000, 300 } },
+        { 0.37, 0.0, {} },
+        { 6.0, 1703.0, { 600, 200, 400, 100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " at " + juce::String (c.scrollX));
+        UI::ArrangementGeometry geometry;
+        geometry.width = 1400;
+        geometry.height = 500;
+        geometry.viewportBottom = 490;
+        geometry.zoom = c.zoom;
+        geometry.scrollX = c.scrollX;
+        const auto backdrop = [] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1e1e1e)); };
+        juce::RectangleList<int> drawn;
+
+        if (! c.laneDrewItself.isEmpty())
+            drawn.add (c.laneDrewItself);
+
+        const auto actual = paintInto (geometry.width, geometry.height, [&] (juce::Graphics& g)
+                                       { backdrop (g); UI::paintGridLines (g, geometry, drawn); });
+        const auto expected = paintInto (geometry.width, geometry.height, [&] (juce::Graphics& g)
+        {
+            backdrop (g);
+            const auto beat = 60.0 / geometry.bpm, step = beat / UI::gridLinesPerBeat (beat * geometry.pixelsPerSecond());
+            const auto line = juce::Colour (UI::ArrangementColours::separator);
+
+            for (int n = 0; n * step < 600.0; ++n)
+            {
+                const auto x = geometry.pixelsPerSecond() * n * step + geometry.columnWidth() - geometry.scrollX;
+
+                if (x < geometry.columnWidth() - 2 || x > geometry.width + 2)
+                    continue;
+
+                juce::Graphics::ScopedSaveState saved (g);
+
+                if (std::fmod (n * step, 4.0 * beat) < 1.0e-9)
+                {
+                    g.setColour (line.withAlpha (0.65f));
+                    juce::Path bar;
+                    bar.addLineSegment ({ (float) x, (float) geometry.toolbarHeight + 16.0f, (float) x,
+                                          (float) geometry.lanesBottom() }, 1.3f);
+                    g.excludeClipRegion (drawn.getBounds());
+                    g.fillPath (bar);
+                    continue;
+                }
+
+                const bool onBeat = std::fmod (n * step, beat) < 1.0e-9;
+                g.setColour (juce::Colour (UI::ArrangementColours::dimText).withAlpha (0.35f));
+
+                if (onBeat)
+                    g.fillRect ((int) x, geometry.lanesTop() - 5, 1, 5);
+
+                g.excludeClipRegion (drawn.getBounds());
+                g.setColour (line.withAlpha (onBeat ? 0.24f : 0.11f));
+                g.fillRect ((int) x, geometry.lanesTop(), 1, geometry.lanesBottom() - geometry.lanesTop());
+            }
+        });
+
+        // A bar's path placed from the song's start may round a level apart from one placed in view.
+        int worst = 0;
+
+        for (int y = 0; y < geometry.height; ++y)
+            for (int x = 0; x < geometry.width; ++x)
+            {
+                const auto a = actual.getPixelAt (x, y), e = expected.getPixelAt (x, y);
+                const int d = juce::jmax (std::abs (a.getRed() - e.getRed()), std::abs (a.getGreen() - e.getGreen()),
+                                          std::abs (a.getBlue() - e.getBlue()));
+                worst = juce::jmax (worst, d);
+            }
+
+        EXPECT_LE (worst, 1);
+        EXPECT_GT (testsupport::countDifferingPixels (actual, paintInto (geometry.width, geometry.height, backdrop)), 0);
+    }
 }
 
 TEST (ArrangementPainting, FocusCaptionNamesTheTrackOrItsNumber)

@@ -73,6 +73,57 @@ TEST (ColumnPathFill, GivesTheSamePixelsAsFillingThePath)
     }
 }
 
+TEST (ColumnPathFill, AWholeFillGivesEachBarItsWholePixelsThroughAnyClipAndShift)
+{
+    // Bars drawn by columns at a whole-pixel shift, through clips that cut them: inside the clip,
+    // the pixels of the path filled whole at that shift; outside it, nothing.
+    const int width = 300, height = 90, top = 12, bottom = 80;
+    juce::Path bars;
+
+    for (float x = 2.5f; x < (float) width + 4.0f; x += 23.37f)
+        bars.addLineSegment ({ x, (float) top, x, (float) bottom }, 1.3f);
+
+    struct Case
+    {
+        int shiftX;
+        juce::Rectangle<int> clip;
+    };
+    const Case cases[] = {
+        { 0, { 0, 0, width, height } },
+        { 17, { 40, 10, 101, 60 } },  // both sides cut through bars
+        { 3, { 28, 0, 2, height } }, // two columns, inside one bar
+        { 148, { 150, 0, 150, 90 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.clip.toString() + " shifted " + juce::String (c.shiftX));
+        auto whole = backdrop (width, height);
+        {
+            juce::Graphics g (whole);
+            g.setColour (juce::Colour (0xa63f3f46));
+            g.fillPath (bars, juce::AffineTransform::translation ((float) c.shiftX, 0.0f));
+        }
+
+        auto expected = backdrop (width, height);
+        {
+            juce::Graphics g (expected);
+            g.reduceClipRegion (c.clip);
+            g.drawImageAt (whole, 0, 0);
+        }
+
+        auto actual = backdrop (width, height);
+        {
+            juce::Graphics g (actual);
+            g.reduceClipRegion (c.clip);
+            EXPECT_TRUE (UI::fillColumnPathWhole (g, bars, juce::Colour (0xa63f3f46), top, bottom, c.shiftX));
+        }
+
+        EXPECT_EQ (testsupport::countDifferingPixels (expected, actual), 0);
+        EXPECT_GT (testsupport::countDifferingPixels (actual, backdrop (width, height)), 0);
+    }
+}
+
 TEST (ColumnPathFill, FindsTheColourOfAPremultipliedPixelOrSaysThereIsNone)
 {
     // Every pixel a colour premultiplies to is found again, exactly.
