@@ -4,12 +4,6 @@
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
 
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 namespace
 {
 constexpr int rescanIntervalMs = 3000;

@@ -6,10 +6,6 @@
 // What the user does with a listed file: open it, add it as a track, audition, analyse or chop
 // it, show it in the file manager, and import audio from outside.
 
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 namespace
 {
 // Tempos a file name may bring along; a name such as "idea_5000bpm" keeps the session's tempo.
