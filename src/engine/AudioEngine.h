@@ -127,10 +127,7 @@ public:
     IndependentAudioInput& getSeparateInput() noexcept { return separateInput; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
-    double getInstrumentCatalogCreationTime() const noexcept { return instrumentCatalogCreated; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
-    Audio::MixerGraph& getMixerGraph() noexcept { return mixerGraph; }
-    DynamicEq& getPlaybackEq() noexcept { return playbackEq; }
     MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
     PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
@@ -191,7 +188,6 @@ public:
     float getSendReverbRoomSize() const noexcept { return sendReverbRoomSize; }
     float getSendReverbDamping() const noexcept { return sendReverbDamping; }
     Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
-    Audio::DelayProcessor& getSendDelay() noexcept { return sendDelay; }
 
 
     // Slot settings by track index; a track without a slot gives the neutral result.
@@ -199,10 +195,12 @@ public:
     juce::String getTrackSynthDeepParamsJson (int track) const;
     bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
     DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
+    /** Sets one drum voice of a track's built-in drum synth, for a caller that edits the voices one by one. */
     void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
     float getTrackSynthParameter (int track, int index) const;
     void setTrackSynthParameter (int track, int index, float value);
     bool setTrackMacro (int track, int macro, float value);
+    /** Sets all eight macros of a track's built-in synth at once. */
     void setTrackMacros (int track, const float values[8]);
     void resetTrackMacrosToPreset (int track);
     float getDefaultSynthParameter (int track, int param) const;
@@ -244,7 +242,6 @@ public:
     /** The separate capture's levels while it is active, else the main device input's. */
     float getInputPeak() const noexcept;
     float getInputRms() const noexcept;
-    float getVocalLevel() const noexcept { return vocalLevel.load (std::memory_order_relaxed); }
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
     float getMasterGain() const noexcept { return masterGain.load(); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
@@ -329,11 +326,14 @@ public:
     void clearInputDeviceCooldowns();
     /** Capture devices other than the current output device; waits at most 1500 ms. */
     std::vector<CaptureDeviceInfo> listSeparateInputDevices();
+    /** The capture devices a second input can use, under the name the input settings ask by. */
     std::vector<CaptureDeviceInfo> listIndependentInputDevices() { return listSeparateInputDevices(); }
     std::vector<CaptureDeviceInfo> listInputDevices() { return listSeparateInputDevices(); }
     juce::String getSeparateInputDeviceId() const;
+    /** True when the device name looks like a Bluetooth headset, whose capture drops playback quality. */
     static bool isBluetoothHandsFreeDevice (const juce::String& name) { return isBluetoothHandsFreeName (name); }
     bool isSeparateInputActive() const;
+    /** True when the second input runs on an ASIO driver. */
     bool isSeparateInputAsio() const;
     int getInputChannelCount() const;
     double getInputSampleRate() const;
@@ -342,6 +342,7 @@ public:
 
     void setMidiInputDevice (const juce::String& identifier);
     juce::String getMidiInputDevice() const;
+    /** The MIDI inputs the system offers, for a device chooser. */
     juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
     void refreshMidiInputDevices();
     /** The mapping behind the MIDI input callback, by port name and identifier; MIDI input
@@ -413,8 +414,6 @@ public:
     juce::String getStatusSummary() const { return getTransportStatusText(); }
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
     bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
-    /** Why the last "vst3:" instrument could not be created; empty after a success. */
-    juce::String getLastHostedInstrumentError() const;
 
     /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
     std::atomic<int> countInBars { 0 };
@@ -423,7 +422,6 @@ public:
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);
-    bool isPlaybackFinishedPending() const noexcept { return playbackFinishedPending.load(); }
     /** True while an offline render owns the engine; transport calls and loaders return at once. */
     bool isOfflineRenderActive() const noexcept { return offlineRenderActive.load(); }
     double getPlayheadLatency() const noexcept;

@@ -171,8 +171,6 @@ public:
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
     virtual SongFacts getSongFacts() const = 0;
     virtual void setSongFacts (const SongFacts& facts) = 0;
-    /** The engine's MIDI is loaded afresh from the project once, after this message. */
-    virtual void refreshEngineMidiLater() = 0;
     /** The studio browser in view: its floating window raised, else the workspace's browser. */
     virtual void showStudioBrowser() = 0;
     /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */

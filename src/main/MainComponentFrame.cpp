@@ -224,7 +224,6 @@ void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.appl
 void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
 SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
 void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
-void MainComponentFrame::refreshEngineMidiLater() { main.scheduleEngineMidiRefresh(); }
 
 void MainComponentFrame::showStudioBrowser()
 {

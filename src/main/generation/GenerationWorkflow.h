@@ -135,10 +135,6 @@ public:
         virtual void midiRefreshHoldChanged (bool /*held*/) {}
     };
 
-    /** Steps a result's instrument lists take on the project's tracks, run right after its MIDI
-        is loaded; the tracks otherwise keep the programs of the MIDI file. */
-    using TrackProgramSteps = std::function<void (const GenerationResult&)>;
-
     GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, Host& host);
     ~GenerationWorkflow();
 
@@ -157,7 +153,6 @@ public:
     void setClock (std::function<juce::int64()> newClock);
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
     void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
-    void setTrackProgramSteps (TrackProgramSteps steps) { trackProgramSteps = std::move (steps); }
     /** The project-metadata record beside a MIDI file (void when none), which a result's instrument
         lists fall back to when it has none of its own. */
     void setProjectMetadataLookup (std::function<juce::var (const juce::String& midiPath)> lookup)
@@ -231,14 +226,11 @@ public:
     const juce::String& getLastConcreteGenreId() const noexcept { return lastConcreteGenreId; }
     const juce::var& getNextGenerateOverrides() const noexcept { return nextGenerateOverrides; }
     const juce::var& getNextRegenerateOverrides() const noexcept { return nextRegenerateOverrides; }
-    const juce::String& getLastMidiFile() const noexcept { return lastMidiFile; }
     float getProgressPercent() const noexcept { return progressPercent; }
     bool isBackendConnected() const noexcept { return backendConnected; }
     bool isTaskPollInFlight() const noexcept { return taskPollInFlight; }
     /** Set while a result replaces the project's MIDI, so project changes do not rebuild it meanwhile. */
     bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
-    /** Raised on every completion and apply; instrument loads started before drop their result. */
-    juce::int64 getTrackLoadEpoch() const noexcept { return trackLoadEpoch.load (std::memory_order_acquire); }
     RegenerationBookkeeping& getRegeneration() noexcept { return regeneration; }
     /** "Gen: Ack received (3f9a0c1d) @ 5 Mar 2026 3:07:09pm" */
     juce::String getGenerationTrace() const;
@@ -281,7 +273,6 @@ private:
     juce::File outputFolderOverride;
     std::function<juce::int64()> clock;
     AppState::Listener* connectionNoticeSender = nullptr;
-    TrackProgramSteps trackProgramSteps;
     std::function<juce::var (const juce::String&)> projectMetadataLookup;
     std::map<juce::String, ClipFileStamp> clipFileStamps;
 

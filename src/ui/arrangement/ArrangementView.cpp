@@ -608,22 +608,6 @@ void ArrangementView::setRecordTargetTrack (int trackIndex, bool armed, bool ove
     trackList.setRecordTargetTrack (trackIndex, armed, overdub);
 }
 
-juce::Rectangle<int> ArrangementView::getRecordSwitchBounds (int trackIndex) const
-{
-    if (auto* header = trackList.getTrackHeader (trackIndex))
-        return getLocalArea (&header->recordButton, header->recordButton.getLocalBounds());
-
-    return {};
-}
-
-juce::Rectangle<int> ArrangementView::getOverdubSwitchBounds (int trackIndex) const
-{
-    if (auto* header = trackList.getTrackHeader (trackIndex))
-        return getLocalArea (&header->overdubButton, header->overdubButton.getLocalBounds());
-
-    return {};
-}
-
 void ArrangementView::performHeaderMenuItem (int trackIndex, int item)
 {
     switch (item)

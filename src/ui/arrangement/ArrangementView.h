@@ -151,9 +151,6 @@ public:
     int getRecordTargetTrack() const noexcept { return recordTarget; }
     bool isRecordTargetRecording() const noexcept { return recordTargetRecord; }
     bool isRecordTargetOverdub() const noexcept { return recordTargetOverdub; }
-    /** The header's "R" and "OVR" buttons in view coordinates; empty for a missing header. */
-    juce::Rectangle<int> getRecordSwitchBounds (int trackIndex) const;
-    juce::Rectangle<int> getOverdubSwitchBounds (int trackIndex) const;
     /** Runs one item of a track header's menu. */
     void performHeaderMenuItem (int trackIndex, int item);
     void refreshTakeInfo();

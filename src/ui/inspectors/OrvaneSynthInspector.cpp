@@ -102,14 +102,6 @@ OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : stud
     }
 }
 
-const std::array<const char*, 7>& OrvaneSynthInspector::getBasicParameterKeys()
-{
-    static const std::array<const char*, 7> keys = { basicRanges[0].key, basicRanges[1].key, basicRanges[2].key,
-                                                     basicRanges[3].key, basicRanges[4].key, basicRanges[5].key,
-                                                     basicRanges[6].key };
-    return keys;
-}
-
 void OrvaneSynthInspector::showBasicSynth (int track, const juce::String& name, int waveform, float attack, float decay,
                                            float sustain, float release, float cutoff, float lfoRate, float lfoDepth)
 {

@@ -115,15 +115,6 @@ void TrackDeviceStrip::setExpanded (bool shouldBe)
     }
 }
 
-void TrackDeviceStrip::setTallForm (bool shouldBe)
-{
-    if (tallForm != shouldBe)
-    {
-        tallForm = shouldBe;
-        changed();
-    }
-}
-
 void TrackDeviceStrip::setDockedAboveInspector (bool shouldBe)
 {
     if (dockedAboveInspector != shouldBe)

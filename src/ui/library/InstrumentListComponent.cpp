@@ -58,22 +58,6 @@ InstrumentCard* InstrumentListComponent::getCardForRow (int row) const noexcept
     return nullptr;
 }
 
-void InstrumentListComponent::scrollToRow (int row)
-{
-    if (row < 0 || row >= getNumItems())
-        return;
-
-    const int top = row * rowHeight, bottom = top + cardHeight;
-    auto y = viewport.getViewPositionY();
-
-    if (top < y)
-        y = top;
-    else if (bottom > y + viewport.getViewHeight())
-        y = bottom - viewport.getViewHeight();
-
-    viewport.setViewPosition (0, y);
-}
-
 int InstrumentListComponent::getCardWidth() const noexcept
 {
     return juce::jmax (viewport.getWidth() - 10, 0);

@@ -190,7 +190,6 @@ public:
     float getRowHeightScale() const noexcept { return rowScale; }
     void setKeyRange (int a, int b);
     void setEmbedded();
-    bool isEmbedded() const noexcept { return embedded; }
     void setLoopRange (double startSeconds, double endSeconds);
     void clearLoopRange();
     bool hasLoopRange() const noexcept { return loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds; }
@@ -246,7 +245,6 @@ public:
     juce::String getHoverText() const;
     juce::Rectangle<int> getHoverBoxBounds() const;
     bool isLassoActive() const noexcept { return lassoActive; }
-    juce::Rectangle<int> getLassoBounds() const noexcept { return lasso; }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;

@@ -5,7 +5,6 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
-#include "ui/window/NotAvailableYet.h"
 
 // Construction, the controls and what their clicks do, the agent header and destruction.
 
