@@ -11,6 +11,7 @@
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
+#include "engine/transport/TransportState.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
@@ -73,7 +74,7 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void transportStateChanged (int /*state*/) {}
+        virtual void transportStateChanged (TransportState) {}
         virtual void audioDeviceChanged() {}
         virtual void playheadMoved (double /*seconds*/) {}
         virtual void playbackFinished() {}
@@ -136,7 +137,7 @@ public:
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
     /** The separate capture's latency while it is active, else the main device's. */
     int getInputLatencySamples() const noexcept;
-    int getTransportState() const noexcept { return transportState.load(); }
+    TransportState getTransportState() const noexcept { return transportState.load(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
     std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
@@ -550,7 +551,7 @@ private:
     mutable juce::CriticalSection inputTextLock;
     juce::String inputNotice;
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
-    std::atomic<int> transportState { 0 };
+    std::atomic<TransportState> transportState { TransportState::stopped };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
     std::atomic<juce::int64> renderedBlocks { 0 };
@@ -682,7 +683,7 @@ private:
     struct OfflineRenderGuard;
     struct OfflineMix;
 
-    void setTransportState (int newState);
+    void setTransportState (TransportState newState);
     void ensureRecordingSequence();
     double getAudioFileLength() const;
     double getAudioFilePosition() const;

@@ -14,8 +14,7 @@ EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
 
 bool EngineMidiRefresh::isRecordingMidi() const
 {
-    const auto state = engine.getTransportState();
-    return (state == 1 || state == 2) && engine.isMidiRecordMode();
+    return hxv::isRunning (engine.getTransportState()) && engine.isMidiRecordMode();
 }
 
 void EngineMidiRefresh::schedule()

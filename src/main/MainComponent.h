@@ -428,7 +428,7 @@ private:
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void playbackFinished() override;
 
     //==============================================================================

@@ -71,9 +71,9 @@ void MainComponent::scheduleEngineMidiRefresh() { midiRefresh->schedule(); }
 
 void MainComponent::refreshEngineMidiIfPending() { midiRefresh->refreshIfPending(); }
 
-void MainComponent::transportStateChanged (int state)
+void MainComponent::transportStateChanged (hxv::TransportState state)
 {
-    if (state == 0 || state == 4)
+    if (state == hxv::TransportState::stopped || state == hxv::TransportState::paused)
         refreshEngineMidiIfPending();
 }
 

@@ -67,8 +67,7 @@ bool MainKeyCommands::countInRunning() const
 
 bool MainKeyCommands::transportRunning() const
 {
-    const auto state = engine.getTransportState();
-    return state == 1 || state == 2;
+    return hxv::isRunning (engine.getTransportState());
 }
 
 void MainKeyCommands::cancelCountIn()

@@ -8,8 +8,6 @@
 namespace
 {
 float limitGain (float gain) { return juce::jlimit (0.0f, Audio::maxMixGain, gain); }
-
-bool isStartingOrPlaying (int state) { return state == 1 || state == 2; }
 } // namespace
 
 MasterReferenceSwitch::MasterReferenceSwitch (hxv::AudioEngine& e, Views& v) : engine (e), views (v) {}
@@ -45,7 +43,7 @@ void MasterReferenceSwitch::update (bool allowFade)
 
     if (wasKnown && ! wasActive && masterActive)
     {
-        if (allowFade && ! liveMixExportRunning && isStartingOrPlaying (engine.getTransportState())
+        if (allowFade && ! liveMixExportRunning && hxv::isRunning (engine.getTransportState())
             && engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded())
             startFadeIn();
 
@@ -83,7 +81,7 @@ float MasterReferenceSwitch::fadeFactor (const juce::ValueTree& mixer)
 
 void MasterReferenceSwitch::startFadeIn()
 {
-    if (! isStartingOrPlaying (engine.getTransportState()))
+    if (! hxv::isRunning (engine.getTransportState()))
         return;
 
     const float base = gainOverridden ? savedGain : engine.getMasterGain();

@@ -369,8 +369,7 @@ void AudioEngine::postTransportCommand (int command)
             {
                 case 1:
                 {
-                    const int state = transportState.load();
-                    if (state == 1 || state == 2)
+                    if (isRunning (transportState.load()))
                         pause();
                     else
                         play();
@@ -409,11 +408,11 @@ void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highl
         deck.marked[p] = pad < markedCount;
     }
 
-    const int state = transportState.load();
+    const auto state = transportState.load();
     deck.selectedPad = juce::jlimit (0, 15, selectedPad);
     deck.highlightedPad = highlightedPad;
     deck.bank = padBank.load();
-    deck.playing = state == 1 || state == 2;
+    deck.playing = isRunning (state);
     deck.padRecord = record;
     deck.overdub = overdub;
     deck.fullLevel = fullLevel.load();

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
+#include "main/common/GenerationState.h"
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
 #include "util/TaskThreads.h"
@@ -218,7 +219,7 @@ public:
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
-    int getGenerationState() const noexcept { return generationState; }
+    GenerationState getGenerationState() const noexcept { return generationState; }
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingTaskId() const noexcept { return pendingTaskId; }
     const juce::String& getGenreId() const noexcept { return genreId; }
@@ -280,7 +281,7 @@ private:
     juce::String genreId { "auto" };
     juce::String lastPrompt, lastConcreteGenreId;
     juce::String requestedPrompt; // of the newest song request, until its song lands
-    int generationState = 0;            // 0 none yet, 1 requested, 2 acknowledged, 3 completed, 4 cancelled, 5 failed
+    GenerationState generationState = GenerationState::none;
     juce::String pendingRequestId, pendingTaskId;
     juce::String cancelledRequestId;    // the request the user cancelled; its late result is dropped
     juce::String lastHandledRequestId;  // the request whose result was taken last; a second copy is dropped

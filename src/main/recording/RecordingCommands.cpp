@@ -40,8 +40,7 @@ juce::String RecordingCommands::recordedClipsText (int clips)
 
 bool RecordingCommands::isTransportPlaying() const
 {
-    const int state = engine.getTransportState();
-    return state == 1 || state == 2;
+    return hxv::isRunning (engine.getTransportState());
 }
 
 bool RecordingCommands::isCountInRunning() const

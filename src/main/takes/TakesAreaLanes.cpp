@@ -127,8 +127,7 @@ void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
     const auto midi = context.appState.getProjectState().buildMidiSequences();
     const auto running = [this]
     {
-        const int state = context.engine.getTransportState();
-        return state == 1 || state == 2;
+        return hxv::isRunning (context.engine.getTransportState());
     };
     const bool wasRunning = running();
     bool play = startPlayback;

@@ -332,7 +332,7 @@ private:
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
 
     // hxv::AudioEngine::Listener, posted to the message thread
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void audioDeviceChanged() override;
     void playheadMoved (double seconds) override;
 

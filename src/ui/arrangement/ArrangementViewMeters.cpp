@@ -28,10 +28,10 @@ void ArrangementView::updateTrackMeters()
         state.audioTrackId = project != nullptr && state.audio ? project->getAudioTrackId (i) : -1;
     }
 
-    const int transport = engine.getTransportState();
+    const auto transport = engine.getTransportState();
     const bool referencePlays = engine.isAudioFileLoaded()
                                 && (! engine.isMidiSequenceMode() || ! engine.isMidiSequenceLoaded());
-    const bool midiSilent = (transport != 1 && transport != 2) || masterReferenceMode || referencePlays
+    const bool midiSilent = ! hxv::isRunning (transport) || masterReferenceMode || referencePlays
                             || project == nullptr || bpm <= 0;
 
     std::vector<float> activity;

@@ -286,9 +286,7 @@ void TimelineComponent::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void TimelineComponent::timerCallback()
 {
-    const int state = engine.getTransportState();
-
-    if (state != 1 && state != 2)
+    if (! hxv::isRunning (engine.getTransportState()))
         return;
 
     position = engine.getCurrentPosition();

@@ -512,7 +512,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
     recordingActive = false;
     const double step = askGridStep();
-    const bool running = engine.getTransportState() == 1 || engine.getTransportState() == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
     // A stopped transport records one grid step and moves on; a running one records what was held.
     const double length = running ? juce::jmax (step, askPlayheadBeat() - recording.startBeat) : step;
     const auto note = recording;

@@ -269,7 +269,7 @@ private:
     };
 
     // hxv::AudioEngine::Listener
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void playheadMoved (double seconds) override;
     void timerCallback() override;
     UI::ShowingCheck shownOnTick;

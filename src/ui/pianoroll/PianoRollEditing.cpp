@@ -552,7 +552,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         {
             scrollSeconds = s;
 
-            if (const int state = engine.getTransportState(); (state == 1 || state == 2) && follow)
+            if (hxv::isRunning (engine.getTransportState()) && follow)
                 setFollowPlayhead (false);
         }
 

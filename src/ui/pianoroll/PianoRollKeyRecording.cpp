@@ -5,14 +5,13 @@
 // Keys of the key column played while the engine records become "Piano Key Note" edits.
 namespace
 {
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 } // namespace
 
 void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 {
-    if (isRunning (engine.getTransportState()))
+    if (hxv::isRunning (engine.getTransportState()))
     {
         recordStartBeat = juce::jmax (engine.getPlayheadBeats(), 0.0);
         auto& repeat = engine.getNoteRepeat();
@@ -60,7 +59,7 @@ double PianoRollComponent::getKeyRecordLength() const
     const double beatsPerSecond = juce::jmax (engine.getPlaybackRate(), 0.25) * juce::jmax (engine.getBpm(), 30.0) / 60.0;
     double held = juce::jmax (beatsPerSecond * (nowSeconds() - pressTimeSeconds), 0.0);
 
-    if (recordTransportWasPlaying && isRunning (engine.getTransportState()))
+    if (recordTransportWasPlaying && hxv::isRunning (engine.getTransportState()))
         if (const double p = juce::jmax (engine.getPlayheadBeats(), 0.0); recordStartBeat <= p)
             held = p - recordStartBeat;
 
@@ -97,6 +96,6 @@ void PianoRollComponent::checkKeyRecording()
     if (! keyRecordPending || ! recordTransportWasPlaying)
         return;
 
-    if (! isRunning (engine.getTransportState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
+    if (! hxv::isRunning (engine.getTransportState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
         releaseKeyPreview (true);
 }

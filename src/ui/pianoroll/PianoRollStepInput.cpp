@@ -5,7 +5,6 @@
 // Notes the pad deck enters: recorded pad notes, step input and note-repeat batches.
 namespace
 {
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 int clampVelocity (int v) noexcept { return juce::jlimit (1, 127, v); }
 } // namespace
@@ -16,7 +15,7 @@ double PianoRollComponent::getSnappedPlayheadBeat() const
     if (spb <= 0.0)
         return 0.0;
 
-    const double beats = isRunning (engine.getTransportState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
+    const double beats = hxv::isRunning (engine.getTransportState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
     return snapBeatToGrid (juce::jmax (beats, 0.0));
 }
 
@@ -43,7 +42,7 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
     const double length = juce::jmax (lengthBeats, 1.0 / 32.0);
     project->addNote (juce::jlimit (0, 127, note), start, length, clampVelocity (velocity), writeTrack());
 
-    if (! isRunning (engine.getTransportState()) && advance)
+    if (! hxv::isRunning (engine.getTransportState()) && advance)
     {
         const double step = 1.0 / juce::jmax (getGridDivision(), 1);
         const double t = juce::jmax ((juce::jmax (length, step) + start) * 60.0 / bpm, playheadSeconds);
@@ -65,7 +64,7 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
     if (project == nullptr || bpm < 1)
         return;
 
-    const bool running = isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransportState());
     const double position = running ? engine.getPlayheadBeats() : playheadSeconds / (60.0 / bpm);
     const int division = getGridDivision();
     const double beat = snapToDivision (juce::jmax (position, 0.0), division);
@@ -113,7 +112,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
         }
     }
 
-    if (advanced && ! isRunning (engine.getTransportState()) && bpm > 0)
+    if (advanced && ! hxv::isRunning (engine.getTransportState()) && bpm > 0)
         moveStoppedPlayheadTo (farthest * 60.0 / bpm);
 
     repaint();

@@ -6,7 +6,6 @@ namespace
 {
 constexpr int headerHeight = 30, rulerBottom = 54, barThickness = 12;
 
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 /** Four beats per bar, whatever the meter; at least half a second. */
 double barSeconds (int bpm) noexcept { return bpm <= 0 ? 0.5 : juce::jmax (4.0 * 60.0 / bpm, 0.5); }
@@ -467,7 +466,7 @@ void PianoRollComponent::scrollBarMoved (juce::ScrollBar* bar, double newRangeSt
         {
             scrollSeconds = x;
 
-            if (isRunning (engine.getTransportState()) && follow)
+            if (hxv::isRunning (engine.getTransportState()) && follow)
                 setFollowPlayhead (false);
 
             repaintView (true);
@@ -504,7 +503,7 @@ void PianoRollComponent::scrollByWheel (float amount, float factor)
     scrollSeconds = juce::jlimit (0.0, getMaxScrollSeconds(),
                                   scrollSeconds + factor / juce::jmax (zoom, 0.1f) * amount);
 
-    if (isRunning (engine.getTransportState()) && follow)
+    if (hxv::isRunning (engine.getTransportState()) && follow)
         setFollowPlayhead (false);
 
     updateScrollBars();
@@ -644,7 +643,7 @@ void PianoRollComponent::visibilityChanged()
 }
 
 //==============================================================================
-void PianoRollComponent::transportStateChanged (int state)
+void PianoRollComponent::transportStateChanged (hxv::TransportState state)
 {
     juce::MessageManager::callAsync (
         [safe = juce::Component::SafePointer<PianoRollComponent> (this), state]
@@ -654,7 +653,7 @@ void PianoRollComponent::transportStateChanged (int state)
             if (roll == nullptr)
                 return;
 
-            if (state != 0)
+            if (state != hxv::TransportState::stopped)
             {
                 roll->playheadSeconds = roll->engine.getCurrentPosition();
 
@@ -697,7 +696,7 @@ void PianoRollComponent::timerCallback()
     checkKeyRecording();
 
     // Asked last: every lane has a roll.
-    const bool running = isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransportState());
 
     if ((!running && !keyRecordPending) || !shownOnTick.isShowing (*this))
         return;

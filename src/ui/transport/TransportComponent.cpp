@@ -352,8 +352,7 @@ void TransportComponent::toggleTestTone()
     }
 
     engine.setTestTone (on);
-    const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
 
     if (on && !running)
         engine.play();
@@ -364,7 +363,7 @@ void TransportComponent::toggleTestTone()
 void TransportComponent::updateRecordState()
 {
     const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (state);
     auto& tracks = engine.getAudioTrackEngine();
     const bool countIn = tracks.countInActive.load();
     const bool content = engine.hasPlayableContent();
@@ -384,7 +383,7 @@ void TransportComponent::updateRecordState()
                                  "import or record something (or turn the metronome on)"
                                : "Nothing to play yet: generate, import or record something (or turn the metronome on)");
     pauseButton.setEnabled (running);
-    stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
+    stopButton.setEnabled (countIn || recording || running || state == hxv::TransportState::paused || engine.isTestToneOn()
                            || lastPosition > 0.001);
     positionSlider.setEnabled ((content || running || lastPosition > 0.001) && !countIn);
 

@@ -368,10 +368,10 @@ void TransportComponent::updateCountInAndMetronomeAnimation (bool countIn)
     }
 
     countInButton.setCountInState (false, 0, 0.0f);
-    const auto state = engine.getTransportState();
+    const bool running = hxv::isRunning (engine.getTransportState());
     float angle = 0.38f, flash = 0.0f;
 
-    if ((state == 1 || state == 2) && tracks.metronomeEnabled.load())
+    if (running && tracks.metronomeEnabled.load())
     {
         double tempo = engine.getBpm();
 

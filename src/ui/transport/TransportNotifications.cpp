@@ -25,14 +25,14 @@ void TransportComponent::runOnMessageThread (std::function<void (TransportCompon
 }
 
 //==============================================================================
-void TransportComponent::transportStateChanged (int state)
+void TransportComponent::transportStateChanged (hxv::TransportState state)
 {
     runOnMessageThread ([state] (TransportComponent& bar) { bar.handleTransportState (state); }, true);
 }
 
-void TransportComponent::handleTransportState (int state)
+void TransportComponent::handleTransportState (hxv::TransportState state)
 {
-    if (state == 0)
+    if (state == hxv::TransportState::stopped)
     {
         isPlaying = false;
         lastPosition = 0.0;
@@ -41,12 +41,12 @@ void TransportComponent::handleTransportState (int state)
         engine.setTestTone (false);
         testToneButton.setToggleState (false, juce::dontSendNotification);
     }
-    else if (state == 2)
+    else if (state == hxv::TransportState::playing)
     {
         isPlaying = true;
         updateRecordState();
     }
-    else if (state == 4)
+    else if (state == hxv::TransportState::paused)
     {
         isPlaying = false;
         lastPosition = engine.getCurrentPosition();
@@ -186,8 +186,7 @@ void TransportComponent::timerCallback()
 
     const bool audioRecording = engine.isRecordingAudio();
     const bool midiMode = engine.isMidiRecordMode();
-    const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
     const bool midiRunning = midiMode && running;
     auto& tracks = engine.getAudioTrackEngine();
 

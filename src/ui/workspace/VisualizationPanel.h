@@ -419,7 +419,7 @@ private:
     void clipOpenRequested (int trackIndex, double startBeat, double endBeat) override;
 
     // Engine
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void controllerCommand (int command, int value, bool pressed) override;
     void stepSelectedTrack (int direction);
     void toggleSelectedTrackSolo();

@@ -314,10 +314,10 @@ void VisualizationPanel::runMidiClipRefresh()
     if (engine.isRecordingAudio())
         return;
 
-    const int state = engine.getTransportState();
+    const auto state = engine.getTransportState();
 
     // Notes recorded into the running pass must not be swapped away under it.
-    if ((state == 1 || state == 2) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
+    if (hxv::isRunning (state) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
         return;
 
     engine.updateMidiFileLive (appState.getProjectState().buildMidiSequences());

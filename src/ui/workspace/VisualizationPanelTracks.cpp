@@ -169,9 +169,9 @@ void VisualizationPanel::timerCallback()
 }
 
 //==============================================================================
-void VisualizationPanel::transportStateChanged (int state)
+void VisualizationPanel::transportStateChanged (hxv::TransportState state)
 {
-    if (state != 0)
+    if (state != hxv::TransportState::stopped)
         return;
 
     // The notice is posted: an audition started since then has the transport running again.
