@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
+#include "util/ThreadChecks.h"
 
 EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
                                       hxv::AudioEngine& audioEngine,
@@ -10,6 +11,7 @@ EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
     , engine (audioEngine)
     , sink (std::move (s))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 bool EngineMidiRefresh::isRecordingMidi() const
@@ -19,6 +21,7 @@ bool EngineMidiRefresh::isRecordingMidi() const
 
 void EngineMidiRefresh::schedule()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (held)
         return;
 
@@ -56,6 +59,7 @@ void EngineMidiRefresh::schedule()
 
 void EngineMidiRefresh::refreshIfPending()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!pending || held)
         return;
 

@@ -3,6 +3,7 @@
 #include "ui/window/NoticeArea.h"
 #include "util/FileManagerLauncher.h"
 #include "ui/window/TextFieldFocusKeeper.h"
+#include "util/ThreadChecks.h"
 
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
@@ -42,6 +43,7 @@ juce::File fourLevelsUp (juce::File folder)
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
     : MainComponent (state, engine, BackendLink::Settings {})
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, BackendLink::Settings backendSettings)
@@ -50,6 +52,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
       dragStartWidth (std::make_shared<int> (sidebarWidth)),
       midiRefresh (std::make_unique<EngineMidiRefresh> (state.getProjectState(), engine))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     appState.addListener (this);
     engineFollower = std::make_unique<ProjectEngineFollower> (state.getProjectState(), engine,
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
@@ -466,6 +469,7 @@ void MainComponent::updateWorkspaceModes()
 
 void MainComponent::keepNotice (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (text.isEmpty())
         return;
 

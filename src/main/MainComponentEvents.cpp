@@ -13,6 +13,7 @@
 #include "ui/Palette.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 //==============================================================================
 void MainComponent::timerCallback()
@@ -124,11 +125,13 @@ void MainComponent::backendConnectionChanged (bool connected)
 
 void MainComponent::generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->generationProgressReceived (percent, step, message);
 }
 
 void MainComponent::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->generationAcknowledged (requestId, taskId);
 }
 
@@ -136,12 +139,14 @@ void MainComponent::generationCompleted (const GenerationResult& result) { gener
 
 void MainComponent::backendErrorReceived (int code, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takes->backendErrorReceived();
     generation->backendErrorReceived (code, message);
 }
 
 void MainComponent::schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->schemaVersionWarning (clientVersion, serverVersion, message);
 }
 
@@ -159,6 +164,7 @@ void MainComponent::agentSidebarToggled (bool)
 void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card,
                                        const juce::String& sponsor)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->sponsorLinkOpened (url, card, sponsor);
 }
 
@@ -176,6 +182,7 @@ void MainComponent::statusMessage (const juce::String& text, bool isError)
 
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->genreChanged (genreId, pack);
 }
 
@@ -183,10 +190,12 @@ void MainComponent::genresReceived (const juce::String& json) { generation->genr
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->applyGlobalControls (controls);
 }
 
 void MainComponent::clearGlobalControls (const juce::StringArray& keys)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->clearGlobalControls (keys);
 }

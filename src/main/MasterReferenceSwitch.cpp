@@ -4,6 +4,7 @@
 #include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ bool MasterReferenceSwitch::canSwitch() const
 
 void MasterReferenceSwitch::update (bool allowFade)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool masterActive = isMasterActive();
     const bool switchable = canSwitch();
     const bool changed = ! stateKnown || masterActive != lastMasterActive || switchable != lastCanSwitch;
@@ -98,6 +100,7 @@ void MasterReferenceSwitch::startFadeIn()
 
 void MasterReferenceSwitch::stepFade()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! gainOverridden)
         return;
 
@@ -108,6 +111,7 @@ void MasterReferenceSwitch::stepFade()
 
 void MasterReferenceSwitch::restoreSavedGain()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! gainOverridden)
         return;
 

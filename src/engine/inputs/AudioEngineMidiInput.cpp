@@ -2,6 +2,7 @@
 
 #include "engine/pads/PadControllerMapping.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "util/ThreadChecks.h"
 
 namespace hxv
 {
@@ -77,6 +78,8 @@ void AudioEngine::refreshMidiInputDevices()
 
 void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
+    // A MIDI port's own thread; never the message thread.
+    ORVANE_ASSERT_NOT_MESSAGE_THREAD;
     if (source == nullptr)
     {
         handleMidiFromPort ({}, {}, message);

@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "ui/arrangement/ArrangementFollow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -133,6 +134,7 @@ void ArrangementView::playheadMoved (double seconds)
 
 void ArrangementView::scrollToPlayhead (bool toStart)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto target = ArrangementFollow::computeFollowScroll (followPlayhead, playheadSeconds, zoom,
                                                                 lanesViewport.getViewWidth(),
                                                                 lanesViewport.getViewPositionX(), toStart);
@@ -147,6 +149,7 @@ void ArrangementView::scrollToPlayhead (bool toStart)
 
 void ArrangementView::refreshMonitoringStatus()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto status = ArrangementFollow::describeMonitoringStatus (engine.isAudioFileLoaded(),
                                                                      engine.isMidiSequenceLoaded(),
                                                                      engine.isMidiSequenceMode());

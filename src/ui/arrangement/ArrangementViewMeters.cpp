@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackMeterFeed.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {
@@ -10,6 +11,7 @@ namespace UI
 // tracks; the note scan walks the project's notes on each tick while playing.
 void ArrangementView::updateTrackMeters()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int count = trackList.getNumTracks();
     auto& audioTracks = engine.getAudioTrackEngine();
 

@@ -4,6 +4,7 @@
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -186,6 +187,7 @@ void ArrangementView::layoutToolbar (int width, int height)
 
 void ArrangementView::setSnapDivision (int division)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     snapDivision = division;
 
     for (auto* lane : lanes)
@@ -215,6 +217,7 @@ void ArrangementView::runExpandAll()
 
 void ArrangementView::toggleLiveMix()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! hasBothSources (engine))
         return;
 
@@ -240,6 +243,7 @@ void ArrangementView::toggleLiveMix()
 
 void ArrangementView::setMasterReferenceMode (bool masterActive)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool enabled = hasBothSources (engine);
     const auto text = masterActive ? juce::String ("Master WAV") : juce::String ("Live Mix");
     const auto& tooltip = masterActive ? masterTooltip : liveMixTooltip;
@@ -261,6 +265,7 @@ void ArrangementView::setMasterReferenceMode (bool masterActive)
 //==============================================================================
 void ArrangementView::zoomToFit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -347,6 +352,7 @@ int ArrangementView::countSongLengthBars() const
 
 void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int limit = juce::jmax (computeSongLengthBars(), 1024);
     loopStartBar = startBar < 0 ? 0 : juce::jmin (startBar, limit - 1);
     loopEndBar = juce::jlimit (loopStartBar + 1, limit, endBar);
@@ -362,6 +368,7 @@ void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)
 
 void ArrangementView::clearLoopRegion()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopEnabled = false;
     barRangeActive = false;
     loopButton.setToggleState (false, juce::dontSendNotification);

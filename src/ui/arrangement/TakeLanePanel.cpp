@@ -1,5 +1,7 @@
 #include "ui/arrangement/TakeLanePanel.h"
 
+#include "util/ThreadChecks.h"
+
 namespace
 {
 const juce::Identifier fontSizeProperty ("fontSize");
@@ -74,6 +76,7 @@ void TakeLanePanel::StatusPill::paint (juce::Graphics& g)
 //==============================================================================
 TakeLanePanel::TakeLanePanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setText ("Take Lanes", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (13.5f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe6e6ec));
@@ -120,6 +123,7 @@ TakeLanePanel::~TakeLanePanel()
 //==============================================================================
 void TakeLanePanel::setTakes (const juce::var& description)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     clearLanes();
 
     if (!description.isObject())
@@ -167,6 +171,7 @@ void TakeLanePanel::setTakes (const juce::var& description)
 
 void TakeLanePanel::clearLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     lanes.clear();
     setStatus (clickHint, juce::Colour (neutralColour));
     resized();
@@ -213,6 +218,7 @@ TrackTakeLaneContainer* TakeLanePanel::findTrackLane (const juce::String& trackN
 
 void TakeLanePanel::setActiveTake (const juce::String& trackName, const juce::String& takeReference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* lane = findTrackLane (trackName))
         if (const auto takeId = lane->resolveTakeName (takeReference); takeId.isNotEmpty())
             lane->setActiveTake (takeId);
@@ -220,6 +226,7 @@ void TakeLanePanel::setActiveTake (const juce::String& trackName, const juce::St
 
 void TakeLanePanel::setTakeRating (const juce::String& trackName, const juce::String& takeReference, int rating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* lane = findTrackLane (trackName))
         if (const auto takeId = lane->resolveTakeName (takeReference); takeId.isNotEmpty())
             lane->setTakeRating (takeId, rating);
@@ -227,6 +234,7 @@ void TakeLanePanel::setTakeRating (const juce::String& trackName, const juce::St
 
 void TakeLanePanel::confirmTakeSelection (const juce::String& trackName, const juce::String& takeReference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto shown = takeReference;
 
     if (auto* lane = findTrackLane (trackName))
@@ -319,6 +327,7 @@ std::map<juce::String, juce::String> TakeLanePanel::selectFavoriteTakes()
 
 void TakeLanePanel::pickFavorites()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (lanes.empty())
     {
         setStatus ("No takes loaded to pick favorites from.", juce::Colour (neutralColour));
@@ -332,6 +341,7 @@ void TakeLanePanel::pickFavorites()
 
 void TakeLanePanel::resetComp()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto& lane : lanes)
         if (!lane->getItems().empty())
             lane->setActiveTake (lane->getItems().front()->getTakeId());
@@ -342,6 +352,7 @@ void TakeLanePanel::resetComp()
 
 void TakeLanePanel::showSaveCompMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::PopupMenu menu;
     menu.addItem (1, "Export Master WAV (Backend Rendered)...");
     menu.addItem (2, "Export Live Mix WAV...");
@@ -359,6 +370,7 @@ void TakeLanePanel::showSaveCompMenu()
 
 void TakeLanePanel::handleSaveCompMenuResult (int itemId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (itemId)
     {
         case 1:

@@ -1,5 +1,7 @@
 #include "ui/arrangement/TimelineComponent.h"
 
+#include "util/ThreadChecks.h"
+
 #include <cmath>
 
 namespace
@@ -20,6 +22,7 @@ TimelineComponent::TimelineComponent (AppState& state, hxv::AudioEngine& audioEn
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.addListener (this);
     bpm = appState.getBpm();
     startTimer (33);
@@ -33,12 +36,14 @@ TimelineComponent::~TimelineComponent()
 
 void TimelineComponent::notifyLoopRangeChanged()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto start = loopStart, end = loopEnd;
     listeners.call ([start, end] (Listener& l) { l.loopRangeChanged (start, end); });
 }
 
 void TimelineComponent::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bpm = juce::jlimit (30, 300, newBpm);
     repaint();
 }
@@ -56,6 +61,7 @@ double TimelineComponent::getEffectiveBpm() const
 
 void TimelineComponent::setLoopRange (double start, double end)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!std::isfinite (start) || !std::isfinite (end) || start < 0.0 || start >= end)
         return;
 
@@ -73,6 +79,7 @@ void TimelineComponent::setLoopRange (double start, double end)
 
 void TimelineComponent::clearLoopRange()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopStart = loopEnd = -1.0;
     dragMode = noDrag;
     engine.setLoopRegion (-1.0, -1.0);

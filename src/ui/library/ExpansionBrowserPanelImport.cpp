@@ -1,6 +1,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 
 #include "library/PackLibraryCopy.h"
+#include "util/ThreadChecks.h"
 
 void ExpansionBrowserPanel::chooseFolder (FolderAction action)
 {
@@ -91,6 +92,7 @@ void ExpansionBrowserPanel::timerCallback()
 
 void ExpansionBrowserPanel::cancelPackScan()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (packScan.isRunning())
         packScan.cancel();
 }
@@ -247,6 +249,7 @@ void ExpansionBrowserPanel::reindexFinished (bool save, std::vector<PackScanJob:
 
 void ExpansionBrowserPanel::refreshClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         if (! startReindex (true))
@@ -262,6 +265,7 @@ void ExpansionBrowserPanel::refreshClicked()
 
 void ExpansionBrowserPanel::reloadAll()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         startReindex (false);

@@ -2,6 +2,7 @@
 
 #include "ui/library/InstrumentCardStyle.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 #include "util/Utf8Text.h"
 
 #include <unordered_map>
@@ -31,6 +32,7 @@ juce::var readManifest (const juce::var& result)
 
 InstrumentBrowserPanel::InstrumentBrowserPanel (juce::AudioDeviceManager* deviceManager) : preview (deviceManager)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto label = [this] (juce::Label& l, const juce::String& text, juce::Font font, juce::Colour colour)
     {
         l.setText (text, juce::dontSendNotification);
@@ -97,6 +99,7 @@ void InstrumentBrowserPanel::setStatus (const juce::String& text, juce::Colour c
 
 void InstrumentBrowserPanel::beginScan (bool force)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (scanning && ! force)
         return;
 
@@ -152,6 +155,7 @@ void InstrumentBrowserPanel::repaintProgressStrip()
 
 void InstrumentBrowserPanel::onScanProgress (float newProgress, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! scanning)
         return;
 
@@ -190,6 +194,7 @@ void InstrumentBrowserPanel::refreshScanButton()
 
 void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setStatus (message.isNotEmpty() ? message : juce::String ("Instrument scan could not complete"), warning);
     repaint();
@@ -206,6 +211,7 @@ void InstrumentBrowserPanel::setNoFolderSet (bool none)
 
 void InstrumentBrowserPanel::showNoFolderSet()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setNoFolderSet (true);
     instrumentsByCategory.clear();
@@ -218,6 +224,7 @@ void InstrumentBrowserPanel::showNoFolderSet()
 
 void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setNoFolderSet (false);
 
@@ -334,6 +341,7 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 
 void InstrumentBrowserPanel::setGenreFilter (const juce::String& genreId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     genreFilter = genreId;
     refreshList();
 }
@@ -386,6 +394,7 @@ std::vector<InstrumentListComponent::Item> InstrumentBrowserPanel::search() cons
 
 void InstrumentBrowserPanel::refreshList()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (instrumentsByCategory.empty())
     {
         if (scanning)
@@ -485,6 +494,7 @@ void InstrumentBrowserPanel::chooseFolder()
 
 void InstrumentBrowserPanel::folderChosen (const juce::File& folder)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 

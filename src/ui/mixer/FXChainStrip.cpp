@@ -2,6 +2,7 @@
 
 #include "ui/FxAddMenu.h"
 #include "ui/FxModuleCatalogue.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -10,6 +11,7 @@ juce::Colour colour (juce::uint32 argb) { return juce::Colour (argb); }
 
 FXChainStrip::FXChainStrip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setFont (juce::Font (12.5f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, colour (FxColours::secondaryText));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
@@ -34,6 +36,7 @@ FXChainStrip::~FXChainStrip() = default;
 
 void FXChainStrip::handleAddMenuResult (int result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto type = fxModuleTypeForAddMenuId (result);
 
     if (type.isNotEmpty())
@@ -42,6 +45,7 @@ void FXChainStrip::handleAddMenuResult (int result)
 
 void FXChainStrip::setTitle (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     title = text;
     titleLabel.setText (text, juce::dontSendNotification);
 }
@@ -56,6 +60,7 @@ FXUnitComponent* FXChainStrip::makeTile (const FXUnit& unit)
 
 void FXChainStrip::setUnits (const juce::Array<FXUnit>& descriptors)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectedUnit = nullptr;
     units.clear();
 
@@ -68,6 +73,7 @@ void FXChainStrip::setUnits (const juce::Array<FXUnit>& descriptors)
 
 void FXChainStrip::clearUnits()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     units.clear();
     selectedUnit = nullptr;
     layoutUnits();
@@ -77,6 +83,7 @@ void FXChainStrip::clearUnits()
 
 void FXChainStrip::insertUnit (const FXUnit& unit, int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* tile = units.insert (juce::jlimit (0, units.size(), index), makeTile (unit));
     layoutUnits();
     unitClicked (tile);
@@ -86,6 +93,7 @@ void FXChainStrip::insertUnit (const FXUnit& unit, int index)
 
 void FXChainStrip::removeUnit (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!juce::isPositiveAndBelow (index, units.size()))
         return;
 
@@ -111,6 +119,7 @@ void FXChainStrip::removeUnit (int index)
 
 void FXChainStrip::moveUnit (int from, int to)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!juce::isPositiveAndBelow (from, units.size()) || !juce::isPositiveAndBelow (to, units.size()) || from == to)
         return;
 
@@ -122,6 +131,7 @@ void FXChainStrip::moveUnit (int from, int to)
 
 void FXChainStrip::selectFirstUnit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!units.isEmpty())
     {
         unitClicked (units[0]);
@@ -134,6 +144,7 @@ void FXChainStrip::selectFirstUnit()
 
 bool FXChainStrip::selectUnitById (const juce::String& id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (id.isEmpty())
         return false;
 
@@ -151,6 +162,7 @@ bool FXChainStrip::selectUnitById (const juce::String& id)
 
 bool FXChainStrip::setUnitParameter (const juce::String& unitId, const juce::String& name, float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* tile : units)
     {
         if (tile->getDescriptor().id == unitId)

@@ -6,6 +6,7 @@
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "util/ThreadChecks.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     , project (projectState)
     , chopEditor (audioEngine.getFormatManager())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     addChildComponent (chopEditor);
     chopEditor.setProject (&project);
     chopEditor.onClose = [this] { closeChopEditor(); };
@@ -111,6 +113,7 @@ MpcPadDeckComponent::~MpcPadDeckComponent()
 
 void MpcPadDeckComponent::refreshFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     ++projectRefreshes;
 
     for (const auto& track : project.getMixerNode())
@@ -153,6 +156,7 @@ juce::File MpcPadDeckComponent::defaultKitFolder()
 
 void MpcPadDeckComponent::kitMenuChosen (int item)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (item != 1 && item != 2)
         return;
 
@@ -174,6 +178,7 @@ void MpcPadDeckComponent::kitMenuChosen (int item)
 
 bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     hxv::MpcPadSampler scratch;
     const auto result = scratch.loadXpmKit (file, {}, engine.getFormatManager());
 
@@ -221,6 +226,7 @@ bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTra
 
 void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (poppedOut == isChopEditorPoppedOut())
         return;
 
@@ -267,6 +273,7 @@ void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
 void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& expansionPresets,
                                                  const std::vector<UI::SharedInstrumentCatalog::Entry>& entries)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     instrumentChoices = UI::buildSharedInstrumentCatalog (expansionPresets, entries);
 }
 
@@ -282,6 +289,7 @@ juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
 
 void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::String id;
 
     if (itemId == padsItemId)
@@ -340,6 +348,7 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
                                                   std::vector<hxv::ChopSliceRange> slices, double tempo,
                                                   const juce::String& title)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chopEditor.setSample (std::move (sample), sampleRate, std::move (slices), tempo, title);
     chopEditor.setVisible (true);
 
@@ -352,6 +361,7 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
 
 void MpcPadDeckComponent::showChopEditor()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isChopEditorPoppedOut())
     {
         chopWindow->toFront (true);
@@ -368,6 +378,7 @@ void MpcPadDeckComponent::showChopEditor()
 
 void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     closeChopEditor();
     refreshButtonStates();
 
@@ -379,6 +390,7 @@ void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
 
 void MpcPadDeckComponent::setPadMuteMode (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.setPadMuteMode (on);
     repaint();
 }
@@ -390,6 +402,7 @@ bool MpcPadDeckComponent::padHasSample (int pad) const
 
 void MpcPadDeckComponent::writePadsToProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = project.getTrack (boundTrack);
 
     if (!track.isValid())
@@ -407,6 +420,7 @@ void MpcPadDeckComponent::writePadsToProject()
 
 void MpcPadDeckComponent::closeChopEditor()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isChopEditorPoppedOut())
         setChopEditorPoppedOut (false);
 
@@ -522,6 +536,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
 void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     recordOn = record;
     overdubOn = overdubOnly && !record;
     engine.setMidiRecordMode (recordOn || overdubOn);
@@ -532,6 +547,7 @@ void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const ju
 
 void MpcPadDeckComponent::setStatusMessage (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     statusText = text;
     repaint();
 }
@@ -544,6 +560,7 @@ void MpcPadDeckComponent::report (const juce::String& text)
 
 void MpcPadDeckComponent::notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([=] (Listener& l) { l.mpcPadRecordStateChanged (trackIndex, record, overdub); });
 }
 

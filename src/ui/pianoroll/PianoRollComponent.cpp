@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "util/MidiFileReader.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <deque>
@@ -37,6 +38,7 @@ NoteKey keyOf (const juce::ValueTree& node)
 PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
     : engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setOpaque (true);
     setWantsKeyboardFocus (true);
     setInterceptsMouseClicks (true, true);
@@ -68,6 +70,7 @@ PianoRollComponent::~PianoRollComponent()
 
 void PianoRollComponent::addListener (Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener != nullptr)
         listeners.add (listener); // the framework's list ignores a second add
 }
@@ -77,6 +80,7 @@ void PianoRollComponent::removeListener (Listener* listener) { listeners.remove 
 //==============================================================================
 void PianoRollComponent::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
         project->removeListener (this);
@@ -96,6 +100,7 @@ void PianoRollComponent::setProjectState (Project::ProjectState* state)
 
 void PianoRollComponent::reloadFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -198,6 +203,7 @@ void PianoRollComponent::reloadFromProject()
 
 void PianoRollComponent::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     newBpm = juce::jlimit (30, 300, newBpm);
 
     if (newBpm == bpm && !notes.empty())
@@ -211,6 +217,7 @@ void PianoRollComponent::setBpm (int newBpm)
 
 bool PianoRollComponent::loadMidiFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     initialFitDone = false;
     pendingCentreOnTrack = true;
 
@@ -246,6 +253,7 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
 
 void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setHoveredNote (-1);
     std::vector<NoteEntry>().swap (notes);
     notesChanged();
@@ -304,6 +312,7 @@ void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
 //==============================================================================
 void PianoRollComponent::setActiveTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = track != activeTrack;
 
     if (changed)
@@ -349,6 +358,7 @@ void PianoRollComponent::setActiveTrack (int track)
 
 void PianoRollComponent::setLastEditTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (track < 0)
         return;
 
@@ -358,6 +368,7 @@ void PianoRollComponent::setLastEditTrack (int track)
 
 void PianoRollComponent::initialiseTracks (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (count <= 0)
         return;
 
@@ -367,6 +378,7 @@ void PianoRollComponent::initialiseTracks (int count)
 
 void PianoRollComponent::resetTrackPalette (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     count = juce::jlimit (0, maxTrackTables, count);
 
     if (count == (int) trackColours.size())
@@ -412,6 +424,7 @@ int PianoRollComponent::slotForTrack (int track) const
 
 void PianoRollComponent::setPadDeckButtonState (bool visible)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeckVisible == visible)
         return;
 

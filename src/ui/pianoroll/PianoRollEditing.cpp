@@ -1,6 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -148,6 +149,7 @@ juce::ValueTree PianoRollComponent::findNodeForEntry (const NoteEntry& e) const
 
 void PianoRollComponent::refreshEntryFromNode (const juce::ValueTree& node)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!node.isValid() || bpm < 1)
         return;
 

@@ -1,6 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
+#include "util/ThreadChecks.h"
 
 // Keys of the key column played while the engine records become "Piano Key Note" edits.
 namespace
@@ -73,6 +74,7 @@ double PianoRollComponent::getKeyRecordLength() const
 
 void PianoRollComponent::releaseKeyPreview (bool clearHeld)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int note = previewKey, slot = previewSlot;
     previewKey = previewSlot = -1;
 

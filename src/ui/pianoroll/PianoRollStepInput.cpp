@@ -1,6 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
+#include "util/ThreadChecks.h"
 
 // Notes the pad deck enters: recorded pad notes, step input and note-repeat batches.
 namespace
@@ -34,6 +35,7 @@ void PianoRollComponent::moveStoppedPlayheadTo (double t)
 void PianoRollComponent::addRecordedNote (int note, int velocity, double startBeat, double lengthBeats, bool advance,
                                           const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || bpm < 1)
         return;
 
@@ -61,6 +63,7 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
 
 void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBeats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || bpm < 1)
         return;
 
@@ -83,6 +86,7 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
 void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& hits, const juce::String& name,
                                              bool newTransaction)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || hits.empty())
         return;
 
@@ -120,6 +124,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
 
 void PianoRollComponent::setPendingPadNotes (const std::vector<PendingPadNote>& pending)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pending.empty() && pendingPadNotes.empty())
         return;
 

@@ -1,5 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
+#include "util/ThreadChecks.h"
+
 #include <cmath>
 
 namespace
@@ -189,6 +191,7 @@ double PianoRollComponent::getMaxScrollSeconds() const
 //==============================================================================
 void PianoRollComponent::setHorizontalZoom (float newZoom)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     zoom = juce::jlimit (0.1f, 10.0f, newZoom);
     updateScrollBars();
     repaint();
@@ -196,6 +199,7 @@ void PianoRollComponent::setHorizontalZoom (float newZoom)
 
 void PianoRollComponent::setRowHeightScale (float scale)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int keysBefore = getKeyboardWidth();
     rowScale = juce::jlimit (0.5f, 4.0f, scale);
     centreKey = clampCentreKey (centreKey);
@@ -209,6 +213,7 @@ void PianoRollComponent::setRowHeightScale (float scale)
 
 void PianoRollComponent::setKeyRange (int a, int b)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     requestedKeyLow = juce::jlimit (0, 127, juce::jmin (a, b));
     const int larger = juce::jmax (a, b);
     requestedKeyHigh = larger < requestedKeyLow + 11 ? requestedKeyLow + 11 : juce::jmin (larger, 127);
@@ -219,6 +224,7 @@ void PianoRollComponent::setKeyRange (int a, int b)
 
 void PianoRollComponent::setEmbedded()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endKeyPreview();
     const bool wasEmbedded = embedded;
     embedded = true;
@@ -235,6 +241,7 @@ void PianoRollComponent::setEmbedded()
 
 void PianoRollComponent::setLoopRange (double startSeconds, double endSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!(startSeconds >= 0.0 && startSeconds < endSeconds))
         return;
 
@@ -245,12 +252,14 @@ void PianoRollComponent::setLoopRange (double startSeconds, double endSeconds)
 
 void PianoRollComponent::clearLoopRange()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopStartSeconds = loopEndSeconds = -1.0;
     repaint();
 }
 
 void PianoRollComponent::centreOnTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (track < 0)
         return;
 
@@ -271,6 +280,7 @@ void PianoRollComponent::centreOnTrack (int track)
 
 void PianoRollComponent::fitToContent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const double bar = barSeconds (bpm);
     const double content = getContentEndSeconds();
     const double span = content > 0.0 ? juce::jmax (content + bar, 4.0 * bar) : 8.0 * bar;
@@ -310,6 +320,7 @@ void PianoRollComponent::fitToContent()
 
 void PianoRollComponent::zoomToBeatRange (double a, double b)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     a = juce::jmax (a, 0.0);
     b = juce::jmax (b, a + 0.5);
     const double spb = bpm <= 0 ? 0.05 : juce::jmax (60.0 / bpm, 0.05);
@@ -328,6 +339,7 @@ void PianoRollComponent::zoomToBeatRange (double a, double b)
 
 void PianoRollComponent::fitKeyRangeToNotes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     int lo = 0, hi = -1;
     bool any = false;
 
@@ -379,6 +391,7 @@ void PianoRollComponent::fitKeyRangeToNotes()
 
 void PianoRollComponent::setFollowPlayhead (bool shouldFollow)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = shouldFollow != follow;
     follow = shouldFollow;
     refreshToolbarColours();
@@ -427,6 +440,7 @@ void PianoRollComponent::followPlayhead (bool jump)
 //==============================================================================
 void PianoRollComponent::updateScrollBars()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (updatingScrollBars || embedded || stemInspectorDocked)
         return;
 

@@ -4,6 +4,7 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The verifier's report and the audio audit of a generation, shown on its chat card with a
 // one-click Repair, and the reference analysis card.
@@ -31,6 +32,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addAuditCard (const juce::String& bod
 
 void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto reportText = reportJson.trim();
     const auto parsed = reportText.isNotEmpty() ? util::parseJson (reportText) : juce::var();
     const bool hasReport = parsed.getDynamicObject() != nullptr;
@@ -110,6 +112,7 @@ void PromptPanel::postReferenceAnalysisCard (const juce::String& summary, const 
 
 void PromptPanel::showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& card = addAgentMessageCard ("Reference Analysis", summary, hints, "Generate From Hints", true);
 
     // Without hints the button still generates, from what the composer holds.
@@ -123,6 +126,7 @@ void PromptPanel::showReferenceAnalysisCard (const juce::String& summary, const 
 
 void PromptPanel::showAnalyzeUrlDialog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* dialog = new juce::AlertWindow ("Analyze URL", "Enter a URL to analyze (YouTube, SoundCloud, etc.)",
                                           juce::MessageBoxIconType::QuestionIcon, this);
     dialog->addTextEditor ("url", {}, "URL:");

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -45,6 +46,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     using namespace TransportColours;
     styleButton (playButton, Palette::success, 0, 12.5, playTooltip);
     styleButton (
@@ -238,6 +240,7 @@ juce::String TransportComponent::withPlaybackScopeNotes (const juce::String& tex
 
 void TransportComponent::setStatusMessage (const juce::String& text, juce::Colour colour)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     statusLabel.setText (compactStatusText (text), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusLabel.setTooltip (withPlaybackScopeNotes (text));
@@ -246,6 +249,7 @@ void TransportComponent::setStatusMessage (const juce::String& text, juce::Colou
 
 void TransportComponent::fitStatusFont()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // A long status is shown whole in up to three shorter lines rather than cut with an ellipsis.
     const auto text = statusLabel.getText();
     const auto area = statusLabel.getLookAndFeel().getLabelBorderSize (statusLabel).subtractedFrom (statusLabel.getLocalBounds());
@@ -273,6 +277,7 @@ void TransportComponent::fitStatusFont()
 
 int TransportComponent::saveButtonWidthFor (int height)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto font = saveButton.getLookAndFeel().getTextButtonFont (saveButton, height);
 
     if (const auto* size = saveButton.getProperties().getVarPointer (fontSizeProperty); size != nullptr && (double) *size > 4.0)
@@ -362,6 +367,7 @@ void TransportComponent::toggleTestTone()
 
 void TransportComponent::updateRecordState()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto state = engine.getTransportState();
     const bool running = hxv::isRunning (state);
     auto& tracks = engine.getAudioTrackEngine();

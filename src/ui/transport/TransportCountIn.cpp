@@ -1,6 +1,7 @@
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -251,6 +252,7 @@ void TransportComponent::MetronomeButton::paintButton (juce::Graphics& g, bool h
 //==============================================================================
 void TransportComponent::setCountInBars (int bars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int c = juce::jlimit (0, 4, bars);
     engine.countInBars = c;
     countInButton.setBars (c);
@@ -267,6 +269,7 @@ void TransportComponent::setCountInBars (int bars)
 
 void TransportComponent::setMetronomeEnabled (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.getAudioTrackEngine().metronomeEnabled = on;
     metronomeButton.setToggleState (on, juce::dontSendNotification);
     metronomeButton.repaint();
@@ -278,6 +281,7 @@ void TransportComponent::setMetronomeEnabled (bool on)
 
 void TransportComponent::showCountInMenu (juce::Component* target)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int bars = engine.countInBars.load();
     juce::PopupMenu menu;
     menu.addSectionHeader ("Recording Count-In");
@@ -300,6 +304,7 @@ void TransportComponent::showCountInMenu (juce::Component* target)
 
 void TransportComponent::handleCountInMenuResult (int id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (id >= 1 && id <= 3)
         setCountInBars (id - 1);
     else if (id == 10)
@@ -308,6 +313,7 @@ void TransportComponent::handleCountInMenuResult (int id)
 
 void TransportComponent::updateCountInTooltips()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool on = engine.getAudioTrackEngine().metronomeEnabled.load();
     metronomeButton.setTooltip ("Metronome Click (C): " + juce::String (on ? "ON" : "OFF")
                                 + " - Right-click for Count-In");
@@ -330,6 +336,7 @@ void TransportComponent::updateCountInTooltips()
 
 void TransportComponent::syncCountInAndMetronome()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bool changed = false;
     const bool on = engine.getAudioTrackEngine().metronomeEnabled.load();
 

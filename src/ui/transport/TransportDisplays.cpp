@@ -1,6 +1,7 @@
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -12,6 +13,7 @@ juce::String TransportComponent::formatTime (double seconds)
 
 void TransportComponent::setBpm (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     tempoSlider.setValue (juce::jlimit (40, 240, bpm), juce::dontSendNotification);
     updateTempoDisplay();
     updatePositionDisplay();
@@ -19,6 +21,7 @@ void TransportComponent::setBpm (int bpm)
 
 void TransportComponent::updateTempoDisplay()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int material = appState.renderedBpm;
     const int bpm = appState.getBpm();
     const bool warning = material >= 40 && bpm >= 40 && material != bpm && appState.hasProjectContent();
@@ -60,6 +63,7 @@ void TransportComponent::updateTempoDisplay()
 
 void TransportComponent::updatePositionDisplay()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto pos = lastPosition;
     const auto total = lastTotalLength;
     timeLabel.setText (formatTime (pos), juce::dontSendNotification);

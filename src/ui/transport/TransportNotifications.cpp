@@ -2,6 +2,7 @@
 
 #include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -140,12 +141,14 @@ void TransportComponent::handleBpmChanged (int bpm)
 
 void TransportComponent::showProgressStatus (const AppState::ProgressInfo& info)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setStatusMessage (info.stage + " (" + juce::String ((int) (info.progress * 100.0f)) + "%)",
                       juce::Colour (TransportColours::progress));
 }
 
 void TransportComponent::showOutputReadyStatus (const juce::String& path)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
     const auto name = cut >= 0 ? path.substring (cut + 1) : path;
     const auto dot = name.lastIndexOfChar ('.');

@@ -2,6 +2,7 @@
 
 #include "project/ProjectState.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <utility>
 
@@ -66,6 +67,7 @@ void VisualizationPanel::applyHeaderRecordSwitch (int trackIndex, bool on, bool 
 
 void VisualizationPanel::setPadRecordMode (bool record, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (recordTargetSyncing)
         return;
 
@@ -92,6 +94,7 @@ void VisualizationPanel::setPadRecordMode (bool record, bool overdub)
 
 void VisualizationPanel::finishRecordingPass()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (onRecordingStopped != nullptr)
         onRecordingStopped();
 

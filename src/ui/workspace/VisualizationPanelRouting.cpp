@@ -7,6 +7,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/NeuralStemDialog.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,6 +62,7 @@ void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
                                                    const juce::String& parameterId,
                                                    float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (fxSyncInProgress)
         return;
 
@@ -82,6 +84,7 @@ void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
 
 void VisualizationPanel::applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto description = chainToVar (units);
 
     if (isBusKey (key))
@@ -367,6 +370,7 @@ public:
 
 void VisualizationPanel::openNeuralStemDialog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     int startBar = 1, bars = 1;
 
     if (hasArrangementLoopRegion())

@@ -9,6 +9,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/mastering/WaveformComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>
@@ -192,6 +193,7 @@ void VisualizationPanel::transportStateChanged (hxv::TransportState state)
 
 void VisualizationPanel::stopSynthPreview()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     ++previewGeneration;
 
     if (previewedSlot >= 0)
@@ -290,6 +292,7 @@ void VisualizationPanel::requestLiveMix()
 
 void VisualizationPanel::setMasterReferenceDisplay (bool master)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     arrangement->setMasterReferenceMode (master);
     synthInspector->repaint();
     repaint();
@@ -343,6 +346,7 @@ void VisualizationPanel::trackSelected (int trackIndex)
 
 void VisualizationPanel::refreshSelectedTrackPanels()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (synthInspector != nullptr && selectedTrack >= 0)
         synthInspector->setTrack (selectedTrack, arrangement->getTrackNames()[selectedTrack]);
 
@@ -354,6 +358,7 @@ void VisualizationPanel::refreshSelectedTrackPanels()
 
 void VisualizationPanel::updatePadDeckTrackFlag()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeck == nullptr)
         return;
 
@@ -384,6 +389,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
 
 void VisualizationPanel::bindPadDeckToTrack()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeck == nullptr)
         return;
 
@@ -402,6 +408,7 @@ void VisualizationPanel::bindPadDeckToTrack()
 
 void VisualizationPanel::updatePianoRollLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pianoRoll == nullptr)
         return;
 
@@ -451,6 +458,7 @@ void VisualizationPanel::updatePianoRollLanes()
 
 void VisualizationPanel::refreshDeviceStripHeader()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (deviceStrip == nullptr)
         return;
 
