@@ -1,5 +1,24 @@
 #pragma once
 
+/*  The audio engine.
+
+    What it is for: the one façade every caller uses for sound: the device, the transport, the
+    per-track instrument slots, the pad samplers, the audio tracks, the chains, buses and master,
+    the live and offline renders, and the inputs. Its parts live in engine/core (device, notices,
+    meters, the note FIFOs), transport (position, MIDI sequence player), slots (track
+    instruments), render (live and offline renders, MixRender, master limiter), inputs (audio and
+    MIDI input, the second device, loopback capture), pads (pad sampler, controller, chops) and
+    tracks (audio tracks, chains, bus rules).
+
+    What it must never do: the render never allocates, frees, locks what the message thread holds,
+    waits, logs or reads the project tree; it reads atomics and snapshots published by the message
+    thread, and commands reach it through fixed-size FIFOs that drop (and count) when full. The
+    engine never includes the project tree or the UI; the project's follower drives it.
+
+    Threads: set up, torn down and driven from the message thread; the device thread runs the
+    render; listeners hear from it on the message thread only.
+*/
+
 #include "dsp/DelayProcessor.h"
 #include "dsp/DynamicEq.h"
 #include "dsp/MixerGraph.h"

@@ -1,5 +1,19 @@
 #pragma once
 
+/*  Prompt to song.
+
+    What it is for: one generation at a time, from the request through the backend's acknowledgement,
+    progress and result (or its task poll when OSC replies are lost) to the song applied to the
+    project and the engine; with the connection guard, the genre lists and the session sync of the
+    engine's chains and audio tracks. GenerationArea owns it and is its host.
+
+    What it must never do: apply a request's result twice, take a failed result for a song, apply a
+    late result of a cancelled request, or end the running generation on an error that is not its own.
+
+    Thread: the message thread; the backend's replies are posted to it, and posted steps are
+    dropped once the workflow is gone.
+*/
+
 #include "state/AppState.h"
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
