@@ -14,7 +14,8 @@
 
 /** The MIDI note editor of a track: the full editor of the workspace, or embedded in an
     arrangement lane. The notes live in the project tree; the roll keeps a read-only cache of them in
-    seconds and sends every edit back through the project's named operations. Message thread only. */
+    seconds and sends every edit back through the project's named operations. Message thread only,
+    except the const geometry its paint workers read while the message thread waits for them. */
 class PianoRollComponent : public juce::Component,
                            private hxv::AudioEngine::Listener,
                            private juce::Timer,
