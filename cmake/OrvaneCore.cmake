@@ -61,6 +61,11 @@ set_target_properties(orvane_core PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 
 # Our own code is warning-clean; JUCE's module sources keep their own flags.
 set(ORVANE_WARNING_FLAGS -Wall -Wextra)
+# GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
+# scope, for a dangling pointer.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    list(APPEND ORVANE_WARNING_FLAGS -Wno-dangling-pointer)
+endif()
 
 # Adds sources of the application to the library, each with the warning flags.
 function(orvane_sources)

@@ -1,6 +1,7 @@
 #include "agent/AgentSettingsLink.h"
 
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 bool AgentSettingsLink::hasRoute() const
 {
@@ -25,6 +26,7 @@ bool AgentSettingsLink::routeOrReport (bool callbackSet) const
 
 bool AgentSettingsLink::sendSettingsUpdate (const juce::String& action, const juce::var& value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! routeOrReport (onSettingsUpdate != nullptr))
         return false;
 
@@ -34,6 +36,7 @@ bool AgentSettingsLink::sendSettingsUpdate (const juce::String& action, const ju
 
 bool AgentSettingsLink::sendMemoryFeedback (const juce::var& feedback)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! routeOrReport (onMemoryFeedback != nullptr))
         return false;
 
@@ -43,6 +46,7 @@ bool AgentSettingsLink::sendMemoryFeedback (const juce::var& feedback)
 
 bool AgentSettingsLink::sendUsageReset (const juce::String& hostId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! routeOrReport (onUsageReset != nullptr))
         return false;
 
@@ -52,6 +56,7 @@ bool AgentSettingsLink::sendUsageReset (const juce::String& hostId)
 
 void AgentSettingsLink::addReplyHandler (Reply kind, ReplyHandler handler)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (handler)
         handlers[(size_t) kind].push_back (std::move (handler));
 }

@@ -1,11 +1,13 @@
 #include "state/AppState.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 // AppState's re-read after the agent changed (or an undo took back) the generation settings.
 
 void AppState::syncFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     syncFromGenerationData();
 
     const auto generation = getProjectState().getTree().getChildWithName (Project::IDs::GENERATION);
@@ -17,6 +19,7 @@ void AppState::syncFromProject()
 
 void AppState::restoreGenerationSettings (int bpm, const juce::String& key, const juce::String& genre, int newBars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (bpm >= 40 && bpm <= 240)
         params.bpm = bpm;
 

@@ -2,6 +2,7 @@
 
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/OwnerWindow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <sstream>
@@ -81,6 +82,7 @@ void centreToolWindow (juce::Component& window, int width, int height, juce::Com
 AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
     : engine (engineToUse)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* manager = engine.getDeviceManager())
     {
         deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*manager, 0, 16, 1, 2, true, false,
@@ -297,6 +299,7 @@ juce::String AudioSettingsDialog::describeDevice (const hxv::CaptureDeviceInfo& 
 
 void AudioSettingsDialog::refreshInputDeviceList()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     suppressListChanges = true;
     devices = engine.listInputDevices();
     inputDeviceList.clear (juce::dontSendNotification);
@@ -330,6 +333,7 @@ void AudioSettingsDialog::refreshInputDeviceList()
 
 void AudioSettingsDialog::inputDeviceChosen()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int id = inputDeviceList.getSelectedId();
     if (suppressListChanges || id <= 0)
         return;
@@ -360,6 +364,7 @@ void AudioSettingsDialog::inputDeviceChosen()
 
 void AudioSettingsDialog::refreshClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     retryOutcome.clear();
     refreshInputDeviceList();
     updateStatusText();
@@ -367,6 +372,7 @@ void AudioSettingsDialog::refreshClicked()
 
 void AudioSettingsDialog::testRetryClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.clearInputDeviceCooldowns();
     const bool sameAsOutput = inputDeviceList.getSelectedId() == sameAsOutputId;
     const auto chosenName = inputDeviceList.getText();
@@ -399,6 +405,7 @@ void AudioSettingsDialog::testRetryClicked()
 
 void AudioSettingsDialog::closeClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         static_cast<juce::DocumentWindow*> (window)->closeButtonPressed();
 }
@@ -442,6 +449,7 @@ std::pair<juce::String, juce::Colour> AudioSettingsDialog::describeLevel (float 
 
 void AudioSettingsDialog::updateMeter()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& separate = engine.getSeparateInput();
     const bool separateRunning = separate.isRunning();
     const float peak = separateRunning ? separate.getPeakLevel() : engine.getInputPeak();
@@ -482,6 +490,7 @@ bool AudioSettingsDialog::interfaceTestHolds (const juce::String& inputName, con
 
 void AudioSettingsDialog::updateStatusText()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* manager = engine.getDeviceManager();
     auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
     const auto notice = engine.getInputStatusText();

@@ -48,7 +48,6 @@ public:
     juce::Colour getLevelColour() const { return levelLabel.findColour (juce::Label::textColourId); }
     float getMeterBar() const noexcept { return meterBar; }
     float getPeakMarker() const noexcept { return peakMarker; }
-    juce::Rectangle<int> getMeterBounds() const noexcept { return meterArea; }
 
     static constexpr float barFallFactor = 0.84f, peakFallFactor = 0.94f;
 

@@ -131,9 +131,6 @@ public:
     juce::int64 getForeignDatagramCount() const noexcept { return receiver.getRefusedSenderCount(); }
     juce::int64 getMalformedDatagramCount() const noexcept { return receiver.getMalformedCount(); }
 
-    /** Replaces the monotonic clock of the agent chunk store. */
-    void setChunkClock (std::function<juce::int64()> newClock) { clock = std::move (newClock); }
-
     /** Sends one message whose only argument is the text. False when it cannot go out: no socket,
         a text over maxPayloadBytes, a bad address or a failed send. */
     bool sendJson (const juce::String& address, const juce::String& jsonText);

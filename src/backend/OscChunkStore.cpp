@@ -1,5 +1,7 @@
 #include "backend/OscChunkStore.h"
 
+#include "util/ThreadChecks.h"
+
 namespace
 {
 size_t bytesOf (const juce::String& text)
@@ -11,6 +13,7 @@ size_t bytesOf (const juce::String& text)
 std::optional<juce::String> OscChunkStore::addPart (const std::string& key, int index, int count,
                                                     const juce::String& text, juce::int64 nowMs)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (key.empty() || count < 1 || count > maxParts || index < 0 || index >= count)
         return std::nullopt;
 

@@ -1,5 +1,7 @@
 #include "dsp/Biquad.h"
 
+#include "dsp/BiquadRun.h"
+
 #include <cmath>
 
 namespace Audio
@@ -28,47 +30,13 @@ double Biquad::process (int channel, double x) noexcept
 
 void Biquad::processRun (double* left, double* right, int numSamples) noexcept
 {
-    // Local copies: the sample stores could otherwise alias the coefficients and force reloads.
-    const double b0 = this->b0, b1 = this->b1, b2 = this->b2, a1 = this->a1, a2 = this->a2;
+    // A copy of the coefficients: the sample stores could otherwise alias them and force reloads.
+    const BiquadRun<double> run { b0, b1, b2, a1, a2, denormalFloor };
 
     if (right == nullptr)
-    {
-        double s1 = z1[0], s2 = z2[0];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double x = left[i];
-            const double y = b0 * x + s1;
-            s1 = flush (b1 * x - a1 * y + s2);
-            s2 = flush (b2 * x - a2 * y);
-            left[i] = y;
-        }
-
-        z1[0] = s1;
-        z2[0] = s2;
-        return;
-    }
-
-    // The two channels' recursions are independent, so one loop lets their latencies overlap.
-    double l1 = z1[0], l2 = z2[0], r1 = z1[1], r2 = z2[1];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double xl = left[i], xr = right[i];
-        const double yl = b0 * xl + l1;
-        const double yr = b0 * xr + r1;
-        l1 = flush (b1 * xl - a1 * yl + l2);
-        r1 = flush (b1 * xr - a1 * yr + r2);
-        l2 = flush (b2 * xl - a2 * yl);
-        r2 = flush (b2 * xr - a2 * yr);
-        left[i] = yl;
-        right[i] = yr;
-    }
-
-    z1[0] = l1;
-    z2[0] = l2;
-    z1[1] = r1;
-    z2[1] = r2;
+        run.mono (z1[0], z2[0], left, numSamples);
+    else
+        run.stereo (z1[0], z2[0], z1[1], z2[1], left, right, numSamples);
 }
 
 double Biquad::processGuarded (int channel, double x) noexcept

@@ -1,5 +1,7 @@
 #include "dsp/DynamicEq.h"
 
+#include "dsp/BiquadRun.h"
+
 #include <cmath>
 
 namespace hxv
@@ -49,53 +51,14 @@ inline float runBiquad (const BiquadCoefficients& c, float* s, float x) noexcept
     return y;
 }
 
-// The same over a run of samples in place, with the state held in registers.
-void runBiquadBlock (const BiquadCoefficients& c, float* s, float* data, int numSamples) noexcept
-{
-    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-    float s1 = s[0], s2 = s[1];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = data[i];
-        const float y = b0 * x + s1;
-        s1 = flush (b1 * x - a1 * y + s2);
-        s2 = flush (b2 * x - a2 * y);
-        data[i] = y;
-    }
-    s[0] = s1;
-    s[1] = s2;
-}
-
-// Both channels in one loop: each channel's recursion is latency-bound, so two run side by side.
-void runBiquadStereo (const BiquadCoefficients& c, float* sl, float* sr, float* left, float* right,
-                      int numSamples) noexcept
-{
-    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-    float l1 = sl[0], l2 = sl[1], r1 = sr[0], r2 = sr[1];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float xl = left[i], xr = right[i];
-        const float yl = b0 * xl + l1;
-        const float yr = b0 * xr + r1;
-        l1 = flush (b1 * xl - a1 * yl + l2);
-        r1 = flush (b1 * xr - a1 * yr + r2);
-        l2 = flush (b2 * xl - a2 * yl);
-        r2 = flush (b2 * xr - a2 * yr);
-        left[i] = yl;
-        right[i] = yr;
-    }
-    sl[0] = l1;
-    sl[1] = l2;
-    sr[0] = r1;
-    sr[1] = r2;
-}
-
 void runEqualiser (DynamicEqBandState& st, float* left, float* right, int numSamples) noexcept
 {
+    const Audio::BiquadRun<float> run { st.eq.b0, st.eq.b1, st.eq.b2, st.eq.a1, st.eq.a2, stateFloor };
+
     if (right != nullptr)
-        runBiquadStereo (st.eq, st.eqLeft, st.eqRight, left, right, numSamples);
+        run.stereo (st.eqLeft[0], st.eqLeft[1], st.eqRight[0], st.eqRight[1], left, right, numSamples);
     else
-        runBiquadBlock (st.eq, st.eqLeft, left, numSamples);
+        run.mono (st.eqLeft[0], st.eqLeft[1], left, numSamples);
 }
 
 void clearPair (float* s) noexcept

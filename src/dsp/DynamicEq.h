@@ -76,6 +76,7 @@ public:
 
     DynamicEqBand getBand (int index) const;
     void setBand (int index, const DynamicEqBand& band);
+    /** Switches one band on or off; a band switched off reads as no gain and a silent detector. */
     void setBandEnabled (int index, bool enabled);
     void setBandType (int index, int type);
     void setBandFrequency (int index, float hz);

@@ -55,7 +55,6 @@ public:
         return current;
     }
 
-    float getCurrent() const noexcept { return current; }
     float getTarget() const noexcept { return target; }
     bool isRamping() const noexcept { return remaining > 0; }
 

@@ -11,10 +11,7 @@ namespace
 }
 
 MixerGraph::MixerGraph()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      graph (std::make_unique<juce::AudioProcessorGraph>())
+    : graph (std::make_unique<juce::AudioProcessorGraph>())
 {
     // The graph's IO nodes take their channel counts from the graph, so it needs ours before
     // anything can be wired; prepareToPlay sets the real rate and block size later.

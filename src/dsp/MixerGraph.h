@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PlainStereoProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
@@ -11,7 +13,7 @@ namespace Audio
 /** A stereo processor around a framework processor graph: input -> master gain -> output on
     channels 0 and 1, with MIDI input and output nodes that stay unconnected. Built once in the
     constructor on the message thread. */
-class MixerGraph : public juce::AudioProcessor
+class MixerGraph : public PlainStereoProcessor
 {
 public:
     using NodeID = juce::AudioProcessorGraph::NodeID;
@@ -25,18 +27,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     /** Clears the graph and builds the fixed topology again. Message thread. */
     void rebuildGraph();

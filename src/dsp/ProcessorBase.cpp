@@ -9,9 +9,6 @@
 namespace Audio
 {
 ProcessorBase::ProcessorBase()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PlainStereoProcessor.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,7 +17,7 @@ namespace Audio
     audio thread. Derived processors keep each parameter in an atomic so either side sees the
     old or the new value, never a torn one.
 */
-class ProcessorBase : public juce::AudioProcessor
+class ProcessorBase : public PlainStereoProcessor
 {
 public:
     ProcessorBase();
@@ -34,18 +36,6 @@ public:
     const juce::String getName() const override { return "ProcessorBase"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     using juce::AudioProcessor::processBlock;
 

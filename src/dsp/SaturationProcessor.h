@@ -21,7 +21,6 @@ public:
     void writeParameters (juce::DynamicObject& object) override;
 
     float getDrive() const noexcept { return drive.load (std::memory_order_relaxed); }
-    float getMix() const noexcept { return mix.load (std::memory_order_relaxed); }
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
 
 private:

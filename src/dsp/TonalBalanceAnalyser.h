@@ -56,7 +56,6 @@ public:
     bool update();
     void discardInput();
     void setAveragingMode (AveragingMode mode);
-    AveragingMode getAveragingMode() const noexcept { return averagingMode; }
     void clearResults();
     void reset();
     void startCapture();
@@ -74,8 +73,6 @@ public:
     float getVocalBalance() const noexcept { return vocalBalance; }
     bool isVocalReferenceUsed() const noexcept { return vocalReferenceUsed; }
     float getCrestDb() const noexcept { return crestDb; }
-    float getLowEndCrestDb() const noexcept { return lowEndCrestDb; }
-    float getDynamicsAmount() const noexcept { return dynamicsAmount; }
     float getPeakDb() const noexcept { return peakDb; }
     float getStereoWidth() const noexcept { return stereoWidth; }
     float getCorrelation() const noexcept { return correlation; }

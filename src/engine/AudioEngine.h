@@ -1,5 +1,24 @@
 #pragma once
 
+/*  The audio engine.
+
+    What it is for: the one façade every caller uses for sound: the device, the transport, the
+    per-track instrument slots, the pad samplers, the audio tracks, the chains, buses and master,
+    the live and offline renders, and the inputs. Its parts live in engine/core (device, notices,
+    meters, the note FIFOs), transport (position, MIDI sequence player), slots (track
+    instruments), render (live and offline renders, MixRender, master limiter), inputs (audio and
+    MIDI input, the second device, loopback capture), pads (pad sampler, controller, chops) and
+    tracks (audio tracks, chains, bus rules).
+
+    What it must never do: the render never allocates, frees, locks what the message thread holds,
+    waits, logs or reads the project tree; it reads atomics and snapshots published by the message
+    thread, and commands reach it through fixed-size FIFOs that drop (and count) when full. The
+    engine never includes the project tree or the UI; the project's follower drives it.
+
+    Threads: set up, torn down and driven from the message thread; the device thread runs the
+    render; listeners hear from it on the message thread only.
+*/
+
 #include "dsp/DelayProcessor.h"
 #include "dsp/DynamicEq.h"
 #include "dsp/MixerGraph.h"
@@ -11,6 +30,7 @@
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
+#include "engine/transport/TransportState.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
@@ -73,7 +93,7 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void transportStateChanged (int /*state*/) {}
+        virtual void transportStateChanged (TransportState) {}
         virtual void audioDeviceChanged() {}
         virtual void playheadMoved (double /*seconds*/) {}
         virtual void playbackFinished() {}
@@ -127,10 +147,7 @@ public:
     IndependentAudioInput& getSeparateInput() noexcept { return separateInput; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
-    double getInstrumentCatalogCreationTime() const noexcept { return instrumentCatalogCreated; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
-    Audio::MixerGraph& getMixerGraph() noexcept { return mixerGraph; }
-    DynamicEq& getPlaybackEq() noexcept { return playbackEq; }
     MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
     PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
@@ -139,7 +156,7 @@ public:
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
     /** The separate capture's latency while it is active, else the main device's. */
     int getInputLatencySamples() const noexcept;
-    int getTransportState() const noexcept { return transportState.load(); }
+    TransportState getTransportState() const noexcept { return transportState.load(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
     std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
@@ -191,7 +208,6 @@ public:
     float getSendReverbRoomSize() const noexcept { return sendReverbRoomSize; }
     float getSendReverbDamping() const noexcept { return sendReverbDamping; }
     Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
-    Audio::DelayProcessor& getSendDelay() noexcept { return sendDelay; }
 
 
     // Slot settings by track index; a track without a slot gives the neutral result.
@@ -199,10 +215,12 @@ public:
     juce::String getTrackSynthDeepParamsJson (int track) const;
     bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
     DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
+    /** Sets one drum voice of a track's built-in drum synth, for a caller that edits the voices one by one. */
     void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
     float getTrackSynthParameter (int track, int index) const;
     void setTrackSynthParameter (int track, int index, float value);
     bool setTrackMacro (int track, int macro, float value);
+    /** Sets all eight macros of a track's built-in synth at once. */
     void setTrackMacros (int track, const float values[8]);
     void resetTrackMacrosToPreset (int track);
     float getDefaultSynthParameter (int track, int param) const;
@@ -244,7 +262,6 @@ public:
     /** The separate capture's levels while it is active, else the main device input's. */
     float getInputPeak() const noexcept;
     float getInputRms() const noexcept;
-    float getVocalLevel() const noexcept { return vocalLevel.load (std::memory_order_relaxed); }
     void setMasterGain (float gain) noexcept { masterGain.store (gain); }
     float getMasterGain() const noexcept { return masterGain.load(); }
     void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
@@ -329,11 +346,14 @@ public:
     void clearInputDeviceCooldowns();
     /** Capture devices other than the current output device; waits at most 1500 ms. */
     std::vector<CaptureDeviceInfo> listSeparateInputDevices();
+    /** The capture devices a second input can use, under the name the input settings ask by. */
     std::vector<CaptureDeviceInfo> listIndependentInputDevices() { return listSeparateInputDevices(); }
     std::vector<CaptureDeviceInfo> listInputDevices() { return listSeparateInputDevices(); }
     juce::String getSeparateInputDeviceId() const;
+    /** True when the device name looks like a Bluetooth headset, whose capture drops playback quality. */
     static bool isBluetoothHandsFreeDevice (const juce::String& name) { return isBluetoothHandsFreeName (name); }
     bool isSeparateInputActive() const;
+    /** True when the second input runs on an ASIO driver. */
     bool isSeparateInputAsio() const;
     int getInputChannelCount() const;
     double getInputSampleRate() const;
@@ -342,6 +362,7 @@ public:
 
     void setMidiInputDevice (const juce::String& identifier);
     juce::String getMidiInputDevice() const;
+    /** The MIDI inputs the system offers, for a device chooser. */
     juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
     void refreshMidiInputDevices();
     /** The mapping behind the MIDI input callback, by port name and identifier; MIDI input
@@ -415,8 +436,6 @@ public:
     juce::String getStatusSummary() const { return getTransportStatusText(); }
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
     bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
-    /** Why the last "vst3:" instrument could not be created; empty after a success. */
-    juce::String getLastHostedInstrumentError() const;
 
     /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
     std::atomic<int> countInBars { 0 };
@@ -425,7 +444,6 @@ public:
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);
-    bool isPlaybackFinishedPending() const noexcept { return playbackFinishedPending.load(); }
     /** True while an offline render owns the engine; transport calls and loaders return at once. */
     bool isOfflineRenderActive() const noexcept { return offlineRenderActive.load(); }
     double getPlayheadLatency() const noexcept;
@@ -554,7 +572,7 @@ private:
     mutable juce::CriticalSection inputTextLock;
     juce::String inputNotice;
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
-    std::atomic<int> transportState { 0 };
+    std::atomic<TransportState> transportState { TransportState::stopped };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
     std::atomic<juce::int64> renderedBlocks { 0 };
@@ -686,7 +704,7 @@ private:
     struct OfflineRenderGuard;
     struct OfflineMix;
 
-    void setTransportState (int newState);
+    void setTransportState (TransportState newState);
     void ensureRecordingSequence();
     double getAudioFileLength() const;
     double getAudioFilePosition() const;

@@ -86,7 +86,6 @@ public:
 
     /** False for an unknown id; the audio thread loads the record at its next block. */
     bool loadPreset (const juce::String& id, bool keepOverrides);
-    int getCurrentPresetIndex() const noexcept { return currentPreset.load(); }
     BuiltInSynthPresetInfo getCurrentPresetInfo() const;
 
     // Monitoring (any thread)

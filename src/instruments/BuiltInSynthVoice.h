@@ -149,17 +149,6 @@ NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context
 /** Moves a voice's glide, LFO phase and time on by a sub-block of count samples. */
 void advanceVoiceClock (SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count) noexcept;
 
-/** The tone filter's output for the filter mode: high-pass, band-pass (unity at the centre), or low-pass. */
-inline float toneFilterOutput (const synthdsp::Svf& filter, float x, juce::dsp::LadderFilterMode mode) noexcept
-{
-    switch (mode)
-    {
-        case juce::dsp::LadderFilterMode::HPF12: return filter.highFor (x);
-        case juce::dsp::LadderFilterMode::BPF12: return filter.unityBand();
-        default: return filter.low;
-    }
-}
-
 /** Whether the Analog and FM-Tine voice loops run their AVX2 build, which is on where the processor has
     it. Both builds give the same numbers (the AVX2 one adds no fused multiply-add); tests switch it
     off to compare them. Turning it on where the processor lacks AVX2 leaves it off. */

@@ -378,12 +378,6 @@ juce::String PadControllerOutput::getConnectedPortName() const
     return connectedLocked() ? portName : juce::String();
 }
 
-int PadControllerOutput::getModel() const
-{
-    const juce::ScopedLock sl (lock);
-    return model;
-}
-
 PadDeckState PadControllerOutput::exchangeState (const PadDeckState& newState)
 {
     auto previous = state;

@@ -93,7 +93,6 @@ public:
 
     bool isConnected() const;
     juce::String getConnectedPortName() const;
-    int getModel() const;
 
     /** Keeps the previous state and sends everything (full) or what changed. */
     void applyPadDeckState (const PadDeckState& newState, bool full);
@@ -103,6 +102,7 @@ public:
 
     void setPadLit (int pad, float velocity, bool lit);
     bool isPadLit (int pad) const;
+    /** Lights a controller button while it is held and gives it back its own light on release. */
     void setButtonPressed (int button, bool pressed);
     /** Stores the transport flag and, when it changed, relights play (82) and stop (81). */
     void setPlaying (bool playing);

@@ -65,6 +65,7 @@ public:
     static juce::String makeInstrumentId (const juce::PluginDescription& description);
     static bool isVst3InstrumentId (const juce::String& text) { return hxv::isVst3InstrumentId (text); }
     static juce::File getKnownPluginsFile();
+    /** Where the plug-in search paths are kept, beside the known-plug-ins list. */
     static juce::File getSearchPathsFile();
     static juce::File getDefaultCrashListFile();
     /** Writes UTF-8 text without carriage returns through a temporary file beside the target. */

@@ -65,7 +65,6 @@ public:
     int regionCount() const noexcept;
     bool isLoaded() const noexcept { return loaded; }
     const juce::String& getLastError() const noexcept { return lastError; }
-    const SfzDefinition& getDefinition() const noexcept { return definition; }
 
     /** Ignores a rate that is not above 0. */
     void setSampleRate (double rate) noexcept;

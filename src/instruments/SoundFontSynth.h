@@ -141,7 +141,6 @@ public:
     int getPresetCount() const noexcept { return presetCount; }
 
     void setOutput (float sampleRate, float gainDb);
-    float getOutputSampleRate() const noexcept { return outSampleRate; }
 
     /** Fixes the pool at max (64, current) voices; allocates, so never from the audio thread. */
     void setMaxVoices (int count);

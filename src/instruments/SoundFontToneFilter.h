@@ -16,8 +16,6 @@ public:
     /** Forgets the rate and clears the state, so the next use recomputes the coefficients. */
     void invalidate();
 
-    bool isOn() const noexcept { return toneBrightness != 64; }
-
 private:
     void clearState() noexcept { z1Left = z2Left = z1Right = z2Right = 0.0f; }
 

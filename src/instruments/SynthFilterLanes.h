@@ -39,7 +39,7 @@ struct SvfLanes
         s2 = 2.0f * low - s2;
     }
 
-    /** The output for the filter mode, as toneFilterOutput gives it for one voice. */
+    /** The output for the filter mode: high-pass, band-pass (unity at the centre) or low-pass. */
     void output (const FloatLanes8& x, float k, juce::dsp::LadderFilterMode mode, FloatLanes8& out) const noexcept
     {
         switch (mode)

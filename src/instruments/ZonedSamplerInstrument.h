@@ -73,10 +73,8 @@ public:
 
     bool isLoaded() const noexcept { return loaded; }
     int getNumSounds() const noexcept { return synthesiser.getNumSounds(); }
-    int getVoiceCount() const noexcept { return voiceCount; }
     const juce::String& getPresetId() const noexcept { return presetId; }
     const juce::String& getName() const noexcept { return name; }
-    const juce::ADSR::Parameters& getEnvelope() const noexcept { return envelope; }
     juce::Synthesiser& getSynthesiser() noexcept { return synthesiser; }
 
 private:

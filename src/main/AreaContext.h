@@ -1,5 +1,30 @@
 #pragma once
 
+/*  The main window: a frame around areas.
+
+    What it is for: `MainComponent` builds the panels and one controller per area, lays them out
+    and hands each request to the area that owns it. An area is a folder of src/main/ (listed in
+    scripts/areas.txt) that owns its state and answers its own panels:
+      files        saving, opening projects, audio and MIDI files, WAV bounces, a project's load and reset
+      generation   prompt to song (GenerationWorkflow), regeneration of bars, reference analysis
+      instruments  what each track plays, the instrument library and its scan, expansions, plug-ins
+      mix          the FX chain editor, the mixer's FX and the Live Mix / Master WAV switch
+      takes        the comp, take audition, take lanes and the comp export
+      stems        neural stems and the vocal overdub, with their worker threads
+      recording    the record command, its count-in and the metronome
+      agent        the chat's turns and DAW actions, repairs, critique and genre-pack proposals
+      toolwindows  the Tools menu's windows, the drawer under the workspace and the pop-outs
+    main/common/ is no area: rules several areas use (the project-to-engine follower, session sync,
+    song facts, sections, metadata).
+
+    What it must never do: an area never includes another area's header nor main/MainComponent.h
+    (the layer_order test fails when one does); it asks the frame (AreaFrame below) or uses what
+    AreaContext hands it. No area pushes a sound-changing value to the engine itself: the project
+    tree's follower carries every such edit once.
+
+    Thread: the message thread only. Long work runs on an area's own workers and posts back.
+*/
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -171,8 +196,6 @@ public:
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
     virtual SongFacts getSongFacts() const = 0;
     virtual void setSongFacts (const SongFacts& facts) = 0;
-    /** The engine's MIDI is loaded afresh from the project once, after this message. */
-    virtual void refreshEngineMidiLater() = 0;
     /** The studio browser in view: its floating window raised, else the workspace's browser. */
     virtual void showStudioBrowser() = 0;
     /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */

@@ -1,6 +1,7 @@
 #include "main/BackendLink.h"
 
 #include "backend/BackendStartCommand.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -11,6 +12,7 @@ BackendLink::BackendLink (Settings s)
     : settings (std::move (s))
     , launcher (std::make_unique<PythonManager> (settings.launcher))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 BackendLink::~BackendLink()
@@ -23,6 +25,7 @@ BackendLink::~BackendLink()
 
 bool BackendLink::startLauncher (PythonManager::LaunchCallback onFinished)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (launcher->isRunning())
         return false;
 
@@ -139,6 +142,7 @@ BackendLink::ServerEnd BackendLink::describeEnd (const juce::String& how, int re
 
 bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto fresh = std::make_unique<OSCBridge> (settings.receivePort, settings.sendPort, settings.host);
     std::swap (bridge, fresh);
     fresh.reset();
@@ -151,6 +155,7 @@ bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 
 bool BackendLink::tick (OSCBridge::Listener* listener, juce::int64 nowMs)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     followServer (nowMs);
 
     if (bridge == nullptr)
@@ -186,6 +191,7 @@ bool BackendLink::isLinkUp() const noexcept
 
 void BackendLink::shutdown()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isLinkUp())
     {
         bridge->requestShutdown();

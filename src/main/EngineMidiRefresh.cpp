@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "project/MidiExport.h"
 #include "project/ProjectState.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -50,12 +51,12 @@ EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
     , sink (std::move (s))
     , parts (projectState)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 bool EngineMidiRefresh::isRecordingMidi() const
 {
-    const auto state = engine.getTransportState();
-    return (state == 1 || state == 2) && engine.isMidiRecordMode();
+    return hxv::isRunning (engine.getTransportState()) && engine.isMidiRecordMode();
 }
 
 void EngineMidiRefresh::cancelPosted() noexcept
@@ -76,6 +77,7 @@ void EngineMidiRefresh::setHeld (bool shouldHold) noexcept
 
 void EngineMidiRefresh::schedule()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     wholeSong = true;
     changedTracks.clear();
     post();
@@ -83,6 +85,7 @@ void EngineMidiRefresh::schedule()
 
 void EngineMidiRefresh::scheduleTrack (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! wholeSong && std::find (changedTracks.begin(), changedTracks.end(), trackIndex) == changedTracks.end())
         changedTracks.push_back (trackIndex);
 
@@ -131,6 +134,7 @@ void EngineMidiRefresh::post()
 
 void EngineMidiRefresh::refreshIfPending()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!pending || held)
         return;
 

@@ -1,6 +1,7 @@
 #include "main/GenerationSummaryDialog.h"
 
 #include "util/FileManagerLauncher.h"
+#include "util/ThreadChecks.h"
 
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
@@ -203,6 +204,7 @@ GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summa
                                                   juce::Component* reference)
     : juce::DialogWindow ("Generation Summary", juce::Colour (dialogBackground), true, true)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setUsingNativeTitleBar (true);
     setResizable (false, false);
 

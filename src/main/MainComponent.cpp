@@ -1,14 +1,9 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "main/MainComponent.h"
 
 #include "ui/window/NoticeArea.h"
 #include "util/FileManagerLauncher.h"
 #include "ui/window/TextFieldFocusKeeper.h"
+#include "util/ThreadChecks.h"
 
 #include "app/AudioSettingsDialog.h"
 #include "engine/AudioEngine.h"
@@ -49,6 +44,7 @@ juce::File fourLevelsUp (juce::File folder)
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
     : MainComponent (state, engine, BackendLink::Settings {})
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, BackendLink::Settings backendSettings)
@@ -57,6 +53,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
       dragStartWidth (std::make_shared<int> (sidebarWidth)),
       midiRefresh (std::make_unique<EngineMidiRefresh> (state.getProjectState(), engine))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     appState.addListener (this);
     engineFollower = std::make_unique<ProjectEngineFollower> (state.getProjectState(), engine,
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
@@ -475,6 +472,7 @@ void MainComponent::updateWorkspaceModes()
 
 void MainComponent::keepNotice (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (text.isEmpty())
         return;
 

@@ -119,8 +119,6 @@ public:
     /** Bar-range regeneration and its revert point. */
     RegenerationArea& getRegeneration() noexcept { return *regeneration; }
     ReferenceAnalysisArea& getReferenceAnalysis() noexcept { return *analysis; }
-    /** The agent and its repair flows. */
-    AgentArea& getAgent() noexcept { return *agent; }
     TakesArea& getTakes() noexcept { return *takes; }
     /** Neural stems and vocal overdub. */
     StemsArea& getStems() noexcept { return *stems; }
@@ -130,10 +128,6 @@ public:
     FilesArea& getFiles() noexcept { return *files; }
     /** Track instruments, the instrument library, expansions and plug-ins. */
     InstrumentsArea& getInstruments() noexcept { return *instruments; }
-    /** The FX chain and the mixer, with the Live Mix / Master WAV switch. */
-    MixArea& getMix() noexcept { return *mix; }
-    /** The Tools menu's windows, the drawer under the workspace and the pop-out views. */
-    ToolWindowsArea& getToolWindows() noexcept { return *toolWindows; }
 
     //==============================================================================
     // The panels, the backend link and the layout.
@@ -418,12 +412,14 @@ private:
     void studioBrowserPopOutRequested() override;
     void statusMessage (const juce::String& text, bool isError) override;
     void engineSyncRequested() override;
+    /** The mastering suite's stem separation; no backend action serves it here. */
     void stemSeparationRequested() override;
 
     // MasteringSuitePanel::Listener: hints for the suite's reference section.
     void masteringReferenceAnalyzeRequested (const juce::File&) override;
     void masterReferenceAuditionRequested (const juce::File&) override;
     void masteringSettingsChanged() override;
+    /** The mastering suite's Apply; no backend action serves it here. */
     void masteringApplyRequested() override;
 
     // ProjectEngineFollower::Host: the rebuilds the project tree's road to the engine asks for.
@@ -437,7 +433,7 @@ private:
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void playbackFinished() override;
 
     //==============================================================================

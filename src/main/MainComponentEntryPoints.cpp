@@ -7,6 +7,7 @@
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
+#include "util/ThreadChecks.h"
 
 // The window's entry points that hand over to the areas, and the panels the areas see.
 
@@ -32,6 +33,7 @@ void MainComponent::selectTrackTake (int trackIndex, int takeNumber) { takes->se
 
 bool MainComponent::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return takes->refreshTakeLanes (description, showPanel);
 }
 
@@ -46,11 +48,13 @@ void MainComponent::takesAvailable (const juce::String& json) { takes->takesAvai
 
 void MainComponent::takeSelected (const juce::String& track, const juce::String& takeId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takes->takeSelected (track, takeId);
 }
 
 void MainComponent::takeRendered (const juce::String& track, const juce::String& outputPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takes->takeRendered (track, outputPath);
 }
 
@@ -61,33 +65,39 @@ bool MainComponent::ensureBackendConnected (const juce::String& action)
 
 void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stems->prepareStemRequestForClip (trackIndex, audioTrackId, clipIndex);
 }
 
 void MainComponent::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stems->startNeuralStemGeneration (request);
 }
 
 void MainComponent::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stems->setNeuralStemStatus (text, colour, alsoPromptPanel);
 }
 
 juce::StringArray MainComponent::muteTracksMatchingRole (const juce::String& role)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return stems->muteTracksMatchingRole (role);
 }
 
 bool MainComponent::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
                                         bool muteMatching, StemAudioLevel level)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return stems->addNeuralStemTrack (role, file, bar, tempo, muteMatching, level);
 }
 
 bool MainComponent::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
                                               const juce::File& file, int bar, double tempo, StemAudioLevel level)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return stems->replaceNeuralStemInPlace (trackIndex, clipIndex, role, file, bar, tempo, level);
 }
 
@@ -102,6 +112,7 @@ RecordingCommands& MainComponent::getRecording() noexcept { return recording->ge
 
 void MainComponent::setStatusText (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     statusText = text;
     repaint();
 }
@@ -126,6 +137,7 @@ void MainComponent::pushFxChainsToEngine()
 
 void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     mix->setLiveMixMode (liveMix, status, allowFade);
 }
 
@@ -155,6 +167,7 @@ void MainComponent::liveSamplerUrlRequested (const juce::String& address) { tool
 AgentApplyOutcome MainComponent::applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                         const juce::String& undoName)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return agent->applyAgentActionBatch (actions, undoName);
 }
 
@@ -184,12 +197,14 @@ void MainComponent::agentBrowserInfoReceived (const juce::String& json) { agent-
 void MainComponent::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                                        const juce::String& critique, const juce::StringArray& sectionNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     regeneration->startRegeneration (startBar, endBar, trackNames, critique, sectionNames);
 }
 
 void MainComponent::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                                  const juce::String& notes, const juce::StringArray& sectionNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     regeneration->requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
 }
 
@@ -230,6 +245,7 @@ void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorW
 
 bool MainComponent::connectOscBridge()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool connected = backend->connectBridge (&backendNotices);
     generation->getWorkflow().setBridge (backend->getBridge());
     return connected;

@@ -13,6 +13,7 @@
 #include "ui/Palette.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 //==============================================================================
 void MainComponent::timerCallback()
@@ -71,9 +72,9 @@ void MainComponent::scheduleEngineMidiRefresh() { midiRefresh->schedule(); }
 
 void MainComponent::refreshEngineMidiIfPending() { midiRefresh->refreshIfPending(); }
 
-void MainComponent::transportStateChanged (int state)
+void MainComponent::transportStateChanged (hxv::TransportState state)
 {
-    if (state == 0 || state == 4)
+    if (state == hxv::TransportState::stopped || state == hxv::TransportState::paused)
         refreshEngineMidiIfPending();
 }
 
@@ -134,11 +135,13 @@ void MainComponent::backendConnectionChanged (bool connected)
 
 void MainComponent::generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->generationProgressReceived (percent, step, message);
 }
 
 void MainComponent::generationAcknowledged (const juce::String& requestId, const juce::String& taskId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->generationAcknowledged (requestId, taskId);
 }
 
@@ -146,12 +149,14 @@ void MainComponent::generationCompleted (const GenerationResult& result) { gener
 
 void MainComponent::backendErrorReceived (int code, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takes->backendErrorReceived();
     generation->backendErrorReceived (code, message);
 }
 
 void MainComponent::schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->schemaVersionWarning (clientVersion, serverVersion, message);
 }
 
@@ -169,6 +174,7 @@ void MainComponent::agentSidebarToggled (bool)
 void MainComponent::sponsorLinkOpened (const juce::String& url, const SponsorCard& card,
                                        const juce::String& sponsor)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->sponsorLinkOpened (url, card, sponsor);
 }
 
@@ -186,6 +192,7 @@ void MainComponent::statusMessage (const juce::String& text, bool isError)
 
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->genreChanged (genreId, pack);
 }
 
@@ -193,10 +200,12 @@ void MainComponent::genresReceived (const juce::String& json) { generation->genr
 
 void MainComponent::applyGlobalControls (const juce::var& controls)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->applyGlobalControls (controls);
 }
 
 void MainComponent::clearGlobalControls (const juce::StringArray& keys)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generation->clearGlobalControls (keys);
 }

@@ -1,17 +1,20 @@
 #include "main/MainComponent.h"
 
 #include "main/files/FilesArea.h"
+#include "util/ThreadChecks.h"
 
 // The files' entry points: each hands over to the files area, which carries it out.
 
 void MainComponent::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->saveProject (saveAs, midiOnly, std::move (onDone));
 }
 
 void MainComponent::handleSaveChooserResult (const juce::File& chosen, const juce::String& defaultExtension,
                                              std::function<void (bool saved)> onDone)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->handleSaveChooserResult (chosen, defaultExtension, std::move (onDone));
 }
 
@@ -23,6 +26,7 @@ void MainComponent::fileOpenRequested (const juce::File& file)
 
 void MainComponent::auditionMasterReference (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->auditionMasterReference (file);
 }
 
@@ -49,21 +53,25 @@ void MainComponent::audioImportRequested (const juce::File& file, bool atPlayhea
 
 bool MainComponent::importAudioFileAsTrack (const juce::File& file, bool atPlayhead, bool copyIntoImports)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return files->importAudioFileAsTrack (file, atPlayhead, copyIntoImports);
 }
 
 //==============================================================================
 void MainComponent::exportMixWav()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->exportMixWav();
 }
 
 void MainComponent::exportMasterWav()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->exportMasterWav();
 }
 
 void MainComponent::exportLiveMixWav()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     files->exportLiveMixWav();
 }

@@ -23,7 +23,7 @@ bool MainComponentFrame::isBackendConnected() const { return main.isBackendConne
 
 bool MainComponentFrame::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
-    return main.refreshTakeLanes (description, showPanel);
+    return main.takes->refreshTakeLanes (description, showPanel);
 }
 
 void MainComponentFrame::clearTakeLanes() { main.takes->clearTakeLanes(); }
@@ -41,20 +41,22 @@ void MainComponentFrame::updateWorkspaceModes() { main.updateWorkspaceModes(); }
 
 void MainComponentFrame::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
-    main.setLiveMixMode (liveMix, status, allowFade);
+    main.mix->setLiveMixMode (liveMix, status, allowFade);
 }
 
-void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.updateMasterReferenceState (allowFade); }
+void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.mix->updateMasterReferenceState (allowFade); }
 MasterReferenceSwitch& MainComponentFrame::getMasterReferenceSwitch() { return main.getMasterReferenceSwitch(); }
 EngineMidiRefresh& MainComponentFrame::getMidiRefresh() { return main.getMidiRefresh(); }
-bool MainComponentFrame::ensureBackendConnected (const juce::String& action) { return main.ensureBackendConnected (action); }
+bool MainComponentFrame::ensureBackendConnected (const juce::String& action) {
+    return main.generation->getWorkflow().ensureBackendConnected (action);
+}
 
 void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
 {
-    main.saveProject (saveAs, midiOnly, std::move (onDone));
+    main.files->saveProject (saveAs, midiOnly, std::move (onDone));
 }
 
-void MainComponentFrame::exportLiveMixWav() { main.exportLiveMixWav(); }
+void MainComponentFrame::exportLiveMixWav() { main.files->exportLiveMixWav(); }
 
 juce::String MainComponentFrame::getLastGenerationGenre() const
 {
@@ -88,7 +90,7 @@ void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().sync
 AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                              const juce::String& undoName)
 {
-    return main.applyAgentActionBatch (actions, undoName);
+    return main.agent->applyAgentActionBatch (actions, undoName);
 }
 
 void MainComponentFrame::endSoloTakeAudition() { main.takes->endSoloTakeAudition(); }
@@ -107,8 +109,10 @@ void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(
 juce::Component& MainComponentFrame::getFrameComponent() { return main; }
 void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
 bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
-void MainComponentFrame::storePluginStatesInProject() { main.storePluginStatesInProject(); }
-void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) { main.autoAssignTrackInstruments (genre); }
+void MainComponentFrame::storePluginStatesInProject() { main.instruments->storePluginStatesInProject(); }
+void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) {
+    main.instruments->autoAssignTrackInstruments (genre);
+}
 void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
 
 // Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
@@ -179,15 +183,18 @@ bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
     return main.mix->setLiveMixSwitchSuppressed (suppressed);
 }
 
-bool MainComponentFrame::hasSessionContentToKeep() const { return main.hasSessionContentToKeep(); }
+bool MainComponentFrame::hasSessionContentToKeep() const
+{
+    return main.generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
+}
 
 bool MainComponentFrame::masterExportNeedsBounce (const juce::String& masterPath) const
 {
-    return main.masterExportNeedsBounce (masterPath);
+    return main.generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
 }
 
-void MainComponentFrame::pushFxChainsToEngine() { main.pushFxChainsToEngine(); }
-void MainComponentFrame::syncTracksToEngine() { main.syncTracksToEngine(); }
+void MainComponentFrame::pushFxChainsToEngine() { main.generation->getWorkflow().getSessionSync().pushFxChainsToEngine(); }
+void MainComponentFrame::syncTracksToEngine() { main.generation->getWorkflow().syncTracksToEngine(); }
 
 void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 {
@@ -197,7 +204,7 @@ void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 //==============================================================================
 // What the files area's project load and reset ask of the frame, and the FX chain and mixer area.
 
-void MainComponentFrame::closePluginEditorWindows() { main.closePluginEditorWindows(); }
+void MainComponentFrame::closePluginEditorWindows() { main.instruments->closePluginEditorWindows(); }
 bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
 
 void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
@@ -224,7 +231,6 @@ void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.appl
 void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
 SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
 void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
-void MainComponentFrame::refreshEngineMidiLater() { main.scheduleEngineMidiRefresh(); }
 
 void MainComponentFrame::showStudioBrowser()
 {
@@ -243,10 +249,10 @@ void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, 
                                                       const juce::String& notes,
                                                       const juce::StringArray& sectionNames)
 {
-    main.requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
+    main.regeneration->requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
 }
 
-void MainComponentFrame::dropStartedTrackLoads() { main.noteTracksReplaced(); }
+void MainComponentFrame::dropStartedTrackLoads() { main.instruments->noteTracksReplaced(); }
 void MainComponentFrame::startTrackInstrumentFileLoad (const TrackFileLoad& load) { main.instruments->startTrackFileLoad (load); }
 
 bool MainComponentFrame::beginSongReplacement()
@@ -294,9 +300,9 @@ bool MainComponentFrame::isExpansionPacksWindowShowing() const
     return window != nullptr && window->isVisible();
 }
 
-void MainComponentFrame::startVst3Scan() { main.scanVst3Requested(); }
-void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main.handleFxChainTarget (chainKey); }
-void MainComponentFrame::openFileByKind (const juce::File& file) { main.fileOpenRequested (file); }
+void MainComponentFrame::startVst3Scan() { main.instruments->scanVst3Requested(); }
+void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main.mix->handleFxChainTarget (chainKey); }
+void MainComponentFrame::openFileByKind (const juce::File& file) { main.files->openFile (file); }
 
 //==============================================================================
 // What the generation area asks of the frame and of the other areas after a result.
@@ -339,7 +345,7 @@ void MainComponentFrame::syncLibraryGenreFilter() { main.instruments->syncLibrar
 
 void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacrosJson)
 {
-    main.applyResultTrackPresets (synthMacrosJson);
+    main.instruments->applyResultTrackPresets (synthMacrosJson);
 }
 
 void MainComponentFrame::showResultSections (const GenerationResult& result)

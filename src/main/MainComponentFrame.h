@@ -79,7 +79,6 @@ public:
     void chooseGenre (const juce::String& genre) override;
     SongFacts getSongFacts() const override;
     void setSongFacts (const SongFacts& facts) override;
-    void refreshEngineMidiLater() override;
     void showStudioBrowser() override;
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                       const juce::String& notes, const juce::StringArray& sectionNames) override;

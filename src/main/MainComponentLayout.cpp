@@ -2,6 +2,7 @@
 
 #include "main/stems/StemsArea.h"
 #include "ui/window/NoticeArea.h"
+#include "util/ThreadChecks.h"
 
 #include "ui/Palette.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -270,6 +271,7 @@ void MainComponent::mouseUp (const juce::MouseEvent& e)
 // The generation area's armed overrides, shown in the tool windows' controls window.
 void MainComponent::refreshArmedOverridesLabel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* controlsWindow = toolWindows != nullptr ? toolWindows->getControlsWindow() : nullptr;
     const auto& workflow = generation->getWorkflow();
 

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 // The two tempo operations every tempo change goes through.
 
@@ -23,6 +24,7 @@ double engineTempoOr120 (const hxv::AudioEngine& engine)
 
 void MainComponent::setTempoEverywhere (double bpm, bool writeToProject)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const double tempo = std::isfinite (bpm) && bpm > 0.0 ? juce::jlimit ((double) minTempo, (double) maxTempo, bpm) : 120.0;
     const int shown = clampTempo (juce::roundToInt (tempo));
 
@@ -45,6 +47,7 @@ void MainComponent::applyTempo (int bpm) { applyTempo (bpm, false); }
 
 void MainComponent::applyTempo (int bpm, bool fromUndoableEdit)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int tempo = clampTempo (bpm);
 
     if (audioEngine.isAudioFileLoaded())

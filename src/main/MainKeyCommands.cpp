@@ -8,6 +8,7 @@
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/transport/SilentPlayback.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -46,6 +47,7 @@ MainKeyCommands::MainKeyCommands (
     , timeline (t)
     , audioRecordAwaitingCountIn (awaitingCountIn)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 juce::String MainKeyCommands::playStatusText (bool playing, bool loadedAudio, bool dryMidiPreview)
@@ -67,8 +69,7 @@ bool MainKeyCommands::countInRunning() const
 
 bool MainKeyCommands::transportRunning() const
 {
-    const auto state = engine.getTransportState();
-    return state == 1 || state == 2;
+    return hxv::isRunning (engine.getTransportState());
 }
 
 void MainKeyCommands::cancelCountIn()
@@ -88,6 +89,7 @@ void MainKeyCommands::seek (double seconds, const juce::String& status)
 
 bool MainKeyCommands::keyPressed (const juce::KeyPress& key)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto mods = key.getModifiers();
 
     if (mods.isCtrlDown() && isLetter (key, 's'))

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "dsp/MixLimits.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -10,6 +11,7 @@ float limitGain (float gain) { return juce::jlimit (0.0f, Audio::maxMixGain, gai
 
 void MasterGainRamp::start (float from, float to, double nowMs)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     fromGain = from;
     toGain = to;
     lastGain = limitGain (from);
@@ -19,6 +21,7 @@ void MasterGainRamp::start (float from, float to, double nowMs)
 
 bool MasterGainRamp::step (hxv::AudioEngine& engine, double nowMs)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!active)
         return false;
 
@@ -43,12 +46,14 @@ bool MasterGainRamp::step (hxv::AudioEngine& engine, double nowMs)
 
 void MasterGainRamp::saveGain (float gain) noexcept
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     savedGain = gain;
     overridden = true;
 }
 
 void MasterGainRamp::restoreSavedGain (hxv::AudioEngine& engine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!overridden)
         return;
 

@@ -21,9 +21,6 @@ public:
     bool step (hxv::AudioEngine& engine, double nowMs);
 
     bool isActive() const noexcept { return active; }
-    float getFromGain() const noexcept { return fromGain; }
-    float getToGain() const noexcept { return toGain; }
-    float getLastGain() const noexcept { return lastGain; }
 
     /** Remembers the gain a reference is about to override. */
     void saveGain (float gain) noexcept;

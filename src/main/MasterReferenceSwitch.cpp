@@ -4,12 +4,11 @@
 #include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
 float limitGain (float gain) { return juce::jlimit (0.0f, Audio::maxMixGain, gain); }
-
-bool isStartingOrPlaying (int state) { return state == 1 || state == 2; }
 } // namespace
 
 MasterReferenceSwitch::MasterReferenceSwitch (hxv::AudioEngine& e, Views& v) : engine (e), views (v) {}
@@ -26,6 +25,7 @@ bool MasterReferenceSwitch::canSwitch() const
 
 void MasterReferenceSwitch::update (bool allowFade)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool masterActive = isMasterActive();
     const bool switchable = canSwitch();
     const bool changed = ! stateKnown || masterActive != lastMasterActive || switchable != lastCanSwitch;
@@ -45,7 +45,7 @@ void MasterReferenceSwitch::update (bool allowFade)
 
     if (wasKnown && ! wasActive && masterActive)
     {
-        if (allowFade && ! liveMixExportRunning && isStartingOrPlaying (engine.getTransportState())
+        if (allowFade && ! liveMixExportRunning && hxv::isRunning (engine.getTransportState())
             && engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded())
             startFadeIn();
 
@@ -83,7 +83,7 @@ float MasterReferenceSwitch::fadeFactor (const juce::ValueTree& mixer)
 
 void MasterReferenceSwitch::startFadeIn()
 {
-    if (! isStartingOrPlaying (engine.getTransportState()))
+    if (! hxv::isRunning (engine.getTransportState()))
         return;
 
     const float base = gainOverridden ? savedGain : engine.getMasterGain();
@@ -100,6 +100,7 @@ void MasterReferenceSwitch::startFadeIn()
 
 void MasterReferenceSwitch::stepFade()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! gainOverridden)
         return;
 
@@ -110,6 +111,7 @@ void MasterReferenceSwitch::stepFade()
 
 void MasterReferenceSwitch::restoreSavedGain()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! gainOverridden)
         return;
 

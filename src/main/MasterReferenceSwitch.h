@@ -57,10 +57,8 @@ public:
     static float fadeFactor (const juce::ValueTree& mixer);
 
     bool isGainOverridden() const noexcept { return gainOverridden; }
-    float getSavedGain() const noexcept { return savedGain; }
     /** Puts the saved gain back when a fade left the master changed. */
     void restoreSavedGain();
-    MasterGainRamp& getRamp() noexcept { return ramp; }
 
 private:
     void startFadeIn();

@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
+#include "util/ThreadChecks.h"
 
 #include <array>
 
@@ -23,6 +24,7 @@ constexpr std::array<int, 15> melodicChannelOrder { 0, 1, 2, 3, 4, 5, 6, 7, 8, 1
 
 ProjectState::ProjectState()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     resetToDefaultProject();
     tree.addListener (this);
 }
@@ -35,6 +37,7 @@ ProjectState::~ProjectState()
 //==============================================================================
 void ProjectState::resetToDefaultProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takeMap.clear();
     notesEditedSinceImport = true;
 
@@ -72,6 +75,7 @@ void ProjectState::resetToDefaultProject()
 
 void ProjectState::newProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     resetToDefaultProject();
     dirty = false;
 }
@@ -79,6 +83,7 @@ void ProjectState::newProject()
 //==============================================================================
 void ProjectState::addListener (juce::ValueTree::Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener == nullptr)
         return;
 
@@ -90,6 +95,7 @@ void ProjectState::addListener (juce::ValueTree::Listener* listener)
 
 void ProjectState::removeListener (juce::ValueTree::Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener == nullptr)
         return;
 
@@ -187,6 +193,7 @@ juce::ValueTree ProjectState::getTrack (int index) const
 
 juce::ValueTree ProjectState::getOrCreateTrack (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (! mixer.isValid())
@@ -268,6 +275,7 @@ int ProjectState::findFreeMidiChannel() const
 
 void ProjectState::applyTrackDefaults (juce::ValueTree& track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! track.hasType (IDs::TRACK))
         return;
 
@@ -330,6 +338,7 @@ void ProjectState::applyTrackDefaults (juce::ValueTree& track)
 juce::ValueTree ProjectState::addMidiTrack (const juce::String& name, const juce::String& instrumentId,
                                             bool openTransaction)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (! mixer.isValid())
@@ -371,11 +380,13 @@ bool ProjectState::getPreferLiveMix() const
 
 void ProjectState::setPreferLiveMix (bool shouldPreferLiveMix)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     tree.setProperty (IDs::preferLiveMix, shouldPreferLiveMix, nullptr);
 }
 
 void ProjectState::setGenerationBpm (double bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! std::isfinite (bpm) || bpm <= 0.0)
         bpm = 120.0;
 

@@ -3,6 +3,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
@@ -87,6 +88,7 @@ juce::ValueTree ProjectState::findAgentChatNode() const { return tree.getChildWi
 
 juce::ValueTree ProjectState::getAgentChatNode()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = findAgentChatNode();
 
     if (!chat.isValid())
@@ -138,6 +140,7 @@ juce::String ProjectState::createNewAgentThread (const juce::String& title,
 
 juce::String ProjectState::getActiveAgentThreadId()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = getAgentChatNode();
     const auto stored = chat.getProperty (IDs::activeThreadId).toString();
 
@@ -163,6 +166,7 @@ juce::String ProjectState::getActiveAgentThreadId()
 
 void ProjectState::setActiveAgentThreadId (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::activeThreadId,
                                     threadId.isNotEmpty() ? threadId : defaultActiveThreadId,
                                     nullptr);
@@ -178,6 +182,7 @@ juce::String ProjectState::createAgentThread (const juce::String& title,
                                               const juce::String& providerId,
                                               AgentApprovalMode mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto empty = findEmptyAgentThread();
 
     if (!empty.isValid())
@@ -196,6 +201,7 @@ juce::String ProjectState::createAgentThread (const juce::String& title,
 
 bool ProjectState::deleteAgentThread (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = findAgentChatNode();
 
     if (!chat.isValid() || threadId.isEmpty())
@@ -239,6 +245,7 @@ bool ProjectState::deleteAgentThread (const juce::String& threadId)
 
 void ProjectState::clearAgentThread (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = findAgentThread (threadId);
 
     if (thread.isValid())
@@ -249,6 +256,7 @@ void ProjectState::setAgentThreadProviderAndMode (const juce::String& threadId,
                                                   const juce::String& providerId,
                                                   AgentApprovalMode mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = findAgentThread (threadId);
 
     if (!thread.isValid())
@@ -308,6 +316,7 @@ juce::ValueTree ProjectState::getOrCreateAgentThread (const juce::String& thread
 
 void ProjectState::appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = getOrCreateAgentThread (threadId);
     const auto stamp = message.updatedAt.isNotEmpty() ? message.updatedAt : now();
     const auto role = message.role.isNotEmpty() ? message.role : juce::String ("agent");
@@ -411,6 +420,7 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
 bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
                                                       const RegenerationRevertRecord& record)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
 
     if (!node.isValid() || messageId.isEmpty())
@@ -427,6 +437,7 @@ bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& thread
 bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
                                                  const juce::String& addedBodyLines, int appliedCount)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
 
     if (!node.isValid() || messageId.isEmpty())
@@ -474,6 +485,7 @@ AgentApprovalMode ProjectState::getAgencyMode() const
 
 void ProjectState::setAgencyMode (AgentApprovalMode mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::agencyMode, approvalModeToText (mode), nullptr);
 }
 
@@ -485,11 +497,13 @@ bool ProjectState::getAttachContext() const
 
 void ProjectState::setAttachContext (bool shouldAttach)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::attachContext, shouldAttach, nullptr);
 }
 
 void ProjectState::setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto apply = [presetId, seconds] (juce::ValueTree node)
     {
         node.setProperty (IDs::durationPresetId, presetId, nullptr);

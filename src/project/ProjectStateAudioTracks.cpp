@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -99,6 +100,7 @@ juce::ValueTree ProjectState::getTrackByAudioTrackId (int audioTrackId) const
 
 juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!isAudioTrack (track))
         return {};
 
@@ -154,6 +156,7 @@ float ProjectState::getAudioTrackGainTrimDb (int trackIndex) const
 //==============================================================================
 juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool stereoInput)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (!mixer.isValid())
@@ -196,6 +199,7 @@ bool ProjectState::setAudioTrackParameter (int trackIndex,
                                            const juce::Identifier& property,
                                            const juce::var& value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = findAudioTrackByIndex (getMixerNode(), trackIndex);
 
     if (!track.isValid())
@@ -208,6 +212,7 @@ bool ProjectState::setAudioTrackParameter (int trackIndex,
 
 void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (!isAudioTrack (track))
@@ -220,6 +225,7 @@ void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz,
 
 void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (!isAudioTrack (track))
@@ -245,6 +251,7 @@ juce::ValueTree ProjectState::addAudioClip (int trackIndex,
                                             juce::uint32 colour,
                                             bool beginTransaction)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (!isAudioTrack (track))
@@ -279,6 +286,7 @@ juce::ValueTree ProjectState::addAudioClip (int trackIndex,
 
 bool ProjectState::deleteAudioClip (const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
@@ -292,6 +300,7 @@ bool ProjectState::deleteAudioClip (const juce::String& clipId)
 
 bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
 
     if (!clip.isValid())
@@ -304,6 +313,7 @@ bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
 
 bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
 
     if (!clip.isValid())
@@ -316,6 +326,7 @@ bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
 
 bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
 
     if (!clip.isValid())
@@ -342,6 +353,7 @@ bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInS
 
 juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, double newStartBeats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
@@ -359,6 +371,7 @@ juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, do
 
 bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
     auto parent = clip.getParent();
 
@@ -401,6 +414,7 @@ bool ProjectState::trimAudioClip (const juce::String& clipId,
                                   double sourceOffsetSeconds,
                                   double durationSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
 
     if (!clip.isValid())
@@ -423,6 +437,7 @@ bool ProjectState::trimAudioClip (const juce::String& clipId,
 
 bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
 
     if (!clip.isValid())
@@ -459,6 +474,7 @@ void ProjectState::setAudioClipLooplet (int trackIndex,
                                         float loopEnd,
                                         bool reverse)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::ValueTree clip;
     const auto track = getTrack (trackIndex);
 
@@ -480,6 +496,7 @@ void ProjectState::setAudioClipLooplet (int trackIndex,
 void ProjectState::setAudioClipLoopletByNumber (
     int trackIndex, int clipNumber, bool loopEnabled, float loopStart, float loopEnd, bool reverse)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = getTrack (trackIndex);
 
     if (!isAudioTrack (track) || clipNumber < 0)

@@ -1,6 +1,7 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -63,6 +64,7 @@ double noteStart (const juce::ValueTree& note) { return note.getProperty (IDs::s
 //==============================================================================
 bool ProjectState::ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (findMidiClip (trackIndex, clipId).isValid())
         return true;
 
@@ -146,6 +148,7 @@ void pinBystanders (ProjectState& state,
 //==============================================================================
 bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
         return false;
 
@@ -175,6 +178,7 @@ bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
 
 bool ProjectState::renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
         return false;
 
@@ -194,6 +198,7 @@ bool ProjectState::renameMidiClip (int trackIndex, const juce::String& clipId, c
 
 bool ProjectState::setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
         return false;
 
@@ -217,6 +222,7 @@ bool ProjectState::setMidiClipMuted (int trackIndex, const juce::String& clipId,
 
 juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
         return {};
 
@@ -280,6 +286,7 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
 
 juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
         return {};
 
@@ -324,6 +331,7 @@ juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String
 
 bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty() || !std::isfinite (deltaBeats))
         return false;
 

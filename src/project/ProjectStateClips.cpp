@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,7 @@ bool isListedClipNode (const juce::ValueTree& node)
 void ProjectState::addNote (
     int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto notes = tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())
@@ -101,6 +103,7 @@ void ProjectState::addNote (
 
 void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteNumber)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!note.isValid())
         return;
 
@@ -127,12 +130,14 @@ void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteN
 
 void ProjectState::resizeNote (juce::ValueTree note, double newLength)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (note.isValid())
         note.setProperty (IDs::l, newLength, &undoManager);
 }
 
 void ProjectState::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelete)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto notes = tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())

@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
@@ -138,6 +139,7 @@ void rekeyInstruments (juce::ValueTree instruments, int deletedIndex, juce::Undo
 
 bool ProjectState::deleteTrack (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (!mixer.isValid())

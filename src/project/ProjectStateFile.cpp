@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/ReplacementFile.h"
+#include "util/ThreadChecks.h"
 #include "util/XmlText.h"
 
 namespace Project
@@ -84,6 +85,7 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
 
 void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Repairs happen on the detached tree, so listeners only ever see the finished project.
     auto mixer = newTree.getChildWithName (IDs::MIXER);
 
@@ -120,6 +122,7 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
 
 bool ProjectState::loadFromFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::String error;
     auto loaded = readProjectFile (file, error);
 
@@ -160,6 +163,7 @@ bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const ju
 
 bool ProjectState::saveToFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     syncTakeMapToTree();
 
     if (! writeTreeToFile (tree, file))

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
@@ -130,6 +131,7 @@ juce::String ProjectState::getTrackIndexFxChainJson (int trackIndex) const
 
 void ProjectState::releaseTrackChainsForNewSong()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
 
     if (!fxChains.isValid())
@@ -227,6 +229,7 @@ juce::String ProjectState::fxChainsToJson() const
 
 juce::ValueTree ProjectState::getOrCreateFxChains()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto fxChains = tree.getOrCreateChildWithName (IDs::FX_CHAINS, &undoManager);
 
     return fxChains;
@@ -234,6 +237,7 @@ juce::ValueTree ProjectState::getOrCreateFxChains()
 
 void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto key = busKey.trim();
 
     if (key.isEmpty())

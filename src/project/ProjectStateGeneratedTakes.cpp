@@ -1,11 +1,13 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
 bool ProjectState::setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = getTrack (trackIndex);
 
     if (! track.isValid() || isAudioTrackIndex (trackIndex) || takes.size() < 2)

@@ -1,12 +1,14 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
 void ProjectState::setGenerationData (const juce::String& prompt, int bpm, const juce::String& key,
                                       const juce::String& genre, bool undoable)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto generation = tree.getChildWithName (IDs::GENERATION);
 
     if (! generation.isValid())
@@ -25,6 +27,7 @@ void ProjectState::setGenerationData (const juce::String& prompt, int bpm, const
 
 void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto generation = tree.getChildWithName (IDs::GENERATION);
 
     if (! generation.isValid())
@@ -37,6 +40,7 @@ void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::
 
 juce::ValueTree ProjectState::getInstrumentsNode()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto instruments = tree.getOrCreateChildWithName (IDs::INSTRUMENTS, &undoManager);
 
     return instruments;
@@ -44,6 +48,7 @@ juce::ValueTree ProjectState::getInstrumentsNode()
 
 void ProjectState::changeInstrument (int trackIndex, const juce::String& name, const juce::String& path)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto instruments = tree.getChildWithName (IDs::INSTRUMENTS);
 
     if (! instruments.isValid())
@@ -76,6 +81,7 @@ void ProjectState::changeInstrument (int trackIndex, const juce::String& name, c
 
 void ProjectState::setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -96,6 +102,7 @@ juce::String ProjectState::getTrackPluginState (int trackIndex) const
 
 void ProjectState::clearTrackPluginState (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (! track.isValid())

@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/SynthMacros.h"
+#include "util/ThreadChecks.h"
 
 #include <utility>
 
@@ -146,6 +147,7 @@ juce::ValueTree ProjectState::captureTrackInstrument (int trackIndex) const
 
 bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree& before)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (! track.isValid() || ! before.isValid())

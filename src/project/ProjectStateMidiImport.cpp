@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/MidiImport.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
@@ -30,6 +31,7 @@ void ProjectState::importMidiFile (const juce::File& file) { applyMidiImport (re
 
 void ProjectState::applyMidiImport (MidiImport&& import)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (import.failed())
     {
         statusText = "FAILED to read MIDI: " + import.error;

@@ -3,6 +3,7 @@
 #include "dsp/MixLimits.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -53,6 +54,7 @@ float ProjectState::getAuxReturnLevel (int auxReturn) const
 
 void ProjectState::setMasterMuted (bool shouldBeMuted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (! mixer.isValid())
@@ -64,6 +66,7 @@ void ProjectState::setMasterMuted (bool shouldBeMuted)
 
 void ProjectState::setMasterVolume (float gain)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! std::isfinite (gain))
         return;
 
@@ -75,6 +78,7 @@ void ProjectState::setMasterVolume (float gain)
 
 void ProjectState::setAuxReturnMuted (int auxReturn, bool shouldBeMuted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
     auto* property = auxReturnMutedId (auxReturn);
 
@@ -87,6 +91,7 @@ void ProjectState::setAuxReturnMuted (int auxReturn, bool shouldBeMuted)
 
 void ProjectState::setAuxReturnLevel (int auxReturn, float gain)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! std::isfinite (gain))
         return;
 
@@ -111,6 +116,7 @@ float ProjectState::getSendReverbDamping (float fallback) const
 
 void ProjectState::setSendReverbShape (float roomSize, float damping)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (! mixer.isValid() || ! std::isfinite (roomSize) || ! std::isfinite (damping))
@@ -122,6 +128,7 @@ void ProjectState::setSendReverbShape (float roomSize, float damping)
 
 void ProjectState::setTrackMute (int trackIndex, bool shouldBeMuted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -137,6 +144,7 @@ void ProjectState::setTrackMute (int trackIndex, bool shouldBeMuted)
 
 void ProjectState::setTrackSolo (int trackIndex, bool shouldBeSoloed)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -151,6 +159,7 @@ void ProjectState::setTrackSolo (int trackIndex, bool shouldBeSoloed)
 
 bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = trackIndex >= 0 ? getTrack (trackIndex) : juce::ValueTree();
 
     if (! track.isValid() || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
@@ -163,6 +172,7 @@ bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
 
 void ProjectState::setTrackVolume (int trackIndex, float gain)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! std::isfinite (gain))
         return;
 
@@ -174,6 +184,7 @@ void ProjectState::setTrackVolume (int trackIndex, float gain)
 
 void ProjectState::setTrackPan (int trackIndex, float pan)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! std::isfinite (pan))
         return;
 
@@ -185,6 +196,7 @@ void ProjectState::setTrackPan (int trackIndex, float pan)
 
 void ProjectState::setTrackSend (int trackIndex, int send, float level)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || (send != 0 && send != 1) || ! std::isfinite (level))
         return;
 
@@ -196,6 +208,7 @@ void ProjectState::setTrackSend (int trackIndex, int send, float level)
 
 void ProjectState::setTrackStereoWidth (int trackIndex, float width)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! std::isfinite (width))
         return;
 

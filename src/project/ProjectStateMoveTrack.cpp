@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 #include <map>
@@ -90,6 +91,7 @@ void rekeyInstrumentEntries (juce::ValueTree instruments, const IndexMap& mappin
 
 bool ProjectState::moveTrack (int fromIndex, int toIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto mixer = getMixerNode();
 
     if (! mixer.isValid() || fromIndex == toIndex)

@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 namespace Project
 {
@@ -62,6 +63,7 @@ void ProjectState::setTrackPadKit (int trackIndex,
                                    const juce::String& kitPath,
                                    juce::UndoManager* undo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
 
     if (!track.isValid())
@@ -74,6 +76,7 @@ void ProjectState::setTrackPadKit (int trackIndex,
 
 juce::ValueTree ProjectState::getOrCreateProjectPadKit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto kit = tree.getOrCreateChildWithName (IDs::MPC_PADS, nullptr);
 
     return kit;
@@ -89,6 +92,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
                                    const juce::String& kitName,
                                    const juce::String& kitPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int requestedTrack = trackIndex;
     trackIndex = -1;
     channel = playbackSlot;

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ bool isValidMacro (int macro)
 
 void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! isDefaultSynthProperty (property))
         return;
 
@@ -44,6 +46,7 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
 
 void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -86,6 +89,7 @@ juce::String ProjectState::getSynthDeepParamsJson (int trackIndex) const
 
 void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! isValidMacro (macro))
         return;
 
@@ -143,6 +147,7 @@ bool ProjectState::hasSynthMacroValues (int trackIndex) const
 
 void ProjectState::resetSynthMacros (int trackIndex, bool useUndo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getExistingMidiTrack (trackIndex);
 
     if (! track.isValid())

@@ -5,6 +5,7 @@
 #include "project/TakeMidiNotes.h"
 #include "project/TakeNames.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -99,6 +100,7 @@ juce::String takeLabel (const TrackTakes& takes, int trackIndex)
 
 void ProjectState::rebuildTakeMap()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takeMap.clear();
 
     for (const auto& takeTrack : tree.getChildWithName (IDs::TAKES))
@@ -141,6 +143,7 @@ void ProjectState::rebuildTakeMap()
 
 void ProjectState::syncTakeMapToTree()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto existing = tree.getChildWithName (IDs::TAKES);
 
     if (existing.isValid())
@@ -254,6 +257,7 @@ int ProjectState::getFavouredTakeNumber (int trackIndex) const
 
 void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto found = takeMap.find (trackIndex);
 
     if (found == takeMap.end())
@@ -284,6 +288,7 @@ void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
 
 bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto found = takeMap.find (trackIndex);
 
     if (found == takeMap.end())
@@ -444,6 +449,7 @@ juce::ValueTree ProjectState::snapshotTrackNotes (int trackIndex) const
 
 bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     std::vector<TakeNote> takeNotes;
 
     if (! readTakeMidiNotes (takeMidiFile, takeNotes))
@@ -473,6 +479,7 @@ bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile
 
 void ProjectState::revertTakeComp (int trackIndex, const juce::ValueTree& snapshot)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto notes = tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())

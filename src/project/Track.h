@@ -14,7 +14,6 @@ public:
     explicit Track (juce::ValueTree trackNode);
 
     bool isValid() const noexcept { return node.isValid(); }
-    const juce::ValueTree& getNode() const noexcept { return node; }
 
     int getIndex() const;                  // -1 when absent
     juce::String getName() const;

@@ -1,14 +1,9 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
- #pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "state/AppState.h"
 
 #include "state/AppSettingsKeys.h"
 #include "project/Identifiers.h"
 #include "util/DamagedFile.h"
+#include "util/ThreadChecks.h"
 #include "util/XmlText.h"
 
 namespace IDs = Project::IDs;
@@ -76,10 +71,12 @@ juce::String setAsideDamagedSettings (juce::File& settingsFile)
 //==============================================================================
 AppState::AppState() : AppState (getDefaultSettingsFile())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 AppState::AppState (const juce::File& settingsFileToUse)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto settingsFile = settingsFileToUse;
     settingsFile.getParentDirectory().createDirectory();
     settingsProblem = setAsideDamagedSettings (settingsFile);
@@ -123,6 +120,7 @@ void AppState::sendStateChanged() { notifyStateChanged(); }
 
 void AppState::setPrompt (const juce::String& prompt)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     params.prompt = prompt;
     writeGenerationData();
     modified = true;
@@ -130,6 +128,7 @@ void AppState::setPrompt (const juce::String& prompt)
 
 void AppState::setBpm (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     params.bpm = bpm;
     writeGenerationData();
     modified = true;
@@ -139,6 +138,7 @@ void AppState::setBpm (int bpm)
 
 void AppState::setBpmClamped (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int clamped = juce::jlimit (minBpm, maxBpm, bpm);
     renderedBpm = clamped;
     params.bpm = clamped;
@@ -151,6 +151,7 @@ void AppState::setBpmClamped (int bpm)
 
 void AppState::setKey (const juce::String& key)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     params.key = key;
     writeGenerationData();
     modified = true;
@@ -159,6 +160,7 @@ void AppState::setKey (const juce::String& key)
 
 void AppState::setGenre (const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     params.genre = genre;
     writeGenerationData();
     modified = true;
@@ -167,6 +169,7 @@ void AppState::setGenre (const juce::String& genre)
 
 void AppState::setBpmAndGenre (int bpm, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool bpmStored = isBpmInRange (bpm);
 
     if (bpmStored)
@@ -186,6 +189,7 @@ void AppState::setBpmAndGenre (int bpm, const juce::String& genre)
 
 void AppState::setBars (int newBars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bars = newBars;
     modified = true;
     notifyStateChanged();
@@ -193,6 +197,7 @@ void AppState::setBars (int newBars)
 
 void AppState::setNumTakes (int takes)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     modified = true;
     numTakes = juce::jmax (1, takes);
     notifyStateChanged();
@@ -200,6 +205,7 @@ void AppState::setNumTakes (int takes)
 
 void AppState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     params.midiPath = midiPath;
     params.audioPath = audioPath;
     projectState.setGeneratedFiles (midiPath, audioPath);
@@ -208,6 +214,7 @@ void AppState::setGeneratedFiles (const juce::String& midiPath, const juce::Stri
 
 void AppState::setGenerating (bool isGenerating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     generating = isGenerating;
 
     if (isGenerating)
@@ -218,6 +225,7 @@ void AppState::setGenerating (bool isGenerating)
 
 void AppState::markGenerationCompleted (const juce::String& outputFile)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     renderedContent = true;
 
     if (isBpmInRange (params.bpm))
@@ -229,6 +237,7 @@ void AppState::markGenerationCompleted (const juce::String& outputFile)
 
 void AppState::syncFromGenerationData()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto generation = projectState.tree.getChildWithName (IDs::GENERATION);
 
     if (! generation.isValid())
@@ -250,6 +259,7 @@ void AppState::syncFromGenerationData()
 
 void AppState::setReference (const juce::String& source, int bpm, const juce::String& key, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     referenceSource = source;
     referenceBpm = bpm;
     referenceKey = key;
@@ -284,42 +294,50 @@ bool AppState::hasTempoMismatch() const
 //==============================================================================
 void AppState::addListener (Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener != nullptr)
         listeners.add (listener);
 }
 
 void AppState::removeListener (Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.remove (listener);
 }
 
 void AppState::sendProjectCleared()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([] (Listener& l) { l.projectCleared(); });
 }
 
 void AppState::sendProgressChanged (const GenerationProgressInfo& info)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([&info] (Listener& l) { l.progressChanged (info); });
 }
 
 void AppState::sendGenerationFailed (const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([&message] (Listener& l) { l.generationFailed (message); });
 }
 
 void AppState::sendGenerationCancelled()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([] (Listener& l) { l.generationCancelled(); });
 }
 
 void AppState::sendStatusChanged (const juce::String& statusText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([&statusText] (Listener& l) { l.statusChanged (statusText); });
 }
 
 void AppState::sendBackendConnectionChanged (bool connected, Listener* excluded)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     backendConnected = connected;
     listeners.call ([connected, excluded] (Listener& l)
                     {

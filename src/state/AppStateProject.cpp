@@ -5,6 +5,7 @@
 #include "project/ProjectFilePaths.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
+#include "util/ThreadChecks.h"
 #include "util/Utf8Text.h"
 #include "util/XmlText.h"
 
@@ -54,6 +55,7 @@ void AppState::resetGenerationParams()
 
 bool AppState::loadProject (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > util::largestXmlFile)
         return false;
 
@@ -143,6 +145,7 @@ void AppState::finishLoad (const juce::File& file, bool clearProjectDirty)
 //==============================================================================
 bool AppState::saveProject (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isMidiFileName (file))
         return exportMidi (file);
 
@@ -178,6 +181,7 @@ bool AppState::saveProject (const juce::File& file)
 
 bool AppState::saveToCurrentFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (currentFile.isEmpty())
         return false;
 

@@ -3,6 +3,7 @@
 #include "state/AppSettingsKeys.h"
 #include "backend/JsonFields.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -100,6 +101,7 @@ juce::StringArray AppState::getRecentFiles() const
 
 void AppState::addRecentFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto path = file.getFullPathName();
     auto files = juce::StringArray::fromTokens (settings->getValue (AppSettingsKeys::recentFiles), ";", "");
 
@@ -122,6 +124,7 @@ juce::String AppState::getLastInstrumentPath() const
 
 void AppState::setLastInstrumentPath (const juce::String& path)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     settings->setValue (AppSettingsKeys::lastInstrumentPath, path);
     settings->saveIfNeeded();
 }
@@ -139,12 +142,14 @@ juce::String AppState::getUpdateManifestUrl() const
 
 void AppState::setUpdateManifestUrl (const juce::String& url)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     settings->setValue (AppSettingsKeys::updateManifestUrl, url.trim());
     settings->saveIfNeeded();
 }
 
 void AppState::setSponsorFeedUrl (const juce::String& url)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trimmed = url.trim();
 
     if (trimmed.isNotEmpty() && ! isSafeHttpsUrl (trimmed))
@@ -157,6 +162,7 @@ void AppState::setSponsorFeedUrl (const juce::String& url)
 
 void AppState::loadSponsorImpressions()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     impressionsDate = today();
     impressionCounts.clear();
 
@@ -185,6 +191,7 @@ void AppState::loadSponsorImpressions()
 
 void AppState::saveSponsorImpressions()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto counts = std::make_unique<juce::DynamicObject>();
 
     for (auto& [id, count] : impressionCounts)
@@ -207,6 +214,7 @@ juce::String AppState::today() const
 
 void AppState::setDateSource (std::function<juce::String()> source)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     dateSource = std::move (source);
 }
 
@@ -223,6 +231,7 @@ void AppState::rollImpressionsOverToToday()
 
 int AppState::recordSponsorImpression (const juce::String& sponsorId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto id = sponsorId.trim();
 
     if (id.isEmpty())
@@ -237,6 +246,7 @@ int AppState::recordSponsorImpression (const juce::String& sponsorId)
 
 int AppState::getSponsorImpressionsToday (const juce::String& sponsorId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto id = sponsorId.trim();
 
     if (id.isEmpty())
@@ -250,6 +260,7 @@ int AppState::getSponsorImpressionsToday (const juce::String& sponsorId)
 
 void AppState::saveWindowBounds (juce::Rectangle<int> bounds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     settings->setValue (AppSettingsKeys::windowX, bounds.getX());
     settings->setValue (AppSettingsKeys::windowY, bounds.getY());
     settings->setValue (AppSettingsKeys::windowWidth, bounds.getWidth());
@@ -266,5 +277,6 @@ juce::Rectangle<int> AppState::getSavedWindowBounds() const
 
 void AppState::flushSettings()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     settings->saveIfNeeded();
 }

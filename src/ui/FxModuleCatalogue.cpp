@@ -89,8 +89,6 @@ juce::String normaliseFxModuleType (const juce::String& type)
     return type.trim().toLowerCase();
 }
 
-bool isKnownFxModuleType (const juce::String& type) { return findModule (type) != nullptr; }
-
 juce::String getFxModuleShortName (const juce::String& type)
 {
     const auto* entry = findModule (type);

@@ -54,8 +54,6 @@ struct FxParameterSpec
 /** The canonical type id ("clipper" ... "filter") of a module type text, or the text trimmed and
     lower-cased when it names none of the twelve. */
 juce::String normaliseFxModuleType (const juce::String& type);
-/** True when the type text names one of the twelve module types. */
-bool isKnownFxModuleType (const juce::String& type);
 
 juce::String getFxModuleShortName (const juce::String& type);
 juce::Colour getFxModuleColour (const juce::String& type);

@@ -10,5 +10,6 @@ orvane_sources(
     ReplacementFile.cpp
     Subprocess.cpp
     TaskThreads.cpp
+    ThreadChecks.cpp
     Utf8Text.cpp
     XmlText.cpp)

@@ -42,7 +42,7 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
     EXPECT_EQ (engine.getTrackSlot (-1), nullptr);
     EXPECT_EQ (engine.getSampleRate(), 0.0);
     EXPECT_EQ (engine.getBlockSize(), 0);
-    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
     EXPECT_FALSE (engine.isInitialised());
     EXPECT_NE (engine.getDeviceManager(), nullptr);
     EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets

@@ -40,7 +40,7 @@ juce::File testSoundFont();
 
 struct RecordingListener : public hxv::AudioEngine::Listener
 {
-    void transportStateChanged (int state) override { states.push_back (state); }
+    void transportStateChanged (hxv::TransportState state) override { states.push_back (static_cast<int> (state)); }
     void playheadMoved (double seconds) override { moves.push_back (seconds); }
     void playbackFinished() override { ++finished; }
 

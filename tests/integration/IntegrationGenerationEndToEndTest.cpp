@@ -100,7 +100,7 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
     EXPECT_TRUE (app.workflow.getStatusText().startsWith ("Loaded backend mastered reference: ")) << app.workflow.getStatusText();
     EXPECT_EQ (applied.tempo, 85);
     EXPECT_FALSE (app.appState.isGenerating());
-    EXPECT_EQ (app.workflow.getGenerationState(), 3);
+    EXPECT_EQ (app.workflow.getGenerationState(), GenerationState::completed);
     ASSERT_GT (result.duration, 0.0f);
 
     // The project holds the generated tracks, each with its instrument, loaded into its slot.

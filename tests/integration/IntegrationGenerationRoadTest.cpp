@@ -47,7 +47,7 @@ TEST (IntegrationGenerationRoad, NoAcknowledgementEndsTheGenerationAfterFiveSeco
     EXPECT_LE (elapsed, 6500.0);
     EXPECT_EQ (rig.app.host.boxes[0].title, "Generation Error");
     EXPECT_EQ (rig.app.host.boxes[0].message, "Server failed to acknowledge generation request");
-    EXPECT_EQ (rig.app.workflow.getGenerationState(), 5);
+    EXPECT_EQ (rig.app.workflow.getGenerationState(), GenerationState::failed);
     EXPECT_FALSE (rig.app.appState.isGenerating());
 }
 
@@ -62,7 +62,7 @@ TEST (IntegrationGenerationRoad, SilenceAfterTheAcknowledgementTimesOut)
     // acknowledgement, which the bridge hears after the request went and before the window does.
     const auto sent = nowMs();
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == 2; }, generationTimeoutMs))
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == GenerationState::acknowledged; }, generationTimeoutMs))
         << rig.backend.getLog();
     const auto acknowledged = nowMs();
 
@@ -231,7 +231,7 @@ TEST (IntegrationGenerationRoad, CancelLeavesTheProjectAsTheUserHasIt)
     const auto mixerBefore = rig.app.project().getMixerNode().createCopy();
 
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == 2; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == GenerationState::acknowledged; }, 5000));
     rig.app.workflow.cancelRequested();
     EXPECT_EQ (rig.app.workflow.getStatusText(), "Generation cancelled");
 

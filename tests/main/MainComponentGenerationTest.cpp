@@ -42,7 +42,7 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
 
     EXPECT_TRUE (window.getStatusText().startsWith ("Loaded backend mastered reference: ")) << window.getStatusText();
     EXPECT_FALSE (appState.isGenerating());
-    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), 3);
+    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), GenerationState::completed);
     EXPECT_EQ (appState.getBpm(), 85);
     EXPECT_TRUE (engine.isAudioFileLoaded());
 

@@ -201,7 +201,7 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
     project().addMidiTrack ("Keys", {}, false);
     testsupport::pumpMessages (50);
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Keys"));
-    auto playing = [this] { return engine.getTransportState() == 1 || engine.getTransportState() == 2; };
+    auto playing = [this] { return hxv::isRunning (engine.getTransportState()); };
 
     struct Case
     {

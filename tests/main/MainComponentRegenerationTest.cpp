@@ -91,7 +91,7 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
     EXPECT_EQ (window->getStatusText(), status);
     EXPECT_EQ (arrangement().regeneratingLabel(), "REGENERATING BARS 5-8...");
     EXPECT_TRUE (appState.isGenerating());
-    EXPECT_EQ (window->getGeneration().getWorkflow().getGenerationState(), 1);
+    EXPECT_EQ (window->getGeneration().getWorkflow().getGenerationState(), GenerationState::requested);
     EXPECT_EQ (window->getGeneration().getWorkflow().getPendingRequestId(), request["request_id"].toString());
 
     // While it runs, another press is ignored.
@@ -259,7 +259,7 @@ TEST (MainComponentRegenerationOffline, NothingIsSentOrRecordedWithoutTheBackend
     window.startRegeneration (4, 8, {}, {}, {});
     EXPECT_EQ (window.getStatusText(), "Regenerate (waiting for server connection...)");
     EXPECT_FALSE (appState.isGenerating());
-    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), 0);
+    EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), GenerationState::none);
     EXPECT_EQ (window.getWorkspace()->getArrangementView()->regeneratingLabel(), "");
 
     // A revert without a snapshot does nothing.

@@ -77,7 +77,7 @@ protected:
     {
         engine.setMidiSequenceMode (true);
         engine.play();
-        ASSERT_TRUE (engine.getTransportState() == 1 || engine.getTransportState() == 2);
+        ASSERT_TRUE (hxv::isRunning (engine.getTransportState()));
         referenceSwitch.update (true);
         ASSERT_FALSE (referenceSwitch.isMasterActive());
     }

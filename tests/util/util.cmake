@@ -4,5 +4,6 @@ orvane_tests(
     MidiFileReaderTest.cpp
     PublishedSnapshotTest.cpp
     PythonJson.cpp
+    ThreadChecksTest.cpp
     Utf8TextTest.cpp
     XmlTextTest.cpp)

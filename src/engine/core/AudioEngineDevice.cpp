@@ -2,6 +2,7 @@
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The framework's entry points into the engine: the audio source, the device callback and the
 // device manager's change messages. Each hands over to the render or the lifecycle code.
@@ -132,6 +133,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCha
                                                     int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)
 {
+    ORVANE_ASSERT_NOT_MESSAGE_THREAD;
     renderDeviceBlock (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples);
     renderedBlocks.fetch_add (1, std::memory_order_relaxed);
 }

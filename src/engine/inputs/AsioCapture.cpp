@@ -67,8 +67,6 @@ inline float signedToFloat (juce::uint32 bits, int width, float scale) noexcept
 }
 } // namespace
 
-AsioCaptureHost* currentHost() noexcept { return current.load(); }
-
 bool acquireGate (int timeoutMs)
 {
     std::unique_lock<std::mutex> lock (gateLock);

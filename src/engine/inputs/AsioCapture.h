@@ -56,7 +56,6 @@ void sampleRateDidChange (double rate);
 
 void convertSamples (const void* source, float* destination, int frames, long type) noexcept;
 int bytesPerSample (long type) noexcept;
-AsioCaptureHost* currentHost() noexcept;
 
 constexpr int gateWaitMs = 500;
 constexpr int frozenRepeats = 12;

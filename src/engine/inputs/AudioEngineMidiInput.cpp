@@ -2,6 +2,7 @@
 
 #include "engine/pads/PadControllerMapping.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "util/ThreadChecks.h"
 
 namespace hxv
 {
@@ -77,6 +78,8 @@ void AudioEngine::refreshMidiInputDevices()
 
 void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
+    // A MIDI port's own thread; never the message thread.
+    ORVANE_ASSERT_NOT_MESSAGE_THREAD;
     if (source == nullptr)
     {
         handleMidiFromPort ({}, {}, message);
@@ -369,8 +372,7 @@ void AudioEngine::postTransportCommand (int command)
             {
                 case 1:
                 {
-                    const int state = transportState.load();
-                    if (state == 1 || state == 2)
+                    if (isRunning (transportState.load()))
                         pause();
                     else
                         play();
@@ -409,11 +411,11 @@ void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highl
         deck.marked[p] = pad < markedCount;
     }
 
-    const int state = transportState.load();
+    const auto state = transportState.load();
     deck.selectedPad = juce::jlimit (0, 15, selectedPad);
     deck.highlightedPad = highlightedPad;
     deck.bank = padBank.load();
-    deck.playing = state == 1 || state == 2;
+    deck.playing = isRunning (state);
     deck.padRecord = record;
     deck.overdub = overdub;
     deck.fullLevel = fullLevel.load();

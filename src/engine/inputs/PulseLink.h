@@ -59,7 +59,6 @@ public:
     bool iterate (int timeoutMs);
 
     pa_context* context() const noexcept { return ctx; }
-    pa_mainloop* mainloop() const noexcept { return loop; }
 
 private:
 public:

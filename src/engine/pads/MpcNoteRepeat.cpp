@@ -137,11 +137,6 @@ void MpcNoteRepeat::setHeldPadsLevel (float level)
             setPadLevel (i, level);
 }
 
-float MpcNoteRepeat::getPadLevel (int pad) const
-{
-    return pad >= 0 && pad < 16 ? padLevel[(size_t) pad].load (std::memory_order_relaxed) : 0.0f;
-}
-
 bool MpcNoteRepeat::toggleLatched()
 {
     const bool now = ! latched.load (std::memory_order_acquire);

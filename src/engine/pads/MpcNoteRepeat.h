@@ -64,6 +64,7 @@ public:
 
     void setHeld (bool shouldHold) { held.store (shouldHold, std::memory_order_release); }
     void setLatched (bool shouldLatch) { latched.store (shouldLatch, std::memory_order_release); }
+    /** Flips the latch, for a latch button; returns the new state. */
     bool toggleLatched();
     bool isHeld() const { return held.load (std::memory_order_acquire); }
     bool isLatched() const { return latched.load (std::memory_order_acquire); }
@@ -75,8 +76,6 @@ public:
     int getDivision() const { return juce::jlimit (0, 9, division.load (std::memory_order_relaxed)); }
     void setTimingCorrect (bool on) { timingCorrect.store (on, std::memory_order_relaxed); }
     bool isTimingCorrect() const { return timingCorrect.load (std::memory_order_relaxed); }
-    double getGatePercent() const { return gatePercent; }
-    float getPadLevel (int pad) const;
 
     float takeFlashVelocity (int pad);
 

@@ -196,26 +196,26 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     const bool faded = fadeMode == 2;
     const bool stopping = fadeMode == 1 || fadeMode == 2 || autoStopPending.load();
 
-    const int state = transportState.load();
+    const auto state = transportState.load();
     const bool tone = testToneOn.load();
     const bool recording = audioRecording.load();
     const bool audioSolo = audioTrackEngine.anySolo();
     const bool useFile = usesAudioFileSource();
-    const bool playFile = state == 2 && useFile && ! tone && ! positionHeld.load() && ! stopping;
-    const bool playMidi = ! playFile && state == 2 && midiPlayer.isLoaded() && ! tone && ! positionHeld.load() && ! stopping;
+    const bool playFile = state == TransportState::playing && useFile && ! tone && ! positionHeld.load() && ! stopping;
+    const bool playMidi = ! playFile && state == TransportState::playing && midiPlayer.isLoaded() && ! tone && ! positionHeld.load() && ! stopping;
     const double pos = getCurrentPosition();
     bool wasPlaying = previousBlockPlaying;
     if (playStartRearm.exchange (false))
         wasPlaying = false;
 
     // Stage 3: declicks decided at the block start.
-    const bool switched = state == 2 && wasPlaying && useFile != previousBlockUsedAudioFile && ! tone && ! stopping;
+    const bool switched = state == TransportState::playing && wasPlaying && useFile != previousBlockUsedAudioFile && ! tone && ! stopping;
     bool seek = false;
-    if (state == 2)
+    if (state == TransportState::playing)
         seek = seekDeclickRequest.exchange (false) && ! tone && ! stopping;
-    const bool startRamp = state == 2 && ! wasPlaying && (pos > 0.005 || rampIn > 0) && ! tone && ! stopping;
+    const bool startRamp = state == TransportState::playing && ! wasPlaying && (pos > 0.005 || rampIn > 0) && ! tone && ! stopping;
 
-    if (state != 2 || faded || tone)
+    if (state != TransportState::playing || faded || tone)
     {
         declickFadeInRemaining = declickFadeInLength = declickHoldRemaining = declickHoldLength = 0;
     }
@@ -356,7 +356,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 }
             }
         }
-        else if (state == 2 && ! tone && ! stopping)
+        else if (state == TransportState::playing && ! tone && ! stopping)
         {
             positionHeld.store (true);
             double p = pos + blockSeconds;
@@ -433,7 +433,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         NoteRepeatBlockInfo repeatInfo;
         repeatInfo.sampleRate = sampleRate.load();
         repeatInfo.numSamples = n;
-        repeatInfo.synced = playFile || playMidi || (state == 2 && positionHeld.load());
+        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && positionHeld.load());
         repeatInfo.positionSeconds = pos;
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
@@ -495,7 +495,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         const bool reverbInUse = MixRender::spaceGivenElsewhere (
             rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0),
             { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
-        roomReverbRamp.setTarget (! tone && state == 2 && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
+        roomReverbRamp.setTarget (! tone && state == TransportState::playing && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
         MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
                                mixScratch);
     }
@@ -554,7 +554,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     context.sendBBuffer = sendB;
     context.positionSeconds = pos;
 
-    if (state == 2 && ! faded)
+    if (state == TransportState::playing && ! faded)
     {
         if (audioTrackClockValid && wasPlaying && ! switched && ! seek && std::abs (pos - audioTrackClock) <= 0.005)
             context.positionSeconds = audioTrackClock;
@@ -799,7 +799,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         lastOutput = {};
     }
     previousBlockUsedAudioFile = useFile;
-    previousBlockPlaying = state == 2 && stopFadeMode.load() != 2;
+    previousBlockPlaying = state == TransportState::playing && stopFadeMode.load() != 2;
 
     // Stage 21: master meters.
     if (! masterMuted.load() && haveOutput)

@@ -109,7 +109,7 @@ struct AudioEngine::OfflineRenderGuard
     void restore();
 
     AudioEngine& engine;
-    int savedTransportState;
+    TransportState savedTransportState;
     double savedSampleRate;
     int savedBlockSize;
     bool savedPositionHeld;

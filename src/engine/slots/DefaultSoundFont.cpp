@@ -87,12 +87,6 @@ bool DefaultSoundFont::isOnLoaderThread() const noexcept
     return loaderThread.joinable() && loaderThread.get_id() == std::this_thread::get_id();
 }
 
-juce::String DefaultSoundFont::getLoadedPath() const
-{
-    const juce::ScopedLock sl (lock);
-    return loadedPath;
-}
-
 void DefaultSoundFont::startLoad (double sampleRate, int blockSize, const CompletionCallback& onPendingProgramsReady)
 {
     if (exiting.load() || loaded.load() || started.exchange (true))

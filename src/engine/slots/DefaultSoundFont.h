@@ -58,7 +58,6 @@ public:
     juce::CriticalSection& getLock() noexcept { return lock; }
     /** Null until a load succeeds; read under getLock(). */
     SoundFontPlayer* getPlayer() noexcept { return player.get(); }
-    juce::String getLoadedPath() const;
 
 private:
     struct SoundFontLoadJob

@@ -44,23 +44,6 @@ void DefaultSynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::
     envelope.noteOn();
 }
 
-void DefaultSynthVoice::stopNote (float, bool allowTailOff)
-{
-    if (allowTailOff)
-    {
-        if (envelope.isActive())
-            envelope.noteOff();
-
-        if (! envelope.isActive())
-            clearCurrentNote();
-
-        return;
-    }
-
-    envelope.reset();
-    clearCurrentNote();
-}
-
 void DefaultSynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     const auto rate = getSampleRate();

@@ -406,12 +406,6 @@ bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<Sfz
            && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
 }
 
-juce::String AudioEngine::getLastHostedInstrumentError() const
-{
-    const juce::SpinLock::ScopedLockType sl (hostedInstrumentErrorLock);
-    return lastHostedInstrumentError;
-}
-
 //==============================================================================
 juce::String AudioEngine::getTrackInstrumentId (int trackIndex) const
 {

@@ -22,23 +22,6 @@ void SimpleSineVoice::startNote (int midiNoteNumber, float velocity, juce::Synth
     envelope.noteOn();
 }
 
-void SimpleSineVoice::stopNote (float, bool allowTailOff)
-{
-    if (allowTailOff)
-    {
-        if (envelope.isActive())
-            envelope.noteOff();
-
-        if (! envelope.isActive())
-            clearCurrentNote();
-
-        return;
-    }
-
-    clearCurrentNote();
-    envelope.reset();
-}
-
 void SimpleSineVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     const auto rate = getSampleRate();

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "engine/slots/AdsrVoice.h"
+#include "engine/slots/AnyNoteSound.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace hxv
 {
-class SimpleSineSound : public juce::SynthesiserSound
+class SimpleSineSound : public AnyNoteSound
 {
-public:
-    bool appliesToNote (int) override { return true; }
-    bool appliesToChannel (int) override { return true; }
 };
 
 /** Placeholder sine voice of the MIDI sequence player's own synthesiser, which the engine keeps
     switched off. Audio thread, under the synthesiser's lock. */
-class SimpleSineVoice : public juce::SynthesiserVoice
+class SimpleSineVoice : public AdsrVoice
 {
 public:
     SimpleSineVoice() = default;
@@ -21,9 +21,6 @@ public:
 
     bool canPlaySound (juce::SynthesiserSound*) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int pitchWheelPosition) override;
-    void stopNote (float velocity, bool allowTailOff) override;
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
@@ -31,7 +28,6 @@ private:
     double frequency = 440.0;
     double phase = 0.0;
     double level = 0.0;
-    juce::ADSR envelope;
     bool envelopeReady = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleSineVoice)

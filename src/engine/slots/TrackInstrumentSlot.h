@@ -74,6 +74,7 @@ void applyStereoGainRamps (GainRamp& left, GainRamp& right, GainRamp& mute, juce
                            int numSamples) noexcept;
 void addWithGainRamp (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source, int numSamples,
                       GainRamp& ramp) noexcept;
+/** Scales a buffer in place along the ramp, as addWithGainRamp does while it adds. */
 void applyGainRamp (GainRamp& ramp, juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
 /** True for "C3"-style tokens in a sample's file name; the root note from the last token that is

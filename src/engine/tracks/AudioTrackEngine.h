@@ -131,7 +131,6 @@ public:
         back (and writes to vocalLevelSum when given) the summed squared level of vocal tracks. */
     float renderBlock (const RenderContext& context, juce::AudioBuffer<float>& output, int startSample,
                        float* vocalLevelSum = nullptr);
-    double getPreparedSampleRate() const noexcept { return preparedRate.load(); }
 
     //==============================================================================
     // Recording of takes.

@@ -30,8 +30,7 @@ bool AudioEngine::usesAudioFileSource() const noexcept
 
 bool AudioEngine::isTransportRunning() const noexcept
 {
-    const auto s = transportState.load();
-    return s == 1 || s == 2;
+    return isRunning (transportState.load());
 }
 
 double AudioEngine::getAudioFileLength() const
@@ -95,21 +94,20 @@ void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
     masterPeak.store (0.0f, std::memory_order_relaxed);
 }
 
-void AudioEngine::setTransportState (int newState)
+void AudioEngine::setTransportState (TransportState newState)
 {
     const auto previous = transportState.exchange (newState);
     if (previous == newState)
         return;
 
-    const auto runs = [] (int s) { return s == 1 || s == 2; };
-    if (runs (previous) != runs (newState))
+    if (isRunning (previous) != isRunning (newState))
     {
         // The controller's play (82) and stop (81) buttons show whether the transport runs.
         const juce::ScopedLock sl (padControllerOutput.getLock());
         if (padControllerOutput.isConnected())
         {
-            padControllerOutput.sendButtonLed (82, runs (newState) ? 2 : 1);
-            padControllerOutput.sendButtonLed (81, runs (newState) ? 1 : 2);
+            padControllerOutput.sendButtonLed (82, isRunning (newState) ? 2 : 1);
+            padControllerOutput.sendButtonLed (81, isRunning (newState) ? 1 : 2);
         }
     }
 
@@ -220,8 +218,8 @@ void AudioEngine::play()
         }
     }
 
-    setTransportState (1);
-    setTransportState (2);
+    setTransportState (TransportState::starting);
+    setTransportState (TransportState::playing);
 }
 
 void AudioEngine::pause()
@@ -237,7 +235,7 @@ void AudioEngine::pause()
     playStartRearm.store (true);
     seekDeclickRequest.store (false);
 
-    setTransportState (3);
+    setTransportState (TransportState::pausing);
     heldPosition.store (getCurrentPosition());
 
     if (audioFileLoaded.load())
@@ -250,7 +248,7 @@ void AudioEngine::pause()
     allNotesOffAllSlots (false);
 
     dspResetRequest.store (true);
-    setTransportState (4);
+    setTransportState (TransportState::paused);
     stopFadeMode.store (0);
     autoStopPending.store (false);
     autoStopMessagePosted.store (false);
@@ -271,7 +269,7 @@ void AudioEngine::stop()
         postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
     }
 
-    if (s == 0 && p <= stoppedAtZero)
+    if (s == TransportState::stopped && p <= stoppedAtZero)
     {
         stopFadeMode.store (0);
         autoStopPending.store (false);
@@ -280,7 +278,7 @@ void AudioEngine::stop()
         return;
     }
 
-    if ((s == 1 || s == 2) && fadeMode != 2)
+    if (isRunning (s) && fadeMode != 2)
     {
         stopDeclickRequest.store (true);
         stopDeclickCancel.store (false);
@@ -289,8 +287,8 @@ void AudioEngine::stop()
     seekDeclickRequest.store (false);
     requestRenderRampResets();
 
-    if (s != 0)
-        setTransportState (5);
+    if (s != TransportState::stopped)
+        setTransportState (TransportState::stopping);
 
     testToneOn.store (false);
     transportSource.stop();
@@ -314,7 +312,7 @@ void AudioEngine::stop()
     stopAllPadActivity();
 
     testTonePhase = 0.0;
-    setTransportState (0);
+    setTransportState (TransportState::stopped);
     stopFadeMode.store (0);
     autoStopPending.store (false);
     autoStopMessagePosted.store (false);
@@ -654,7 +652,7 @@ void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 {
     midiPlayer.updateSequenceLive (std::move (sequence), midiRecordMode.load());
 
-    if (transportState.load() == 2 && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
+    if (transportState.load() == TransportState::playing && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
         startPlayer();
 }
 
@@ -756,7 +754,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording (bool addTakesAsClips)
 
 juce::String AudioEngine::getTransportStatusText() const
 {
-    juce::String text (transportState.load() == 2 ? "PLAY " : "STOP ");
+    juce::String text (transportState.load() == TransportState::playing ? "PLAY " : "STOP ");
     if (testToneOn.load())
         text << "TT ";
     if (audioFileLoaded.load())

@@ -72,7 +72,6 @@ public:
     double getLengthSeconds() const noexcept { return length.load (std::memory_order_acquire); }
     double getBpm() const noexcept { return bpm.load (std::memory_order_acquire); }
     int getNumerator() const noexcept { return numerator.load (std::memory_order_acquire); }
-    int getDenominator() const noexcept { return denominator.load (std::memory_order_acquire); }
     int getNumTracks() const noexcept { return numTracks.load (std::memory_order_acquire); }
     int getNumEvents() const noexcept { return numEvents.load (std::memory_order_acquire); }
     float getLastBlockPeak() const noexcept { return lastBlockPeak.load (std::memory_order_acquire); }
@@ -86,7 +85,6 @@ public:
 
     void setListener (MidiPlayerListener* newListener) noexcept { listener.store (newListener); }
     void setInternalSynthEnabled (bool on) noexcept { internalSynthOn.store (on); }
-    bool isInternalSynthEnabled() const noexcept { return internalSynthOn.load(); }
     void setOpenEnded (bool on) noexcept { openEnded.store (on); }
     bool isOpenEnded() const noexcept { return openEnded.load(); }
     void setPlaybackRate (double rate) noexcept { playbackRate.store (rate); }

@@ -11,6 +11,7 @@
 #include "ui/prompt/GenreSelector.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The agent's traffic with the backend, and its DAW actions: applied as one undo step, and
 // undone only as that step.
@@ -18,6 +19,7 @@
 AgentArea::AgentArea (AreaContext& c)
     : context (c), appState (c.appState), frame (c.frame), panels (c.panels)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* prompt = panels.prompt;
     prompt->addListener (this);
     panels.workspace->addListener (this);
@@ -49,6 +51,7 @@ AgentArea::~AgentArea()
 
 void AgentArea::requestAgentChat (const AgentChatRequest& request)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! frame.isBackendConnected() || context.backend.getBridge() == nullptr)
         return;
 
@@ -111,6 +114,7 @@ juce::String appliedStatus (const AgentApplyOutcome& outcome)
 AgentApplyOutcome AgentArea::applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                     const juce::String& undoName)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (actions.empty())
         return {};
 
@@ -151,6 +155,7 @@ AgentApplyOutcome AgentArea::applyAgentActionBatch (const std::vector<AgentActio
 
 bool AgentArea::undoAgentActions()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
     // Only an agent change: a user's own edit or a generation on top of it stays. The chat's
@@ -168,6 +173,7 @@ bool AgentArea::undoAgentActions()
 
 void AgentArea::undoStepMoved (const juce::String& stepName)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isAgentUndoName (stepName))
         followProjectAfterAgentUndo();
     else if (stepName == "Update FX Chain")
@@ -176,6 +182,7 @@ void AgentArea::undoStepMoved (const juce::String& stepName)
 
 void AgentArea::followProjectAfterAgentUndo()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
     appState.syncFromProject();
 
@@ -219,6 +226,7 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
 
 void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto chosenGenre = genre.isNotEmpty() ? genre : frame.getGenerationGenreId();
     const bool tempoInRange = bpm >= 40 && bpm <= 240;
 
@@ -238,6 +246,7 @@ void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 
 void AgentArea::followGenre (const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     frame.chooseGenre (genre);
 
     if (panels.workspace != nullptr)
@@ -319,60 +328,70 @@ void AgentArea::registryRequested()
 
 void AgentArea::agentReplyReceived (const AgentReply& reply)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->runAgentTurnAsync (reply);
 }
 
 void AgentArea::agentStreamReceived (const AgentStreamEvent& event)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleAgentStreamEventAsync (event);
 }
 
 void AgentArea::agentProvidersReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleAgentProviders (json);
 }
 
 void AgentArea::agentSettingsReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleAgentSettings (json);
 }
 
 void AgentArea::agentUsageReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleAgentUsage (json);
 }
 
 void AgentArea::agentMemoryReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleAgentMemories (json);
 }
 
 void AgentArea::agentProviderProbeReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleProviderProbeResult (json);
 }
 
 void AgentArea::agentProviderLoginReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleProviderLoginResult (json);
 }
 
 void AgentArea::agentRegistryReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         panels.prompt->handleProviderRegistry (json);
 }
 
 void AgentArea::agentBrowserInfoReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.workspace != nullptr)
         if (auto* browser = panels.workspace->getStudioBrowser())
             browser->applyBrowserInfo (json);

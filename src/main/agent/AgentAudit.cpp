@@ -1,6 +1,7 @@
 #include "main/agent/AgentArea.h"
 
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // What the chat learns from the rest of the window: an applied result's song sections for the
 // feedback chips, its verifier report and audio audit, the proposals waiting for review, and the
@@ -21,6 +22,7 @@ void AgentArea::referencePageOpened (const juce::String& address, const juce::St
 
 void AgentArea::showResultInChat (const GenerationResult& result, const std::vector<ArrangementSection>& songSections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt == nullptr)
         return;
 

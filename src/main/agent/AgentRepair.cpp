@@ -5,6 +5,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // Targeted section repair, critique feedback and the verifier's one-click repair, answered for the
 // prompt panel. The JSON-RPC replies come back on the message thread and are dropped once the
@@ -59,6 +60,7 @@ JsonRpcClient& AgentArea::repairRpcClient()
 
 void AgentArea::setRepairRpcEndpoint (const juce::String& endpoint)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     repairRpcOverride = endpoint.isNotEmpty() ? std::make_unique<JsonRpcClient> (endpoint) : nullptr;
 }
 
@@ -94,6 +96,7 @@ FeedbackDefaults AgentArea::feedbackDefaults() const
 //==============================================================================
 void AgentArea::runTargetedSectionRepair (const ProducerFeedbackPayload& given)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt == nullptr)
         return;
 
@@ -206,6 +209,7 @@ void AgentArea::handleHighlightedRepairReply (const PendingRepair& pending, cons
 //==============================================================================
 void AgentArea::recordManualEditFeedback (const ProducerFeedbackPayload& given)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt == nullptr)
         return;
 
@@ -263,6 +267,7 @@ void AgentArea::handleCritiqueSaved (const juce::String& savedText, bool rating,
 //==============================================================================
 void AgentArea::dispatchVerifierRepair (const juce::String& reportJson)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt == nullptr)
         return;
 

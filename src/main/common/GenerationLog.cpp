@@ -77,22 +77,23 @@ void appendGenerateLogLine (const juce::File& folder,
     out.flush();
 }
 
-juce::String formatGenerationTrace (int state,
+juce::String formatGenerationTrace (GenerationState state,
                                     const juce::String& requestId,
                                     juce::Time requestSent,
                                     juce::Time acknowledged,
                                     juce::Time completed)
 {
     static const char* const stateTexts[] = { "Idle", "Request sent", "Ack received", "Complete", "Cancelled", "Error" };
-    const auto stateText = juce::isPositiveAndBelow (state, 6) ? stateTexts[state] : stateTexts[0];
+    const auto index = static_cast<int> (state);
+    const auto stateText = juce::isPositiveAndBelow (index, 6) ? stateTexts[index] : stateTexts[0];
 
     juce::String timeText;
 
-    if (state == 1)
+    if (state == GenerationState::requested)
         timeText = logTimeText (requestSent);
-    else if (state == 2)
+    else if (state == GenerationState::acknowledged)
         timeText = logTimeText (acknowledged);
-    else if (state == 3)
+    else if (state == GenerationState::completed)
         timeText = logTimeText (completed);
 
     auto result = "Gen: " + juce::String (stateText);

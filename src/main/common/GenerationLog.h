@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/common/GenerationState.h"
+
 #include <juce_core/juce_core.h>
 
 /** The backend's output folder: "output" four folders above the executable's folder, else "output"
@@ -22,8 +24,8 @@ void appendGenerateLogLine (const juce::File& folder,
 
 /** The state of the last generation request as the header shows it: "Gen: " and the state, the
     first 8 characters of the id in brackets, and " @ " with the time of the state's event.
-    States: 1 request sent, 2 acknowledged, 3 complete, 4 cancelled, 5 error; anything else idle. */
-juce::String formatGenerationTrace (int state,
+    A value outside the states reads as idle. */
+juce::String formatGenerationTrace (GenerationState state,
                                     const juce::String& requestId,
                                     juce::Time requestSent,
                                     juce::Time acknowledged,

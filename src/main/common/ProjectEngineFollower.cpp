@@ -10,6 +10,7 @@
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
 #include "project/Track.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -58,6 +59,7 @@ ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectStat
                                               Host& owner)
     : project (projectState), engine (audioEngine), host (owner)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     project.addListener (this); // also every tree a load swaps in
     pushMixerToEngine();
 }
@@ -101,6 +103,7 @@ void ProjectEngineFollower::pushMidiTrackMix (hxv::AudioEngine& engine, const ju
 
 void ProjectEngineFollower::pushMixerToEngine()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (int send = 0; send < 2; ++send)
     {
         engine.setSendReturnGain (send, project.getAuxReturnLevel (send));

@@ -9,6 +9,7 @@
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <array>
 #include <cmath>
@@ -41,6 +42,7 @@ juce::var chainFromJson (const juce::String& json)
 SessionSync::SessionSync (AppState& state, hxv::AudioEngine& audioEngine)
     : appState (state), engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 int SessionSync::getTrackMidiChannel (int trackIndex) const
@@ -50,6 +52,7 @@ int SessionSync::getTrackMidiChannel (int trackIndex) const
 
 void SessionSync::pushFxChainsToEngine()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
     for (auto* bus : busNames)
@@ -95,6 +98,7 @@ void SessionSync::pushFxChainsToEngine()
 
 void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
     if (trackIndex < 0 || clipId.isEmpty())

@@ -75,7 +75,6 @@ public:
     void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed);
     /** Whether replacing the project now would lose work. */
     bool wouldLoseUnsavedWork() const;
-    bool isAskingToSave() const noexcept { return askingToSave; }
 
     //==============================================================================
     // Audio tracks from files (FilesAreaAudioImport.cpp)

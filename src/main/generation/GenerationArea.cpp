@@ -18,6 +18,7 @@
 #include "ui/transport/TransportComponent.h"
 #include "ui/window/DisplayFocus.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 // The generation area: the workflow's host, the genre in use, the song in hand and the summary of
 // an applied result.
@@ -41,6 +42,7 @@ GenerationArea::GenerationArea (AreaContext& context)
       panels (context.panels),
       workflow (context.appState, context.engine, *this)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         workflow.setJsonRpcClient (&panels.prompt->getRpcClient());
 
@@ -100,6 +102,7 @@ void GenerationArea::rememberOpenedSong (const juce::String& midiPath, const juc
                                          const juce::String& genre, const juce::String& key,
                                          const juce::String& mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     song.midiPath = midiPath;
     workflow.setLastPromptAndGenre (prompt, genre);
     song.key = key;
@@ -108,6 +111,7 @@ void GenerationArea::rememberOpenedSong (const juce::String& midiPath, const juc
 
 void GenerationArea::rememberPromptAtOpen (const juce::String& genreId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     song.promptAtLastResult = panels.prompt != nullptr ? panels.prompt->getComposerEditor().getText().trim()
                                                        : juce::String();
     song.genreIdAtLastResult = genreId.trim();
@@ -115,6 +119,7 @@ void GenerationArea::rememberPromptAtOpen (const juce::String& genreId)
 
 void GenerationArea::assignResultTrackInstruments (const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> applying (applyingResult, true);
     frame.autoAssignTrackInstruments (genre);
 }
@@ -155,6 +160,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
 
 void GenerationArea::genresReceived (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (json.trim().isEmpty())
         return;
 
@@ -175,6 +181,7 @@ void GenerationArea::genresReceived (const juce::String& json)
 
 void GenerationArea::chooseGenre (const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     currentGenreId = genre;
     workflow.setGenreId (genre);
     frame.syncLibraryGenreFilter();
@@ -436,6 +443,7 @@ void GenerationArea::midiRefreshHoldChanged (bool held) { frame.getMidiRefresh()
 //==============================================================================
 void GenerationArea::showGenerationSummary (const GenerationSummary& summary)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // A focus return still on its way from the summary before would pull the window over this one.
     focusReturns.cancelAll();
     summaryDialog = std::make_unique<GenerationSummaryDialog> (summary, &frame.getFrameComponent());

@@ -77,7 +77,7 @@ void GenerationWorkflow::markRequestSent (const juce::String& requestId, bool ne
 {
     regeneration.inFlight = false;
     regeneration.isRepair = false;
-    generationState = 1;
+    generationState = GenerationState::requested;
     pendingRequestId = requestId;
     pendingTaskId = {};
     taskPollInFlight = false;
@@ -178,7 +178,7 @@ void GenerationWorkflow::cancelRequested()
     // The request id stays pending so that a late reply still matches; its result is dropped.
     cancelledRequestId = pendingRequestId;
     setStatus ("Generation cancelled");
-    generationState = 4;
+    generationState = GenerationState::cancelled;
     post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
 }
 
@@ -280,14 +280,14 @@ void GenerationWorkflow::onGenreMixPreviewReply (const JsonRpcResponse& response
 //==============================================================================
 void GenerationWorkflow::timerTick()
 {
-    if ((generationState == 1 || generationState == 2) && pendingTaskId.isNotEmpty() && ! taskPollInFlight
+    if (isAwaitingResult (generationState) && pendingTaskId.isNotEmpty() && ! taskPollInFlight
         && (lastTaskPollMs == 0 || now() - lastTaskPollMs >= taskPollIntervalMs))
         startTaskPoll();
 }
 
 void GenerationWorkflow::startTaskPoll()
 {
-    if (pendingTaskId.isEmpty() || generationState >= 3)
+    if (pendingTaskId.isEmpty() || hasEnded (generationState))
         return;
 
     taskPollInFlight = true;

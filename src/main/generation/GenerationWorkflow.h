@@ -1,8 +1,23 @@
 #pragma once
 
+/*  Prompt to song.
+
+    What it is for: one generation at a time, from the request through the backend's acknowledgement,
+    progress and result (or its task poll when OSC replies are lost) to the song applied to the
+    project and the engine; with the connection guard, the genre lists and the session sync of the
+    engine's chains and audio tracks. GenerationArea owns it and is its host.
+
+    What it must never do: apply a request's result twice, take a failed result for a song, apply a
+    late result of a cancelled request, or end the running generation on an error that is not its own.
+
+    Thread: the message thread; the backend's replies are posted to it, and posted steps are
+    dropped once the workflow is gone.
+*/
+
 #include "state/AppState.h"
 #include "backend/GenerationResult.h"
 #include "main/generation/AudioTrackSync.h"
+#include "main/common/GenerationState.h"
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
 #include "util/TaskThreads.h"
@@ -135,10 +150,6 @@ public:
         virtual void midiRefreshHoldChanged (bool /*held*/) {}
     };
 
-    /** Steps a result's instrument lists take on the project's tracks, run right after its MIDI
-        is loaded; the tracks otherwise keep the programs of the MIDI file. */
-    using TrackProgramSteps = std::function<void (const GenerationResult&)>;
-
     GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, Host& host);
     ~GenerationWorkflow();
 
@@ -157,7 +168,6 @@ public:
     void setClock (std::function<juce::int64()> newClock);
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
     void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
-    void setTrackProgramSteps (TrackProgramSteps steps) { trackProgramSteps = std::move (steps); }
     /** The project-metadata record beside a MIDI file (void when none), which a result's instrument
         lists fall back to when it has none of its own. */
     void setProjectMetadataLookup (std::function<juce::var (const juce::String& midiPath)> lookup)
@@ -223,7 +233,7 @@ public:
 
     //==============================================================================
     const juce::String& getStatusText() const noexcept { return statusText; }
-    int getGenerationState() const noexcept { return generationState; }
+    GenerationState getGenerationState() const noexcept { return generationState; }
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingTaskId() const noexcept { return pendingTaskId; }
     const juce::String& getGenreId() const noexcept { return genreId; }
@@ -231,14 +241,11 @@ public:
     const juce::String& getLastConcreteGenreId() const noexcept { return lastConcreteGenreId; }
     const juce::var& getNextGenerateOverrides() const noexcept { return nextGenerateOverrides; }
     const juce::var& getNextRegenerateOverrides() const noexcept { return nextRegenerateOverrides; }
-    const juce::String& getLastMidiFile() const noexcept { return lastMidiFile; }
     float getProgressPercent() const noexcept { return progressPercent; }
     bool isBackendConnected() const noexcept { return backendConnected; }
     bool isTaskPollInFlight() const noexcept { return taskPollInFlight; }
     /** Set while a result replaces the project's MIDI, so project changes do not rebuild it meanwhile. */
     bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
-    /** Raised on every completion and apply; instrument loads started before drop their result. */
-    juce::int64 getTrackLoadEpoch() const noexcept { return trackLoadEpoch.load (std::memory_order_acquire); }
     RegenerationBookkeeping& getRegeneration() noexcept { return regeneration; }
     /** "Gen: Ack received (3f9a0c1d) @ 5 Mar 2026 3:07:09pm" */
     juce::String getGenerationTrace() const;
@@ -281,7 +288,6 @@ private:
     juce::File outputFolderOverride;
     std::function<juce::int64()> clock;
     AppState::Listener* connectionNoticeSender = nullptr;
-    TrackProgramSteps trackProgramSteps;
     std::function<juce::var (const juce::String&)> projectMetadataLookup;
     std::map<juce::String, ClipFileStamp> clipFileStamps;
 
@@ -289,7 +295,7 @@ private:
     juce::String genreId { "auto" };
     juce::String lastPrompt, lastConcreteGenreId;
     juce::String requestedPrompt; // of the newest song request, until its song lands
-    int generationState = 0;            // 0 none yet, 1 requested, 2 acknowledged, 3 completed, 4 cancelled, 5 failed
+    GenerationState generationState = GenerationState::none;
     juce::String pendingRequestId, pendingTaskId;
     juce::String cancelledRequestId;    // the request the user cancelled; its late result is dropped
     juce::String lastHandledRequestId;  // the request whose result was taken last; a second copy is dropped

@@ -227,10 +227,7 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
     if (project.anyTrackHasTakes())
         engine.setMidiFile (project.buildMidiSequences());
 
-    if (trackProgramSteps)
-        trackProgramSteps (result);
-    else
-        applyResultInstruments (result);
+    applyResultInstruments (result);
 }
 
 void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, bool regenerating,

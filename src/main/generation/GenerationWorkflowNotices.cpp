@@ -21,10 +21,10 @@ void GenerationWorkflow::generationAcknowledged (const juce::String& requestId, 
         return;
 
     // A late acknowledgement of the request the user cancelled leaves it cancelled.
-    if (generationState == 4 && requestId.isNotEmpty() && requestId == cancelledRequestId)
+    if (generationState == GenerationState::cancelled && requestId.isNotEmpty() && requestId == cancelledRequestId)
         return;
 
-    generationState = 2;
+    generationState = GenerationState::acknowledged;
     generationAckMs = now();
 
     if (taskId.isNotEmpty())
@@ -48,7 +48,7 @@ void GenerationWorkflow::generationProgressReceived (float percent, const juce::
     }
 
     // Progress of a request the user cancelled, still on its way: the cancel stands.
-    if (generationState == 4)
+    if (generationState == GenerationState::cancelled)
         return;
 
     progressPercent = percent;
@@ -67,7 +67,7 @@ bool GenerationWorkflow::dropsResult (const GenerationResult& result)
     const auto& id = result.requestId;
 
     // The user cancelled this request: its result must not replace what they did since.
-    if (id.isNotEmpty() ? id == cancelledRequestId && cancelledRequestId.isNotEmpty() : generationState == 4)
+    if (id.isNotEmpty() ? id == cancelledRequestId && cancelledRequestId.isNotEmpty() : generationState == GenerationState::cancelled)
     {
         setStatus ("Cancelled generation finished - result discarded");
         return true;
@@ -113,7 +113,7 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
     else
         setStatus ("Generated dry/unmastered MIDI preview/fallback: " + baseNameOf (shown) + " (no live FX/mastering)");
 
-    generationState = 3;
+    generationState = GenerationState::completed;
     generationCompletedMs = now();
     trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
@@ -124,7 +124,7 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
 bool GenerationWorkflow::isGenerationRunning() const
 {
     // A generation that failed a moment ago still holds AppState's flag until its posted end runs.
-    return appState.isGenerating() && generationState != 5;
+    return appState.isGenerating() && generationState != GenerationState::failed;
 }
 
 bool GenerationWorkflow::errorEndsGeneration() const
@@ -173,7 +173,7 @@ void GenerationWorkflow::reportError (int code, const juce::String& message, boo
 void GenerationWorkflow::failPendingGeneration (int, const juce::String& message)
 {
     setStatus ("Error: " + message);
-    generationState = 5;
+    generationState = GenerationState::failed;
     pendingTaskId = {};
 
     post ([message] (GenerationWorkflow& self)
@@ -226,7 +226,7 @@ void GenerationWorkflow::applyTaskPollReply (const TaskPollReply& reply)
     taskPollInFlight = false;
 
     // A poll that was on its way when the generation ended some other way changes nothing.
-    if (reply.taskId != pendingTaskId || (generationState != 1 && generationState != 2))
+    if (reply.taskId != pendingTaskId || ! isAwaitingResult (generationState))
         return;
 
     // The poll is the second road to a result; the link and its watchdogs still end the generation.

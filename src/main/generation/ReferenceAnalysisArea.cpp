@@ -7,6 +7,7 @@
 #include "project/Identifiers.h"
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/prompt/GenreSelector.h"
+#include "util/ThreadChecks.h"
 
 // Reference analysis: a file goes to "/analyze", and the findings come back as a dialog that
 // offers to apply them, or as hints on the mastering suite's reference tab.
@@ -25,6 +26,7 @@ juce::String displayFileName (const juce::File& file)
 ReferenceAnalysisArea::ReferenceAnalysisArea (AreaContext& c, GenerationWorkflow& workflow)
     : context (c), appState (c.appState), frame (c.frame), panels (c.panels), generation (workflow)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     panels.prompt->addListener (this);
     panels.workspace->addListener (this);
 }
@@ -68,6 +70,7 @@ void ReferenceAnalysisArea::startReferenceAnalysis (const juce::File& audioFile)
 
 void ReferenceAnalysisArea::analyzeReferenceForMastering (const juce::File& audioFile)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     analysisFromMastering = false;
 
     if (! generation.ensureBackendConnected ("Analyze reference"))
@@ -94,6 +97,7 @@ void ReferenceAnalysisArea::analyzeReferenceForMastering (const juce::File& audi
 
 void ReferenceAnalysisArea::analysisCompleted (const AnalysisResult& result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool fromMastering = std::exchange (analysisFromMastering, false);
     lastAnalysisResult = result;
     const auto source = referenceSourceOf (result);
@@ -148,6 +152,7 @@ void ReferenceAnalysisArea::analysisCompleted (const AnalysisResult& result)
 
 void ReferenceAnalysisArea::analysisFailed (int, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool fromMastering = std::exchange (analysisFromMastering, false);
     frame.setStatusText ("Analyze error");
     juce::WeakReference<ReferenceAnalysisArea> weak (this);
@@ -202,6 +207,7 @@ void ReferenceAnalysisArea::showAnalyzeResultDialog (const AnalysisResult& resul
 
 void ReferenceAnalysisArea::applyAnalysisResult (const AnalysisResult& analysis)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (analysis.bpm > 0.0f && analysis.bpmConfidence >= 0.5f)
     {
         // Halves round up, as the analysis texts show them.

@@ -26,7 +26,6 @@ public:
     void analyzeReferenceForMastering (const juce::File& audioFile);
     /** The "Apply" of the analysis box: tempo, key, genre and hints of a reference track. */
     void applyAnalysisResult (const AnalysisResult& analysis);
-    const AnalysisResult& getLastAnalysisResult() const noexcept { return lastAnalysisResult; }
     /** The open "Analyze Result" box, or null. */
     juce::AlertWindow* getAnalyzeResultDialog() const noexcept { return analyzeResultDialog.getComponent(); }
 

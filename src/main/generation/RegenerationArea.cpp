@@ -12,6 +12,7 @@
 #include "ui/mixer/MixerComponent.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
+#include "util/ThreadChecks.h"
 
 // Regenerating a bar range of the song, and reverting the last regeneration.
 
@@ -81,6 +82,7 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
       panels (context.panels),
       generation (workflow)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     panels.workspace->addListener (this);
     juce::WeakReference<RegenerationArea> weakThis (this);
 
@@ -125,12 +127,14 @@ void RegenerationArea::regenerateRequested (int startBar, int endBar, const juce
 void RegenerationArea::startRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                                           const juce::String& critique, const juce::StringArray& sectionNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     beginRegeneration (startBar, endBar, trackNames, critique, sectionNames, false);
 }
 
 void RegenerationArea::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                                     const juce::String& notes, const juce::StringArray& sectionNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     beginRegeneration (firstBar, endBar, trackNames, notes, sectionNames, true);
 }
 
@@ -236,6 +240,7 @@ void RegenerationArea::clearRepairedBars()
 //==============================================================================
 void RegenerationArea::revertLastRegeneration()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! regenerationUndo.valid)
         return;
 
@@ -337,6 +342,7 @@ void RegenerationArea::revertLastRegeneration()
 
 void RegenerationArea::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // The card's own files replace whatever snapshot this session holds, and go the live way.
     regenerationUndo = snapshotOf (record);
     revertLastRegeneration();
@@ -345,6 +351,7 @@ void RegenerationArea::revertStoredRegeneration (const Project::RegenerationReve
 //==============================================================================
 void RegenerationArea::noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // What the next regeneration compares against: this result's files, prompt and genre.
     auto song = frame.getSongFacts();
 

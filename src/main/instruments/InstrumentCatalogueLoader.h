@@ -58,7 +58,6 @@ public:
     /** Runs once; later calls do nothing. Returns at once with the status text to show (empty when
         none); the scans go on in the background. */
     juce::String loadOnce();
-    bool hasLoaded() const noexcept { return loaded; }
     /** What went wrong reading the VST3 plug-in list at the load; empty when nothing did. */
     const juce::String& getPluginListProblem() const noexcept { return pluginListProblem; }
 

@@ -31,4 +31,5 @@ bool stripLeadingWord (juce::String& text, const juce::String& word);
 juce::String categoryKey (const juce::String& categoryLabel);
 juce::String derivePackName (const juce::File& sampleFile);
 int categorySortRank (const juce::String& categoryLabel);
+/** The sort order of the instrument choices: category rank, then category, name and id, ignoring case. */
 bool compareInstrumentChoices (const TrackInstrumentChoice& a, const TrackInstrumentChoice& b);

@@ -58,8 +58,6 @@ public:
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
     void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
-    /** Moves on whenever a result is applied or a regeneration reverted; older loads are dropped. */
-    int getProjectLoadToken() const noexcept { return projectLoadToken.load(); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
     void noteTracksReplaced() { ++projectLoadToken; }
     /** The engine sync's load of a track's instrument file, run off the message thread. */
@@ -71,8 +69,6 @@ public:
     void loadInstrumentCatalogueAndExpansions();
     bool isCatalogueLoaded() const noexcept { return catalogueLoaded; }
     InstrumentCatalogueLoader* getCatalogueLoader() const noexcept { return catalogueLoader.get(); }
-    /** The sample instruments the backend's library offers every track, sorted. */
-    const std::vector<TrackInstrumentChoice>& getTrackInstrumentChoices() const noexcept { return trackInstrumentChoices; }
     void refreshInstrumentChoices();
     /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
@@ -112,7 +108,6 @@ public:
     // Plug-in instruments (InstrumentsAreaPlugins.cpp)
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
-    bool hasTrackPluginEditor (int trackIndex) const { return pluginEditorWindows.count (trackIndex) > 0; }
     void closePluginEditorWindows();
     /** A track left the mixer: the editors close, and its channel no longer sounds through a plug-in. */
     void trackRemoved (const juce::ValueTree& track);

@@ -50,8 +50,7 @@ bool InstrumentsArea::isMasterReferencePlaying() const
 
 bool InstrumentsArea::isTransportIdle() const
 {
-    const int state = audioEngine.getTransportState();
-    return state != 1 && state != 2;
+    return ! hxv::isRunning (audioEngine.getTransportState());
 }
 
 void InstrumentsArea::ensureTrackSlots (int slot)

@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 using namespace Project;
 
@@ -39,6 +40,7 @@ int trailingNumber (const juce::String& key, const juce::String& prefix)
 
 MixArea::MixArea (AreaContext& areaContext) : context (areaContext)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chainEditor().addListener (this);
 
     auto& mixer = *context.panels.mixer;
@@ -106,6 +108,7 @@ void MixArea::popOutRequested (bool popOut) { context.frame.popOutFxChain (popOu
 
 void MixArea::fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chainEditor().setChainForKey (chainKey, units);
 
     if (context.backend.isLinkUp())
@@ -114,6 +117,7 @@ void MixArea::fxChainEdited (const juce::String& chainKey, const juce::Array<FXU
 
 void MixArea::handleFxChainTarget (const juce::String& key)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (const auto track = trailingNumber (key, "track_"); track >= 0)
     {
         showFxChainForTrack (track);
@@ -135,6 +139,7 @@ void MixArea::handleFxChainTarget (const juce::String& key)
 
 void MixArea::showFxChainForTrack (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int target = juce::jmax (0, trackIndex);
     const auto track = context.appState.getProjectState().getTrack (target);
     const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
@@ -147,6 +152,7 @@ void MixArea::showFxChainForTrack (int trackIndex)
 
 void MixArea::scheduleFxChainPush()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (fxChainPushPending)
         return;
 
@@ -169,6 +175,7 @@ void MixArea::scheduleFxChainPush()
 //==============================================================================
 void MixArea::switchToLiveMixAfterMixerEdit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& engine = context.engine;
 
     if (!suppressLiveMixSwitch && engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded())

@@ -6,6 +6,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 // The Live Mix / Master WAV switch: which rendition plays, what the views show of it, and the
 // master-gain fade onto the reference.
@@ -34,6 +35,7 @@ void MixArea::ReferenceViews::showReferenceInMixer (bool masterActive, bool canS
 //==============================================================================
 void MixArea::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     context.engine.setMidiSequenceMode (liveMix);
     context.appState.getProjectState().setPreferLiveMix (liveMix);
     const bool switchable = masterSwitch.canSwitch();
@@ -52,6 +54,7 @@ void MixArea::setLiveMixMode (bool liveMix, const juce::String& status, bool all
 
 void MixArea::updateMasterReferenceState (bool allowFade)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     masterSwitch.setMixerNode (context.appState.getProjectState().getMixerNode());
     masterSwitch.setLiveMixExportRunning (context.frame.isLiveMixExportRunning());
     masterSwitch.update (allowFade);

@@ -9,11 +9,13 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 RecordingArea::RecordingArea (AreaContext& areaContext, bool& startPending)
     : context (areaContext),
       commands (*this, areaContext.appState.getProjectState(), areaContext.engine, startPending)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 RecordingArea::~RecordingArea() = default;

@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
 #include "ui/transport/SilentPlayback.h"
+#include "util/ThreadChecks.h"
 
 namespace IDs = Project::IDs;
 
@@ -18,6 +19,7 @@ constexpr juce::uint32 midiRecordingColour = 0xffff7043;
 RecordingCommands::RecordingCommands (Host& h, Project::ProjectState& p, hxv::AudioEngine& e, bool& startPending)
     : host (h), project (p), engine (e), startAfterCountIn (startPending)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
 }
 
 juce::String RecordingCommands::countInStartText (int bars)
@@ -40,8 +42,7 @@ juce::String RecordingCommands::recordedClipsText (int clips)
 
 bool RecordingCommands::isTransportPlaying() const
 {
-    const int state = engine.getTransportState();
-    return state == 1 || state == 2;
+    return hxv::isRunning (engine.getTransportState());
 }
 
 bool RecordingCommands::isCountInRunning() const
@@ -57,6 +58,7 @@ void RecordingCommands::resetCountIn()
 
 void RecordingCommands::toggleRecording()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& tracks = engine.getAudioTrackEngine();
 
     if (isCountInRunning())
@@ -175,12 +177,14 @@ void RecordingCommands::toggleMidiRecording()
 
 void RecordingCommands::timerTick()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (engine.getAudioTrackEngine().countInFinished.exchange (false) && startAfterCountIn)
         startAudioRecording();
 }
 
 void RecordingCommands::startAudioRecording()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     startAfterCountIn = false;
     const auto folder = host.takeFolder();
 
@@ -205,6 +209,7 @@ void RecordingCommands::startAudioRecording()
 
 void RecordingCommands::stopAudioRecording (bool stopTransport)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     resetCountIn();
 
     // The engine reads and clears its flag in one exchange and tells its listeners.
@@ -249,6 +254,7 @@ void RecordingCommands::stopAudioRecording (bool stopTransport)
 
 void RecordingCommands::cancelCountIn()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isCountInRunning())
     {
         resetCountIn();
@@ -269,16 +275,19 @@ void RecordingCommands::cancelCountIn()
 
 void RecordingCommands::showCountInStatus (int bars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     host.showRecordingStatus (countInSettingText (bars), neutralColour);
 }
 
 void RecordingCommands::showMetronomeStatus (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     host.showRecordingStatus (on ? "Metronome Click ON" : "Metronome Click OFF", neutralColour);
 }
 
 void RecordingCommands::setTempoFromTransport (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int clamped = juce::jlimit (40, 240, bpm);
     host.applyTransportTempo (clamped);
     host.showRecordingStatus ("Tempo: " + juce::String (clamped) + " BPM", neutralColour);

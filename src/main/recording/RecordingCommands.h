@@ -62,7 +62,6 @@ public:
     void showMetronomeStatus (bool on);
     void setTempoFromTransport (int bpm);
 
-    bool isStartPendingAfterCountIn() const noexcept { return startAfterCountIn; }
     bool isCountInRunning() const;
 
     /** "Count-In (2 bars)..." and the other fixed texts. */

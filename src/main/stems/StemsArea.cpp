@@ -12,6 +12,7 @@
 #include "state/AppState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/transport/TransportComponent.h"
+#include "util/ThreadChecks.h"
 
 // Neural stems: the job from the workspace's request to the stem on its own audio track.
 
@@ -73,6 +74,7 @@ juce::String audioPathOf (const JsonRpcResponse& response)
 //==============================================================================
 void StemsArea::setNeuralStemStatus (const juce::String& text, juce::Colour colour, bool alsoPromptPanel)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     neuralStemStatus = text;
 
     if (context.panels.transport != nullptr)
@@ -94,6 +96,7 @@ void StemsArea::markNeuralStemJobRunning()
 
 void StemsArea::showNeuralStemProgress (const juce::String& text, bool marksRunning)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (marksRunning)
         markNeuralStemJobRunning();
 
@@ -102,6 +105,7 @@ void StemsArea::showNeuralStemProgress (const juce::String& text, bool marksRunn
 
 void StemsArea::startNeuralStemGeneration (const VisualizationPanel::NeuralStemUiRequest& request)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (neuralStemJobRunning)
     {
         context.frame.setStatusText ("Neural stem generation already in progress...");
@@ -269,6 +273,7 @@ void StemsArea::finishNeuralStemJob (const NeuralStemJob& job)
 //==============================================================================
 juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto role = roleText.trim().toLowerCase();
 
     if (role.isEmpty())
@@ -331,6 +336,7 @@ juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleTex
 bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& file, int bar, double tempo,
                                         bool muteMatching, StemAudioLevel level)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! level.readable)
         level = measureStemAudio (file);
 
@@ -380,6 +386,7 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
 bool StemsArea::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const juce::String& role,
                                               const juce::File& file, int bar, double tempo, StemAudioLevel level)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = context.appState.getProjectState();
     const auto track = project.getTrack (trackIndex);
 

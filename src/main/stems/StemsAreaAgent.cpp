@@ -5,6 +5,7 @@
 #include "project/Track.h"
 #include "state/AppState.h"
 #include "ui/prompt/PromptPanel.h"
+#include "util/ThreadChecks.h"
 
 // The stem callbacks of the workspace and the prompt panel, and a stem the user hands to the agent
 // from the neural stem dialog; the stem the agent's card then proposes comes back to the neural-stem
@@ -63,6 +64,7 @@ void StemsArea::wireStemRequests()
 
 void StemsArea::askAgentAboutStem (const VisualizationPanel::NeuralStemUiRequest& request)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     PromptPanel::StemRefineContext stem;
     stem.trackIndex = request.targetTrackIndex;
     stem.clipIndex = request.targetClipIndex;

@@ -11,6 +11,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
+#include "util/ThreadChecks.h"
 
 // What a stem made for one audio clip is told about the clip, its track and the song.
 
@@ -151,6 +152,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
 
 void StemsArea::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (context.panels.prompt == nullptr)
         return;
 

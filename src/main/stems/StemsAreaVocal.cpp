@@ -5,6 +5,7 @@
 #include "main/stems/VocalOverdubRequest.h"
 #include "state/AppState.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "util/ThreadChecks.h"
 
 // Vocal overdub: the backend arranges around the newest recorded take, or carves a pocket for a
 // vocal still to come, and its DAW actions land as one agent step.
@@ -30,6 +31,7 @@ juce::String StemsArea::findLatestRecordedAudioClip() const
 
 void StemsArea::orchestrateVocalOverdub()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* promptPanel = context.panels.prompt;
 
     if (promptPanel == nullptr)

@@ -14,6 +14,7 @@
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "state/AppState.h"
+#include "util/ThreadChecks.h"
 
 namespace IDs = Project::IDs;
 
@@ -22,6 +23,7 @@ namespace IDs = Project::IDs;
 
 TakesArea::TakesArea (AreaContext& areaContext) : context (areaContext)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     lanes().addListener (this);
 }
 
@@ -44,6 +46,7 @@ void TakesArea::refreshArrangementTakeInfo()
 
 void TakesArea::takesAvailable (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TakesArea> (this), json]
                                      {
                                          auto* self = weakThis.get();
@@ -60,6 +63,7 @@ void TakesArea::takesAvailable (const juce::String& json)
 
 void TakesArea::takeSelected (const juce::String& track, const juce::String& takeId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<TakesArea> (this), track, takeId]
                                      {
                                          auto* self = weakThis.get();
@@ -76,6 +80,7 @@ void TakesArea::takeSelected (const juce::String& track, const juce::String& tak
 
 void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = context.appState.getProjectState();
 
     if (trackIndex < 0 || takeNumber <= 0 || project.getTakeCount (trackIndex) < 2)
@@ -404,6 +409,7 @@ void TakesArea::closeRequested()
 
 void TakesArea::endSoloTakeAudition()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! soloAuditionActive)
         return;
 

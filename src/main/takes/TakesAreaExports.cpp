@@ -18,6 +18,7 @@
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "state/AppState.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -119,6 +120,7 @@ void TakesArea::exportCompMidiRequested()
 
 void TakesArea::compMidiFileChosen (const juce::File& chosen)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto file = chosen;
 
     if (! file.hasFileExtension (".mid") && ! file.hasFileExtension (".midi"))
@@ -199,6 +201,7 @@ void TakesArea::exportCompMasterRequested()
 
 void TakesArea::compMasterFileChosen (const juce::File& chosen)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto file = chosen.hasFileExtension (".wav") ? chosen : chosen.withFileExtension (".wav");
     takeSnapshots.clear();
 
@@ -253,6 +256,7 @@ void TakesArea::sendCompRender (OSCBridge& bridge, const juce::File& output)
 
 void TakesArea::takeRendered (const juce::String&, const juce::String& outputPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool wasPending = std::exchange (compRenderPending, false);
     const auto target = std::exchange (compRenderTarget, juce::File());
 
@@ -309,6 +313,7 @@ void TakesArea::finishCompRender (bool wasPending, const juce::File& target, con
 
 void TakesArea::backendErrorReceived()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (std::exchange (compRenderPending, false))
     {
         const auto target = std::exchange (compRenderTarget, juce::File());

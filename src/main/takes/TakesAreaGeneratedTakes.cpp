@@ -5,12 +5,14 @@
 #include "project/TakeMidiNotes.h"
 #include "state/AppState.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // A multi-take generation leaves its takes as files beside the song; here they become the tracks'
 // own takes, which the headers' chips and the take lanes switch.
 
 void TakesArea::importGeneratedTakes (const juce::String& takesJson)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto tracks = util::parseJson (takesJson).getProperty ("tracks", {});
     auto* byName = tracks.getDynamicObject();
 

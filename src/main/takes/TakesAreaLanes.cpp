@@ -9,6 +9,7 @@
 #include "ui/workspace/VisualizationPanel.h"
 #include "state/AppState.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace IDs = Project::IDs;
 
@@ -42,6 +43,7 @@ void forEachTrackWithTakes (const Project::ProjectState& project, Visit&& visit)
 
 bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPanel)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = context.appState.getProjectState();
     juce::var takes;
 
@@ -117,6 +119,7 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
 
 void TakesArea::clearTakeLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     compedTakes.clear();
     lanes().clearLanes();
     context.frame.layOutFrame();
@@ -124,11 +127,11 @@ void TakesArea::clearTakeLanes()
 
 void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto midi = context.appState.getProjectState().buildMidiSequences();
     const auto running = [this]
     {
-        const int state = context.engine.getTransportState();
-        return state == 1 || state == 2;
+        return hxv::isRunning (context.engine.getTransportState());
     };
     const bool wasRunning = running();
     bool play = startPlayback;

@@ -9,6 +9,7 @@
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The Tools menu: the drawer under the workspace, the floating FX rack and the Generation Controls.
 
@@ -21,6 +22,7 @@ ToolWindowsArea::ToolWindowsArea (AreaContext& areaContext, ControlsPanel::Liste
                                   MasteringSuitePanel::Listener& mastering)
     : context (areaContext), controlsListener (controls), masteringListener (mastering)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     wireStudioBrowser();
 }
 
@@ -38,6 +40,7 @@ ToolWindowsArea::~ToolWindowsArea()
 
 void ToolWindowsArea::closeWindows()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     controlsWindow.reset();
     masteringWindow.reset();
     auto* workspace = context.panels.workspace;
@@ -75,6 +78,7 @@ void ToolWindowsArea::closeFxChainRack() { fxChainWindow.reset(); }
 //==============================================================================
 void ToolWindowsArea::showDockedPanel (int kind)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     dockedPanelShowing = kind == fxChainDock || kind == mixerDock || kind == takeLanesDock;
     dockedPanelKind = dockedPanelShowing ? kind : noDockedPanel;
     // The floating rack's window holds the panel; whatever the drawer shows leaves it alone.
@@ -101,6 +105,7 @@ void ToolWindowsArea::prepareDockedPanel (int panelId)
 
 void ToolWindowsArea::openToolWindow (int panelId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (panelId == fxChainDock && fxChainFloating && fxChainWindow != nullptr)
     {
         // The chain in its own window comes forward; the drawer stays as it is.
@@ -183,6 +188,7 @@ bool ToolWindowsArea::isToolWindowOpen (int panelId) const
 
 void ToolWindowsArea::openControlsWindow()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (controlsWindow == nullptr)
     {
         controlsWindow = std::make_unique<ControlsWindow> (context.appState);
@@ -198,6 +204,7 @@ void ToolWindowsArea::openControlsWindow()
 //==============================================================================
 void ToolWindowsArea::showFxChainEditor (bool showHiddenRack)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (fxChainFloating && fxChainWindow != nullptr)
     {
         if (showHiddenRack)
@@ -213,6 +220,7 @@ void ToolWindowsArea::showFxChainEditor (bool showHiddenRack)
 
 void ToolWindowsArea::popOutFxChain (bool popOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* fxChainPanel = context.panels.fxChain;
     auto& frameComponent = context.frame.getFrameComponent();
 

@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/ThreadChecks.h"
 
 void ToolWindowsArea::wireStudioBrowser()
 {
@@ -19,6 +20,7 @@ void ToolWindowsArea::wireStudioBrowser()
 
 void ToolWindowsArea::followRecordingForSandbox (bool awaitingCountIn)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* workspace = context.panels.workspace;
     auto* browser = workspace != nullptr ? workspace->getStudioBrowser() : nullptr;
 

@@ -12,6 +12,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/transport/TransportComponent.h"
+#include "util/ThreadChecks.h"
 
 // The Mastering Suite window, the spectrum and studio browser pop-outs, and the studio browser's
 // hand-offs to the song and the live sampler.
@@ -154,6 +155,7 @@ void ToolWindowsArea::dockSpectrum (bool hideWindow)
 
 void ToolWindowsArea::toggleSpectrumWindow()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (spectrumFloating)
         dockSpectrum (true);
     else
@@ -162,6 +164,7 @@ void ToolWindowsArea::toggleSpectrumWindow()
 
 void ToolWindowsArea::openStudioBrowserWindow()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* workspace = context.panels.workspace;
     auto* browser = workspace != nullptr ? workspace->getStudioBrowser() : nullptr;
 
@@ -213,6 +216,7 @@ void ToolWindowsArea::dockStudioBrowser (bool hideWindow)
 //==============================================================================
 bool ToolWindowsArea::sendUrlToLiveSampler (const juce::String& address)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trimmed = address.trim();
     auto* workspace = context.panels.workspace;
 
@@ -262,6 +266,7 @@ void ToolWindowsArea::showSuccess (const juce::String& text)
 
 void ToolWindowsArea::loadSandboxWavIntoLiveSampler (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* workspace = context.panels.workspace;
 
     if (! file.existsAsFile() || workspace == nullptr)
@@ -298,6 +303,7 @@ void ToolWindowsArea::loadSandboxWavIntoLiveSampler (const juce::File& file)
 
 void ToolWindowsArea::loadSandboxMidi (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! file.existsAsFile())
         return;
 

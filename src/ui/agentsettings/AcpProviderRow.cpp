@@ -16,12 +16,7 @@ Row::AcpProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCont
     if (command.isNotEmpty())
         caption << "  [" << command << "]";
 
-    ProviderRowParts::setUpToggle (toggle, caption, enabled);
-    toggle.onClick = [this] { toggleClicked(); };
-    addAndMakeVisible (toggle);
-
-    ProviderRowParts::setUpStatusLabel (statusLabel);
-    addAndMakeVisible (statusLabel);
+    ProviderRowParts::addToggleAndStatus (*this, toggle, caption, enabled, [this] { toggleClicked(); }, statusLabel);
     showConfiguredStatus (authStatus, enabled);
 
     styleSettingsButton (testButton, false);
@@ -32,10 +27,7 @@ Row::AcpProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCont
     signInButton.onClick = [this] { signInClicked(); };
     addAndMakeVisible (signInButton);
 
-    styleSettingsButton (removeButton, false);
-    removeButton.onClick = [this] { removeClicked(); };
-    addChildComponent (removeButton);
-    removeButton.setVisible (custom);
+    ProviderRowParts::addRemoveButton (*this, removeButton, custom, [this] { removeClicked(); });
 }
 
 juce::String Row::nameForStatus() const { return ProviderRowParts::nameFor (displayName, providerId); }

@@ -17,7 +17,6 @@ public:
     void setSignInBusy (bool busy);
     void applyProbeStatus (const juce::String& authStatus, bool available);
 
-    const juce::String& getProviderId() const noexcept { return providerId; }
     bool isLegacy() const noexcept { return legacy; }
     juce::ToggleButton& getToggle() noexcept { return toggle; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }

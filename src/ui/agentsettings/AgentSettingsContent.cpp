@@ -3,6 +3,7 @@
 #include "ui/agentsettings/AgentSettingsStyle.h"
 #include "ui/agentsettings/ProvidersAuthTab.h"
 #include "ui/agentsettings/UpdateCard.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ juce::StringArray AgentSettingsContent::getTabNames()
 
 AgentSettingsContent::AgentSettingsContent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto names = getTabNames();
 
     for (int i = 0; i < numTabs; ++i)
@@ -86,6 +88,7 @@ AgentSettingsContent::~AgentSettingsContent() = default;
 
 void AgentSettingsContent::setTabPage (int index, std::unique_ptr<juce::Component> page)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* holder = dynamic_cast<TabPageHolder*> (tabs.getTabContentComponent (index)))
         holder->setPage (std::move (page));
 }
@@ -117,6 +120,7 @@ juce::Colour AgentSettingsContent::statusColourFor (const juce::String& text, bo
 
 void AgentSettingsContent::showStatusMessage (const juce::String& text, bool isError)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (providersPage != nullptr)
         providersPage->setStatusText (text, statusColourFor (text, isError));
 }
@@ -124,12 +128,14 @@ void AgentSettingsContent::showStatusMessage (const juce::String& text, bool isE
 void AgentSettingsContent::setUpdateStatus (const juce::String& status, bool updateAvailable,
                                             const juce::String& latestVersion)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (providersPage != nullptr)
         providersPage->getUpdateCard().formatUpdateStatusText (status, updateAvailable, latestVersion);
 }
 
 void AgentSettingsContent::showUpdateLabel (const juce::String& text, juce::Colour colour)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (providersPage != nullptr)
         providersPage->getUpdateCard().showStatusLabel (text, colour);
 }
@@ -138,6 +144,7 @@ void AgentSettingsContent::showProvidersTab() { tabs.setCurrentTabIndex (provide
 
 void AgentSettingsContent::highlightProvidersSection()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     showProvidersTab();
 
     if (providersPage == nullptr)
@@ -164,6 +171,7 @@ void AgentSettingsContent::highlightProvidersSection()
 
 void AgentSettingsContent::requestNeuralStemsStatus()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (providersPage != nullptr)
         if (auto* card = providersPage->getNeuralStemsCard())
             card->requestServerStatus();
@@ -171,6 +179,7 @@ void AgentSettingsContent::requestNeuralStemsStatus()
 
 void AgentSettingsContent::startNeuralStemsProbe()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stemsProbed = true;
 
     if (providersPage != nullptr)

@@ -17,18 +17,10 @@ Row::ByokProviderRow (ProvidersAuthTab& ownerTab, AgentSettingsContent& ownerCon
     if (modelId.isNotEmpty())
         caption << " (" << modelId << ")";
 
-    ProviderRowParts::setUpToggle (toggle, caption, enabled);
-    toggle.onClick = [this] { toggleClicked(); };
-    addAndMakeVisible (toggle);
-
-    ProviderRowParts::setUpStatusLabel (statusLabel);
-    addAndMakeVisible (statusLabel);
+    ProviderRowParts::addToggleAndStatus (*this, toggle, caption, enabled, [this] { toggleClicked(); }, statusLabel);
     showConfiguredStatus (authStatus, enabled);
 
-    styleSettingsButton (removeButton, false);
-    removeButton.onClick = [this] { removeClicked(); };
-    addChildComponent (removeButton);
-    removeButton.setVisible (custom);
+    ProviderRowParts::addRemoveButton (*this, removeButton, custom, [this] { removeClicked(); });
 
     keyField.setPasswordCharacter ((juce::juce_wchar) '*');
     if (keysInMemory)

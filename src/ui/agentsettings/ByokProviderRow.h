@@ -18,7 +18,6 @@ public:
     void setTestBusy (bool busy);
     void applyProbeStatus (const juce::String& authStatus, bool available);
 
-    const juce::String& getProviderId() const noexcept { return providerId; }
     juce::ToggleButton& getToggle() noexcept { return toggle; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
     juce::TextEditor& getKeyField() noexcept { return keyField; }

@@ -52,9 +52,7 @@ public:
     void callStems (const juce::String& method, const juce::var& params, RpcReply reply);
 
     bool isPolling() const noexcept { return polling; }
-    int getPollCount() const noexcept { return pollCount; }
     int getIdleOffloadSeconds() const noexcept { return idleOffloadSeconds; }
-    bool isLocalInstallDetected() const noexcept { return localInstallDetected; }
     bool isAvailable() const noexcept { return available; }
     bool isConfigDirty() const noexcept { return configDirty; }
 

@@ -3,6 +3,7 @@
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/window/OwnerWindow.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The prompt panel's side of the agent settings dialog: opening it with everything wired, the
 // reply caches it replays, and its deletion.
@@ -16,6 +17,7 @@ juce::String PromptPanel::agentSettingsProjectId() const
 
 void PromptPanel::openAgentSettings (bool showFirstTab)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (settingsDialog == nullptr)
     {
         settingsDialog = new AgentSettingsDialogWindow();
@@ -90,6 +92,7 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
 
 void PromptPanel::openProviderSetup()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     openAgentSettings (true);
 
     if (settingsDialog != nullptr)
@@ -98,6 +101,7 @@ void PromptPanel::openProviderSetup()
 
 void PromptPanel::refreshAgentSettingsData()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto projectId = agentSettingsProjectId();
     listeners.call ([] (Listener& l) { l.agentSettingsRequested(); });
     listeners.call ([] (Listener& l) { l.agentUsageRequested(); });
@@ -108,6 +112,7 @@ void PromptPanel::refreshAgentSettingsData()
 
 void PromptPanel::refreshAgentSettingsModelStatus()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PromptPanel> safeThis (this);
     rpcClient.getModelStatus ({},
                               [safeThis] (const JsonRpcResponse& response)
@@ -125,12 +130,14 @@ void PromptPanel::refreshAgentSettingsModelStatus()
 
 void PromptPanel::showAgentSettingsStatus (const juce::String& text, bool isError)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (settingsDialog != nullptr)
         settingsDialog->getContent().showStatusMessage (text, isError);
 }
 
 void PromptPanel::closeAgentSettings()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     std::unique_ptr<AgentSettingsDialogWindow> doomed (settingsDialog);
     settingsDialog = nullptr;
 }
@@ -153,31 +160,37 @@ void keepAndForward (juce::String& cached, const juce::String& json, AgentSettin
 
 void PromptPanel::handleAgentSettings (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     keepAndForward (cachedSettingsReplies.settings, json, settingsDialog, &AgentSettingsContent::onAgentSettingsSnapshot);
 }
 
 void PromptPanel::handleAgentUsage (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     keepAndForward (cachedSettingsReplies.usage, json, settingsDialog, &AgentSettingsContent::onAgentSettingsUsage);
 }
 
 void PromptPanel::handleAgentMemories (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     keepAndForward (cachedSettingsReplies.memories, json, settingsDialog, &AgentSettingsContent::onAgentSettingsMemories);
 }
 
 void PromptPanel::handleProviderRegistry (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     keepAndForward (cachedSettingsReplies.registry, json, settingsDialog, &AgentSettingsContent::onAgentSettingsRegistry);
 }
 
 void PromptPanel::handleProviderProbeResult (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     keepAndForward (cachedSettingsReplies.probe, json, settingsDialog, &AgentSettingsContent::onAgentSettingsProbeResult);
 }
 
 void PromptPanel::handleProviderLoginResult (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // The three-second throttle on Sign In holds whatever the backend answers and when.
     keepAndForward (cachedSettingsReplies.login, json, settingsDialog, &AgentSettingsContent::onAgentSettingsLoginResult);
 
@@ -194,6 +207,7 @@ void PromptPanel::handleProviderLoginResult (const juce::String& json)
 
 bool PromptPanel::requestProviderLogin (const juce::String& providerId, const juce::String& methodId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     constexpr juce::int64 signInIntervalMs = 3000;
     const auto key = providerId.trim().toLowerCase();
     const auto now = juce::Time::currentTimeMillis();

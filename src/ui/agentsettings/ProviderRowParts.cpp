@@ -4,17 +4,26 @@
 
 namespace ProviderRowParts
 {
-void setUpToggle (juce::ToggleButton& toggle, const juce::String& caption, bool enabled)
+void addToggleAndStatus (juce::Component& row, juce::ToggleButton& toggle, const juce::String& caption, bool enabled,
+                         std::function<void()> onToggle, juce::Label& statusLabel)
 {
     toggle.setButtonText (caption);
     toggle.setToggleState (enabled, juce::dontSendNotification);
     toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (AgentSettingsColours::text));
+    toggle.onClick = std::move (onToggle);
+    row.addAndMakeVisible (toggle);
+
+    statusLabel.setFont (juce::Font (11.0f, juce::Font::bold));
+    statusLabel.setJustificationType (juce::Justification::centredRight);
+    row.addAndMakeVisible (statusLabel);
 }
 
-void setUpStatusLabel (juce::Label& label)
+void addRemoveButton (juce::Component& row, juce::TextButton& removeButton, bool custom, std::function<void()> onRemove)
 {
-    label.setFont (juce::Font (11.0f, juce::Font::bold));
-    label.setJustificationType (juce::Justification::centredRight);
+    styleSettingsButton (removeButton, false);
+    removeButton.onClick = std::move (onRemove);
+    row.addChildComponent (removeButton);
+    removeButton.setVisible (custom);
 }
 
 void setStatus (juce::Label& label, const juce::String& text, juce::uint32 colour)

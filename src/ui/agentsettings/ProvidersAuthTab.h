@@ -87,7 +87,6 @@ public:
 
     //==============================================================================
     // For the dialog and its tests
-    AgentSettingsContent& getOwner() noexcept { return owner; }
     ScrollDetectingViewport& getViewport() noexcept { return viewport; }
     juce::Component& getPage() noexcept { return page; }
     juce::Label& getStatusLine() noexcept { return statusLine; }

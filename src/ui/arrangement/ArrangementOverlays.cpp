@@ -220,13 +220,6 @@ void ArrangementOverlayState::setChangeMarks (const juce::StringArray& labels,
     }
 }
 
-void ArrangementOverlayState::clearChangeMarks()
-{
-    markLabels.clear();
-    markedBarRanges.clear();
-    markedTrackNames.clear();
-}
-
 bool ArrangementOverlayState::advancePulse()
 {
     if (!regenerating)

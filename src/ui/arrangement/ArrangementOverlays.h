@@ -73,7 +73,6 @@ struct ArrangementOverlayState
     void setChangeMarks (const juce::StringArray& labels,
                          const std::vector<std::pair<int, int>>& ranges,
                          const juce::StringArray& trackNames);
-    void clearChangeMarks();
     /** One tick of the regenerating overlay's pulse; false when it is not shown. */
     bool advancePulse();
 

@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -42,6 +37,7 @@ void ArrangementView::LanesCanvasComponent::mouseDown (const juce::MouseEvent& e
 ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     : engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setOpaque (true);
     setWantsKeyboardFocus (true);
     setupToolbar();
@@ -109,6 +105,7 @@ ArrangementView::~ArrangementView()
 //==============================================================================
 void ArrangementView::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (state != nullptr && state == project)
     {
         reloadFromProject();
@@ -139,6 +136,7 @@ void ArrangementView::setProjectState (Project::ProjectState* state)
 
 void ArrangementView::reloadFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -170,6 +168,7 @@ void ArrangementView::reloadFromProject()
 
 void ArrangementView::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bpm = juce::jlimit (40, 240, newBpm);
     songLength.bars = -1;
 
@@ -190,6 +189,7 @@ void ArrangementView::setBpm (int newBpm)
 
 void ArrangementView::setZoom (float newZoom)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     zoom = juce::jlimit (0.1f, 10.0f, newZoom);
 
     for (auto* lane : lanes)
@@ -221,6 +221,7 @@ void ArrangementView::placeLaneVisibleArea (TrackLaneContent& lane) const
 
 void ArrangementView::layoutLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int canvasWidth = juce::jmax (lanesViewport.getWidth(), 1000, juce::roundToInt (zoom * 100.0 * 600.0));
 
     if (juce::isPositiveAndBelow (focusedTrackIndex, lanes.size()))
@@ -308,6 +309,7 @@ void ArrangementView::layoutLanes()
 
 void ArrangementView::updateVisibleRange (bool repaintRuler)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     scrollStartSeconds = lanesViewport.getViewPositionX() / (zoom * 100.0);
 
     for (auto* lane : lanes)
@@ -454,6 +456,7 @@ void ArrangementView::deleteTrackFromLane (int trackIndex)
 
 void ArrangementView::syncLanesWithTracks()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int target = trackList.getNumTracks();
 
     while (lanes.size() > target)
@@ -490,6 +493,7 @@ void ArrangementView::syncLanesWithTracks()
 
 void ArrangementView::pushHeaderPropertiesToLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int selected = getSelectedTrack();
 
     for (int i = 0; i < lanes.size(); ++i)
@@ -589,6 +593,7 @@ void ArrangementView::laneMidiClipSelected (int trackIndex, const juce::String& 
 
 bool ArrangementView::deleteSelectedAudioClip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || selectedAudioClipId.isEmpty())
         return false;
 
@@ -611,30 +616,16 @@ int ArrangementView::getSelectedTrack() const { return trackList.getSelectedInde
 
 void ArrangementView::setRecordTargetTrack (int trackIndex, bool armed, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     recordTarget = trackIndex;
     recordTargetRecord = trackIndex >= 0 && armed;
     recordTargetOverdub = trackIndex >= 0 && overdub;
     trackList.setRecordTargetTrack (trackIndex, armed, overdub);
 }
 
-juce::Rectangle<int> ArrangementView::getRecordSwitchBounds (int trackIndex) const
-{
-    if (auto* header = trackList.getTrackHeader (trackIndex))
-        return getLocalArea (&header->recordButton, header->recordButton.getLocalBounds());
-
-    return {};
-}
-
-juce::Rectangle<int> ArrangementView::getOverdubSwitchBounds (int trackIndex) const
-{
-    if (auto* header = trackList.getTrackHeader (trackIndex))
-        return getLocalArea (&header->overdubButton, header->overdubButton.getLocalBounds());
-
-    return {};
-}
-
 void ArrangementView::performHeaderMenuItem (int trackIndex, int item)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (item)
     {
         case openVocalFxChain: vocalFxChainRequested (trackIndex); break;
@@ -650,6 +641,7 @@ void ArrangementView::refreshTakeInfo() { trackList.refreshTakeInfo(); }
 
 void ArrangementView::reportStatus (const juce::String& text, bool isError)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([&] (Listener& l) { l.statusMessage (text, isError); });
 }
 

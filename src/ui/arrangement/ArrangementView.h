@@ -154,9 +154,6 @@ public:
     int getRecordTargetTrack() const noexcept { return recordTarget; }
     bool isRecordTargetRecording() const noexcept { return recordTargetRecord; }
     bool isRecordTargetOverdub() const noexcept { return recordTargetOverdub; }
-    /** The header's "R" and "OVR" buttons in view coordinates; empty for a missing header. */
-    juce::Rectangle<int> getRecordSwitchBounds (int trackIndex) const;
-    juce::Rectangle<int> getOverdubSwitchBounds (int trackIndex) const;
     /** Runs one item of a track header's menu. */
     void performHeaderMenuItem (int trackIndex, int item);
     void refreshTakeInfo();
@@ -338,7 +335,7 @@ private:
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
 
     // hxv::AudioEngine::Listener, posted to the message thread
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void audioDeviceChanged() override;
     void playheadMoved (double seconds) override;
 

@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -156,6 +151,7 @@ void ArrangementView::takeChipClicked (int trackIndex, int takeNumber)
 //==============================================================================
 void ArrangementView::setFocusedTrack (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex == focusedTrackIndex)
         return;
 
@@ -172,6 +168,7 @@ void ArrangementView::setFocusedTrack (int trackIndex)
 
 void ArrangementView::exitFocusView()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (focusedTrackIndex == -1)
         return;
 
@@ -212,6 +209,7 @@ juce::PopupMenu ArrangementView::buildTrackContextMenu (int trackIndex) const
 
 void ArrangementView::showTrackContextMenu (const juce::MouseEvent& event)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto position = event.getEventRelativeTo (this).getPosition();
     const int trackIndex = trackIndexForMenuAt (position);
     const double beat = xToSnappedBeat ((float) position.x);
@@ -228,6 +226,7 @@ void ArrangementView::showTrackContextMenu (const juce::MouseEvent& event)
 
 void ArrangementView::performTrackMenuItem (int itemId, int trackIndex, double beat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     using namespace ArrangementTrackMenu;
     const int start = loopStartBar, end = loopEndBar;
 

@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "ui/arrangement/ArrangementFollow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -11,7 +12,6 @@ namespace
 constexpr double stoppedThreshold = 0.01;
 constexpr double runningThreshold = 0.005;
 
-bool isRunningState (int state) noexcept { return state == 1 || state == 2; }
 } // namespace
 
 // The 33 ms tick: engine loop flag, monitoring button, meters, overlay pulse, then the playhead.
@@ -20,7 +20,7 @@ void ArrangementView::timerCallback()
     if (! shownOnTick.isShowing (*this))
         return;
 
-    const bool running = isRunningState (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransportState());
 
     if (engine.isLoopEnabled() != loopEnabled)
     {
@@ -83,7 +83,7 @@ void ArrangementView::timerCallback()
         repaintPlayheadMove (shownBefore);
 }
 
-void ArrangementView::transportStateChanged (int state)
+void ArrangementView::transportStateChanged (hxv::TransportState state)
 {
     juce::Component::SafePointer<ArrangementView> safeThis (this);
     juce::MessageManager::callAsync (
@@ -94,11 +94,11 @@ void ArrangementView::transportStateChanged (int state)
             if (self == nullptr)
                 return;
 
-            if (state != 0)
+            if (state != hxv::TransportState::stopped)
             {
                 self->setAllPlayheads (self->engine.getCurrentPosition());
 
-                if (isRunningState (state))
+                if (hxv::isRunning (state))
                     self->scrollToPlayhead (self->playheadSeconds <= stoppedThreshold);
             }
             else
@@ -134,6 +134,7 @@ void ArrangementView::playheadMoved (double seconds)
 
 void ArrangementView::scrollToPlayhead (bool toStart)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto target = ArrangementFollow::computeFollowScroll (followPlayhead, playheadSeconds, zoom,
                                                                 lanesViewport.getViewWidth(),
                                                                 lanesViewport.getViewPositionX(), toStart);
@@ -148,6 +149,7 @@ void ArrangementView::scrollToPlayhead (bool toStart)
 
 void ArrangementView::refreshMonitoringStatus()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto status = ArrangementFollow::describeMonitoringStatus (engine.isAudioFileLoaded(),
                                                                      engine.isMidiSequenceLoaded(),
                                                                      engine.isMidiSequenceMode());

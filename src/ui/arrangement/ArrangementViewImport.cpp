@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "ui/arrangement/AudioImportQueue.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -150,6 +151,7 @@ void ArrangementView::finishDroppedImport (const juce::ValueTree& target, const 
 
 void ArrangementView::showImportAudioChooser (int trackIndex, double startBeat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || ! project->isAudioTrackIndex (trackIndex))
         return;
 
@@ -169,6 +171,7 @@ void ArrangementView::showImportAudioChooser (int trackIndex, double startBeat)
 
 void ArrangementView::importChosenAudioFile (int trackIndex, const juce::File& file, double startBeat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
         return;
 
@@ -177,6 +180,7 @@ void ArrangementView::importChosenAudioFile (int trackIndex, const juce::File& f
 
 bool ArrangementView::importAudioFileToTrack (int trackIndex, const juce::File& file, double startBeat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || ! isSupportedAudioFile (file) || ! project->isAudioTrackIndex (trackIndex))
         return false;
 

@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementView.h"
 
 #include "ui/arrangement/AudioInputRequest.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {
@@ -8,6 +9,7 @@ namespace UI
 // cool-downs for devices that failed.
 void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = project != nullptr ? project->getTrack (trackIndex) : juce::ValueTree();
     const auto error = engine.enableAudioInput (requiredInputChannelsFor (track), retry);
 

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackMeterFeed.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {
@@ -10,6 +11,7 @@ namespace UI
 // tracks; the note scan walks the project's notes on each tick while playing.
 void ArrangementView::updateTrackMeters()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int count = trackList.getNumTracks();
     auto& audioTracks = engine.getAudioTrackEngine();
 
@@ -28,10 +30,10 @@ void ArrangementView::updateTrackMeters()
         state.audioTrackId = project != nullptr && state.audio ? project->getAudioTrackId (i) : -1;
     }
 
-    const int transport = engine.getTransportState();
+    const auto transport = engine.getTransportState();
     const bool referencePlays = engine.isAudioFileLoaded()
                                 && (! engine.isMidiSequenceMode() || ! engine.isMidiSequenceLoaded());
-    const bool midiSilent = (transport != 1 && transport != 2) || masterReferenceMode || referencePlays
+    const bool midiSilent = ! hxv::isRunning (transport) || masterReferenceMode || referencePlays
                             || project == nullptr || bpm <= 0;
 
     std::vector<float> activity;

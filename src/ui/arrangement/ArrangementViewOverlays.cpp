@@ -3,6 +3,7 @@
 #include "ui/arrangement/ArrangementOverlayPainting.h"
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/ThreadChecks.h"
 
 // The view's overlays: the regenerating, repaired and change-mark state with its setters, the song
 // sections of the ruler, and everything painted over the track list and the lanes.
@@ -11,12 +12,14 @@ namespace UI
 {
 void ArrangementView::setRegeneratingBars (int startBar, int endBar, const juce::StringArray& trackNames, bool show)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     overlays.setRegenerating (startBar, endBar, trackNames, show);
     repaint();
 }
 
 void ArrangementView::clearRegeneratingBars()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     overlays.clearRegenerating();
     repaint();
 }
@@ -26,12 +29,14 @@ void ArrangementView::setRepairedBars (int startBar,
                                        const juce::StringArray& trackNames,
                                        const juce::String& label)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     overlays.setRepaired (startBar, endBar, trackNames, label);
     repaint();
 }
 
 void ArrangementView::clearRepairedBars()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (overlays.clearRepaired())
         repaint();
 }
@@ -40,12 +45,14 @@ void ArrangementView::setChangeMarks (const juce::StringArray& labels,
                                       const std::vector<std::pair<int, int>>& barRanges,
                                       const juce::StringArray& trackNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     overlays.setChangeMarks (labels, barRanges, trackNames);
     repaint();
 }
 
 bool ArrangementView::advanceRegeneratingPulse()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! overlays.advancePulse())
         return false;
 
@@ -58,6 +65,7 @@ bool ArrangementView::advanceRegeneratingPulse()
 
 void ArrangementView::repaintPlayheadMove (double previousSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto geometry = getGeometry();
     const auto area = getLocalBounds();
 
@@ -67,12 +75,14 @@ void ArrangementView::repaintPlayheadMove (double previousSeconds)
 
 void ArrangementView::setSongSections (const std::vector<SongSection>& sections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     songSections = sections;
     repaint();
 }
 
 void ArrangementView::setHighlightedSections (const std::vector<ArrangementSection>& sections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     highlightedSections = sections;
     songSections.clear();
 
@@ -84,6 +94,7 @@ void ArrangementView::setHighlightedSections (const std::vector<ArrangementSecti
 
 void ArrangementView::clearSectionHighlight()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // The ruler keeps the song's sections; only the highlighted ones are let go.
     highlightedSections.clear();
     repaint();
@@ -143,6 +154,7 @@ std::vector<juce::Rectangle<float>> ArrangementView::getChangeMarkRects() const
 
 void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerArea)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     RulerContent content;
     content.sections = songSections;
     content.songBars = computeSongLengthBars();

@@ -2,6 +2,7 @@
 
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/ArrangementFollow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -72,6 +73,7 @@ int ArrangementView::trackIndexAtY (int y) const
 
 void ArrangementView::seekToX (float x)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const double pixelsPerSecond = zoom * 100.0;
 
     if (pixelsPerSecond <= 0.0)
@@ -98,6 +100,7 @@ void ArrangementView::setAllPlayheads (double seconds)
 
 void ArrangementView::refreshBarRangeLabel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int lo = juce::jmin (loopStartBar, loopEndBar);
     const int hi = juce::jmax (loopStartBar, loopEndBar);
     barRangeLabel.setText ("Bars " + juce::String (lo + 1) + "-" + juce::String (juce::jmax (hi, lo + 1)),
@@ -106,6 +109,7 @@ void ArrangementView::refreshBarRangeLabel()
 
 void ArrangementView::syncLoopToEngine (bool seekIntoLoop)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto bounds = ArrangementFollow::loopBoundsSeconds (loopStartBar, loopEndBar, bpm);
 
     if (! bounds.has_value())
@@ -135,6 +139,7 @@ void ArrangementView::syncLoopToEngine (bool seekIntoLoop)
 
 void ArrangementView::refreshLoopButtonColours()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopButton.setColour (juce::TextButton::buttonColourId, juce::Colour (Palette::trackBackground));
     loopButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (ArrangementColours::loopOn));
     loopButton.setColour (juce::TextButton::textColourOffId, juce::Colour (ArrangementColours::lightText));

@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/ArrangementView.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -192,6 +187,7 @@ void ArrangementView::layoutToolbar (int width, int height)
 
 void ArrangementView::setSnapDivision (int division)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     snapDivision = division;
 
     for (auto* lane : lanes)
@@ -221,6 +217,7 @@ void ArrangementView::runExpandAll()
 
 void ArrangementView::toggleLiveMix()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! hasBothSources (engine))
         return;
 
@@ -246,6 +243,7 @@ void ArrangementView::toggleLiveMix()
 
 void ArrangementView::setMasterReferenceMode (bool masterActive)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool enabled = hasBothSources (engine);
     const auto text = masterActive ? juce::String ("Master WAV") : juce::String ("Live Mix");
     const auto& tooltip = masterActive ? masterTooltip : liveMixTooltip;
@@ -267,6 +265,7 @@ void ArrangementView::setMasterReferenceMode (bool masterActive)
 //==============================================================================
 void ArrangementView::zoomToFit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -353,6 +352,7 @@ int ArrangementView::countSongLengthBars() const
 
 void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int limit = juce::jmax (computeSongLengthBars(), 1024);
     loopStartBar = startBar < 0 ? 0 : juce::jmin (startBar, limit - 1);
     loopEndBar = juce::jlimit (loopStartBar + 1, limit, endBar);
@@ -368,6 +368,7 @@ void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)
 
 void ArrangementView::clearLoopRegion()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopEnabled = false;
     barRangeActive = false;
     loopButton.setToggleState (false, juce::dontSendNotification);

@@ -1,5 +1,7 @@
 #include "ui/arrangement/ClipPictureCache.h"
 
+#include "util/ThreadChecks.h"
+
 namespace UI
 {
 bool ClipPictureCache::Key::operator== (const Key& o) const noexcept
@@ -47,6 +49,7 @@ juce::Image& ClipPictureCache::preparePicture (Entry& entry)
 
 void ClipPictureCache::keepOnly (const std::function<bool (const juce::String& clipId)>& stillThere)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto it = entries.begin(); it != entries.end();)
         it = stillThere (it->first) ? std::next (it) : entries.erase (it);
 }

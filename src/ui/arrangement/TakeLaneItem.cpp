@@ -1,6 +1,7 @@
 #include "ui/arrangement/TakeLaneItem.h"
 
 #include "ui/arrangement/TakeLaneColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -42,6 +43,7 @@ TakeLaneItem::TakeLaneItem (const GenerationTake& t, int i)
     , variationName (variationDisplayName (t.variationType))
     , variationBadge (variationBadgeText (t.variationType))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setTooltip (makeTakeTooltip (label, take, variationName));
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
@@ -72,6 +74,7 @@ TakeLaneItem::TakeLaneItem (const GenerationTake& t, int i)
 
 void TakeLaneItem::setRating (TakeRating newRating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     rating = newRating;
     likeButton.setToggleState (rating == TakeRating::liked, juce::dontSendNotification);
     dislikeButton.setToggleState (rating == TakeRating::disliked, juce::dontSendNotification);
@@ -80,6 +83,7 @@ void TakeLaneItem::setRating (TakeRating newRating)
 
 void TakeLaneItem::toggleRating (TakeRating clicked)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto newRating = rating == clicked ? TakeRating::none : clicked;
     setRating (newRating);
 
@@ -89,6 +93,7 @@ void TakeLaneItem::toggleRating (TakeRating clicked)
 
 void TakeLaneItem::setActive (bool shouldBeActive)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isActive == shouldBeActive)
         return;
 
@@ -98,6 +103,7 @@ void TakeLaneItem::setActive (bool shouldBeActive)
 
 void TakeLaneItem::setAuditioning (bool shouldAudition)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isAuditioning == shouldAudition)
         return;
 

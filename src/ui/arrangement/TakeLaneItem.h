@@ -34,7 +34,6 @@ public:
     bool isActiveTake() const noexcept { return isActive; }
     void setAuditioning (bool);
     bool isAuditioningTake() const noexcept { return isAuditioning; }
-    bool isHoveredTake() const noexcept { return isHovered; }
 
     juce::TextButton& getAuditionButton() noexcept { return auditionButton; }
     juce::TextButton& getLikeButton() noexcept { return likeButton; }

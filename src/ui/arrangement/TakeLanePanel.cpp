@@ -1,10 +1,6 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/TakeLanePanel.h"
+
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -92,6 +88,7 @@ void TakeLanePanel::StatusPill::paint (juce::Graphics& g)
 //==============================================================================
 TakeLanePanel::TakeLanePanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setText ("Take Lanes", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (13.5f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe6e6ec));
@@ -138,6 +135,7 @@ TakeLanePanel::~TakeLanePanel()
 //==============================================================================
 void TakeLanePanel::setTakes (const juce::var& description)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     clearLanes();
 
     if (!description.isObject())
@@ -185,6 +183,7 @@ void TakeLanePanel::setTakes (const juce::var& description)
 
 void TakeLanePanel::clearLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     lanes.clear();
     setStatus (clickHint, juce::Colour (neutralColour));
     resized();
@@ -231,6 +230,7 @@ TrackTakeLaneContainer* TakeLanePanel::findTrackLane (const juce::String& trackN
 
 void TakeLanePanel::setActiveTake (const juce::String& trackName, const juce::String& takeReference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* lane = findTrackLane (trackName))
         if (const auto takeId = lane->resolveTakeName (takeReference); takeId.isNotEmpty())
             lane->setActiveTake (takeId);
@@ -238,6 +238,7 @@ void TakeLanePanel::setActiveTake (const juce::String& trackName, const juce::St
 
 void TakeLanePanel::setTakeRating (const juce::String& trackName, const juce::String& takeReference, int rating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* lane = findTrackLane (trackName))
         if (const auto takeId = lane->resolveTakeName (takeReference); takeId.isNotEmpty())
             lane->setTakeRating (takeId, rating);
@@ -245,6 +246,7 @@ void TakeLanePanel::setTakeRating (const juce::String& trackName, const juce::St
 
 void TakeLanePanel::confirmTakeSelection (const juce::String& trackName, const juce::String& takeReference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto shown = takeReference;
 
     if (auto* lane = findTrackLane (trackName))
@@ -337,6 +339,7 @@ std::map<juce::String, juce::String> TakeLanePanel::selectFavoriteTakes()
 
 void TakeLanePanel::pickFavorites()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (lanes.empty())
     {
         setStatus ("No takes loaded to pick favorites from.", juce::Colour (neutralColour));
@@ -350,6 +353,7 @@ void TakeLanePanel::pickFavorites()
 
 void TakeLanePanel::resetComp()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto& lane : lanes)
         if (!lane->getItems().empty())
             lane->setActiveTake (lane->getItems().front()->getTakeId());
@@ -360,6 +364,7 @@ void TakeLanePanel::resetComp()
 
 void TakeLanePanel::showSaveCompMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::PopupMenu menu;
     menu.addItem (1, "Export Master WAV (Backend Rendered)...");
     menu.addItem (2, "Export Live Mix WAV...");
@@ -377,6 +382,7 @@ void TakeLanePanel::showSaveCompMenu()
 
 void TakeLanePanel::handleSaveCompMenuResult (int itemId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (itemId)
     {
         case 1:

@@ -90,7 +90,6 @@ public:
     juce::Viewport& getLanesViewport() noexcept { return lanesViewport; }
     juce::TextButton& getPickFavoritesButton() noexcept { return pickFavoritesButton; }
     juce::TextButton& getResetButton() noexcept { return resetButton; }
-    juce::TextButton& getSaveCompButton() noexcept { return saveCompButton; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
 
     void paint (juce::Graphics&) override;

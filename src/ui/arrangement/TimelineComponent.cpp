@@ -1,10 +1,6 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/TimelineComponent.h"
+
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -26,6 +22,7 @@ TimelineComponent::TimelineComponent (AppState& state, hxv::AudioEngine& audioEn
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.addListener (this);
     bpm = appState.getBpm();
     startTimer (33);
@@ -39,12 +36,14 @@ TimelineComponent::~TimelineComponent()
 
 void TimelineComponent::notifyLoopRangeChanged()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto start = loopStart, end = loopEnd;
     listeners.call ([start, end] (Listener& l) { l.loopRangeChanged (start, end); });
 }
 
 void TimelineComponent::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bpm = juce::jlimit (30, 300, newBpm);
     repaint();
 }
@@ -62,6 +61,7 @@ double TimelineComponent::getEffectiveBpm() const
 
 void TimelineComponent::setLoopRange (double start, double end)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!std::isfinite (start) || !std::isfinite (end) || start < 0.0 || start >= end)
         return;
 
@@ -79,6 +79,7 @@ void TimelineComponent::setLoopRange (double start, double end)
 
 void TimelineComponent::clearLoopRange()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopStart = loopEnd = -1.0;
     dragMode = noDrag;
     engine.setLoopRegion (-1.0, -1.0);
@@ -292,9 +293,7 @@ void TimelineComponent::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void TimelineComponent::timerCallback()
 {
-    const int state = engine.getTransportState();
-
-    if (state != 1 && state != 2)
+    if (! hxv::isRunning (engine.getTransportState()))
         return;
 
     position = engine.getCurrentPosition();

@@ -77,7 +77,7 @@ public:
 private:
     void seekTo (double x);
     void timerCallback() override;
-    void transportStateChanged (int) override {}
+    void transportStateChanged (hxv::TransportState) override {}
     void playheadMoved (double seconds) override;
 
     AppState& appState;

@@ -96,6 +96,7 @@ public:
     void setFadersDimmed (bool);
     void setInputChannelNamesProvider (std::function<juce::StringArray()>);
     void refreshInputChannelList();
+    /** Rebuilds the input channel list when the track list or the arrangement asks. */
     void refreshInputChannels();
     void applyTrackKind();
     void refreshFromTree();

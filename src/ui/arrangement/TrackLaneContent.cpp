@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/TrackLaneContent.h"
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -28,6 +23,7 @@ TrackLaneContent::TrackLaneContent (int index, hxv::AudioEngine& audioEngine, Cl
       engine (audioEngine),
       waveformCache (cache)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     buildInputControls();
     setWantsKeyboardFocus (true);
     setOpaque (true); // paint fills the whole lane, so the canvas and the view behind it are not drawn
@@ -53,6 +49,7 @@ TrackLaneContent::~TrackLaneContent()
 //==============================================================================
 void TrackLaneContent::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     projectState = state;
     // The roll lets go of a project the lane lets go of, so it never listens to a freed one.
     pianoRoll->setProjectState (state);
@@ -66,6 +63,7 @@ void TrackLaneContent::setProjectState (Project::ProjectState* state)
 
 void TrackLaneContent::setExpanded (bool shouldBeExpanded)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (expanded == shouldBeExpanded)
         return;
 
@@ -88,6 +86,7 @@ void TrackLaneContent::setExpanded (bool shouldBeExpanded)
 
 void TrackLaneContent::setLaneKind (int kind)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (laneKind == kind)
         return;
 
@@ -100,6 +99,7 @@ void TrackLaneContent::setLaneKind (int kind)
 
 void TrackLaneContent::setTrackIndex (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackIndex = index;
     pianoRoll->setActiveTrack (index);
     refreshInputControls();
@@ -108,6 +108,7 @@ void TrackLaneContent::setTrackIndex (int index)
 
 void TrackLaneContent::setTrackInfo (const juce::String& name, juce::uint32 colour, bool selected)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool nameChanged = name != trackName;
     trackName = name;
     trackColour = colour;
@@ -121,6 +122,7 @@ void TrackLaneContent::setTrackInfo (const juce::String& name, juce::uint32 colo
 
 void TrackLaneContent::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (newBpm <= 0 || newBpm == bpm)
         return;
 
@@ -131,6 +133,7 @@ void TrackLaneContent::setBpm (int newBpm)
 
 void TrackLaneContent::setHorizontalZoom (float newZoom)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     zoom = newZoom;
     pianoRoll->setHorizontalZoom (newZoom);
     repaint();
@@ -138,6 +141,7 @@ void TrackLaneContent::setHorizontalZoom (float newZoom)
 
 void TrackLaneContent::setVisibleArea (int x, int width)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     visibleX = juce::jmax (x, 0);
     visibleWidth = juce::jmax (width, 200);
 
@@ -147,6 +151,7 @@ void TrackLaneContent::setVisibleArea (int x, int width)
 
 void TrackLaneContent::setSelectedMidiClip (const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selectedMidiClipId == clipId)
         return;
 
@@ -156,6 +161,7 @@ void TrackLaneContent::setSelectedMidiClip (const juce::String& clipId)
 
 void TrackLaneContent::setSelectedAudioClip (const juce::String& clipId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selectedAudioClipId == clipId)
         return;
 
@@ -183,6 +189,7 @@ double TrackLaneContent::snapToGrid (double beat, int division) noexcept
 
 void TrackLaneContent::fitRollToTrackRole()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto text = trackName.toLowerCase();
     bool drum = false, pads = false;
 

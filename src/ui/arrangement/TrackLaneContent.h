@@ -169,8 +169,6 @@ public:
     static juce::String makeAudioClipLabel (const hxv::AudioClipInfo& clip);
     /** A relative clip path resolved against the project file's folder, when that folder exists. */
     static juce::String resolveClipPath (const juce::String& storedPath, const juce::String& projectFile);
-    /** The preview of the clip being dragged, or an empty clip. */
-    const hxv::AudioClipInfo& getAudioDragPreview() const noexcept { return audioDragPreview; }
 
     //==============================================================================
     // Input row of an expanded audio lane

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "project/ProjectState.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -332,6 +333,7 @@ void TrackLaneContent::showAudioLaneMenu (double beat)
 
 void TrackLaneContent::performAudioLaneMenuItem (int item, double beat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Each request may make the arrangement rebuild its lanes and delete this one, so the
     // callback runs from a copy and nothing of the lane is touched after it.
     const int index = trackIndex;
@@ -401,6 +403,7 @@ void TrackLaneContent::showAudioClipMenu (const hxv::AudioClipInfo& clip)
 
 void TrackLaneContent::performAudioClipMenuItem (const hxv::AudioClipInfo& clip, int item, double beat, double tempo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (item <= 0 || projectState == nullptr)
         return;
 
@@ -434,6 +437,7 @@ void TrackLaneContent::performAudioClipMenuItem (const hxv::AudioClipInfo& clip,
 
 void TrackLaneContent::showClipGainDialog (const hxv::AudioClipInfo& clip)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* window = new juce::AlertWindow ("Clip Gain", "Enter clip gain in dB (-12.0 to +12.0):",
                                           juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("gain", juce::String (clip.gainDb, 1), "Gain (dB):");

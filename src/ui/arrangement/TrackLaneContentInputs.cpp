@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {
@@ -96,6 +97,7 @@ void TrackLaneContent::buildInputControls()
 
 void TrackLaneContent::layoutInputControls()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool visible = expanded && laneKind == audioLane;
     const std::initializer_list<std::pair<juce::Component*, int>> row {
         { &trimLabel, 4 }, { &trimSlider, 12 }, { &hpfLabel, 4 }, { &hpfBox, 12 },
@@ -128,6 +130,7 @@ void TrackLaneContent::layoutInputControls()
 
 void TrackLaneContent::refreshInputControls()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (laneKind != audioLane || projectState == nullptr)
         return;
 

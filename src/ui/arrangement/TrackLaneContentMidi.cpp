@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/TrackNoteIndex.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 #include <map>
@@ -148,6 +149,7 @@ juce::Rectangle<float> TrackLaneContent::getMidiClipBounds (const Project::MidiC
 
 TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> point)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     MidiHit result;
 
     if (projectState == nullptr || laneKind != midiLane || expanded)
@@ -304,6 +306,7 @@ bool TrackLaneContent::midiKeyPressed (const juce::KeyPress& key)
 
 bool TrackLaneContent::duplicateSelectedMidiClip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
@@ -319,6 +322,7 @@ bool TrackLaneContent::duplicateSelectedMidiClip()
 
 bool TrackLaneContent::splitSelectedMidiClipAtPlayhead()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
@@ -334,6 +338,7 @@ bool TrackLaneContent::splitSelectedMidiClipAtPlayhead()
 
 bool TrackLaneContent::deleteSelectedMidiClip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
@@ -379,6 +384,7 @@ void TrackLaneContent::showMidiClipMenu (const Project::MidiClipInfo& clip)
 
 void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& clip, int item, double beat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (item <= 0 || projectState == nullptr)
         return;
 
@@ -412,6 +418,7 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
 
 void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& clip)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* window = new juce::AlertWindow ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", clip.name, "Name:");
     window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/TrackListComponent.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -25,6 +20,7 @@ constexpr int defaultLayoutWidth = 240;
 
 TrackListComponent::TrackListComponent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto argb : { 0xff00d4aau, 0xff2196f3u, 0xff4caf50u, 0xffff6b00u,
                        0xff9c27b0u, 0xffe91e63u, 0xffffca28u, 0xfff44336u })
         palette.add (juce::Colour (argb));
@@ -62,12 +58,14 @@ bool TrackListComponent::trackIndexLess (const juce::ValueTree& a, const juce::V
 
 void TrackListComponent::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     project = state;
     rebuildFromProject (true);
 }
 
 void TrackListComponent::tracksRemoved()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Inside the tree's removal notice: tracks made here would be fed to a removal of every track,
     // which removes until none is left, for ever. The list shows what is left, and an empty project
     // gets its tracks once the removal is over.
@@ -162,6 +160,7 @@ int TrackListComponent::projectIndexAt (int position) const
 
 void TrackListComponent::refreshTakeInfo()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (int i = 0; i < headers.size(); ++i)
     {
         auto* header = headers[i];
@@ -190,6 +189,7 @@ void TrackListComponent::refreshTakeInfo()
 //==============================================================================
 void TrackListComponent::selectTrack (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (index, headers.size()))
         return;
 
@@ -244,6 +244,7 @@ TrackListComponent::RowLayout TrackListComponent::computeRowLayout() const
 
 void TrackListComponent::layoutRows()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int width = viewport.getWidth() > 0 ? viewport.getWidth() : defaultLayoutWidth;
     const auto layout = computeRowLayout();
 
@@ -266,6 +267,7 @@ void TrackListComponent::layoutRows()
 
 void TrackListComponent::setBottomPadding (int padding)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     padding = juce::jmax (0, padding);
     if (padding == bottomPadding)
         return;
@@ -275,6 +277,7 @@ void TrackListComponent::setBottomPadding (int padding)
 
 void TrackListComponent::setAllExpanded (bool expanded)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* header : headers)
         header->setExpanded (expanded);
     layoutRows();
@@ -284,6 +287,7 @@ void TrackListComponent::setAllExpanded (bool expanded)
 
 void TrackListComponent::setMasterReferenceMode (bool masterActive)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = masterActive != masterReferenceMode;
     masterReferenceMode = masterActive;
     for (auto* header : headers)
@@ -294,6 +298,7 @@ void TrackListComponent::setMasterReferenceMode (bool masterActive)
 
 void TrackListComponent::setRecordTargetTrack (int index, bool armed, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (int i = 0; i < headers.size(); ++i)
     {
         auto* header = headers[i];
@@ -310,6 +315,7 @@ void TrackListComponent::setRecordTargetTrack (int index, bool armed, bool overd
 //==============================================================================
 void TrackListComponent::setInputChannelNamesProvider (std::function<juce::StringArray()> provider)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     inputChannelNamesProvider = std::move (provider);
     for (auto* header : headers)
         header->setInputChannelNamesProvider (inputChannelNamesProvider);
@@ -317,6 +323,7 @@ void TrackListComponent::setInputChannelNamesProvider (std::function<juce::Strin
 
 void TrackListComponent::refreshAudioInputLists()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* header : headers)
         if (header->isAudioTrack)
             header->refreshInputChannelList();
@@ -324,18 +331,21 @@ void TrackListComponent::refreshAudioInputLists()
 
 void TrackListComponent::setInstrumentMap (const PresetsByCategory& presets)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     instrumentMap = presets;
     refreshInstrumentCatalog();
 }
 
 void TrackListComponent::setExpansionList (const std::vector<SharedInstrumentCatalog::Entry>& entries)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     expansionList = entries;
     refreshInstrumentCatalog();
 }
 
 void TrackListComponent::refreshInstrumentCatalog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     sharedCatalog = buildSharedInstrumentCatalog (instrumentMap, expansionList);
     for (auto* header : headers)
         header->setInstrumentCatalog (sharedCatalog);
@@ -343,6 +353,7 @@ void TrackListComponent::refreshInstrumentCatalog()
 
 void TrackListComponent::setVst3Instruments (const std::vector<Vst3InstrumentChoice>& instruments)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     vst3Instruments = instruments;
     for (auto* header : headers)
         header->setVst3Instruments (vst3Instruments);
@@ -351,6 +362,7 @@ void TrackListComponent::setVst3Instruments (const std::vector<Vst3InstrumentCho
 //==============================================================================
 void TrackListComponent::setNumTracks (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     count = juce::jmax (0, count);
 
     while (headers.size() > count)

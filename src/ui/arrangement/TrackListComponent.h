@@ -88,7 +88,6 @@ public:
     RowLayout computeRowLayout() const;
     void layoutRows();
     void setBottomPadding (int padding);
-    int getBottomPadding() const noexcept { return bottomPadding; }
     void setAllExpanded (bool expanded);
     void setMasterReferenceMode (bool masterActive);
     bool isMasterReferenceMode() const noexcept { return masterReferenceMode; }
@@ -104,6 +103,7 @@ public:
     void setVst3Instruments (const std::vector<Vst3InstrumentChoice>& instruments);
 
     void setNumTracks (int count);
+    /** The palette colour the next header added would take. */
     juce::Colour getNextTrackColour() const;
     juce::Colour getPaletteColour (int position) const;
 

@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/arrangement/TrackListComponent.h"
 
 #include "project/Identifiers.h"
 #include "project/MidiClips.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -62,6 +57,7 @@ void copyTrackChildren (juce::ValueTree parent, const juce::Identifier& type, in
 //==============================================================================
 void TrackListComponent::showAddTrackMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::PopupMenu menu;
     menu.addItem (addMidiItem, "+ MIDI Track");
     menu.addSeparator();
@@ -80,6 +76,7 @@ void TrackListComponent::showAddTrackMenu()
 
 void TrackListComponent::handleAddTrackMenuResult (int itemId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (itemId)
     {
         case addMidiItem: addTrack (0, {}); break;
@@ -99,6 +96,7 @@ void TrackListComponent::rebuildAndSelect (int index)
 //==============================================================================
 bool TrackListComponent::addTrack (int kind, const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (kind == 1)
         return addAudioTrack (false, name);
 
@@ -129,6 +127,7 @@ bool TrackListComponent::addTrack (int kind, const juce::String& name)
 
 bool TrackListComponent::addAudioTrack (bool stereo, const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
         const auto track = project->addAudioTrack (name, stereo);
@@ -163,6 +162,7 @@ bool TrackListComponent::addAudioTrack (bool stereo, const juce::String& name)
 
 bool TrackListComponent::addPadTrack (const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trackName = name.isNotEmpty() ? name : padTrackName;
 
     if (project != nullptr)
@@ -190,6 +190,7 @@ bool TrackListComponent::addPadTrack (const juce::String& name)
 //==============================================================================
 void TrackListComponent::duplicateTrack (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* source = getTrackHeader (index);
     if (source == nullptr)
         return;
@@ -313,6 +314,7 @@ void TrackListComponent::copyTrackReferences (int sourceIndex, int newIndex, juc
 //==============================================================================
 void TrackListComponent::moveTrack (int fromIndex, int toIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int count = headers.size();
     if (! juce::isPositiveAndBelow (fromIndex, count) || ! juce::isPositiveAndBelow (toIndex, count)
         || fromIndex == toIndex)
@@ -353,6 +355,7 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
 
 void TrackListComponent::deleteTrack (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
         if (juce::isPositiveAndBelow (index, headers.size()) && project->deleteTrack (projectIndexAt (index)))

@@ -1,6 +1,7 @@
 #include "ui/arrangement/TrackTakeLaneContainer.h"
 
 #include "ui/arrangement/TakeLaneColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -10,6 +11,7 @@ TrackTakeLaneContainer::TrackTakeLaneContainer (const juce::String& name)
     : trackName (name)
     , accentColour (laneAccentColourForTrack (name))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto display = splitTrackDisplayName (name);
     displayTitle = display.title;
     displaySubtitle = display.subtitle;
@@ -18,6 +20,7 @@ TrackTakeLaneContainer::TrackTakeLaneContainer (const juce::String& name)
 
 void TrackTakeLaneContainer::setTakes (const std::vector<GenerationTake>& takes)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     items.clear();
     activeTakeName.clear();
     auditionedTakeName.clear();
@@ -117,6 +120,7 @@ juce::String TrackTakeLaneContainer::resolveTakeName (const juce::String& refere
 
 void TrackTakeLaneContainer::setActiveTake (const juce::String& reference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto name = resolveTakeName (reference);
 
     if (name.isEmpty())
@@ -131,6 +135,7 @@ void TrackTakeLaneContainer::setActiveTake (const juce::String& reference)
 
 juce::String TrackTakeLaneContainer::selectFirstTake()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (items.empty())
         return {};
 
@@ -141,6 +146,7 @@ juce::String TrackTakeLaneContainer::selectFirstTake()
 
 juce::String TrackTakeLaneContainer::selectFavoriteTake()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (items.empty())
         return {};
 
@@ -172,6 +178,7 @@ juce::String TrackTakeLaneContainer::getTakeMidiPath (const juce::String& refere
 
 void TrackTakeLaneContainer::setTakeRating (const juce::String& reference, int rating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* item = findItem (resolveTakeName (reference)))
         item->setRating (clampTakeRating (rating));
 
@@ -180,6 +187,7 @@ void TrackTakeLaneContainer::setTakeRating (const juce::String& reference, int r
 
 void TrackTakeLaneContainer::clearAudition()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auditionedTakeName.isEmpty())
         return;
 
@@ -191,6 +199,7 @@ void TrackTakeLaneContainer::clearAudition()
 
 void TrackTakeLaneContainer::refreshSummary()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto tooltip = trackName;
 
     if (!items.empty())

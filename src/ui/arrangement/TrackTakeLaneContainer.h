@@ -27,6 +27,7 @@ public:
     juce::String resolveTakeName (const juce::String& reference) const;
     /** A reference that resolves to nothing is kept as the active name while no item is active. */
     void setActiveTake (const juce::String& reference);
+    /** Makes the first take active and returns its id (empty when the row has none). */
     juce::String selectFirstTake();
     /** The first Liked take, else the first not Disliked, else the first. */
     juce::String selectFavoriteTake();
@@ -37,9 +38,6 @@ public:
     void refreshSummary();
 
     const juce::String& getTrackName() const noexcept { return trackName; }
-    const juce::String& getDisplayTitle() const noexcept { return displayTitle; }
-    const juce::String& getDisplaySubtitle() const noexcept { return displaySubtitle; }
-    juce::Colour getAccentColour() const noexcept { return accentColour; }
     const juce::String& getActiveTakeName() const noexcept { return activeTakeName; }
     const juce::String& getAuditionedTakeName() const noexcept { return auditionedTakeName; }
     const std::vector<std::unique_ptr<TakeLaneItem>>& getItems() const noexcept { return items; }

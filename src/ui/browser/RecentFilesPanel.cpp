@@ -3,12 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
-
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -72,6 +67,7 @@ RecentFilesPanel::RecentFilesPanel (AppState& state, hxv::AudioEngine& audioEngi
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setText ("Studio Files", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (15.0f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::primaryText));
@@ -160,6 +156,7 @@ RecentFilesPanel::~RecentFilesPanel()
 
 void RecentFilesPanel::setStudioFolder (const juce::File& folder)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! folder.isDirectory())
         return;
 
@@ -169,6 +166,7 @@ void RecentFilesPanel::setStudioFolder (const juce::File& folder)
 
 void RecentFilesPanel::rescan (bool force)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! studioFolder.isDirectory())
         return;
 
@@ -295,6 +293,7 @@ void RecentFilesPanel::updateButtonStates()
 
 void RecentFilesPanel::setChopToPadsAvailable (bool available)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chopAvailable = available;
     padsButton.setTooltip (available ? toolbarStyles[2].tooltip : chopUnavailableTip);
     updateButtonStates();
@@ -318,6 +317,7 @@ void RecentFilesPanel::updateEmptyStateText()
 
 void RecentFilesPanel::setFilter (int kind)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (kind == activeFilter)
         return;
 

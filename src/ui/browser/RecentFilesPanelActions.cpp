@@ -2,13 +2,10 @@
 
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "util/FileManagerLauncher.h"
+#include "util/ThreadChecks.h"
 
 // What the user does with a listed file: open it, add it as a track, audition, analyse or chop
 // it, show it in the file manager, and import audio from outside.
-
-#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 
 namespace
 {
@@ -21,6 +18,7 @@ bool isThere (const juce::File& file) { return file.getFullPathName().isNotEmpty
 
 void RecentFilesPanel::activateRow (int row)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (row, visibleEntries.size()))
         return;
 
@@ -97,6 +95,7 @@ juce::PopupMenu RecentFilesPanel::buildFileMenu (int row) const
 
 void RecentFilesPanel::showFileMenu (int row)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (row, visibleEntries.size()))
         return;
 
@@ -116,6 +115,7 @@ void RecentFilesPanel::showFileMenu (int row)
 
 void RecentFilesPanel::performFileMenuChoice (int choice, bool audioLayout, const juce::String& heldPath)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (choice)
     {
         case 2: revealSelectedFile(); return;
@@ -156,6 +156,7 @@ void RecentFilesPanel::performFileMenuChoice (int choice, bool audioLayout, cons
 
 void RecentFilesPanel::showMasterRowMenu (int row)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (row, visibleEntries.size()))
         return;
 
@@ -182,6 +183,7 @@ void RecentFilesPanel::showMasterRowMenu (int row)
 
 void RecentFilesPanel::performMasterMenuChoice (int choice, const juce::String& path)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::File file (path);
 
     if (path.isEmpty() || file.isDirectory())
@@ -202,6 +204,7 @@ void RecentFilesPanel::performMasterMenuChoice (int choice, const juce::String& 
 
 void RecentFilesPanel::openSelectedFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (openBusy || ! selectionIsValid())
         return;
 
@@ -260,6 +263,7 @@ bool RecentFilesPanel::takeSelectedAudioFile (juce::File& file)
 
 void RecentFilesPanel::addSelectedAsAudioTrack (bool atPlayhead)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::File file;
 
     if (takeSelectedAudioFile (file))
@@ -268,6 +272,7 @@ void RecentFilesPanel::addSelectedAsAudioTrack (bool atPlayhead)
 
 void RecentFilesPanel::chopSelectedToPads (int chopMode, bool openChopEditor)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::File file;
 
     if (chopAvailable && takeSelectedAudioFile (file))
@@ -276,6 +281,7 @@ void RecentFilesPanel::chopSelectedToPads (int chopMode, bool openChopEditor)
 
 void RecentFilesPanel::auditionSelectedAsMasterReference()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::File file;
 
     if (! takeSelectedAudioFile (file))
@@ -289,6 +295,7 @@ void RecentFilesPanel::auditionSelectedAsMasterReference()
 
 void RecentFilesPanel::revealSelectedFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selectionIsValid())
         util::revealInFileManager (visibleEntries.getReference (selectedIndex).file);
     else if (studioFolder.isDirectory())
@@ -297,6 +304,7 @@ void RecentFilesPanel::revealSelectedFile()
 
 void RecentFilesPanel::importAudioFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
     if (studioFolder.isDirectory())
@@ -317,6 +325,7 @@ void RecentFilesPanel::importAudioFile()
 
 void RecentFilesPanel::importChosenFile (const juce::File& chosen)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (chosen == juce::File() || chosen.isDirectory())
         return;
 

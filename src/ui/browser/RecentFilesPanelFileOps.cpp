@@ -3,6 +3,7 @@
 #include "ui/browser/StudioFileAlerts.h"
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
+#include "util/ThreadChecks.h"
 
 // Deleting to the desktop Trash, renaming in place, exporting a copy and rendering a song to WAV.
 // Every question is asked first; a choice made after the panel is gone changes nothing.
@@ -61,6 +62,7 @@ juce::String RecentFilesPanel::outsideStudioFolderText (const juce::File& studio
 
 void RecentFilesPanel::deleteSelectedFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! selectionIsValid())
         return;
 
@@ -95,6 +97,7 @@ void RecentFilesPanel::deleteSelectedFile()
 
 void RecentFilesPanel::deleteAllVisibleFiles()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int count = visibleEntries.size();
 
     if (count == 0)
@@ -180,6 +183,7 @@ juce::String RecentFilesPanel::renameStudioFile (const juce::File& file, const j
 
 void RecentFilesPanel::renameSelectedFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! selectionIsValid())
         return;
 
@@ -224,6 +228,7 @@ void RecentFilesPanel::renameSelectedFile()
 //==============================================================================
 void RecentFilesPanel::exportSelectedCopy()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! selectionIsValid())
         return;
 
@@ -258,6 +263,7 @@ void RecentFilesPanel::exportCopyChosen (const juce::File& source, const juce::F
 
 void RecentFilesPanel::exportSelectedMidiToWav()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! selectionIsValid())
         return;
 
@@ -276,6 +282,7 @@ void RecentFilesPanel::exportSelectedMidiToWav()
 
 void RecentFilesPanel::renderChosenFile (const juce::File& midiFile, const juce::File& chosen)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (chosen == juce::File())
         return;
 

@@ -1,5 +1,7 @@
 #include "ui/browser/StudioBrowserComponent.h"
 
+#include "util/ThreadChecks.h"
+
 namespace
 {
 constexpr juce::uint32 backgroundColour = 0xff1e1e1e, panelColour = 0xff252526, dividerColour = 0xff3f3f46;
@@ -48,6 +50,7 @@ juce::Rectangle<int> buttonIn (juce::Rectangle<int> row, int x, int width)
 
 StudioBrowserComponent::StudioBrowserComponent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto root = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Orvane").getChildFile ("WebKit");
     webProfileFolder = root.getChildFile ("Web");
     sandboxProfileFolder = root.getChildFile ("Sandbox");
@@ -326,6 +329,7 @@ void StudioBrowserComponent::refreshTabButtons()
 
 void StudioBrowserComponent::refreshHistoryButtons()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Only the page view knows its history; a press with nothing there would do nothing.
     const bool back = browserView != nullptr && browserView->canGoBack();
     const bool forward = browserView != nullptr && browserView->canGoForward();
@@ -337,6 +341,7 @@ void StudioBrowserComponent::refreshHistoryButtons()
 
 void StudioBrowserComponent::refreshModeControls()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool web = !isSandboxMode();
     colourButton (webButton, web ? accentColour : controlColour, web ? 0xffffffff : secondaryTextColour);
 
@@ -386,6 +391,7 @@ void StudioBrowserComponent::refreshModeControls()
 
 void StudioBrowserComponent::setAttachUrlEnabled (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     attachUrl = on;
     attachButton.setToggleState (on, juce::dontSendNotification);
     refreshAttachButton();
@@ -396,6 +402,7 @@ void StudioBrowserComponent::setAttachUrlEnabled (bool on)
 
 void StudioBrowserComponent::reportAttachedUrl()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto address = currentAddress();
 
     if (attachUrl && address.isNotEmpty() && onAttachedUrlChanged)
@@ -412,6 +419,7 @@ void StudioBrowserComponent::refreshAttachButton()
 
 void StudioBrowserComponent::setFloating (bool shouldFloat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     floating = shouldFloat;
     popOutButton.setButtonText (floating ? "Dock" : "Pop Out");
     popOutButton.setTooltip (floating ? "Dock Studio Browser back into the main workspace tab"

@@ -85,7 +85,6 @@ public:
     juce::String currentAddress() const;
     const juce::String& getCurrentUrl() const noexcept { return currentWebAddress; }
     void setAttachUrlEnabled (bool on);
-    bool isAttachUrlEnabled() const noexcept { return attachUrl; }
     void reportAttachedUrl();
     void refreshModeControls();
     /** Back and Forward are live only where the page view's history has a page to go to. */
@@ -107,6 +106,7 @@ public:
     double currentMediaTime() const;
     void markIn();
     void markOut();
+    /** Clears both the in and the out mark when either is set. */
     void clearMarks (bool relayout);
     SamplerCaptureSelection getSamplerCaptureSelection() const;
     void sendToSampler();
@@ -114,7 +114,6 @@ public:
     bool hasInMark() const noexcept { return hasIn; }
     bool hasOutMark() const noexcept { return hasOut; }
     double getInTime() const noexcept { return inTime; }
-    double getOutTime() const noexcept { return outTime; }
     static juce::String formatMediaTime (double seconds);
     static juce::String mediaProbeScript();
 
@@ -140,7 +139,6 @@ public:
     bool isBridgeConnected() const noexcept { return bridgeConnected; }
     bool isOutboxInstalled() const noexcept { return outboxInstalled; }
     bool isPausedForRecording() const noexcept { return pausedForRecording; }
-    bool hasQueuedScript() const noexcept { return queuedScript; }
     int getPingCount() const noexcept { return pingCount; }
     const juce::var& getLastReply() const noexcept { return lastReply; }
     const juce::var& getLastHostCommand() const noexcept { return lastHostCommand; }
@@ -188,7 +186,6 @@ public:
     juce::TextButton& getForwardButton() { return forwardButton; }
     juce::TextButton& getReloadButton() { return reloadButton; }
     juce::TextEditor& getAddressField() { return addressField; }
-    juce::TextButton& getGoButton() { return goButton; }
     juce::TextButton& getPopOutButton() { return popOutButton; }
     juce::TextButton& getInButton() { return inButton; }
     juce::TextButton& getOutButton() { return outButton; }

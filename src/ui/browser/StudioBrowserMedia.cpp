@@ -2,6 +2,7 @@
 
 #include "engine/pads/UrlStartTime.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -89,6 +90,7 @@ void StudioBrowserComponent::probeTick()
 
 void StudioBrowserComponent::probeMediaThen (std::function<void()> continuation)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (continuation == nullptr)
         return;
 
@@ -115,6 +117,7 @@ void StudioBrowserComponent::probeMediaThen (std::function<void()> continuation)
 
 void StudioBrowserComponent::applyMediaProbeResult (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trimmed = text.trim();
 
     if (trimmed.isEmpty())
@@ -167,6 +170,7 @@ double StudioBrowserComponent::currentMediaTime() const
 
 void StudioBrowserComponent::markIn()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto t = currentMediaTime();
     inTime = t;
     hasIn = true;
@@ -182,6 +186,7 @@ void StudioBrowserComponent::markIn()
 
 void StudioBrowserComponent::markOut()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     outTime = currentMediaTime();
     hasOut = true; // an Out before the In is taken as it is
     updateMarkButtons (true);
@@ -189,6 +194,7 @@ void StudioBrowserComponent::markOut()
 
 void StudioBrowserComponent::clearMarks (bool relayout)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!hasIn && !hasOut)
         return;
 
@@ -264,6 +270,7 @@ StudioBrowserComponent::SamplerCaptureSelection StudioBrowserComponent::getSampl
 
 void StudioBrowserComponent::sendToSampler()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto selection = getSamplerCaptureSelection();
 
     // A page that did not load has no media to grab.

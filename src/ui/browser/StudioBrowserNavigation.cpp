@@ -1,5 +1,7 @@
 #include "ui/browser/StudioBrowserComponent.h"
 
+#include "util/ThreadChecks.h"
+
 #include <sys/stat.h>
 
 juce::String StudioBrowserComponent::acceptAddress (const juce::String& text)
@@ -46,6 +48,7 @@ void StudioBrowserComponent::loadCurrentAddressInView()
 
 bool StudioBrowserComponent::openUrl (const juce::String& address, const juce::String& title)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto normalised = acceptAddress (address);
 
     if (normalised.isEmpty())
@@ -106,6 +109,7 @@ bool StudioBrowserComponent::openUrl (const juce::String& address, const juce::S
 
 void StudioBrowserComponent::selectTab (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!juce::isPositiveAndBelow (index, (int) tabs.size()))
         return;
 
@@ -132,6 +136,7 @@ void StudioBrowserComponent::selectTab (int index)
 
 void StudioBrowserComponent::closeTab (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (tabs.size() < 2 || !juce::isPositiveAndBelow (index, (int) tabs.size()))
         return;
 
@@ -157,6 +162,7 @@ void StudioBrowserComponent::closeTab (int index)
 
 bool StudioBrowserComponent::navigateTo (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto normalised = acceptAddress (text);
 
     if (normalised.isEmpty())
@@ -176,6 +182,7 @@ bool StudioBrowserComponent::navigateTo (const juce::String& text)
 
 void StudioBrowserComponent::navigateFromAddressField()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Read first: switching modes rewrites the field.
     const auto typed = addressField.getText();
 
@@ -239,6 +246,7 @@ void StudioBrowserComponent::handleWebLoadError (const juce::String& error)
 
 void StudioBrowserComponent::setSandboxMode (bool sandbox)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     mode = sandbox ? 1 : 0;
 
     if (attached && !creationDeferred)
@@ -332,6 +340,7 @@ void StudioBrowserComponent::handleViewProcessEnded (const juce::String& reason)
 
 void StudioBrowserComponent::attachWebView()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     attached = true;
     creationDeferred = false;
 
@@ -349,6 +358,7 @@ void StudioBrowserComponent::attachWebView()
 
 void StudioBrowserComponent::ensureWebView()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!attached)
     {
         creationDeferred = false;
@@ -405,6 +415,7 @@ void StudioBrowserComponent::parentHierarchyChanged()
 
 void StudioBrowserComponent::releaseWebViews()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stopTimer();
     probeInFlight = false;
     drainInFlight = reloadTried = outboxInstalled = false;

@@ -2,6 +2,7 @@
 
 #include "backend/JsonFields.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -125,6 +126,7 @@ void StudioBrowserComponent::report (const juce::String& text, bool isError)
 //==============================================================================
 bool StudioBrowserComponent::applyBrowserInfo (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto info = util::parseJson (json);
 
     if (info.getDynamicObject() == nullptr)
@@ -302,6 +304,7 @@ void StudioBrowserComponent::afterReadyOrPing()
 
 void StudioBrowserComponent::handleSandboxEvent (const juce::String& rawId, const juce::var& payload)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto id = rawId.trim().toLowerCase();
     const bool isObject = payload.getDynamicObject() != nullptr;
 
@@ -379,6 +382,7 @@ void StudioBrowserComponent::handleSandboxEvent (const juce::String& rawId, cons
 
 void StudioBrowserComponent::sendSandboxHostCommand (const juce::String& command, const juce::var& payload)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto name = command.trim().toLowerCase();
 
     if (name.isEmpty())
@@ -414,6 +418,7 @@ void StudioBrowserComponent::deliverToPage (const juce::var& object, bool isRepl
 
 void StudioBrowserComponent::probeSandboxBridge()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (sandboxView == nullptr)
         return;
 
@@ -516,6 +521,7 @@ void StudioBrowserComponent::drainOutbox()
 
 void StudioBrowserComponent::handleDrainResult (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto entries = util::parseJson (text);
 
     if (auto* list = entries.getArray())
@@ -546,6 +552,7 @@ void StudioBrowserComponent::sendRunScript (const juce::String& title, const juc
 
 bool StudioBrowserComponent::runSandboxScript (const juce::String& title, const juce::String& script, int timeoutSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (script.trim().isEmpty())
     {
         lastError = "Rejected empty sandbox script";
@@ -610,6 +617,7 @@ bool StudioBrowserComponent::runSandboxScript (const juce::String& title, const 
 
 void StudioBrowserComponent::runQueuedSandboxScript()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!queuedScript || !bridgeConnected || pausedForRecording)
         return;
 
@@ -627,6 +635,7 @@ void StudioBrowserComponent::runQueuedSandboxScript()
 
 void StudioBrowserComponent::setRecordingActive (bool recording)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (recording == pausedForRecording)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "ui/browser/WebKitProcess.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -88,6 +89,7 @@ juce::String WebKitView::bootstrapScript (const juce::String& token)
 
 WebKitView::WebKitView (const Options& opts) : options (opts)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (options.nativeIntegration)
     {
         if (options.messageToken.isEmpty())
@@ -114,6 +116,7 @@ WebKitView::~WebKitView()
 
 void WebKitView::goToURL (const juce::String& url)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     lastRequestedUrl = url;
 
     if (backend != nullptr)
@@ -122,24 +125,28 @@ void WebKitView::goToURL (const juce::String& url)
 
 void WebKitView::goBack()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (backend != nullptr)
         backend->goBack();
 }
 
 void WebKitView::goForward()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (backend != nullptr)
         backend->goForward();
 }
 
 void WebKitView::refresh()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (backend != nullptr)
         backend->reload();
 }
 
 void WebKitView::evaluateJavascript (const juce::String& script, EvaluationCallback callback)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto id = nextEvaluationId++;
 
     if (callback != nullptr)
@@ -151,6 +158,7 @@ void WebKitView::evaluateJavascript (const juce::String& script, EvaluationCallb
 
 void WebKitView::emitEventIfBrowserIsVisible (const juce::String& eventId, const juce::var& payload)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!isShowing())
         return;
 
@@ -163,6 +171,7 @@ void WebKitView::emitEventIfBrowserIsVisible (const juce::String& eventId, const
 
 void WebKitView::addEventListener (const juce::String& eventId, EventListener listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     eventListeners[eventId] = std::move (listener);
 }
 
@@ -174,6 +183,7 @@ void WebKitView::webViewProcessEnded (const juce::String&) {}
 
 void WebKitView::handleNavigationRequest (juce::int64 navigationId, const juce::String& url)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool allow = pageAboutToLoad (url);
 
     if (backend != nullptr)
@@ -182,6 +192,7 @@ void WebKitView::handleNavigationRequest (juce::int64 navigationId, const juce::
 
 void WebKitView::handlePageFinished (const juce::String& url, bool canGoBack, bool canGoForward)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     historyBack = canGoBack;
     historyForward = canGoForward;
     pageFinishedLoading (url);
@@ -193,6 +204,7 @@ void WebKitView::handleNewWindowRequest (const juce::String& url) { newWindowAtt
 
 void WebKitView::handleEvaluationResult (int requestId, bool ok, const juce::var& result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto found = pendingEvaluations.find (requestId);
 
     if (found == pendingEvaluations.end())
@@ -205,6 +217,7 @@ void WebKitView::handleEvaluationResult (int requestId, bool ok, const juce::var
 
 void WebKitView::handlePageMessage (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto message = util::parseJson (text);
 
     if (!options.nativeIntegration || message.getDynamicObject() == nullptr
@@ -220,6 +233,7 @@ void WebKitView::handlePageMessage (const juce::String& text)
 
 void WebKitView::handleProcessEnded (const juce::String& reason)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Nothing will answer the waiting evaluations any more.
     auto waiting = std::move (pendingEvaluations);
     pendingEvaluations.clear();

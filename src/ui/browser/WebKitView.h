@@ -63,7 +63,6 @@ public:
     void emitEventIfBrowserIsVisible (const juce::String& eventId, const juce::var& payload);
     void addEventListener (const juce::String& eventId, EventListener listener);
 
-    const juce::String& getLastRequestedUrl() const noexcept { return lastRequestedUrl; }
     /** As of the last finished page: none before one has finished. */
     bool canGoBack() const noexcept { return historyBack; }
     bool canGoForward() const noexcept { return historyForward; }

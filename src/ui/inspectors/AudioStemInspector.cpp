@@ -1,6 +1,7 @@
 #include "ui/inspectors/AudioStemInspector.h"
 
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <functional>
@@ -62,6 +63,7 @@ void styleChoice (juce::ComboBox& box)
 
 AudioStemInspector::AudioStemInspector()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setWantsKeyboardFocus (true);
     buildControls();
     refreshButtonStates();
@@ -277,6 +279,7 @@ void AudioStemInspector::setState (const StemViewState& newState,
                                    std::shared_ptr<const juce::AudioBuffer<float>> audio,
                                    double sampleRate)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     state = newState;
     state.clipGainDb = juce::jlimit (-24.0f, 24.0f, state.clipGainDb);
     state.gainTrimDb = juce::jlimit (-24.0f, 24.0f, state.gainTrimDb);
@@ -343,6 +346,7 @@ void AudioStemInspector::rebuildPeaks()
 
 void AudioStemInspector::refreshButtonStates()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auditionButton.setButtonText (auditioning ? "[] Stop" : "> Aud");
     auditionButton.setToggleState (auditioning, juce::dontSendNotification);
     loopStemToggle.setToggleState (stemPlaying, juce::dontSendNotification);
@@ -357,6 +361,7 @@ void AudioStemInspector::refreshButtonStates()
 
 void AudioStemInspector::setAuditioning (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auditioning == on)
         return;
 
@@ -367,6 +372,7 @@ void AudioStemInspector::setAuditioning (bool on)
 
 void AudioStemInspector::setStemPlaying (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemPlaying == on)
         return;
 
@@ -377,6 +383,7 @@ void AudioStemInspector::setStemPlaying (bool on)
 
 void AudioStemInspector::setPoppedOut (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (poppedOut == shouldBe)
         return;
 
@@ -393,6 +400,7 @@ void AudioStemInspector::setPoppedOut (bool shouldBe)
 
 void AudioStemInspector::setCollapsed (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     shouldBe = shouldBe && !pianoRollMode && !poppedOut;
 
     if (collapsed == shouldBe)
@@ -406,6 +414,7 @@ void AudioStemInspector::setCollapsed (bool shouldBe)
 
 void AudioStemInspector::setPianoRollMode (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pianoRollMode == shouldBe)
         return;
 
@@ -421,6 +430,7 @@ void AudioStemInspector::setPianoRollMode (bool shouldBe)
 
 void AudioStemInspector::setFxCount (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     count = juce::jmax (0, count);
 
     if (state.fxCount == count)
@@ -433,6 +443,7 @@ void AudioStemInspector::setFxCount (int count)
 
 void AudioStemInspector::setChopPreviewMarkers (const std::vector<std::pair<float, float>>& markers)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chopMarkers = markers;
     clickedSlice = -1;
     repaint();
@@ -440,6 +451,7 @@ void AudioStemInspector::setChopPreviewMarkers (const std::vector<std::pair<floa
 
 void AudioStemInspector::clearChopPreviewMarkers()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (chopMarkers.empty() && clickedSlice < 0)
         return;
 
@@ -462,6 +474,7 @@ AudioStemInspector::StemChopUiOptions AudioStemInspector::getChopOptions() const
 
 void AudioStemInspector::setQuickChopOpen (bool open)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (quickChopOpen == open)
         return;
 
@@ -489,6 +502,7 @@ void AudioStemInspector::requestChopPreview()
 
 void AudioStemInspector::setMeterPair (int pair, float first, float second)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& meter = meters[(size_t) juce::jlimit (0, 1, pair)];
     meter[0] = juce::jlimit (0.0f, 4.0f, first);
     meter[1] = juce::jlimit (0.0f, 4.0f, second);
@@ -496,6 +510,7 @@ void AudioStemInspector::setMeterPair (int pair, float first, float second)
 
 bool AudioStemInspector::setPlayhead (double position, double start, double duration)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     playhead = position;
     clipStart = start;
     const bool lengthChanged = std::abs (duration - clipDuration) > 0.001;

@@ -87,7 +87,6 @@ public:
     const std::vector<std::pair<float, float>>& getChopPreviewMarkers() const noexcept { return chopMarkers; }
     int getClickedSlice() const noexcept { return clickedSlice; }
     StemChopUiOptions getChopOptions() const;
-    bool isQuickChopOpen() const noexcept { return quickChopOpen; }
     /** Opens or closes the quick-chop row; opening asks for a preview. */
     void setQuickChopOpen (bool open);
 
@@ -115,27 +114,15 @@ public:
     juce::TextButton& getCollapseButton() noexcept { return collapseButton; }
     juce::TextButton& getNormalizeButton() noexcept { return normalizeButton; }
     juce::TextButton& getFxButton() noexcept { return fxButton; }
-    juce::TextButton& getArrangeButton() noexcept { return arrangeButton; }
-    juce::TextButton& getRefineButton() noexcept { return refineButton; }
     juce::TextButton& getQuickChopButton() noexcept { return quickChopButton; }
     juce::TextButton& getChopToPadsButton() noexcept { return chopToPadsButton; }
     juce::TextButton& getOpenChopEditorButton() noexcept { return openChopEditorButton; }
     juce::ComboBox& getChopModeChoice() noexcept { return chopModeChoice; }
-    juce::ComboBox& getChopRangeChoice() noexcept { return chopRangeChoice; }
-    juce::ToggleButton& getChokeToggle() noexcept { return chokeToggle; }
-    juce::ToggleButton& getOneShotToggle() noexcept { return oneShotToggle; }
     juce::ToggleButton& getBakeToggle() noexcept { return bakeToggle; }
-    juce::ToggleButton& getSnapToggle() noexcept { return snapToggle; }
     juce::Slider& getClipGainSlider() noexcept { return clipGainSlider; }
     juce::Slider& getTrimSlider() noexcept { return trimSlider; }
-    juce::Slider& getHighPassSlider() noexcept { return highPassSlider; }
-    juce::Slider& getLowPassSlider() noexcept { return lowPassSlider; }
-    juce::Slider& getPanSlider() noexcept { return panSlider; }
     juce::ToggleButton& getMuteToggle() noexcept { return muteToggle; }
-    juce::ToggleButton& getSoloToggle() noexcept { return soloToggle; }
-    juce::ToggleButton& getPhaseToggle() noexcept { return phaseToggle; }
     juce::ToggleButton& getLoopletToggle() noexcept { return loopletToggle; }
-    juce::ToggleButton& getReverseToggle() noexcept { return reverseToggle; }
     juce::Slider& getLoopletStartSlider() noexcept { return loopStartSlider; }
     juce::Slider& getLoopletEndSlider() noexcept { return loopEndSlider; }
 

@@ -1,6 +1,7 @@
 #include "ui/inspectors/OrvaneSynthInspector.h"
 
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>
@@ -32,6 +33,7 @@ float clampOr (float value, const BasicRange& range)
 
 OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : studio (std::move (presetStore))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Focused from the arrangement's synth button, so the computer keys audition the sound.
     setWantsKeyboardFocus (true);
     addChildComponent (studio);
@@ -102,17 +104,10 @@ OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : stud
     }
 }
 
-const std::array<const char*, 7>& OrvaneSynthInspector::getBasicParameterKeys()
-{
-    static const std::array<const char*, 7> keys = { basicRanges[0].key, basicRanges[1].key, basicRanges[2].key,
-                                                     basicRanges[3].key, basicRanges[4].key, basicRanges[5].key,
-                                                     basicRanges[6].key };
-    return keys;
-}
-
 void OrvaneSynthInspector::showBasicSynth (int track, const juce::String& name, int waveform, float attack, float decay,
                                            float sustain, float release, float cutoff, float lfoRate, float lfoDepth)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     trackIndex = track;
     trackName = name;
@@ -141,6 +136,7 @@ OrvaneSynthInspector::~OrvaneSynthInspector()
 
 void OrvaneSynthInspector::setLayoutForms (bool basic)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     basicLayout = basic;
     studio.setVisible (! basic);
 
@@ -219,6 +215,7 @@ void OrvaneSynthInspector::showStudioSynth (int track, const juce::String& name,
                                             const std::array<float, 8>& macros,
                                             const std::array<float, 8>& presetDefaults, bool modified)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackIndex = track;
     trackName = name;
     setLayoutForms (false);
@@ -229,22 +226,26 @@ void OrvaneSynthInspector::showStudioSynth (int track, const juce::String& name,
 
 void OrvaneSynthInspector::setAiMacroBaseline (const std::array<float, 8>& values, bool valid, const juce::String& source)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     studio.setAiMacroBaseline (values, valid, source);
 }
 
 void OrvaneSynthInspector::setDeepParamValues (const std::map<juce::String, float>& values)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     studio.setDeepParamValues (values);
 }
 
 void OrvaneSynthInspector::setDrumVoice (int voice, int model, float tuneSemi, float decayScale, float snapAmt,
                                          float toneOffset, float levelDb, float pan)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     studio.setDrumVoice (voice, model, tuneSemi, decayScale, snapAmt, toneOffset, levelDb, pan);
 }
 
 void OrvaneSynthInspector::setScopeSampleSource (ScopeSampleSource source)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     scopeSource = std::move (source);
     scopeHasSignal = false;
     if (scopeSource != nullptr)
@@ -256,6 +257,7 @@ void OrvaneSynthInspector::setScopeSampleSource (ScopeSampleSource source)
 
 void OrvaneSynthInspector::setLiveMixActiveQuery (std::function<bool()> query)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     liveMixActive = std::move (query);
     updateLiveMixButton();
 }
@@ -273,6 +275,7 @@ void OrvaneSynthInspector::updateLiveMixButton()
 
 void OrvaneSynthInspector::refreshAccentColours()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     previewButton.setColour (juce::TextButton::buttonColourId,
                              previewIndicator ? juce::Colour (0xffffb74d) : Palette::colour (Palette::panelBackground).brighter (0.15f));
     repaint();
@@ -386,6 +389,7 @@ juce::String OrvaneSynthInspector::titleText() const
 
 void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackIndex = index;
     trackName = name;
     repaint();
@@ -393,6 +397,7 @@ void OrvaneSynthInspector::setTrack (int index, const juce::String& name)
 
 void OrvaneSynthInspector::setPreviewIndicator (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (previewIndicator != on)
     {
         previewIndicator = on;

@@ -50,11 +50,8 @@ public:
     /** Fills a buffer with the track's latest output for the scope; false when there is none. */
     using ScopeSampleSource = std::function<bool (float* destination, int count)>;
     void setScopeSampleSource (ScopeSampleSource source);
-    bool isLiveScopeShown() const noexcept { return scopeSource != nullptr; }
     /** Whether the song plays through the track instruments, so edits are heard. */
     void setLiveMixActiveQuery (std::function<bool()> query);
-    juce::TextButton& getLiveMixButton() noexcept { return liveMixButton; }
-    juce::TextButton& getPreviewButton() noexcept { return previewButton; }
     /** Recolours after the preview state changed. */
     void refreshAccentColours();
 
@@ -62,8 +59,6 @@ public:
         their ranges (non-finite values take the defaults). Reports nothing. */
     void showBasicSynth (int track, const juce::String& name, int waveform, float attack, float decay, float sustain,
                          float release, float cutoff, float lfoRate, float lfoDepth);
-    /** The default voice's parameter keys, in the order of the knobs. */
-    static const std::array<const char*, 7>& getBasicParameterKeys();
     juce::ComboBox& getWaveformChoice() noexcept { return waveformChoice; }
     juce::Slider& getBasicKnob (int index) { return *basicKnobs[(size_t) juce::jlimit (0, 6, index)]; }
 

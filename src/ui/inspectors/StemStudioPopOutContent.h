@@ -25,7 +25,6 @@ public:
     bool isDeviceStripVisible() const noexcept { return stripVisible; }
     /** Takes the inspector out of this content; it stays alive for the workspace. */
     void releaseInspector();
-    AudioStemInspector* getInspector() const noexcept { return inspector; }
     TrackDeviceStrip& getDeviceStrip() noexcept { return strip; }
     const juce::String& getChainKey() const noexcept { return chainKey; }
     const juce::String& getTitle() const noexcept { return title; }

@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>
@@ -70,6 +71,7 @@ juce::String sourceText (const juce::String& source)
 
 SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::move (store))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* box : { &presetChoice, &userPresetChoice, &drumVoiceChoice, &drumModelChoice })
         box->getProperties().set (fontSizeProperty, choiceFontSize);
 
@@ -218,6 +220,7 @@ std::unique_ptr<juce::Slider> SynthStudioPanel::makeKnob (const juce::String& na
 void SynthStudioPanel::show (int trackIndex, const juce::String& id, const std::array<float, 8>& macros,
                              const std::array<float, 8>& presetDefaults, bool isModified)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     track = trackIndex;
     instrumentId = id;
@@ -258,6 +261,7 @@ void SynthStudioPanel::show (int trackIndex, const juce::String& id, const std::
 
 void SynthStudioPanel::setAiMacroBaseline (const std::array<float, 8>& values, bool valid, const juce::String& source)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     aiBaseline = values;
     aiBaselineValid = valid;
     macroSource = source.trim();
@@ -268,6 +272,7 @@ void SynthStudioPanel::setAiMacroBaseline (const std::array<float, 8>& values, b
 
 void SynthStudioPanel::setDeepParamValues (const std::map<juce::String, float>& values)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     for (const auto& [name, value] : values)
     {
@@ -280,6 +285,7 @@ void SynthStudioPanel::setDeepParamValues (const std::map<juce::String, float>& 
 void SynthStudioPanel::setDrumVoice (int voice, int model, float tuneSemi, float decayScale, float snapAmt,
                                      float toneOffset, float levelDb, float pan)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (voice, hxv::builtInSynthDrumVoiceCount))
         return;
     hxv::DrumVoiceSettings settings;
@@ -323,12 +329,14 @@ std::array<float, 8> SynthStudioPanel::getMacroValues() const
 
 juce::Slider* SynthStudioPanel::getDeepKnob (const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto [found, index] = hxv::parseSynthParamId (name);
     return found ? deepKnobs[(size_t) index].get() : nullptr;
 }
 
 void SynthStudioPanel::setDeepOpen (bool open)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     deepButton.setToggleState (open, juce::dontSendNotification);
     if (deepOpen == open)
         return;
@@ -342,6 +350,7 @@ void SynthStudioPanel::setDeepOpen (bool open)
 
 void SynthStudioPanel::showDrumPage (bool drums)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     (drums ? drumsTab : paramsTab).setToggleState (true, juce::dontSendNotification);
     if (drumPage == drums)
         return;
@@ -428,6 +437,7 @@ void SynthStudioPanel::presetChoiceChanged()
 
 void SynthStudioPanel::refreshUserPresets()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     userPresets = presetStore.load (&lastPresetError);
     userPresetChoice.clear (juce::dontSendNotification);
@@ -455,6 +465,7 @@ void SynthStudioPanel::userPresetChoiceChanged()
 
 bool SynthStudioPanel::saveUserPreset (const juce::String& name, juce::String* error)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     SynthUserPreset preset;
     preset.name = name;
     preset.baseId = instrumentId;

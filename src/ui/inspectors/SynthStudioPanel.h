@@ -38,7 +38,6 @@ public:
     const juce::String& getInstrumentId() const noexcept { return instrumentId; }
     bool isModified() const noexcept { return modified; }
     bool hasAiBaseline() const noexcept { return aiBaselineValid; }
-    const juce::String& getMacroSource() const noexcept { return macroSource; }
     std::array<float, 8> getMacroValues() const;
     hxv::DrumVoiceSettings getDrumVoice (int voice) const;
     SynthUserPresets& getPresetStore() noexcept { return presetStore; }
@@ -48,10 +47,8 @@ public:
     juce::ComboBox& getPresetChoice() noexcept { return presetChoice; }
     juce::ComboBox& getUserPresetChoice() noexcept { return userPresetChoice; }
     juce::ComboBox& getDrumVoiceChoice() noexcept { return drumVoiceChoice; }
-    juce::ComboBox& getDrumModelChoice() noexcept { return drumModelChoice; }
     juce::Slider& getDrumKnob (int field) { return *drumKnobs[(size_t) juce::jlimit (0, 5, field)]; }
     juce::TextButton& getResetButton() noexcept { return resetButton; }
-    juce::TextButton& getSaveButton() noexcept { return saveButton; }
     juce::TextButton& getDeepButton() noexcept { return deepButton; }
     /** Inside DEEP: the deep parameters, or the drum voices. */
     void showDrumPage (bool drums);
@@ -61,7 +58,6 @@ public:
     bool saveUserPreset (const juce::String& name, juce::String* error = nullptr);
     /** Reads the user preset file again into the choice of user presets. */
     void refreshUserPresets();
-    const juce::String& getLastPresetError() const noexcept { return lastPresetError; }
 
     std::function<void (int macro, float value)> onMacroChanging, onMacroChanged;
     std::function<void()> onMacrosReset;

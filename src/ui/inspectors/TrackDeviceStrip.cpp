@@ -4,6 +4,7 @@
 #include "ui/FxKnobSpecs.h"
 #include "ui/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {
@@ -51,6 +52,7 @@ int cardWidth (const FXUnit& unit, bool expanded)
 TrackDeviceStrip::TrackDeviceStrip()
     : rackCanvas (std::make_unique<FxRackCanvas>()), busCard (std::make_unique<CompactBusCard>())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     collapseButton.setTooltip ("Collapse or expand the device strip.");
     collapseButton.onClick = [this] { setCollapsed (!collapsed); };
     addAndMakeVisible (collapseButton);
@@ -97,6 +99,7 @@ TrackDeviceStrip::InlineFxCard* TrackDeviceStrip::getCard (int index) const noex
 
 void TrackDeviceStrip::setCollapsed (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (collapsed != shouldBe)
     {
         collapsed = shouldBe;
@@ -108,6 +111,7 @@ void TrackDeviceStrip::setCollapsed (bool shouldBe)
 
 void TrackDeviceStrip::setExpanded (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (expanded != shouldBe)
     {
         expanded = shouldBe;
@@ -115,17 +119,9 @@ void TrackDeviceStrip::setExpanded (bool shouldBe)
     }
 }
 
-void TrackDeviceStrip::setTallForm (bool shouldBe)
-{
-    if (tallForm != shouldBe)
-    {
-        tallForm = shouldBe;
-        changed();
-    }
-}
-
 void TrackDeviceStrip::setDockedAboveInspector (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (dockedAboveInspector != shouldBe)
     {
         dockedAboveInspector = shouldBe;
@@ -135,6 +131,7 @@ void TrackDeviceStrip::setDockedAboveInspector (bool shouldBe)
 
 void TrackDeviceStrip::setTrackHeader (const juce::String& name, const juce::String& kind, juce::Colour colourOfKind)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackName = name;
     kindLabel = kind;
     kindColour = colourOfKind;
@@ -144,6 +141,7 @@ void TrackDeviceStrip::setTrackHeader (const juce::String& name, const juce::Str
 
 void TrackDeviceStrip::setChain (const juce::String& key, const juce::Array<FXUnit>& units)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (findBus (key) == nullptr)
         trackChainKey = key;
 
@@ -307,6 +305,7 @@ juce::PopupMenu TrackDeviceStrip::createDeviceMenu()
 
 void TrackDeviceStrip::handleDeviceMenuResult (int result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (result == openChainEditorItem)
     {
         if (onOpenChainEditor != nullptr)

@@ -30,8 +30,6 @@ public:
     bool isCollapsed() const noexcept { return collapsed; }
     void setExpanded (bool shouldBe);
     bool isExpanded() const noexcept { return expanded; }
-    /** The tall form sits beside a tall inspector. */
-    void setTallForm (bool shouldBe);
     bool isTallForm() const noexcept { return tallForm; }
     void setDockedAboveInspector (bool shouldBe);
     bool isDockedAboveInspector() const noexcept { return dockedAboveInspector; }
@@ -52,7 +50,6 @@ public:
     int getNumCards() const noexcept;
     InlineFxCard* getCard (int index) const noexcept;
     CompactBusCard& getBusCard() noexcept { return *busCard; }
-    FxRackCanvas& getRackCanvas() noexcept { return *rackCanvas; }
     juce::Viewport& getRackViewport() noexcept { return rackViewport; }
     juce::TextButton& getAddButton() noexcept { return addButton; }
     juce::TextButton& getCollapseButton() noexcept { return collapseButton; }

@@ -1,11 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 #include "ui/library/ExpansionBrowserPanel.h"
 
 #include "library/InstrumentNameWords.h"
+#include "util/ThreadChecks.h"
 
 #include <map>
 #include <set>
@@ -61,6 +57,7 @@ juce::String ownRoleOf (const hxv::ExpansionInstrument& row)
 
 void ExpansionBrowserPanel::refreshCatalogView()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog == nullptr)
         return;
 
@@ -109,6 +106,7 @@ void ExpansionBrowserPanel::refreshCatalogView()
 
 void ExpansionBrowserPanel::refreshCatalogTable()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog == nullptr)
         return;
 
@@ -137,6 +135,7 @@ void ExpansionBrowserPanel::refreshCatalogTable()
 
 void ExpansionBrowserPanel::setFamilyFilter (const juce::String& family)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     familyFilter = family.isNotEmpty() ? family : juce::String ("All");
     updateFamilyButtonColours();
 
@@ -202,16 +201,19 @@ bool ExpansionBrowserPanel::applyOverride (const juce::String& itemId,
 
 bool ExpansionBrowserPanel::toggleFavorite (const hxv::ExpansionInstrument& row)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return applyOverride (row.id, [] (hxv::InstrumentCatalogItem& item) { item.favorite = ! item.favorite; });
 }
 
 bool ExpansionBrowserPanel::setPinnedRole (const juce::String& itemId, const juce::String& role)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return applyOverride (itemId, [&role] (hxv::InstrumentCatalogItem& item) { item.pinned_role = role; });
 }
 
 bool ExpansionBrowserPanel::retagFamily (const juce::String& itemId, const juce::String& family)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trimmed = family.trim();
     if (trimmed.isEmpty())
         return false;
@@ -220,6 +222,7 @@ bool ExpansionBrowserPanel::retagFamily (const juce::String& itemId, const juce:
 
 void ExpansionBrowserPanel::pinClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto row = instrumentTable.getSelectedRow();
     if (! row.has_value())
         return;

@@ -1,11 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 #include "ui/library/ExpansionBrowserPanel.h"
 
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -27,6 +23,7 @@ bool isFallbackMatch (const InstrumentMatch& match)
 
 ExpansionBrowserPanel::ExpansionBrowserPanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     title.setFont (juce::Font (18.0f, juce::Font::bold));
     title.setColour (juce::Label::textColourId, text);
     subtitle.setFont (juce::Font (12.0f));
@@ -123,6 +120,7 @@ void ExpansionBrowserPanel::setStatus (const juce::String& statusText, bool setT
 
 void ExpansionBrowserPanel::setInstrumentCatalog (hxv::InstrumentCatalog* newCatalog)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     catalog = newCatalog;
     if (catalog != nullptr)
     {
@@ -145,6 +143,7 @@ void ExpansionBrowserPanel::updateFamilyButtonColours()
 
 void ExpansionBrowserPanel::scanVst3Clicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (vst3Scanning)
         return;
 
@@ -154,6 +153,7 @@ void ExpansionBrowserPanel::scanVst3Clicked()
 
 void ExpansionBrowserPanel::setVst3ScanState (const juce::String& message, bool scanning)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     vst3Scanning = scanning;
     scanVst3Button.setEnabled (! scanning);
     scanVst3Button.setButtonText (scanning ? "Scanning..." : "Scan VST3");
@@ -178,6 +178,7 @@ void ExpansionBrowserPanel::searchTextChanged()
 
 void ExpansionBrowserPanel::setExpansionList (const juce::String& jsonText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         refreshCatalogView();
@@ -206,6 +207,7 @@ void ExpansionBrowserPanel::setExpansionList (const juce::String& jsonText)
 
 void ExpansionBrowserPanel::showExpansionInstruments (const juce::String& jsonText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         refreshCatalogTable();
@@ -287,12 +289,14 @@ void ExpansionBrowserPanel::resolveRequested (const juce::String& name, const ju
 
 void ExpansionBrowserPanel::showResolving (const juce::String& name, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     resolutionPanel.showResolving (name, genre);
     setStatus ("Resolving \"" + name + "\" for genre " + genre + "...");
 }
 
 void ExpansionBrowserPanel::showResolutionResult (const juce::String& jsonText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto match = parseInstrumentMatch (util::parseJson (jsonText));
     resolutionPanel.showResult (match);
 
@@ -306,6 +310,7 @@ void ExpansionBrowserPanel::showResolutionResult (const juce::String& jsonText)
 
 void ExpansionBrowserPanel::showResolutionFailure (const juce::String& detail)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     resolutionPanel.showFailure (detail);
     statusLine.setText ("Resolution failed. See the result note for details.", juce::dontSendNotification);
     statusLine.setTooltip (detail);

@@ -56,8 +56,6 @@ public:
     hxv::InstrumentCatalog* getInstrumentCatalog() const noexcept { return catalog; }
     /** Where the catalogue is saved after each change; the user's catalogue file unless set. */
     void setCatalogFile (const juce::File& file) { catalogFile = file; }
-    /** Where copied packs go; the user's library folder unless set. */
-    void setLibraryFolder (const juce::File& folder) { libraryFolder = folder; }
 
     void setExpansionList (const juce::String& jsonText);
     void showExpansionInstruments (const juce::String& jsonText);
@@ -85,14 +83,12 @@ public:
     void cancelPackScan();
 
     const juce::String& getPackFilterId() const noexcept { return packFilterId; }
-    const juce::String& getFamilyFilter() const noexcept { return familyFilter; }
     juce::String getStatusText() const { return statusLine.getText(); }
     const juce::Label& getStatusLine() const noexcept { return statusLine; }
     ExpansionListComponent& getExpansionList() noexcept { return expansionList; }
     ExpansionInstrumentList& getInstrumentTable() noexcept { return instrumentTable; }
     ResolutionTestPanel& getResolutionPanel() noexcept { return resolutionPanel; }
     juce::TextButton& getImportButton() noexcept { return importButton; }
-    juce::TextButton& getScanFolderButton() noexcept { return scanFolderButton; }
     juce::TextButton& getScanVst3Button() noexcept { return scanVst3Button; }
     juce::TextButton& getRefreshButton() noexcept { return refreshButton; }
     juce::TextButton& getCancelScanButton() noexcept { return cancelScanButton; }

@@ -1,11 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 #include "ui/library/ExpansionBrowserPanel.h"
 
 #include "library/PackLibraryCopy.h"
+#include "util/ThreadChecks.h"
 
 void ExpansionBrowserPanel::chooseFolder (FolderAction action)
 {
@@ -96,6 +92,7 @@ void ExpansionBrowserPanel::timerCallback()
 
 void ExpansionBrowserPanel::cancelPackScan()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (packScan.isRunning())
         packScan.cancel();
 }
@@ -252,6 +249,7 @@ void ExpansionBrowserPanel::reindexFinished (bool save, std::vector<PackScanJob:
 
 void ExpansionBrowserPanel::refreshClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         if (! startReindex (true))
@@ -267,6 +265,7 @@ void ExpansionBrowserPanel::refreshClicked()
 
 void ExpansionBrowserPanel::reloadAll()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
         startReindex (false);

@@ -1,5 +1,7 @@
 #include "ui/library/ExpansionCard.h"
 
+#include "util/ThreadChecks.h"
+
 namespace
 {
 /** 255 - (255 - c) / factor per channel, truncated. */
@@ -13,6 +15,7 @@ juce::Colour brighterBy (juce::Colour colour, float factor)
 
 ExpansionCard::ExpansionCard (const hxv::ExpansionManifest& m) : manifest (m)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     enableToggle.setButtonText ({});
     enableToggle.setToggleState (manifest.enabled, juce::dontSendNotification);
     enableToggle.onClick = [this]
@@ -30,6 +33,7 @@ ExpansionCard::ExpansionCard (const hxv::ExpansionManifest& m) : manifest (m)
 
 void ExpansionCard::setSelected (bool shouldBeSelected)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selected = shouldBeSelected;
     repaint();
 }

@@ -1,9 +1,6 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 #include "ui/library/ExpansionInstrumentList.h"
+
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -32,6 +29,7 @@ bool familyPasses (const hxv::ExpansionInstrument& row, const juce::String& filt
 
 ExpansionInstrumentList::ExpansionInstrumentList()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     table.setName ("InstrumentTable");
     table.setModel (this);
     table.setMultipleSelectionEnabled (false);
@@ -52,12 +50,14 @@ ExpansionInstrumentList::~ExpansionInstrumentList() { table.setModel (nullptr); 
 
 void ExpansionInstrumentList::setRows (const juce::Array<hxv::ExpansionInstrument>& rows)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     allRows = rows;
     applyFilter();
 }
 
 void ExpansionInstrumentList::clearRows()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     allRows.clear();
     visibleRows.clear();
     table.updateContent();
@@ -66,18 +66,21 @@ void ExpansionInstrumentList::clearRows()
 
 void ExpansionInstrumentList::setFamilyFilter (const juce::String& family)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     familyFilter = family.isNotEmpty() ? family : juce::String ("All");
     applyFilter();
 }
 
 void ExpansionInstrumentList::setSearchText (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     searchText = text;
     applyFilter();
 }
 
 void ExpansionInstrumentList::setEmptyText (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     emptyText = text;
     repaint();
 }

@@ -1,12 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
 #include "ui/library/ExpansionListComponent.h"
+
+#include "util/ThreadChecks.h"
 
 ExpansionListComponent::ExpansionListComponent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
@@ -20,6 +18,7 @@ ExpansionListComponent::~ExpansionListComponent()
 
 void ExpansionListComponent::setExpansions (const juce::Array<hxv::ExpansionManifest>& manifests)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectedCard = nullptr;
     cards.clear();
 
@@ -36,6 +35,7 @@ void ExpansionListComponent::setExpansions (const juce::Array<hxv::ExpansionMani
 
 void ExpansionListComponent::clearCards()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectedCard = nullptr;
     cards.clear();
     layoutCards();
@@ -44,6 +44,7 @@ void ExpansionListComponent::clearCards()
 
 void ExpansionListComponent::setSelectedId (const juce::String& id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     clearSelection();
 
     for (auto* card : cards)
@@ -59,6 +60,7 @@ void ExpansionListComponent::setSelectedId (const juce::String& id)
 
 void ExpansionListComponent::clearSelection()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selectedCard != nullptr)
         selectedCard->setSelected (false);
     selectedCard = nullptr;
@@ -66,6 +68,7 @@ void ExpansionListComponent::clearSelection()
 
 void ExpansionListComponent::setEmptyText (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     emptyText = text;
     repaint();
 }

@@ -19,6 +19,7 @@ public:
     ~ExpansionListComponent() override;
 
     void setExpansions (const juce::Array<hxv::ExpansionManifest>& manifests);
+    /** Removes every card before the next list of packs. */
     void clearCards();
     /** Highlights the first card with this id, without notifying. */
     void setSelectedId (const juce::String& id);

@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/library/InstrumentBrowserPanel.h"
 
 #include "ui/library/InstrumentCardStyle.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 #include "util/Utf8Text.h"
 
 #include <unordered_map>
@@ -37,6 +32,7 @@ juce::var readManifest (const juce::var& result)
 
 InstrumentBrowserPanel::InstrumentBrowserPanel (juce::AudioDeviceManager* deviceManager) : preview (deviceManager)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto label = [this] (juce::Label& l, const juce::String& text, juce::Font font, juce::Colour colour)
     {
         l.setText (text, juce::dontSendNotification);
@@ -103,6 +99,7 @@ void InstrumentBrowserPanel::setStatus (const juce::String& text, juce::Colour c
 
 void InstrumentBrowserPanel::beginScan (bool force)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (scanning && ! force)
         return;
 
@@ -158,6 +155,7 @@ void InstrumentBrowserPanel::repaintProgressStrip()
 
 void InstrumentBrowserPanel::onScanProgress (float newProgress, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! scanning)
         return;
 
@@ -196,6 +194,7 @@ void InstrumentBrowserPanel::refreshScanButton()
 
 void InstrumentBrowserPanel::onScanFailed (const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setStatus (message.isNotEmpty() ? message : juce::String ("Instrument scan could not complete"), warning);
     repaint();
@@ -212,6 +211,7 @@ void InstrumentBrowserPanel::setNoFolderSet (bool none)
 
 void InstrumentBrowserPanel::showNoFolderSet()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setNoFolderSet (true);
     instrumentsByCategory.clear();
@@ -224,6 +224,7 @@ void InstrumentBrowserPanel::showNoFolderSet()
 
 void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endScanDisplay();
     setNoFolderSet (false);
 
@@ -340,6 +341,7 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
 
 void InstrumentBrowserPanel::setGenreFilter (const juce::String& genreId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     genreFilter = genreId;
     refreshList();
 }
@@ -392,6 +394,7 @@ std::vector<InstrumentListComponent::Item> InstrumentBrowserPanel::search() cons
 
 void InstrumentBrowserPanel::refreshList()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (instrumentsByCategory.empty())
     {
         if (scanning)
@@ -491,6 +494,7 @@ void InstrumentBrowserPanel::chooseFolder()
 
 void InstrumentBrowserPanel::folderChosen (const juce::File& folder)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 

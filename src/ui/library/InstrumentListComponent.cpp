@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/library/InstrumentListComponent.h"
 
 InstrumentListComponent::InstrumentListComponent()
@@ -62,22 +56,6 @@ InstrumentCard* InstrumentListComponent::getCardForRow (int row) const noexcept
             return card;
 
     return nullptr;
-}
-
-void InstrumentListComponent::scrollToRow (int row)
-{
-    if (row < 0 || row >= getNumItems())
-        return;
-
-    const int top = row * rowHeight, bottom = top + cardHeight;
-    auto y = viewport.getViewPositionY();
-
-    if (top < y)
-        y = top;
-    else if (bottom > y + viewport.getViewHeight())
-        y = bottom - viewport.getViewHeight();
-
-    viewport.setViewPosition (0, y);
 }
 
 int InstrumentListComponent::getCardWidth() const noexcept

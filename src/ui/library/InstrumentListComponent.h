@@ -45,8 +45,6 @@ public:
     InstrumentCard* getSelectedCard() const noexcept { return getCardForRow (selectedRow); }
     /** The cards that exist: those of the rows in view, plus spares. */
     int getNumCards() const noexcept { return cards.size(); }
-    /** Scrolls as little as needed to show the whole row. */
-    void scrollToRow (int row);
     juce::Viewport& getViewport() noexcept { return viewport; }
 
     void addListener (Listener* listener) { listeners.add (listener); }

@@ -1,5 +1,7 @@
 #include "ui/library/ResolutionTestPanel.h"
 
+#include "util/ThreadChecks.h"
+
 namespace
 {
 bool isFallback (const InstrumentMatch& match)
@@ -17,6 +19,7 @@ void styleLine (juce::Label& label, float height, bool bold, juce::Colour colour
 
 ResolutionTestPanel::ResolutionTestPanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLine.setText ("Diagnostic: Test Backend Semantic Resolution (optional - not required to import)",
                        juce::dontSendNotification);
     styleLine (titleLine, 12.5f, true, juce::Colour (0xffe6e6ec));
@@ -51,6 +54,7 @@ void ResolutionTestPanel::setResult (const juce::String& text, juce::Colour colo
 
 void ResolutionTestPanel::resolveClicked()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto name = nameBox.getText().trim();
     if (name.isEmpty())
     {
@@ -64,6 +68,7 @@ void ResolutionTestPanel::resolveClicked()
 
 void ResolutionTestPanel::showResolving (const juce::String& name, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setResult ("Resolving \"" + name + "\"...", juce::Colour (0xff007acc));
     sourceLine.setText ("Checking for a matched or fallback/default expansion result for genre: " + genre,
                         juce::dontSendNotification);
@@ -73,6 +78,7 @@ void ResolutionTestPanel::showResolving (const juce::String& name, const juce::S
 
 void ResolutionTestPanel::showResult (const InstrumentMatch& match)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto percent = juce::String ((double) match.confidence * 100.0);
 
     if (match.path.isNotEmpty())
@@ -102,6 +108,7 @@ void ResolutionTestPanel::showResult (const InstrumentMatch& match)
 
 void ResolutionTestPanel::showFailure (const juce::String& detail)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setResult ("Resolution failed", juce::Colour (0xffff0000));
     sourceLine.setText ("No match result returned", juce::dontSendNotification);
     pathLine.setText ({}, juce::dontSendNotification);
@@ -110,6 +117,7 @@ void ResolutionTestPanel::showFailure (const juce::String& detail)
 
 void ResolutionTestPanel::clearResults()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* line : { &resultLine, &pathLine, &sourceLine, &noteLine })
         line->setText ({}, juce::dontSendNotification);
 }

@@ -27,7 +27,6 @@ public:
     void clearResults();
 
     juce::TextEditor& getNameBox() noexcept { return nameBox; }
-    juce::ComboBox& getGenreBox() noexcept { return genreBox; }
     juce::TextButton& getResolveButton() noexcept { return resolveButton; }
     const juce::Label& getResultLine() const noexcept { return resultLine; }
     const juce::Label& getPathLine() const noexcept { return pathLine; }

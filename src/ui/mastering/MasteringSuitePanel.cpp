@@ -1,6 +1,7 @@
 #include "ui/mastering/MasteringSuitePanel.h"
 
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,6 +25,7 @@ float meterFraction (float linear)
 
 MasteringSuitePanel::MasteringSuitePanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     glueButton.setTooltip ("Puts the glue compressor and limiter chain on the master bus");
     glueButton.onClick = [this]
     {
@@ -50,6 +52,7 @@ MasteringSuitePanel::~MasteringSuitePanel() { stopTimer(); }
 
 void MasteringSuitePanel::refreshMasterChain()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chainNames = readMasterChain ? readMasterChain() : juce::StringArray();
     repaint();
 }
@@ -78,6 +81,7 @@ void MasteringSuitePanel::analyzeClicked()
 
 void MasteringSuitePanel::setReferenceAnalyzing (const juce::String& fileName)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     referenceState = "Queued / analyzing";
     referenceDetail = "Analyzing \"" + fileName + "\"";
     repaint();
@@ -85,6 +89,7 @@ void MasteringSuitePanel::setReferenceAnalyzing (const juce::String& fileName)
 
 void MasteringSuitePanel::setReferenceHints (const juce::String& summary, const juce::String& hints)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     referenceState = summary;
     referenceDetail = hints;
     repaint();
@@ -92,6 +97,7 @@ void MasteringSuitePanel::setReferenceHints (const juce::String& summary, const 
 
 void MasteringSuitePanel::setReferenceAnalyzeFailed (const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     referenceState = "Analyze failed";
     referenceDetail = message;
     repaint();

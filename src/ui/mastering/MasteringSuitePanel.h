@@ -60,7 +60,6 @@ public:
     juce::String getPeakText() const;
 
     juce::TextButton& getGlueButton() noexcept { return glueButton; }
-    juce::TextButton& getEditChainButton() noexcept { return editChainButton; }
     juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
 
     void paint (juce::Graphics&) override;

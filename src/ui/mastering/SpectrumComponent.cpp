@@ -1,9 +1,11 @@
 #include "ui/mastering/SpectrumComponent.h"
 
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 SpectrumComponent::SpectrumComponent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     popOutButton.setTooltip ("Show the tonal balance in its own window");
     popOutButton.onClick = [this]
     {
@@ -27,6 +29,7 @@ SpectrumComponent::~SpectrumComponent()
 
 bool SpectrumComponent::useExternalSource (bool external)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! external)
     {
         externalSource.stop();
@@ -54,6 +57,7 @@ juce::String SpectrumComponent::getSourceStatusText() const
 
 void SpectrumComponent::setFloating (bool shouldFloat)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     floating = shouldFloat;
     popOutButton.setButtonText (floating ? "Dock" : "Pop Out");
 }

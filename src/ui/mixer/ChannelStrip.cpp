@@ -3,6 +3,7 @@
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
 #include "ui/mixer/VolumeFader.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -62,6 +63,7 @@ float sanitisedGain (float gain) { return std::isnan (gain) || gain < 0.0f ? 0.0
 ChannelStrip::ChannelStrip (const juce::String& name, Kind stripKind)
     : kind (stripKind), stripColour (colour (stripKind == Kind::auxReturn ? live : trackColour))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool aux = kind == Kind::auxReturn;
 
     nameLabel.setText (name, juce::dontSendNotification);
@@ -150,6 +152,7 @@ void ChannelStrip::setName (const juce::String& name) { nameLabel.setText (name,
 
 void ChannelStrip::setVolumeGain (float gain)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     gain = sanitisedGain (gain);
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     fader.setValue (gainToFaderPosition (gain), juce::dontSendNotification);
@@ -160,6 +163,7 @@ float ChannelStrip::getVolumeGain() const { return faderPositionToGain ((float) 
 
 void ChannelStrip::setSendLevel (int send, float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     value = std::isnan (value) || value < 0.0f ? 0.0f : juce::jmin (value, 1.0f);
 
     if (send == 0 || send == 1)
@@ -178,6 +182,7 @@ float ChannelStrip::getSendLevel (int send) const
 
 void ChannelStrip::setAudioTrackMode (bool audio)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (kind == Kind::auxReturn || audio == audioTrackMode)
         return;
 
@@ -199,6 +204,7 @@ void ChannelStrip::setAudioTrackMode (bool audio)
 
 void ChannelStrip::setReferenceDimmed (bool dimmed)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool next = kind == Kind::track && ! audioTrackMode && dimmed;
 
     if (next == referenceDimmed)
@@ -210,6 +216,7 @@ void ChannelStrip::setReferenceDimmed (bool dimmed)
 
 void ChannelStrip::setSelected (bool shouldBeSelected)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selected == shouldBeSelected)
         return;
 
@@ -228,6 +235,7 @@ void ChannelStrip::updateMeterBackdrop()
 
 void ChannelStrip::setSubtitle (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (kind == Kind::auxReturn || audioTrackMode)
     {
         subtitleLabel.setText ({}, juce::dontSendNotification);
@@ -243,6 +251,7 @@ void ChannelStrip::setSubtitle (const juce::String& text)
 
 void ChannelStrip::setStripColour (juce::Colour newColour)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     stripColour = newColour;
 
     if (! referenceDimmed)
@@ -256,6 +265,7 @@ void ChannelStrip::setStripColour (juce::Colour newColour)
 
 void ChannelStrip::setMeterLevels (float leftLevel, float rightLevel, float leftPeak, float rightPeak)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     meter.setLevels (leftLevel, rightLevel, leftPeak, rightPeak);
 }
 

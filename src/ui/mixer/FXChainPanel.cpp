@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/mixer/FXChainPanel.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/FxModuleCatalogue.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -241,6 +236,7 @@ const juce::StringArray& FXChainPanel::presetIds()
 
 FXChainPanel::FXChainPanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     title.setFont (juce::Font (16.0f, juce::Font::bold));
     title.setColour (juce::Label::textColourId, juce::Colour (0xffe6e6ec));
     targetTitleLabel.setFont (juce::Font (12.0f, juce::Font::bold));
@@ -328,6 +324,7 @@ FXChainPanel::~FXChainPanel()
 
 void FXChainPanel::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
         project->removeListener (this);
 
@@ -343,6 +340,7 @@ void FXChainPanel::setProjectState (Project::ProjectState* state)
 //==============================================================================
 void FXChainPanel::reloadChainsFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -373,6 +371,7 @@ void FXChainPanel::reloadChainsFromProject()
 
 void FXChainPanel::refreshTargets()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackTargets.clear();
 
     if (project != nullptr)
@@ -433,6 +432,7 @@ void FXChainPanel::refreshTargets()
 
 void FXChainPanel::writeChainToProject (const juce::String& key)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || key.isEmpty())
         return;
 
@@ -441,6 +441,7 @@ void FXChainPanel::writeChainToProject (const juce::String& key)
 
 void FXChainPanel::writeAllChainsToProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (const auto& entry : chains)
         writeChainToProject (entry.first);
 }
@@ -481,6 +482,7 @@ juce::String FXChainPanel::exportChains() const { return writeJson (exportChains
 
 void FXChainPanel::copyChainsToClipboard()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     syncChainFromStrip();
     clipboardText = exportChains();
     juce::SystemClipboard::copyTextToClipboard (clipboardText);
@@ -489,6 +491,7 @@ void FXChainPanel::copyChainsToClipboard()
 
 void FXChainPanel::pasteChainsFromClipboard()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto text = clipboardText.isNotEmpty() ? clipboardText : juce::SystemClipboard::getTextFromClipboard();
 
     if (text.isEmpty())
@@ -530,6 +533,7 @@ void FXChainPanel::pasteChainsFromClipboard()
 
 void FXChainPanel::clearSelectedChain()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chains[selectedKey].clear();
     strip.clearUnits();
     parameterPanel.clearModule();
@@ -541,6 +545,7 @@ void FXChainPanel::clearSelectedChain()
 
 void FXChainPanel::setChainForKey (const juce::String& rawKey, const juce::Array<FXUnit>& units)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto key = rawKey.trim();
 
     if (key.isEmpty())
@@ -632,6 +637,7 @@ const FXChainPanel::TrackTarget* FXChainPanel::findTarget (const juce::String& k
 
 void FXChainPanel::notifyChainsChanged()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!suppressNotifications)
         listeners.call ([this] (Listener& l) { l.chainsChanged (this); });
 }
@@ -656,6 +662,7 @@ juce::String FXChainPanel::targetTitle (const juce::String& key) const
 
 void FXChainPanel::selectTarget (const juce::String& key)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectedKey = key;
     targetTitleLabel.setText (targetTitle (key), juce::dontSendNotification);
 
@@ -677,6 +684,7 @@ void FXChainPanel::selectTarget (const juce::String& key)
 
 void FXChainPanel::selectTrackTarget (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     refreshTargets();
     trackIndex = juce::jmax (0, trackIndex);
 
@@ -689,6 +697,7 @@ void FXChainPanel::selectTrackTarget (int trackIndex)
 
 void FXChainPanel::setPoppedOut (bool poppedOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     popped = poppedOut;
     popOutButton.setButtonText (popped ? "Dock" : "Pop Out");
     popOutButton.setTooltip (popped ? "Dock FX Chain back into the bottom drawer"
@@ -840,6 +849,7 @@ juce::StringArray FXChainPanel::getRowTexts() const
 //==============================================================================
 void FXChainPanel::applyChainPreset (const juce::String& presetId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (presetId == "vocal_chain")
         applyVocalChain();
     else if (presetId == "stem_punch")
@@ -859,24 +869,28 @@ void FXChainPanel::finishSingleChainPreset()
 
 void FXChainPanel::applyVocalChain()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chains[selectedKey] = buildVocalChain();
     finishSingleChainPreset();
 }
 
 void FXChainPanel::applyStemPunch()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chains[selectedKey] = buildStemPunchChain();
     finishSingleChainPreset();
 }
 
 void FXChainPanel::applyMasterGlue()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chains[selectedKey] = buildMasterGlueChain();
     finishSingleChainPreset();
 }
 
 void FXChainPanel::applyGenreChains (const juce::String& genreId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     struct Row
     {
         juce::StringArray ids, master, drums, bass, melodic;

@@ -68,11 +68,14 @@ public:
     /** Replaces one chain; neither writes the project nor tells the listeners. */
     void setChainForKey (const juce::String& key, const juce::Array<FXUnit>& units);
     juce::var getChainVar (const juce::String& key) const;
+    /** A MIDI track's chain as it is stored in the project. */
     juce::var getTrackChainVar (int trackIndex) const;
     juce::Array<FXUnit> getChain (const juce::String& key) const;
     bool hasChain (const juce::String& key) const { return chains.find (key) != chains.end(); }
     juce::Array<FXUnit> getTrackChain (int trackIndex) const;
+    /** An audio track's chain; empty for an id of 0 or less. */
     juce::Array<FXUnit> getAudioTrackChain (int audioTrackId) const;
+    /** True when an audio track (positive id) has a chain of its own. */
     bool hasAudioTrackChain (int audioTrackId) const;
     bool hasActiveUnits (const juce::String& key) const;
     unsigned countActiveUnits() const;

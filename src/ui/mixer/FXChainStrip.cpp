@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/mixer/FXChainStrip.h"
 
 #include "ui/FxAddMenu.h"
 #include "ui/FxModuleCatalogue.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -16,6 +11,7 @@ juce::Colour colour (juce::uint32 argb) { return juce::Colour (argb); }
 
 FXChainStrip::FXChainStrip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setFont (juce::Font (12.5f, juce::Font::bold));
     titleLabel.setColour (juce::Label::textColourId, colour (FxColours::secondaryText));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
@@ -49,6 +45,7 @@ FXChainStrip::~FXChainStrip() = default;
 
 void FXChainStrip::handleAddMenuResult (int result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto type = fxModuleTypeForAddMenuId (result);
 
     if (type.isNotEmpty())
@@ -57,6 +54,7 @@ void FXChainStrip::handleAddMenuResult (int result)
 
 void FXChainStrip::setTitle (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     title = text;
     titleLabel.setText (text, juce::dontSendNotification);
 }
@@ -71,6 +69,7 @@ FXUnitComponent* FXChainStrip::makeTile (const FXUnit& unit)
 
 void FXChainStrip::setUnits (const juce::Array<FXUnit>& descriptors)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectedUnit = nullptr;
     units.clear();
 
@@ -83,6 +82,7 @@ void FXChainStrip::setUnits (const juce::Array<FXUnit>& descriptors)
 
 void FXChainStrip::clearUnits()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     units.clear();
     selectedUnit = nullptr;
     layoutUnits();
@@ -92,6 +92,7 @@ void FXChainStrip::clearUnits()
 
 void FXChainStrip::insertUnit (const FXUnit& unit, int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* tile = units.insert (juce::jlimit (0, units.size(), index), makeTile (unit));
     layoutUnits();
     unitClicked (tile);
@@ -101,6 +102,7 @@ void FXChainStrip::insertUnit (const FXUnit& unit, int index)
 
 void FXChainStrip::removeUnit (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!juce::isPositiveAndBelow (index, units.size()))
         return;
 
@@ -126,6 +128,7 @@ void FXChainStrip::removeUnit (int index)
 
 void FXChainStrip::moveUnit (int from, int to)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!juce::isPositiveAndBelow (from, units.size()) || !juce::isPositiveAndBelow (to, units.size()) || from == to)
         return;
 
@@ -137,6 +140,7 @@ void FXChainStrip::moveUnit (int from, int to)
 
 void FXChainStrip::selectFirstUnit()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!units.isEmpty())
     {
         unitClicked (units[0]);
@@ -149,6 +153,7 @@ void FXChainStrip::selectFirstUnit()
 
 bool FXChainStrip::selectUnitById (const juce::String& id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (id.isEmpty())
         return false;
 
@@ -166,6 +171,7 @@ bool FXChainStrip::selectUnitById (const juce::String& id)
 
 bool FXChainStrip::setUnitParameter (const juce::String& unitId, const juce::String& name, float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (auto* tile : units)
     {
         if (tile->getDescriptor().id == unitId)

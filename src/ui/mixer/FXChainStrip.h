@@ -36,6 +36,7 @@ public:
     bool selectUnitById (const juce::String& id);
     bool setUnitParameter (const juce::String& unitId, const juce::String& name, float value);
     juce::Array<FXUnit> getDescriptors() const;
+    /** A tile's position in the strip, or -1. */
     int indexOfUnit (const FXUnitComponent* unit) const { return units.indexOf (unit); }
 
     int getNumUnits() const noexcept { return units.size(); }

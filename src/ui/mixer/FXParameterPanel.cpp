@@ -1,10 +1,6 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/mixer/FXParameterPanel.h"
+
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -24,6 +20,7 @@ void setUpLabel (juce::Label& label, const juce::Font& font, juce::uint32 textCo
 
 FXParameterPanel::FXParameterPanel()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setUpLabel (titleLabel,
                 juce::Font (13.5f, juce::Font::bold),
                 FxColours::brightText,
@@ -43,6 +40,7 @@ juce::Colour FXParameterPanel::accentColour() const
 
 void FXParameterPanel::clearModule()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     shown = false;
     unit = FXUnit();
     titleLabel.setText ("Select an effect module above to edit parameters", juce::dontSendNotification);
@@ -60,6 +58,7 @@ void FXParameterPanel::clearModule()
 
 void FXParameterPanel::showModule (const FXUnit& newUnit)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     unit = newUnit;
     shown = true;
     titleLabel.setText (unit.displayName + " (" + getFxModuleShortName (unit.type) + ") Inspector",
@@ -71,6 +70,7 @@ void FXParameterPanel::showModule (const FXUnit& newUnit)
 
 void FXParameterPanel::setModuleActive (bool active)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!shown)
         return;
 
@@ -315,6 +315,7 @@ void FXParameterPanel::rebuildGraph()
 
 void FXParameterPanel::drawModuleGraph (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (area != graph.getArea())
         graph.build (shown ? unit.type : juce::String(),
                      unit.displayName,

@@ -2,6 +2,7 @@
 
 #include "ui/FxButtonStyles.h"
 #include "ui/FxModuleCatalogue.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ enum MenuIds
 
 FXUnitComponent::FXUnitComponent (const FXUnit& unit) : descriptor (unit)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     routingButton.setTooltip (
         "Per-slot stereo routing: ST (Stereo), M (Mid-only center), or S (Side-only stereo difference).");
     routingButton.onClick = [this] { setRouting ((getRouting() + 1) % 3); };
@@ -72,6 +74,7 @@ void FXUnitComponent::styleEnableButton() { styleFxEnableButton (enableButton, d
 
 void FXUnitComponent::setEnabledState (bool enabled)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     descriptor.enabled = enabled;
     enableButton.setToggleState (enabled, juce::dontSendNotification);
     styleEnableButton();
@@ -80,6 +83,7 @@ void FXUnitComponent::setEnabledState (bool enabled)
 
 void FXUnitComponent::setSelected (bool shouldBe)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (selected != shouldBe)
     {
         selected = shouldBe;
@@ -89,6 +93,7 @@ void FXUnitComponent::setSelected (bool shouldBe)
 
 void FXUnitComponent::setDropIndicator (bool over, bool before)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     dragOver = over;
     dropBefore = before;
     repaint();
@@ -96,6 +101,7 @@ void FXUnitComponent::setDropIndicator (bool over, bool before)
 
 void FXUnitComponent::setParameter (const juce::String& name, float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     descriptor.parameters[name] = value;
 
     if (name == "routing")
@@ -106,6 +112,7 @@ int FXUnitComponent::getRouting() const { return readFxRouting (descriptor); }
 
 void FXUnitComponent::setRouting (int routing)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int clamped = juce::jlimit (0, 2, routing);
     descriptor.parameters["routing"] = (float) clamped;
     styleRoutingButton();
@@ -134,6 +141,7 @@ juce::PopupMenu FXUnitComponent::createContextMenu() const
 
 void FXUnitComponent::handleContextMenuResult (int result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener == nullptr)
         return;
 

@@ -35,7 +35,6 @@ public:
     bool isSelected() const noexcept { return selected; }
     void setDropIndicator (bool over, bool before);
     bool isDragOver() const noexcept { return dragOver; }
-    bool isDropBefore() const noexcept { return dropBefore; }
     void setParameter (const juce::String& name, float value);
     int getRouting() const;
     void setRouting (int routing);

@@ -1,6 +1,7 @@
 #include "ui/mixer/FxResponseGraph.h"
 
 #include "ui/FxModuleCatalogue.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -19,6 +20,7 @@ juce::Colour alpha (juce::Colour c, float a) { return c.withAlpha (a); }
 
 void FxResponseGraph::clear()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     shapes.clear();
     texts.clear();
     title.clear();
@@ -58,6 +60,7 @@ void FxResponseGraph::build (const juce::String& type,
                              const ValueReader& valueOf,
                              juce::Rectangle<float> newArea)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     shapes.clear();
     texts.clear();
     area = newArea;

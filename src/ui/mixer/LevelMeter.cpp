@@ -2,6 +2,7 @@
 
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>
@@ -64,6 +65,7 @@ float LevelMeter::decayLevel (float level, float db) noexcept
 
 void LevelMeter::setLevels (float leftLevel, float rightLevel, float leftPeak, float rightPeak)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     leftLevel = reading (leftLevel);
     rightLevel = reading (rightLevel);
     leftPeak = reading (leftPeak);
@@ -97,6 +99,7 @@ void LevelMeter::setLevels (float leftLevel, float rightLevel, float leftPeak, f
 
 void LevelMeter::tick (float seconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! std::isfinite (seconds) || seconds <= 0.0f)
         return;
 
@@ -131,6 +134,7 @@ bool LevelMeter::clearHolds()
 
 void LevelMeter::resetPeakAndClip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! clearHolds())
         return;
 
@@ -151,6 +155,7 @@ void LevelMeter::mouseDown (const juce::MouseEvent&)
 
 void LevelMeter::setBackdrop (juce::Colour base, juce::Colour overlay)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (base == backdrop && overlay == backdropOverlay)
         return;
 

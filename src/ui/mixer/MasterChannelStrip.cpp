@@ -3,6 +3,7 @@
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
 #include "ui/mixer/VolumeFader.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -28,6 +29,7 @@ float reading (float value) noexcept { return std::isfinite (value) && value > 0
 
 MasterChannelStrip::MasterChannelStrip()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setText ("MASTER", juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setFont (juce::Font (11.5f, juce::Font::bold));
@@ -74,6 +76,7 @@ MasterChannelStrip::MasterChannelStrip()
 
 void MasterChannelStrip::setVolumeGain (float gain)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     gain = ! std::isfinite (gain) ? 1.0f : juce::jlimit (0.0f, Audio::maxMixGain, gain);
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     fader.setValue (gainToFaderPosition (gain), juce::dontSendNotification);
@@ -84,12 +87,14 @@ float MasterChannelStrip::getVolumeGain() const { return faderPositionToGain ((f
 
 void MasterChannelStrip::setMuted (bool muted)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> quiet (updating, true);
     muteButton.setToggleState (muted, juce::dontSendNotification);
 }
 
 void MasterChannelStrip::resetPeakHold()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (resetting)
         return;
 
@@ -102,6 +107,7 @@ void MasterChannelStrip::resetPeakHold()
 
 void MasterChannelStrip::setMeterLevels (float leftLevel, float rightLevel, float leftPeak, float rightPeak)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     meter.setLevels (leftLevel, rightLevel, leftPeak, rightPeak);
     const float h = juce::jmax (reading (leftLevel), reading (rightLevel), reading (leftPeak), reading (rightPeak));
 
@@ -120,6 +126,7 @@ void MasterChannelStrip::setMeterLevels (float leftLevel, float rightLevel, floa
 
 void MasterChannelStrip::tickMeter (float seconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     meter.tick (seconds);
 
     if (resetWindow > 0.0f && std::isfinite (seconds) && seconds > 0.0f)

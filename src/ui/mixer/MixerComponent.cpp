@@ -9,6 +9,7 @@
 #include "project/ProjectTree.h"
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -74,6 +75,7 @@ juce::String instrumentSubtitle (const juce::ValueTree& track)
 
 MixerComponent::MixerComponent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     titleLabel.setFont (juce::Font (11.5f));
     titleLabel.setColour (juce::Label::textColourId, colour (secondaryText));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
@@ -109,6 +111,7 @@ MixerComponent::~MixerComponent()
 
 void MixerComponent::setProjectState (Project::ProjectState* newProject)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
         project->removeListener (this);
@@ -125,6 +128,7 @@ void MixerComponent::setProjectState (Project::ProjectState* newProject)
 
 void MixerComponent::setAudioEngine (hxv::AudioEngine* newEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine = newEngine;
 
     if (engine == nullptr)
@@ -157,6 +161,7 @@ juce::StringArray MixerComponent::getStripNames() const
 //==============================================================================
 void MixerComponent::rebuildStrips()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -179,6 +184,7 @@ void MixerComponent::rebuildStrips()
 
 void MixerComponent::createStrips (const juce::StringArray& names)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackStrips.clear();
 
     for (int i = 0; i < names.size(); ++i)
@@ -206,6 +212,7 @@ void MixerComponent::createStrips (const juce::StringArray& names)
 
 void MixerComponent::selectStrip (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! juce::isPositiveAndBelow (index, (int) trackStrips.size()))
         return;
 
@@ -330,6 +337,7 @@ void MixerComponent::wireBusStrips()
 //==============================================================================
 void MixerComponent::updateStripFromTrack (int index)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* strip = getStrip (index);
 
     if (project == nullptr || strip == nullptr)
@@ -366,6 +374,7 @@ void MixerComponent::updateStripFromTrack (int index)
 
 void MixerComponent::updateBusStrips()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     float levels[2] = { 1.0f, 1.0f };
     bool muted[2] = { false, false };
     float master = 1.0f;
@@ -422,6 +431,7 @@ MixerComponent::EngineMode MixerComponent::readEngineMode() const
 
 void MixerComponent::setMasterReferenceMode (bool masterActive, bool referenceAvailable)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     masterReferenceActive = masterActive;
     modeButton.setEnabled (referenceAvailable);
     modeButton.setToggleState (! masterActive, juce::dontSendNotification);
@@ -490,6 +500,7 @@ void MixerComponent::timerCallback()
 
 void MixerComponent::updateMeters (float seconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (engine == nullptr)
         return;
 

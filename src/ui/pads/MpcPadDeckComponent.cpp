@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pads/MpcPadDeckComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
@@ -12,6 +6,7 @@
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "util/ThreadChecks.h"
 
 #include <optional>
 
@@ -26,6 +21,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     , project (projectState)
     , chopEditor (audioEngine.getFormatManager())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     addChildComponent (chopEditor);
     chopEditor.setProject (&project);
     chopEditor.onClose = [this] { closeChopEditor(); };
@@ -117,6 +113,7 @@ MpcPadDeckComponent::~MpcPadDeckComponent()
 
 void MpcPadDeckComponent::refreshFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     ++projectRefreshes;
 
     for (const auto& track : project.getMixerNode())
@@ -159,6 +156,7 @@ juce::File MpcPadDeckComponent::defaultKitFolder()
 
 void MpcPadDeckComponent::kitMenuChosen (int item)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (item != 1 && item != 2)
         return;
 
@@ -180,6 +178,7 @@ void MpcPadDeckComponent::kitMenuChosen (int item)
 
 bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     hxv::MpcPadSampler scratch;
     const auto result = scratch.loadXpmKit (file, {}, engine.getFormatManager());
 
@@ -227,6 +226,7 @@ bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTra
 
 void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (poppedOut == isChopEditorPoppedOut())
         return;
 
@@ -273,6 +273,7 @@ void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)
 void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& expansionPresets,
                                                  const std::vector<UI::SharedInstrumentCatalog::Entry>& entries)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     instrumentChoices = UI::buildSharedInstrumentCatalog (expansionPresets, entries);
 }
 
@@ -288,6 +289,7 @@ juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
 
 void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::String id;
 
     if (itemId == padsItemId)
@@ -346,6 +348,7 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
                                                   std::vector<hxv::ChopSliceRange> slices, double tempo,
                                                   const juce::String& title)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chopEditor.setSample (std::move (sample), sampleRate, std::move (slices), tempo, title);
     chopEditor.setVisible (true);
 
@@ -358,6 +361,7 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
 
 void MpcPadDeckComponent::showChopEditor()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isChopEditorPoppedOut())
     {
         chopWindow->toFront (true);
@@ -374,6 +378,7 @@ void MpcPadDeckComponent::showChopEditor()
 
 void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     closeChopEditor();
     refreshButtonStates();
 
@@ -385,6 +390,7 @@ void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
 
 void MpcPadDeckComponent::setPadMuteMode (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.setPadMuteMode (on);
     repaint();
 }
@@ -396,6 +402,7 @@ bool MpcPadDeckComponent::padHasSample (int pad) const
 
 void MpcPadDeckComponent::writePadsToProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = project.getTrack (boundTrack);
 
     if (!track.isValid())
@@ -413,6 +420,7 @@ void MpcPadDeckComponent::writePadsToProject()
 
 void MpcPadDeckComponent::closeChopEditor()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isChopEditorPoppedOut())
         setChopEditorPoppedOut (false);
 
@@ -518,7 +526,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
     recordingActive = false;
     const double step = askGridStep();
-    const bool running = engine.getTransportState() == 1 || engine.getTransportState() == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
     // A stopped transport records one grid step and moves on; a running one records what was held.
     const double length = running ? juce::jmax (step, askPlayheadBeat() - recording.startBeat) : step;
     const auto note = recording;
@@ -528,6 +536,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
 void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     recordOn = record;
     overdubOn = overdubOnly && !record;
     engine.setMidiRecordMode (recordOn || overdubOn);
@@ -538,6 +547,7 @@ void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const ju
 
 void MpcPadDeckComponent::setStatusMessage (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     statusText = text;
     repaint();
 }
@@ -550,6 +560,7 @@ void MpcPadDeckComponent::report (const juce::String& text)
 
 void MpcPadDeckComponent::notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     listeners.call ([=] (Listener& l) { l.mpcPadRecordStateChanged (trackIndex, record, overdub); });
 }
 

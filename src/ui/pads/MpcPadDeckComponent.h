@@ -46,6 +46,7 @@ public:
         /** The pad channel of the track that took the kit; -1 when none. */
         virtual int mpcKitLoadedResolveChannel (const juce::String& /*kitName*/, bool /*createNewTrack*/) { return -1; }
         virtual void mpcPadRecordStateChanged (int /*trackIndex*/, bool /*record*/, bool /*overdub*/) {}
+        /** Notes the note repeat played while recording, for the piano roll to add. */
         virtual void mpcNoteRepeatNotesRecorded (const juce::Array<RepeatNote>& /*hits*/, bool /*startNewUndoStep*/) {}
         /** The deck's Timing Correct applied to the recorded notes. */
         virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
@@ -109,7 +110,6 @@ public:
     int getBoundChannel() const noexcept { return boundChannel; }
     const juce::String& getBoundTrackName() const noexcept { return boundTrackName; }
     void setSelectedTrackIsPadTrack (bool isPadTrack) { selectedTrackIsPadTrack = isPadTrack; }
-    bool isSelectedTrackPadTrack() const noexcept { return selectedTrackIsPadTrack; }
     /** Reads the pads from the project again: a pad track whose kit file is stored and whose
         sampler is empty (a project just opened) gets its kit back. */
     void refreshFromProject();
@@ -147,7 +147,6 @@ public:
     juce::TextButton& getStepButton() noexcept { return stepButton; }
     juce::TextButton& getRepeatButton() noexcept { return repeatButton; }
     juce::ComboBox& getDivisionChoice() noexcept { return divisionChoice; }
-    juce::Slider& getSwingSlider() noexcept { return swingSlider; }
     juce::TextButton& getTimingCorrectButton() noexcept { return timingCorrectButton; }
     juce::TextButton& getChopButton() noexcept { return chopButton; }
     juce::TextButton& getKitButton() noexcept { return kitButton; }

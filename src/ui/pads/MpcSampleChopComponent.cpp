@@ -2,6 +2,7 @@
 
 #include "engine/pads/PadClockTime.h"
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -14,6 +15,7 @@ const juce::String browserProcessName { "orvane-webview" };
 MpcSampleChopComponent::MpcSampleChopComponent (juce::AudioFormatManager& formats)
     : formatManager (formats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // Each header button hands its click to the handler set by whoever shows the editor, if any.
     const auto addHeaderButton = [this] (juce::TextButton& button, const juce::String& tooltip, std::function<void()>& handler)
     {
@@ -36,6 +38,7 @@ MpcSampleChopComponent::MpcSampleChopComponent (juce::AudioFormatManager& format
 void MpcSampleChopComponent::prepareUrlGrabFromBrowser (const juce::String& address, double startSeconds,
                                                    double lengthSeconds, double mediaLengthSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     grabAddress = address.trim();
     grabStartSeconds = std::isfinite (startSeconds) && startSeconds > 0.0 ? startSeconds : 0.0;
 
@@ -83,6 +86,7 @@ void MpcSampleChopComponent::sliceAndShow (hxv::PadSampleData audio, double samp
 
 void MpcSampleChopComponent::takeRecorded (const MpcSampleCaptureSession::Take& take)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (take.audio == nullptr || take.audio->getNumSamples() < 1)
         return;
 
@@ -95,6 +99,7 @@ void MpcSampleChopComponent::takeRecorded (const MpcSampleCaptureSession::Take& 
 
 bool MpcSampleChopComponent::loadFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto audio = file.existsAsFile() ? hxv::loadPadSampleFile (file, formatManager, 120.0) : hxv::PadSampleData();
 
     if (audio == nullptr || audio->getNumSamples() < 1)
@@ -115,6 +120,7 @@ bool MpcSampleChopComponent::loadFile (const juce::File& file)
 
 void MpcSampleChopComponent::setPoppedOut (bool poppedOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     popOutButton.setButtonText (poppedOut ? "Dock" : "Pop Out");
     popOutButton.setTooltip (poppedOut ? "Put the chop editor back into the pad deck"
                                        : "Open the chop editor in its own window");
@@ -124,6 +130,7 @@ void MpcSampleChopComponent::setSample (hxv::PadSampleData newSample, double sam
                                    std::vector<hxv::ChopSliceRange> newSlices, double newTempo,
                                    const juce::String& newTitle)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     sample = std::move (newSample);
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     slices = std::move (newSlices);

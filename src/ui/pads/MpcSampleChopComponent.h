@@ -24,7 +24,6 @@ public:
 
     /** The project whose tempo slices takes and loaded files; may be null. */
     void setProject (Project::ProjectState* newProject) noexcept { project = newProject; }
-    Project::ProjectState* getProject() const noexcept { return project; }
     /** Where takes of the live grab are written as WAV files. */
     void setCaptureFolder (const juce::File& folder) { captureBar.getSession().setOutputFolder (folder); }
     juce::File getCaptureFolder() { return captureBar.getSession().getOutputFolder(); }
@@ -38,7 +37,6 @@ public:
     const hxv::PadSampleData& getSample() const noexcept { return sample; }
     const std::vector<hxv::ChopSliceRange>& getSlices() const noexcept { return slices; }
     const juce::String& getTitle() const noexcept { return title; }
-    double getTempo() const noexcept { return tempo; }
     double getSampleRate() const noexcept { return rate; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
     /** The slice under an x position of the view, or -1. */

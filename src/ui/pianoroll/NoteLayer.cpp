@@ -1,5 +1,7 @@
 #include "ui/pianoroll/NoteLayer.h"
 
+#include "util/ThreadChecks.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +27,7 @@ NoteLayer::Ink NoteLayer::Ink::of (juce::Colour colour) noexcept
 const juce::RectangleList<int>& NoteLayer::prepare (juce::Rectangle<int> noteArea, juce::Rectangle<int> dirty,
                                                     const View& view, bool kept)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     toDraw.clear();
     const auto cover = kept ? noteArea : dirty;
 
@@ -90,6 +93,7 @@ const juce::RectangleList<int>& NoteLayer::prepare (juce::Rectangle<int> noteAre
 
 void NoteLayer::markDrawn()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (hasView)
         valid.add (toDraw);
 
@@ -98,6 +102,7 @@ void NoteLayer::markDrawn()
 
 void NoteLayer::forget() noexcept
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     valid.clear();
     stale.clear();
     hasView = false;

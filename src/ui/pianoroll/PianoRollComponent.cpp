@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
 #include "util/MidiFileReader.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <deque>
@@ -43,6 +38,7 @@ NoteKey keyOf (const juce::ValueTree& node)
 PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
     : engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setOpaque (true);
     setWantsKeyboardFocus (true);
     setInterceptsMouseClicks (true, true);
@@ -74,6 +70,7 @@ PianoRollComponent::~PianoRollComponent()
 
 void PianoRollComponent::addListener (Listener* listener)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (listener != nullptr)
         listeners.add (listener); // the framework's list ignores a second add
 }
@@ -83,6 +80,7 @@ void PianoRollComponent::removeListener (Listener* listener) { listeners.remove 
 //==============================================================================
 void PianoRollComponent::setProjectState (Project::ProjectState* state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
         project->removeListener (this);
@@ -102,6 +100,7 @@ void PianoRollComponent::setProjectState (Project::ProjectState* state)
 
 void PianoRollComponent::reloadFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 
@@ -204,6 +203,7 @@ void PianoRollComponent::reloadFromProject()
 
 void PianoRollComponent::setBpm (int newBpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     newBpm = juce::jlimit (30, 300, newBpm);
 
     if (newBpm == bpm && !notes.empty())
@@ -217,6 +217,7 @@ void PianoRollComponent::setBpm (int newBpm)
 
 bool PianoRollComponent::loadMidiFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     initialFitDone = false;
     pendingCentreOnTrack = true;
 
@@ -252,6 +253,7 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
 
 void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setHoveredNote (-1);
     std::vector<NoteEntry>().swap (notes);
     notesChanged();
@@ -310,6 +312,7 @@ void PianoRollComponent::loadNotesFromMidiFile (const juce::MidiFile& file)
 //==============================================================================
 void PianoRollComponent::setActiveTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = track != activeTrack;
 
     if (changed)
@@ -355,6 +358,7 @@ void PianoRollComponent::setActiveTrack (int track)
 
 void PianoRollComponent::setLastEditTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (track < 0)
         return;
 
@@ -364,6 +368,7 @@ void PianoRollComponent::setLastEditTrack (int track)
 
 void PianoRollComponent::initialiseTracks (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (count <= 0)
         return;
 
@@ -373,6 +378,7 @@ void PianoRollComponent::initialiseTracks (int count)
 
 void PianoRollComponent::resetTrackPalette (int count)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     count = juce::jlimit (0, maxTrackTables, count);
 
     if (count == (int) trackColours.size())
@@ -418,6 +424,7 @@ int PianoRollComponent::slotForTrack (int track) const
 
 void PianoRollComponent::setPadDeckButtonState (bool visible)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeckVisible == visible)
         return;
 

@@ -14,7 +14,8 @@
 
 /** The MIDI note editor of a track: the full editor of the workspace, or embedded in an
     arrangement lane. The notes live in the project tree; the roll keeps a read-only cache of them in
-    seconds and sends every edit back through the project's named operations. Message thread only. */
+    seconds and sends every edit back through the project's named operations. Message thread only,
+    except the const geometry its paint workers read while the message thread waits for them. */
 class PianoRollComponent : public juce::Component,
                            private hxv::AudioEngine::Listener,
                            private juce::Timer,
@@ -190,7 +191,6 @@ public:
     float getRowHeightScale() const noexcept { return rowScale; }
     void setKeyRange (int a, int b);
     void setEmbedded();
-    bool isEmbedded() const noexcept { return embedded; }
     void setLoopRange (double startSeconds, double endSeconds);
     void clearLoopRange();
     bool hasLoopRange() const noexcept { return loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds; }
@@ -246,7 +246,6 @@ public:
     juce::String getHoverText() const;
     juce::Rectangle<int> getHoverBoxBounds() const;
     bool isLassoActive() const noexcept { return lassoActive; }
-    juce::Rectangle<int> getLassoBounds() const noexcept { return lasso; }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -271,7 +270,7 @@ private:
     };
 
     // hxv::AudioEngine::Listener
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void playheadMoved (double seconds) override;
     void timerCallback() override;
     UI::ShowingCheck shownOnTick;

@@ -1,12 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -154,6 +149,7 @@ juce::ValueTree PianoRollComponent::findNodeForEntry (const NoteEntry& e) const
 
 void PianoRollComponent::refreshEntryFromNode (const juce::ValueTree& node)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!node.isValid() || bpm < 1)
         return;
 
@@ -558,7 +554,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         {
             scrollSeconds = s;
 
-            if (const int state = engine.getTransportState(); (state == 1 || state == 2) && follow)
+            if (hxv::isRunning (engine.getTransportState()) && follow)
                 setFollowPlayhead (false);
         }
 

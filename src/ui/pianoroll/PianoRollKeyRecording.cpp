@@ -1,18 +1,18 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
+#include "util/ThreadChecks.h"
 
 // Keys of the key column played while the engine records become "Piano Key Note" edits.
 namespace
 {
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 } // namespace
 
 void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 {
-    if (isRunning (engine.getTransportState()))
+    if (hxv::isRunning (engine.getTransportState()))
     {
         recordStartBeat = juce::jmax (engine.getPlayheadBeats(), 0.0);
         auto& repeat = engine.getNoteRepeat();
@@ -60,7 +60,7 @@ double PianoRollComponent::getKeyRecordLength() const
     const double beatsPerSecond = juce::jmax (engine.getPlaybackRate(), 0.25) * juce::jmax (engine.getBpm(), 30.0) / 60.0;
     double held = juce::jmax (beatsPerSecond * (nowSeconds() - pressTimeSeconds), 0.0);
 
-    if (recordTransportWasPlaying && isRunning (engine.getTransportState()))
+    if (recordTransportWasPlaying && hxv::isRunning (engine.getTransportState()))
         if (const double p = juce::jmax (engine.getPlayheadBeats(), 0.0); recordStartBeat <= p)
             held = p - recordStartBeat;
 
@@ -74,6 +74,7 @@ double PianoRollComponent::getKeyRecordLength() const
 
 void PianoRollComponent::releaseKeyPreview (bool clearHeld)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int note = previewKey, slot = previewSlot;
     previewKey = previewSlot = -1;
 
@@ -97,6 +98,6 @@ void PianoRollComponent::checkKeyRecording()
     if (! keyRecordPending || ! recordTransportWasPlaying)
         return;
 
-    if (! isRunning (engine.getTransportState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
+    if (! hxv::isRunning (engine.getTransportState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
         releaseKeyPreview (true);
 }

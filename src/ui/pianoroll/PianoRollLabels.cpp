@@ -1,6 +1,8 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/pianoroll/PianoRollKeys.h"
 
+#include "util/ThreadChecks.h"
+
 #include <cmath>
 
 // Lane modes, key labels and the key column in its three forms (sample pads, drums, piano).
@@ -92,6 +94,7 @@ juce::String PianoRollComponent::getKeyLabel (int note) const
 
 void PianoRollComponent::setDrumLanes (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (drumLanes == on)
         return;
 
@@ -116,6 +119,7 @@ int PianoRollComponent::getPadTriggerCentre() const
 
 void PianoRollComponent::setSamplePadLanes (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (samplePadLanes == on)
         return;
 

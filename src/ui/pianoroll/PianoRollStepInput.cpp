@@ -1,17 +1,11 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "engine/pads/MpcNoteRepeat.h"
+#include "util/ThreadChecks.h"
 
 // Notes the pad deck enters: recorded pad notes, step input and note-repeat batches.
 namespace
 {
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 int clampVelocity (int v) noexcept { return juce::jlimit (1, 127, v); }
 } // namespace
@@ -22,7 +16,7 @@ double PianoRollComponent::getSnappedPlayheadBeat() const
     if (spb <= 0.0)
         return 0.0;
 
-    const double beats = isRunning (engine.getTransportState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
+    const double beats = hxv::isRunning (engine.getTransportState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
     return snapBeatToGrid (juce::jmax (beats, 0.0));
 }
 
@@ -41,6 +35,7 @@ void PianoRollComponent::moveStoppedPlayheadTo (double t)
 void PianoRollComponent::addRecordedNote (int note, int velocity, double startBeat, double lengthBeats, bool advance,
                                           const juce::String& name)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || bpm < 1)
         return;
 
@@ -49,7 +44,7 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
     const double length = juce::jmax (lengthBeats, 1.0 / 32.0);
     project->addNote (juce::jlimit (0, 127, note), start, length, clampVelocity (velocity), writeTrack());
 
-    if (! isRunning (engine.getTransportState()) && advance)
+    if (! hxv::isRunning (engine.getTransportState()) && advance)
     {
         const double step = 1.0 / juce::jmax (getGridDivision(), 1);
         const double t = juce::jmax ((juce::jmax (length, step) + start) * 60.0 / bpm, playheadSeconds);
@@ -68,10 +63,11 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
 
 void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBeats)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || bpm < 1)
         return;
 
-    const bool running = isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransportState());
     const double position = running ? engine.getPlayheadBeats() : playheadSeconds / (60.0 / bpm);
     const int division = getGridDivision();
     const double beat = snapToDivision (juce::jmax (position, 0.0), division);
@@ -90,6 +86,7 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
 void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& hits, const juce::String& name,
                                              bool newTransaction)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || hits.empty())
         return;
 
@@ -119,7 +116,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
         }
     }
 
-    if (advanced && ! isRunning (engine.getTransportState()) && bpm > 0)
+    if (advanced && ! hxv::isRunning (engine.getTransportState()) && bpm > 0)
         moveStoppedPlayheadTo (farthest * 60.0 / bpm);
 
     repaint();
@@ -127,6 +124,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
 
 void PianoRollComponent::setPendingPadNotes (const std::vector<PendingPadNote>& pending)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pending.empty() && pendingPadNotes.empty())
         return;
 

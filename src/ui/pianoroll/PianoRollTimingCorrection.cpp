@@ -2,11 +2,13 @@
 
 #include "engine/pads/MpcNoteRepeat.h"
 #include "project/Identifiers.h"
+#include "util/ThreadChecks.h"
 
 namespace IDs = Project::IDs;
 
 void PianoRollComponent::applyTimingCorrection (int divisionIndex, double swing)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr)
         return;
 

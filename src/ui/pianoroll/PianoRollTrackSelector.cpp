@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "util/ThreadChecks.h"
 
 // The header strip of the full roll: track selector, toolbar, colour dot and focus text.
 namespace IDs = Project::IDs;
@@ -117,6 +112,7 @@ void PianoRollComponent::buildToolbar()
 
 void PianoRollComponent::refreshToolbarColours()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool overlay = activeTrack < 0;
     ghostButton.setEnabled (! overlay);
     ghostButton.setToggleState (ghostNotes, juce::dontSendNotification);
@@ -147,6 +143,7 @@ void PianoRollComponent::refreshToolbarColours()
 
 void PianoRollComponent::rebuildTrackSelector()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     selectorPending = false;
     if (trackSelector.isPopupActive())
         return;
@@ -237,6 +234,7 @@ void PianoRollComponent::onTrackSelectorChange()
 
 void PianoRollComponent::setGhostNotesEnabled (bool enabled)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (ghostNotes == enabled && ghostButton.getToggleState() == enabled)
         return;
 
@@ -247,6 +245,7 @@ void PianoRollComponent::setGhostNotesEnabled (bool enabled)
 
 void PianoRollComponent::setPadDeckVisible (bool visible)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeckVisible == visible && padsButton.getToggleState() == visible)
         return;
 
@@ -257,6 +256,7 @@ void PianoRollComponent::setPadDeckVisible (bool visible)
 
 void PianoRollComponent::setStemInspectorDocked (bool docked)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemInspectorDocked == docked)
         return;
 

@@ -1,10 +1,6 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/pianoroll/PianoRollComponent.h"
+
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -12,7 +8,6 @@ namespace
 {
 constexpr int headerHeight = 30, rulerBottom = 54, barThickness = 12;
 
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 
 /** Four beats per bar, whatever the meter; at least half a second. */
 double barSeconds (int bpm) noexcept { return bpm <= 0 ? 0.5 : juce::jmax (4.0 * 60.0 / bpm, 0.5); }
@@ -196,6 +191,7 @@ double PianoRollComponent::getMaxScrollSeconds() const
 //==============================================================================
 void PianoRollComponent::setHorizontalZoom (float newZoom)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     zoom = juce::jlimit (0.1f, 10.0f, newZoom);
     updateScrollBars();
     repaint();
@@ -203,6 +199,7 @@ void PianoRollComponent::setHorizontalZoom (float newZoom)
 
 void PianoRollComponent::setRowHeightScale (float scale)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int keysBefore = getKeyboardWidth();
     rowScale = juce::jlimit (0.5f, 4.0f, scale);
     centreKey = clampCentreKey (centreKey);
@@ -216,6 +213,7 @@ void PianoRollComponent::setRowHeightScale (float scale)
 
 void PianoRollComponent::setKeyRange (int a, int b)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     requestedKeyLow = juce::jlimit (0, 127, juce::jmin (a, b));
     const int larger = juce::jmax (a, b);
     requestedKeyHigh = larger < requestedKeyLow + 11 ? requestedKeyLow + 11 : juce::jmin (larger, 127);
@@ -226,6 +224,7 @@ void PianoRollComponent::setKeyRange (int a, int b)
 
 void PianoRollComponent::setEmbedded()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     endKeyPreview();
     const bool wasEmbedded = embedded;
     embedded = true;
@@ -242,6 +241,7 @@ void PianoRollComponent::setEmbedded()
 
 void PianoRollComponent::setLoopRange (double startSeconds, double endSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!(startSeconds >= 0.0 && startSeconds < endSeconds))
         return;
 
@@ -252,12 +252,14 @@ void PianoRollComponent::setLoopRange (double startSeconds, double endSeconds)
 
 void PianoRollComponent::clearLoopRange()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     loopStartSeconds = loopEndSeconds = -1.0;
     repaint();
 }
 
 void PianoRollComponent::centreOnTrack (int track)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (track < 0)
         return;
 
@@ -278,6 +280,7 @@ void PianoRollComponent::centreOnTrack (int track)
 
 void PianoRollComponent::fitToContent()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const double bar = barSeconds (bpm);
     const double content = getContentEndSeconds();
     const double span = content > 0.0 ? juce::jmax (content + bar, 4.0 * bar) : 8.0 * bar;
@@ -317,6 +320,7 @@ void PianoRollComponent::fitToContent()
 
 void PianoRollComponent::zoomToBeatRange (double a, double b)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     a = juce::jmax (a, 0.0);
     b = juce::jmax (b, a + 0.5);
     const double spb = bpm <= 0 ? 0.05 : juce::jmax (60.0 / bpm, 0.05);
@@ -335,6 +339,7 @@ void PianoRollComponent::zoomToBeatRange (double a, double b)
 
 void PianoRollComponent::fitKeyRangeToNotes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     int lo = 0, hi = -1;
     bool any = false;
 
@@ -386,6 +391,7 @@ void PianoRollComponent::fitKeyRangeToNotes()
 
 void PianoRollComponent::setFollowPlayhead (bool shouldFollow)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = shouldFollow != follow;
     follow = shouldFollow;
     refreshToolbarColours();
@@ -434,6 +440,7 @@ void PianoRollComponent::followPlayhead (bool jump)
 //==============================================================================
 void PianoRollComponent::updateScrollBars()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (updatingScrollBars || embedded || stemInspectorDocked)
         return;
 
@@ -473,7 +480,7 @@ void PianoRollComponent::scrollBarMoved (juce::ScrollBar* bar, double newRangeSt
         {
             scrollSeconds = x;
 
-            if (isRunning (engine.getTransportState()) && follow)
+            if (hxv::isRunning (engine.getTransportState()) && follow)
                 setFollowPlayhead (false);
 
             repaintView (true);
@@ -510,7 +517,7 @@ void PianoRollComponent::scrollByWheel (float amount, float factor)
     scrollSeconds = juce::jlimit (0.0, getMaxScrollSeconds(),
                                   scrollSeconds + factor / juce::jmax (zoom, 0.1f) * amount);
 
-    if (isRunning (engine.getTransportState()) && follow)
+    if (hxv::isRunning (engine.getTransportState()) && follow)
         setFollowPlayhead (false);
 
     updateScrollBars();
@@ -650,7 +657,7 @@ void PianoRollComponent::visibilityChanged()
 }
 
 //==============================================================================
-void PianoRollComponent::transportStateChanged (int state)
+void PianoRollComponent::transportStateChanged (hxv::TransportState state)
 {
     juce::MessageManager::callAsync (
         [safe = juce::Component::SafePointer<PianoRollComponent> (this), state]
@@ -660,7 +667,7 @@ void PianoRollComponent::transportStateChanged (int state)
             if (roll == nullptr)
                 return;
 
-            if (state != 0)
+            if (state != hxv::TransportState::stopped)
             {
                 roll->playheadSeconds = roll->engine.getCurrentPosition();
 
@@ -703,7 +710,7 @@ void PianoRollComponent::timerCallback()
     checkKeyRecording();
 
     // Asked last: every lane has a roll.
-    const bool running = isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransportState());
 
     if ((!running && !keyRecordPending) || !shownOnTick.isShowing (*this))
         return;

@@ -4,6 +4,7 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatCardText.h"
 #include "ui/prompt/PromptText.h"
+#include "util/ThreadChecks.h"
 
 // The card's content, its height and where its children go. Its buttons and their clicks are in
 // ChatMessageCardActions.cpp, its painting in ChatMessageCardPaint.cpp.
@@ -37,6 +38,7 @@ PromptPanel::ChatMessageCard::ChatMessageCard (int cardRole,
       requestId (turnRequestId),
       createdAtMs (juce::Time::currentTimeMillis())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (requestId.isNotEmpty())
     {
         isStreaming = true;
@@ -57,6 +59,7 @@ void PromptPanel::ChatMessageCard::setBodyText (const juce::String& text)
 
 void PromptPanel::ChatMessageCard::appendStreamText (const juce::String& delta)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (delta.isEmpty())
         return;
 
@@ -85,6 +88,7 @@ void PromptPanel::ChatMessageCard::updateContent (const juce::String& header, co
                                                   const juce::String& secondaryLabel,
                                                   const juce::String& tertiaryLabel)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     isStreaming = false;
     isPlaceholderBody = false;
     requestId.clear();
@@ -104,6 +108,7 @@ void PromptPanel::ChatMessageCard::updateContent (const juce::String& header, co
 
 void PromptPanel::ChatMessageCard::appendBodyLines (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (text.isEmpty())
         return;
 
@@ -117,12 +122,14 @@ void PromptPanel::ChatMessageCard::appendBodyLines (const juce::String& text)
 
 void PromptPanel::ChatMessageCard::setUsageLine (const LlmUsage& usage)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     usageLine = formatUsageLine (usage);
     repaint();
 }
 
 void PromptPanel::ChatMessageCard::setToolActivities (const std::vector<AgentToolActivity>& activities)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (&activities != &toolActivities)
         toolActivities = activities;
 
@@ -161,6 +168,7 @@ void PromptPanel::ChatMessageCard::refreshToolActivityToggle()
 
 void PromptPanel::ChatMessageCard::setAuditLine (const juce::String& line)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auditLine = line.trim();
     resized();
     repaint();

@@ -69,7 +69,6 @@ public:
     void relabelActionButtons (const juce::String& primary, const juce::String& secondary, const juce::String& tertiary);
     /** The card's DAW actions were applied: from now on it offers only `undoLabel`, which calls `undo`. */
     void markActionsApplied (const juce::String& undoLabel, std::function<void()> undo);
-    bool areActionsApplied() const noexcept { return actionsApplied; }
 
     void setRevertAction (std::function<void()> revert);
     void markReverted();
@@ -104,7 +103,6 @@ public:
     bool isStreamingTurn() const noexcept { return isStreaming; }
     bool showsPlaceholder() const noexcept { return isPlaceholderBody; }
     bool hasDiagnosticsReport() const noexcept { return hasDiagnostics; }
-    bool hasGenrePackProposal() const noexcept { return hasProposal; }
     const GenrePackProposal& getProposal() const noexcept { return proposal; }
     int getRating() const noexcept { return rating; }
     bool isFeedbackEnabled() const noexcept { return feedbackEnabled; }

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCardLabels.h"
+#include "util/ThreadChecks.h"
 
 // The card's buttons and editors and what each click does inside the card: the action buttons,
 // Revert, Repair, the proposal's review buttons and the feedback controls. The card only changes
@@ -49,6 +50,7 @@ std::unique_ptr<juce::TextButton> makeButton (const juce::String& label, const B
 void PromptPanel::ChatMessageCard::setActionButtons (const juce::String& primary, const juce::String& secondary,
                                                      const juce::String& tertiary)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     primaryActionButton.reset();
     secondaryActionButton.reset();
     tertiaryActionButton.reset();
@@ -91,6 +93,7 @@ void PromptPanel::ChatMessageCard::makeActionButton (std::unique_ptr<juce::TextB
 void PromptPanel::ChatMessageCard::relabelActionButtons (const juce::String& primary, const juce::String& secondary,
                                                          const juce::String& tertiary)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto relabel = [this] (std::unique_ptr<juce::TextButton>& slot, const juce::String& label, juce::uint32 face,
                                  std::function<void()> ChatMessageCard::* callback)
     {
@@ -111,6 +114,7 @@ void PromptPanel::ChatMessageCard::relabelActionButtons (const juce::String& pri
 
 void PromptPanel::ChatMessageCard::markActionsApplied (const juce::String& undoLabel, std::function<void()> undo)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     actionsApplied = true;
     appliedUndoLabel = undoLabel.isNotEmpty() ? undoLabel : juce::String ("Undo");
     appliedUndo = std::move (undo);
@@ -152,6 +156,7 @@ juce::Array<juce::TextButton*> PromptPanel::ChatMessageCard::getActionButtons() 
 //==============================================================================
 void PromptPanel::ChatMessageCard::setRevertAction (std::function<void()> revert)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     onRevert = std::move (revert);
     showRevertButton ("Revert", revertFace, true,
                       "Restore MIDI and Master WAV from before this regeneration");
@@ -159,12 +164,14 @@ void PromptPanel::ChatMessageCard::setRevertAction (std::function<void()> revert
 
 void PromptPanel::ChatMessageCard::setRevertUnavailable (const juce::String& tooltip)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     onRevert = nullptr;
     showRevertButton ("Revert", Palette::trackBackground, false, tooltip);
 }
 
 void PromptPanel::ChatMessageCard::showReverted()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     onRevert = nullptr;
     showRevertButton ("Reverted", Palette::trackBackground, false, {});
 }
@@ -192,6 +199,7 @@ void PromptPanel::ChatMessageCard::showRevertButton (const juce::String& label, 
 
 void PromptPanel::ChatMessageCard::markReverted()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (revertButton == nullptr || ! revertButton->isEnabled())
         return;
 
@@ -212,6 +220,7 @@ void PromptPanel::ChatMessageCard::markReverted()
 //==============================================================================
 void PromptPanel::ChatMessageCard::setDiagnostics (const DiagnosticsReport& report)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     hasDiagnostics = true;
     diagnostics = report;
     gateBadgeText = describeDiagnosticsBadge (report);
@@ -247,6 +256,7 @@ void PromptPanel::ChatMessageCard::updateRepairButton()
 
 void PromptPanel::ChatMessageCard::setGenrePackProposal (const GenrePackProposal& newProposal)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     role = 4;
     hasProposal = true;
     proposal = newProposal;
@@ -275,6 +285,7 @@ void PromptPanel::ChatMessageCard::setGenrePackProposal (const GenrePackProposal
 void PromptPanel::ChatMessageCard::enableFeedback (const std::vector<ChatSongSection>& sections,
                                                    const juce::StringArray& roleNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     feedbackEnabled = true;
 
     const auto add = [this] (std::unique_ptr<juce::TextButton>& slot, std::unique_ptr<juce::TextButton> made,
@@ -373,6 +384,7 @@ void PromptPanel::ChatMessageCard::ratingClicked (int signal)
 
 void PromptPanel::ChatMessageCard::setTrackRoles (const juce::StringArray& roleNames)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     trackRoles.clear();
 
     for (const auto& name : roleNames)
@@ -395,6 +407,7 @@ void PromptPanel::ChatMessageCard::setTrackRoles (const juce::StringArray& roleN
 
 void PromptPanel::ChatMessageCard::setSongSections (const std::vector<ChatSongSection>& sections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     songSections.clear();
 
     for (const auto& section : sections)
@@ -429,6 +442,7 @@ void PromptPanel::ChatMessageCard::setSongSections (const std::vector<ChatSongSe
 
 void PromptPanel::ChatMessageCard::refreshSectionChips()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (songSections.empty())
         return;
 

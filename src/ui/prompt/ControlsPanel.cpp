@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/Palette.h"
 #include "util/LeadingInteger.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -104,6 +105,7 @@ juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
 
 ControlsPanel::ControlsPanel (AppState& state) : appState (state)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto secondary = Palette::secondaryText;
 
     styleLabel (titleLabel, "Generation Controls | Global + Next", 18.0f, true, Palette::primaryText);
@@ -256,6 +258,7 @@ juce::var ControlsPanel::buildControlsJson() const
 
 void ControlsPanel::setNextOverridesState (bool generateArmed, bool regenerateArmed)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::String text = generateArmed && regenerateArmed ? "Next overrides armed: Generate + Regenerate"
                               : generateArmed                  ? "Next overrides armed: Generate"
                               : regenerateArmed                ? "Next overrides armed: Regenerate"

@@ -46,7 +46,6 @@ public:
     juce::Slider& getNumMotifsSlider() noexcept { return numMotifsSlider; }
     juce::TextEditor& getPresetEditor() noexcept { return presetEditor; }
     juce::TextEditor& getStylePresetEditor() noexcept { return stylePresetEditor; }
-    juce::TextEditor& getProductionPresetEditor() noexcept { return productionPresetEditor; }
     juce::ComboBox& getOrchestralStageBox() noexcept { return orchestralStageBox; }
     juce::ComboBox& getPlannerBox() noexcept { return plannerBox; }
     juce::TextEditor& getSeedEditor() noexcept { return seedEditor; }

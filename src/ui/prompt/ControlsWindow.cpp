@@ -4,6 +4,7 @@
 #include "ui/prompt/ControlsPanel.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
+#include "util/ThreadChecks.h"
 
 ControlsWindow::ScrollableHost::ScrollableHost (juce::Component* contentToShow) : content (contentToShow)
 {
@@ -26,6 +27,7 @@ ControlsWindow::ControlsWindow (AppState& appState)
     : juce::DocumentWindow ("Generation Controls", Palette::colour (Palette::windowBackground),
                             juce::DocumentWindow::allButtons, false)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     FloatingToolWindow::addCloseControl (*this, closeControl, [this] { closeButtonPressed(); });
@@ -59,6 +61,7 @@ ControlsPanel* ControlsWindow::getControlsPanel() const
 
 void ControlsWindow::present (juce::Component* reference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     FloatingToolWindow::presentWindow (*this, hasBeenPositioned, defaultWidth, defaultHeight, reference);
 }
 

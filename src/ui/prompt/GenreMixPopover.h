@@ -24,7 +24,6 @@ public:
     juce::ComboBox& getBox (int row) noexcept { return *boxes[row]; }
     const juce::StringArray& getPopoverGenres() const noexcept { return genres; }
     juce::TextButton& getApplyButton() noexcept { return applyButton; }
-    juce::TextButton& getClearButton() noexcept { return clearButton; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,14 +1,9 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/prompt/GenreSelector.h"
 
 #include "ui/Palette.h"
 #include "ui/prompt/GenreMixPopover.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -84,6 +79,7 @@ GenrePackInfo packFromRow (const BuiltInPack& row)
 
 GenreSelector::GenreSelector()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     genreCombo.setTextWhenNothingSelected ("Select Genre...");
     genreCombo.setColour (juce::ComboBox::backgroundColourId, Palette::colour (Palette::fieldBackground));
     genreCombo.setColour (juce::ComboBox::outlineColourId, Palette::colour (Palette::fieldOutline));
@@ -144,6 +140,7 @@ void GenreSelector::loadBuiltInCatalogue()
 
 void GenreSelector::loadCatalogueFromResponse (const juce::String& jsonText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto parsed = util::parseJson (jsonText);
 
     if (parsed.isVoid())
@@ -220,6 +217,7 @@ void GenreSelector::loadCatalogueFromResponse (const juce::String& jsonText)
 
 bool GenreSelector::selectGenre (const juce::String& genreId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalogue.find (genreId) == catalogue.end())
         return false;
 
@@ -265,6 +263,7 @@ juce::String GenreSelector::getGenreMixJson() const
 
 void GenreSelector::notifyGenreChanged()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (const auto* pack = getCurrentGenrePack())
     {
         // Copies: a listener may replace the catalogue while the call runs.
@@ -293,6 +292,7 @@ void GenreSelector::comboBoxChanged (juce::ComboBox* box)
 //==============================================================================
 void GenreSelector::applyGenreMix (const GenreMix& mix)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto copy = mix;
 
     if (copy.baseGenre.isEmpty() || copy.baseGenre == "auto")
@@ -315,6 +315,7 @@ void GenreSelector::applyGenreMix (const GenreMix& mix)
 
 void GenreSelector::clearGenreMix()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool wasActive = mixActive;
     activeMix = {};
     mixActive = false;
@@ -352,6 +353,7 @@ juce::String GenreSelector::getRoleSlotMixSummary() const
 
 void GenreSelector::openGenreMixPopover()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* top = getTopLevelComponent();
     auto popover = std::make_unique<GenreMixPopover> (*this, genreIds, catalogue, activeMix, mixActive, currentGenreId);
     juce::CallOutBox::launchAsynchronously (std::move (popover), top->getLocalArea (this, mixButton.getBounds()), top);

@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/prompt/PromptPanel.h"
 
 #include "project/AgentChatRecords.h"
@@ -11,7 +5,7 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
-#include "ui/window/NotAvailableYet.h"
+#include "util/ThreadChecks.h"
 
 // Construction, the controls and what their clicks do, the agent header and destruction.
 
@@ -77,6 +71,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
                                                                 : defaultThreadsFile().getFullPathName()),
       resizeHandle (std::make_unique<ComposerResizeHandle>())
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     for (const auto& entry : defaultProviders)
     {
         providerIds.add (entry.id);
@@ -407,6 +402,7 @@ void PromptPanel::takesBoxChanged()
 
 void PromptPanel::setComposerHeight (int height)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     composerHeight = height;
     resized();
 }
@@ -452,6 +448,7 @@ void PromptPanel::chooseFileToAnalyze()
 //==============================================================================
 void PromptPanel::setSidebarCollapsed (bool collapsed)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (sidebarCollapsed == collapsed)
         return;
 
@@ -465,6 +462,7 @@ void PromptPanel::setSidebarCollapsed (bool collapsed)
 
 void PromptPanel::setWorkspaceMode (int mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     workspaceMode = mode == 1 ? 1 : 0;
     workspaceModeBox.setSelectedId (workspaceMode == 1 ? 2 : 1, juce::dontSendNotification);
     resized();
@@ -486,6 +484,7 @@ juce::String PromptPanel::getProviderDisplayName (const juce::String& id) const
 
 bool PromptPanel::selectProvider (const juce::String& id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto wanted = id.trim();
 
     if (wanted.isEmpty())
@@ -543,6 +542,7 @@ void PromptPanel::onProviderChanged()
 
 void PromptPanel::setAgencyMode (int mode, bool persist)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     agencyMode = mode;
     agencyModeBox.setSelectedId (mode == 1 ? 1 : mode == 3 ? 3 : 2, juce::dontSendNotification);
 
@@ -562,6 +562,7 @@ void PromptPanel::setAgencyMode (int mode, bool persist)
 
 void PromptPanel::setAttachSessionContext (bool attach, bool persist)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     sessionContext.attached = attach;
     contextButton.setToggleState (attach, juce::dontSendNotification);
 

@@ -143,7 +143,6 @@ public:
     int getAgencyMode() const noexcept { return agencyMode; }
     const juce::String& getActiveThreadId() const noexcept { return activeThreadId; }
     bool isVocalPocketEnabled() const noexcept { return vocalPocket; }
-    const AgentSessionContext& getSessionContext() const noexcept { return sessionContext; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
     /** What goes with an agent turn as "session_context", read from the state and the project now. */
@@ -212,6 +211,7 @@ public:
 
     void listRsiProposals (const juce::String& genreId, const juce::String& status);
     juce::var requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
+    /** Asks the backend to compose a genre mix into a pack (JSON-RPC "genre/compose_mix"). */
     juce::var requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback);
 
     //==============================================================================
@@ -265,6 +265,7 @@ public:
     ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
     void approveProposal (const GenrePackProposal& proposal);
     void rejectProposal (const GenrePackProposal& proposal);
+    /** A proposal card's third action: rolls an applied genre pack back. */
     void rollbackProposal (const GenrePackProposal& proposal);
     /** The status line after a decision's reply: ("GenrePack", what was done), or ("Error", verb +
         " failed: " + the reason), also when the backend failed without saying why. */

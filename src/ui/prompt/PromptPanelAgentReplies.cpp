@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The backend's provider list and the agent settings replies the panel keeps for its settings dialog.
 
@@ -23,6 +24,7 @@ juce::String statusSuffix (const juce::String& status, bool available)
 
 void PromptPanel::handleAgentProviders (const juce::String& json)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto parsed = util::parseJson (json);
     const auto* providers = parsed.getProperty ("providers", {}).getArray();
 

@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "util/ThreadChecks.h"
 
 // The first half of an agent turn: sending the composer text (or a stem to refine), the live card
 // that waits for the reply, the offline answer, and cancelling or abandoning a running turn.
@@ -38,6 +39,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String&
 
 void PromptPanel::sendAgentMessage()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto text = composerEditor.getText().trim();
 
     if (text.isEmpty())
@@ -132,6 +134,7 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
 
 bool PromptPanel::cancelAgentTurn()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! agentTurnRunning || activeRequestId.isEmpty())
         return false;
 
@@ -157,6 +160,7 @@ bool PromptPanel::cancelAgentTurn()
 
 void PromptPanel::abandonAgentTurn()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! agentTurnRunning || activeRequestId.isEmpty())
         return;
 
@@ -171,6 +175,7 @@ void PromptPanel::abandonAgentTurn()
 
 void PromptPanel::clearAgentConversation()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     abandonAgentTurn();
 
     if (activeThreadId.isNotEmpty())
@@ -184,6 +189,7 @@ void PromptPanel::clearAgentConversation()
 
 void PromptPanel::updateAgentSendButton()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     askButton.setButtonText (agentTurnRunning ? "Stop" : "Ask Agent");
     askButton.setColour (juce::TextButton::buttonColourId,
                          agentTurnRunning ? juce::Colour (0xFFF44336).withAlpha ((juce::uint8) 199)
@@ -210,6 +216,7 @@ bool PromptPanel::isAgentTurnCancelled (const juce::String& requestId) const
 
 void PromptPanel::rememberCancelledTurn (const juce::String& requestId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (requestId.isEmpty())
         return;
 

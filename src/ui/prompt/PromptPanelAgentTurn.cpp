@@ -11,6 +11,7 @@
 #include "ui/prompt/StemDirectives.h"
 #include "ui/prompt/StemRefineRequest.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 #include <memory>
 #include <utility>
@@ -111,6 +112,7 @@ juce::int64 stemRequestKey (const PromptPanel::StemRefineContext& c, const juce:
 
 void PromptPanel::handleAgentReply (const AgentReply& reply)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* live = findLiveAgentCard (reply.requestId);
 
     if (isAgentTurnCancelled (reply.requestId) || (reply.status == "cancelled" && live == nullptr))

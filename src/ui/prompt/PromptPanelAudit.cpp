@@ -1,15 +1,10 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/prompt/PromptPanel.h"
 
 #include "backend/GenerationResult.h"
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The verifier's report and the audio audit of a generation, shown on its chat card with a
 // one-click Repair, and the reference analysis card.
@@ -37,6 +32,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addAuditCard (const juce::String& bod
 
 void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto reportText = reportJson.trim();
     const auto parsed = reportText.isNotEmpty() ? util::parseJson (reportText) : juce::var();
     const bool hasReport = parsed.getDynamicObject() != nullptr;
@@ -116,6 +112,7 @@ void PromptPanel::postReferenceAnalysisCard (const juce::String& summary, const 
 
 void PromptPanel::showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& card = addAgentMessageCard ("Reference Analysis", summary, hints, "Generate From Hints", true);
 
     // Without hints the button still generates, from what the composer holds.
@@ -129,6 +126,7 @@ void PromptPanel::showReferenceAnalysisCard (const juce::String& summary, const 
 
 void PromptPanel::showAnalyzeUrlDialog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* dialog = new juce::AlertWindow ("Analyze URL", "Enter a URL to analyze (YouTube, SoundCloud, etc.)",
                                           juce::MessageBoxIconType::QuestionIcon, this);
     dialog->addTextEditor ("url", {}, "URL:");

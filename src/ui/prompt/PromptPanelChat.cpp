@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "util/ThreadChecks.h"
 
 // The chat's cards and the turn replies that fill them.
 
@@ -12,6 +13,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
                                                                 const juce::String& prompt,
                                                                 const juce::String& firstButtonLabel, bool store)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto cleanPrompt = stripMemoryTags (prompt);
     const auto first = firstButtonLabel.isNotEmpty() ? firstButtonLabel
                        : cleanPrompt.isNotEmpty()    ? juce::String ("New Variation")
@@ -60,6 +62,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
 
 PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::String& messageText, bool store)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* card = chatCards.add (new ChatMessageCard (0, "You", messageText, {}, {}, {}, {}));
     chatContent.addAndMakeVisible (card);
 
@@ -94,6 +97,7 @@ void PromptPanel::handleAgentStreamEventAsync (const AgentStreamEvent& event)
 
 void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (isAgentTurnCancelled (event.requestId))
         return;
 
@@ -160,6 +164,7 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 
 void PromptPanel::restoreAgentChatState()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     abandonAgentTurn();
     auto& project = appState.getProjectState();
     activeThreadId = project.getActiveAgentThreadId();
@@ -177,6 +182,7 @@ void PromptPanel::restoreAgentChatState()
 
 void PromptPanel::rebuildThreadCards (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();

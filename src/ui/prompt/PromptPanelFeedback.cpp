@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/prompt/PromptPanel.h"
 
 #include "agent/AgentSettingsLink.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "util/ThreadChecks.h"
 
 // The feedback controls of result cards: the sections and roles they offer, and what a like,
 // dislike, critique or repair of highlighted sections sends.
@@ -75,6 +70,7 @@ std::vector<ChatSongSection> PromptPanel::getSongSections() const
 
 void PromptPanel::setHighlightedSections (const std::vector<ChatSongSection>& sections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (&sections != &highlightedSections)
         highlightedSections = sections;
 
@@ -89,6 +85,7 @@ void PromptPanel::setHighlightedSections (const std::vector<ChatSongSection>& se
 
 void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PromptPanel> safeThis (this);
     CardPointer safeCard (&card);
     const auto capturedGenre = genre.trim();
@@ -199,6 +196,7 @@ void PromptPanel::sendCardFeedback (ProducerFeedbackPayload payload, ChatMessage
 void PromptPanel::recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
                                              const juce::String& provider, double verifierReward, double dwellSeconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     ProducerFeedbackPayload payload;
     payload.sessionId = activeThreadId.isNotEmpty() ? activeThreadId : juce::String ("default");
     const auto fallbackGenre = appState.getGenre().trim();

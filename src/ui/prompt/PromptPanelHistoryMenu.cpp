@@ -1,5 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
+#include "util/ThreadChecks.h"
+
 // The History button's menu: favourites and recent prompts, each of which puts its prompt, tempo
 // and key back, and "Clear History", which keeps only the favourites.
 
@@ -56,6 +58,7 @@ juce::PopupMenu PromptPanel::buildPromptHistoryMenu (const std::vector<PromptHis
 
 void PromptPanel::showPromptHistoryMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto recent = promptHistory.getRecentEntries();
     auto menu = buildPromptHistoryMenu (recent, promptHistory.getFavoriteEntries());
     juce::Component::SafePointer<PromptPanel> safeThis (this);
@@ -69,6 +72,7 @@ void PromptPanel::showPromptHistoryMenu()
 
 void PromptPanel::handleHistoryMenuResult (int result, const std::vector<PromptHistoryEntry>& recent)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (result >= favouriteIdBase && result < recentIdBase)
     {
         // Read again: the favourites may have changed while the menu was open.
@@ -90,6 +94,7 @@ void PromptPanel::handleHistoryMenuResult (int result, const std::vector<PromptH
 
 void PromptPanel::setComposerText (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     composerEditor.setText (text, true);
 
     if (const auto trimmed = text.trim(); trimmed.isNotEmpty())
@@ -98,6 +103,7 @@ void PromptPanel::setComposerText (const juce::String& text)
 
 void PromptPanel::promptSelected (const PromptHistoryEntry& entry)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setComposerText (entry.prompt);
 
     if (entry.bpm > 0)

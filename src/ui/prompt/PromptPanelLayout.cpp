@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
+#include "util/ThreadChecks.h"
 
 // Where every control goes in Chat and Builder mode, the painting, and the chat's card stack.
 
@@ -293,6 +294,7 @@ void PromptPanel::layoutBuilder (int top, int height)
 //==============================================================================
 void PromptPanel::layoutChatCards (bool scrollToBottom, ChatMessageCard* keepInView)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int v = chatViewport.getWidth(), h = chatViewport.getHeight();
     const int y0 = chatViewport.getViewPositionY();
     const int contentWidth = juce::jmax (160, v - 10);

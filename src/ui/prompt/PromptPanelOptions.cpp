@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/prompt/PromptPanel.h"
 
 #include "backend/GenreMix.h"
@@ -13,6 +7,7 @@
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptLengthText.h"
 #include "ui/prompt/PromptText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -111,6 +106,7 @@ juce::String PromptPanel::getPromptWithNegative() const
 
 void PromptPanel::appendToComposer (const juce::String& text)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto current = composerEditor.getText();
 
     if (current.isNotEmpty() && ! current.endsWithChar (' '))
@@ -121,6 +117,7 @@ void PromptPanel::appendToComposer (const juce::String& text)
 
 void PromptPanel::useReferencePage (const juce::String& title, const juce::String& url)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setSidebarCollapsed (false);
 
     if (workspaceMode == 1)
@@ -149,6 +146,7 @@ void PromptPanel::useReferencePage (const juce::String& title, const juce::Strin
 
 void PromptPanel::setGenreContext (const juce::String& id, const juce::String& label, int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     genreId = id.trim();
     genreLabel = label.trim();
     genreBpm = isAppTempo (bpm) ? bpm : 0;
@@ -157,6 +155,7 @@ void PromptPanel::setGenreContext (const juce::String& id, const juce::String& l
 //==============================================================================
 void PromptPanel::selectDurationPreset (int presetId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (presetId <= 0)
         return;
 
@@ -168,6 +167,7 @@ void PromptPanel::selectDurationPreset (int presetId)
 
 void PromptPanel::applyDurationPreset (int presetId, bool store)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (presetId < 1)
         return;
 
@@ -209,12 +209,14 @@ void PromptPanel::applyDurationPreset (int presetId, bool store)
 
 void PromptPanel::storeDurationPreset (int presetId, double seconds)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     appState.getProjectState().setAgentDurationPreset (activeThreadId, presetId, seconds);
     markThreadsChangedAndSave();
 }
 
 void PromptPanel::setBarsValue (int bars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     barsSlider.setValue (juce::jlimit (4, 256, bars), juce::dontSendNotification);
 
     if (bars == 8 || bars == 16 || bars == 32 || bars == 64)
@@ -262,6 +264,7 @@ PromptPanel::PromptLength PromptPanel::resolvePromptLength (const juce::String& 
 
 void PromptPanel::noteTargetedRegeneration (const juce::String& title, const juce::String& message)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto header = title.trim().isNotEmpty() ? title.trim() : juce::String ("Targeted Regeneration");
     setStatus (header, message.trim());
 
@@ -274,6 +277,7 @@ void PromptPanel::noteTargetedRegeneration (const juce::String& title, const juc
 //==============================================================================
 void PromptPanel::listRsiProposals (const juce::String& genre, const juce::String& status)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     rpcClient.listProposals (genre, status,
                              [weak = juce::WeakReference<PromptPanel> (this)] (const JsonRpcResponse& response)
                              {
@@ -290,17 +294,20 @@ void PromptPanel::listRsiProposals (const juce::String& genre, const juce::Strin
 
 juce::var PromptPanel::requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return rpcClient.orchestrateVocalOverdub (request, std::move (callback));
 }
 
 juce::var PromptPanel::requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     return rpcClient.composeGenreMix (mix, std::move (callback));
 }
 
 //==============================================================================
 void PromptPanel::generateFromPrompt (const juce::String& prompt)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (generating || (isGenerationRunning && isGenerationRunning()))
         return;
 

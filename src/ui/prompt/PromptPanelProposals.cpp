@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "ui/prompt/ChatMessageCard.h"
+#include "util/ThreadChecks.h"
 
 // Genre-pack proposals in the chat: the user approves and promotes, rejects or rolls back each one.
 
@@ -54,6 +55,7 @@ PromptPanel::ChatMessageCard* PromptPanel::findProposalCard (const juce::String&
 
 void PromptPanel::showGenrePackProposal (const GenrePackProposal& proposal)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto* card = findProposalCard (proposal.proposalId);
 
     if (card == nullptr)
@@ -99,16 +101,19 @@ void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackPropo
 
 void PromptPanel::approveProposal (const GenrePackProposal& proposal)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[0].method, decisions[0].status, findProposalCard (proposal.proposalId));
 }
 
 void PromptPanel::rejectProposal (const GenrePackProposal& proposal)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[1].method, decisions[1].status, findProposalCard (proposal.proposalId));
 }
 
 void PromptPanel::rollbackProposal (const GenrePackProposal& proposal)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[2].method, decisions[2].status, findProposalCard (proposal.proposalId));
 }
 

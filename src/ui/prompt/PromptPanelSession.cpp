@@ -6,6 +6,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "util/ThreadChecks.h"
 
 // The session context that goes with every agent turn and names itself on the context button,
 // and the stem roles the result cards offer, both read from the project.
@@ -78,6 +79,7 @@ AgentSessionContext PromptPanel::buildSessionContext() const { return buildSessi
 
 void PromptPanel::setActiveBrowserUrl (const juce::String& address)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto trimmed = address.trim();
 
     if (trimmed == sessionContext.activeBrowserUrl)
@@ -89,6 +91,7 @@ void PromptPanel::setActiveBrowserUrl (const juce::String& address)
 
 void PromptPanel::refreshContextButton()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // The label needs no project snapshot; building one on every state change would be wasted.
     const auto context = buildSessionSnapshot (false);
     const int original = appState.renderedBpm;
@@ -126,6 +129,7 @@ void PromptPanel::refreshContextButton()
 //==============================================================================
 void PromptPanel::refreshStemRolesFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::StringArray names;
     readTrackNames (appState.getProjectState(), names);
     setStemRoles (collectStemRoles (names));
@@ -133,6 +137,7 @@ void PromptPanel::refreshStemRolesFromProject()
 
 void PromptPanel::setStemRoles (const juce::StringArray& roles)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::StringArray cleaned;
 
     for (const auto& role : roles)

@@ -2,12 +2,14 @@
 
 #include "project/Identifiers.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "util/ThreadChecks.h"
 
 // The starter card of an empty conversation, the neural-stem request guard and the return of a
 // thread's length choice.
 
 PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     static const std::pair<const char*, const char*> starters[] = {
         { "Ethiopian Jazz (104 BPM)",
           "ethiopian tezeta jazz groove with krar, washint flute, masenqo, and warm upright bass at 104 bpm" },
@@ -48,6 +50,7 @@ PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
 
 bool PromptPanel::acceptNeuralStemRequest (juce::int64 requestKey)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto refuse = [this]
     {
         setStatus ("Neural Stem", "Stem generation already in progress...");
@@ -69,6 +72,7 @@ bool PromptPanel::acceptNeuralStemRequest (juce::int64 requestKey)
 
 void PromptPanel::restoreThreadDurationPreset (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     namespace IDs = Project::IDs;
     const auto chat = appState.getProjectState().findAgentChatNode();
 

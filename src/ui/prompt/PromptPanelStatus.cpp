@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "util/ThreadChecks.h"
 
 // The two-line status pill and how the panel follows a generation: the composer lock, progress
 // texts, the finished card, errors and the backend link.
@@ -282,6 +283,7 @@ void PromptPanel::showBackendStatus (bool connected)
 
 void PromptPanel::setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     regenerationTitle = title;
     regenerationMessage = message;
     regenerationHasBackup = hasBackup;

@@ -3,6 +3,7 @@
 #include "backend/AgentReply.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/StemRefineRequest.h"
+#include "util/ThreadChecks.h"
 
 // A stem refine turn: the agent is asked for one stem's prompt and conditioning, which its reply
 // carries as STEM_PROMPT and STEM_MODE lines. Offline, the panel drafts that reply itself.
@@ -34,6 +35,7 @@ const PromptPanel::StemRefineContext* PromptPanel::findStemRefineRequest (const 
 
 void PromptPanel::requestStemRefine (const StemRefineContext& context)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (sidebarCollapsed)
         setSidebarCollapsed (false);
 

@@ -2,12 +2,14 @@
 
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
+#include "util/ThreadChecks.h"
 
 // The conversation threads behind the "Threads" button: creating, switching, clearing and
 // deleting them, and the two vocal entries of the same menu.
 
 void PromptPanel::showThreadsMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto threads = appState.getProjectState().listAgentThreads();
 
     juce::PopupMenu menu;
@@ -47,6 +49,7 @@ void PromptPanel::showThreadsMenu()
 
 void PromptPanel::handleThreadsMenuResult (int result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (result == 1)
         newThread();
     else if (result == 2)
@@ -68,6 +71,7 @@ void PromptPanel::handleThreadsMenuResult (int result)
 
 juce::String PromptPanel::newThread()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
     const auto id = project.createAgentThread ("New Thread", getSelectedProviderId(), (AgentApprovalMode) agencyMode);
 
@@ -86,6 +90,7 @@ juce::String PromptPanel::newThread()
 
 bool PromptPanel::deleteCurrentThread()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
     if (! project.deleteAgentThread (activeThreadId))
@@ -100,6 +105,7 @@ bool PromptPanel::deleteCurrentThread()
 
 void PromptPanel::selectThread (const juce::String& threadId)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (threadId.isEmpty() || threadId == activeThreadId)
         return;
 
@@ -130,6 +136,7 @@ void PromptPanel::selectThread (const juce::String& threadId)
 
 void PromptPanel::setVocalPocketMode (bool enabled)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (enabled == vocalPocket)
         return;
 
@@ -139,6 +146,7 @@ void PromptPanel::setVocalPocketMode (bool enabled)
 
 void PromptPanel::requestVocalOverdub()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (onVocalOverdubRequested)
         onVocalOverdubRequested();
 }

@@ -5,6 +5,7 @@
 #include "ui/prompt/PromptText.h"
 #include "util/DamagedFile.h"
 #include "util/Json.h"
+#include "util/ThreadChecks.h"
 
 // The threads file in the home folder that mirrors the project's conversations, so that they
 // survive a restart without a saved project.
@@ -193,6 +194,7 @@ juce::String PromptPanel::agentThreadsToJsonText() const { return util::toJson (
 
 bool PromptPanel::saveAgentThreads()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
         return false;
 
@@ -228,6 +230,7 @@ bool PromptPanel::saveAgentThreads()
 
 bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto* threads = json["threads"].getArray();
 
     if (json.getDynamicObject() == nullptr || threads == nullptr || threads->isEmpty())
@@ -321,6 +324,7 @@ bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
 
 bool PromptPanel::loadAgentThreadsFile()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
         return false;
 
@@ -362,6 +366,7 @@ void PromptPanel::keepNotice (const juce::String& text)
 
 juce::StringArray PromptPanel::takePendingNotices()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto notices = pendingNotices;
     pendingNotices.clear();
     return notices;

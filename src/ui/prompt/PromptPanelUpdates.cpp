@@ -2,6 +2,7 @@
 
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "util/FileManagerLauncher.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <thread>
@@ -100,6 +101,7 @@ void PromptPanel::wireUpdateCallbacks()
 
 void PromptPanel::startSilentUpdateCheck()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bool idle = false;
 
     if (! updateInProgress.compare_exchange_strong (idle, true))
@@ -112,6 +114,7 @@ void PromptPanel::startSilentUpdateCheck()
 
 void PromptPanel::checkForUpdates()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bool idle = false;
 
     if (! updateInProgress.compare_exchange_strong (idle, true))
@@ -128,6 +131,7 @@ void PromptPanel::checkForUpdates()
 
 void PromptPanel::installUpdate()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! updateAvailable)
     {
         showUpdateLabel (noUpdateText);
@@ -151,6 +155,7 @@ void PromptPanel::installUpdate()
 
 void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     updateInProgress.store (false);
 
     // No error pops up for a check the user did not ask for, but the version line says it failed.
@@ -186,6 +191,7 @@ void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
 
 void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (! result.succeeded)
     {
         updateInProgress.store (false);
@@ -220,6 +226,7 @@ void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
 
 void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     updateInProgress.store (false);
     auto* content = settingsDialog != nullptr ? &settingsDialog->getContent() : nullptr;
 

@@ -1,14 +1,9 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/transport/TransportComponent.h"
 
 #include "project/Identifiers.h"
 #include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -51,6 +46,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     using namespace TransportColours;
     styleButton (playButton, Palette::success, 0, 12.5, playTooltip);
     styleButton (
@@ -244,6 +240,7 @@ juce::String TransportComponent::withPlaybackScopeNotes (const juce::String& tex
 
 void TransportComponent::setStatusMessage (const juce::String& text, juce::Colour colour)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     statusLabel.setText (compactStatusText (text), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusLabel.setTooltip (withPlaybackScopeNotes (text));
@@ -252,6 +249,7 @@ void TransportComponent::setStatusMessage (const juce::String& text, juce::Colou
 
 void TransportComponent::fitStatusFont()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // A long status is shown whole in up to three shorter lines rather than cut with an ellipsis.
     const auto text = statusLabel.getText();
     const auto area = statusLabel.getLookAndFeel().getLabelBorderSize (statusLabel).subtractedFrom (statusLabel.getLocalBounds());
@@ -279,6 +277,7 @@ void TransportComponent::fitStatusFont()
 
 int TransportComponent::saveButtonWidthFor (int height)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto font = saveButton.getLookAndFeel().getTextButtonFont (saveButton, height);
 
     if (const auto* size = saveButton.getProperties().getVarPointer (fontSizeProperty); size != nullptr && (double) *size > 4.0)
@@ -358,8 +357,7 @@ void TransportComponent::toggleTestTone()
     }
 
     engine.setTestTone (on);
-    const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
 
     if (on && !running)
         engine.play();
@@ -369,8 +367,9 @@ void TransportComponent::toggleTestTone()
 
 void TransportComponent::updateRecordState()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (state);
     auto& tracks = engine.getAudioTrackEngine();
     const bool countIn = tracks.countInActive.load();
     const bool content = engine.hasPlayableContent();
@@ -390,7 +389,7 @@ void TransportComponent::updateRecordState()
                                  "import or record something (or turn the metronome on)"
                                : "Nothing to play yet: generate, import or record something (or turn the metronome on)");
     pauseButton.setEnabled (running);
-    stopButton.setEnabled (countIn || recording || running || state == 4 || engine.isTestToneOn()
+    stopButton.setEnabled (countIn || recording || running || state == hxv::TransportState::paused || engine.isTestToneOn()
                            || lastPosition > 0.001);
     positionSlider.setEnabled ((content || running || lastPosition > 0.001) && !countIn);
 

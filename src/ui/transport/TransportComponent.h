@@ -152,10 +152,10 @@ private:
     void timerCallback() override;
 
     // hxv::AudioEngine::Listener
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void playheadMoved (double seconds) override;
     void recordingStateChanged (bool recording) override;
-    void handleTransportState (int state);
+    void handleTransportState (hxv::TransportState state);
 
     // AppState::Listener
     void projectCleared() override;

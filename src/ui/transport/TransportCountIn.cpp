@@ -1,12 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -257,6 +252,7 @@ void TransportComponent::MetronomeButton::paintButton (juce::Graphics& g, bool h
 //==============================================================================
 void TransportComponent::setCountInBars (int bars)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int c = juce::jlimit (0, 4, bars);
     engine.countInBars = c;
     countInButton.setBars (c);
@@ -273,6 +269,7 @@ void TransportComponent::setCountInBars (int bars)
 
 void TransportComponent::setMetronomeEnabled (bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     engine.getAudioTrackEngine().metronomeEnabled = on;
     metronomeButton.setToggleState (on, juce::dontSendNotification);
     metronomeButton.repaint();
@@ -284,6 +281,7 @@ void TransportComponent::setMetronomeEnabled (bool on)
 
 void TransportComponent::showCountInMenu (juce::Component* target)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int bars = engine.countInBars.load();
     juce::PopupMenu menu;
     menu.addSectionHeader ("Recording Count-In");
@@ -306,6 +304,7 @@ void TransportComponent::showCountInMenu (juce::Component* target)
 
 void TransportComponent::handleCountInMenuResult (int id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (id >= 1 && id <= 3)
         setCountInBars (id - 1);
     else if (id == 10)
@@ -314,6 +313,7 @@ void TransportComponent::handleCountInMenuResult (int id)
 
 void TransportComponent::updateCountInTooltips()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool on = engine.getAudioTrackEngine().metronomeEnabled.load();
     metronomeButton.setTooltip ("Metronome Click (C): " + juce::String (on ? "ON" : "OFF")
                                 + " - Right-click for Count-In");
@@ -336,6 +336,7 @@ void TransportComponent::updateCountInTooltips()
 
 void TransportComponent::syncCountInAndMetronome()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     bool changed = false;
     const bool on = engine.getAudioTrackEngine().metronomeEnabled.load();
 
@@ -374,10 +375,10 @@ void TransportComponent::updateCountInAndMetronomeAnimation (bool countIn)
     }
 
     countInButton.setCountInState (false, 0, 0.0f);
-    const auto state = engine.getTransportState();
+    const bool running = hxv::isRunning (engine.getTransportState());
     float angle = 0.38f, flash = 0.0f;
 
-    if ((state == 1 || state == 2) && tracks.metronomeEnabled.load())
+    if (running && tracks.metronomeEnabled.load())
     {
         double tempo = engine.getBpm();
 

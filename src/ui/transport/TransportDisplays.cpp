@@ -1,12 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -18,6 +13,7 @@ juce::String TransportComponent::formatTime (double seconds)
 
 void TransportComponent::setBpm (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     tempoSlider.setValue (juce::jlimit (40, 240, bpm), juce::dontSendNotification);
     updateTempoDisplay();
     updatePositionDisplay();
@@ -25,6 +21,7 @@ void TransportComponent::setBpm (int bpm)
 
 void TransportComponent::updateTempoDisplay()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int material = appState.renderedBpm;
     const int bpm = appState.getBpm();
     const bool warning = material >= 40 && bpm >= 40 && material != bpm && appState.hasProjectContent();
@@ -66,6 +63,7 @@ void TransportComponent::updateTempoDisplay()
 
 void TransportComponent::updatePositionDisplay()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto pos = lastPosition;
     const auto total = lastTotalLength;
     timeLabel.setText (formatTime (pos), juce::dontSendNotification);

@@ -1,12 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -20,6 +15,7 @@ juce::String fileNameOf (const juce::String& path)
 
 void TransportComponent::updateSaveButton (bool force)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool dirty = appState.hasUnsavedChanges();
     const auto path = appState.currentFile;
     const bool exists = path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
@@ -73,6 +69,7 @@ juce::PopupMenu TransportComponent::buildSaveExportMenu() const
 
 void TransportComponent::showSaveExportMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<TransportComponent> safeThis (this);
     buildSaveExportMenu().showMenuAsync (juce::PopupMenu::Options()
                                              .withTargetComponent (&saveButton)
@@ -86,6 +83,7 @@ void TransportComponent::showSaveExportMenu()
 
 void TransportComponent::handleSaveExportMenuResult (int id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     switch (id)
     {
         case 1:
@@ -133,6 +131,7 @@ juce::PopupMenu TransportComponent::buildToolsMenu() const
 
 void TransportComponent::showToolsMenu()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<TransportComponent> safeThis (this);
     buildToolsMenu().showMenuAsync (juce::PopupMenu::Options()
                                         .withTargetComponent (&toolsButton)
@@ -146,12 +145,14 @@ void TransportComponent::showToolsMenu()
 
 void TransportComponent::handleToolsMenuResult (int id)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (id > 0)
         listeners.call ([id] (Listener& l) { l.panelRequested (id); });
 }
 
 void TransportComponent::showOpenDialog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // zenity matches its globs case-sensitively, hence the upper-case forms.
     auto chooser = std::make_shared<juce::FileChooser> (
         "Open Project, MIDI, Stem, or Audio File...",
@@ -170,6 +171,7 @@ void TransportComponent::showOpenDialog()
 
 void TransportComponent::handleOpenDialogResult (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (file == juce::File() || !file.existsAsFile())
         return;
 

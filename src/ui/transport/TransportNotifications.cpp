@@ -2,6 +2,7 @@
 
 #include "ui/transport/SilentPlayback.h"
 #include "ui/transport/TransportColours.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -25,14 +26,14 @@ void TransportComponent::runOnMessageThread (std::function<void (TransportCompon
 }
 
 //==============================================================================
-void TransportComponent::transportStateChanged (int state)
+void TransportComponent::transportStateChanged (hxv::TransportState state)
 {
     runOnMessageThread ([state] (TransportComponent& bar) { bar.handleTransportState (state); }, true);
 }
 
-void TransportComponent::handleTransportState (int state)
+void TransportComponent::handleTransportState (hxv::TransportState state)
 {
-    if (state == 0)
+    if (state == hxv::TransportState::stopped)
     {
         isPlaying = false;
         lastPosition = 0.0;
@@ -41,12 +42,12 @@ void TransportComponent::handleTransportState (int state)
         engine.setTestTone (false);
         testToneButton.setToggleState (false, juce::dontSendNotification);
     }
-    else if (state == 2)
+    else if (state == hxv::TransportState::playing)
     {
         isPlaying = true;
         updateRecordState();
     }
-    else if (state == 4)
+    else if (state == hxv::TransportState::paused)
     {
         isPlaying = false;
         lastPosition = engine.getCurrentPosition();
@@ -140,12 +141,14 @@ void TransportComponent::handleBpmChanged (int bpm)
 
 void TransportComponent::showProgressStatus (const AppState::ProgressInfo& info)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setStatusMessage (info.stage + " (" + juce::String ((int) (info.progress * 100.0f)) + "%)",
                       juce::Colour (TransportColours::progress));
 }
 
 void TransportComponent::showOutputReadyStatus (const juce::String& path)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
     const auto name = cut >= 0 ? path.substring (cut + 1) : path;
     const auto dot = name.lastIndexOfChar ('.');
@@ -186,8 +189,7 @@ void TransportComponent::timerCallback()
 
     const bool audioRecording = engine.isRecordingAudio();
     const bool midiMode = engine.isMidiRecordMode();
-    const auto state = engine.getTransportState();
-    const bool running = state == 1 || state == 2;
+    const bool running = hxv::isRunning (engine.getTransportState());
     const bool midiRunning = midiMode && running;
     auto& tracks = engine.getAudioTrackEngine();
 

@@ -3,10 +3,12 @@
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
+#include "util/ThreadChecks.h"
 
 FloatingToolWindow::FloatingToolWindow (const juce::String& title, juce::Colour background, juce::Component* content)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     addCloseControl (*this, closeControl, [this] { closeButtonPressed(); });
@@ -60,6 +62,7 @@ FloatingToolWindow::~FloatingToolWindow()
 
 void FloatingToolWindow::present (int width, int height, juce::Component* reference)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (auto* content = getContentComponent())
         content->setVisible (true);
 

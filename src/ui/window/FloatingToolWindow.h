@@ -17,7 +17,6 @@ public:
     /** Shows the window, restoring it when minimised; centred at the size over `reference` the
         first time, afterwards kept where it is as far as the display allows. */
     void present (int width, int height, juce::Component* reference);
-    bool hasBeenPresented() const noexcept { return hasBeenPositioned; }
 
     std::function<void()> onCloseButtonPressed;
     /** Unset, or returning false, lets the key go to the normal handling. */

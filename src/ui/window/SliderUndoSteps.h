@@ -16,8 +16,6 @@ public:
     SliderUndoSteps (juce::Slider& slider, std::function<void()> beginStep);
     ~SliderUndoSteps() override;
 
-    bool isInGesture() const noexcept { return inGesture; }
-
 private:
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;

@@ -1,5 +1,7 @@
 #include "ui/window/TextFieldFocusKeeper.h"
 
+#include "util/ThreadChecks.h"
+
 namespace UI
 {
 namespace
@@ -21,6 +23,7 @@ juce::TextEditor* editableFieldAt (juce::Component* c)
 
 TextFieldFocusKeeper::TextFieldFocusKeeper()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     juce::Desktop::getInstance().addGlobalMouseListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }

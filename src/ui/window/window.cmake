@@ -2,7 +2,6 @@ orvane_sources(
     DarkTitleBar.cpp
     DisplayFocus.cpp
     DragHandle.cpp
-    NotAvailableYet.cpp
     NoticeArea.cpp
     OwnerWindow.cpp
     ShowingCheck.cpp

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "ui/workspace/NeuralStemConditioning.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {
@@ -68,6 +69,7 @@ NeuralStemDialog::NeuralStemDialog (int startBar, int bars, const juce::String& 
                                     Matcher match)
     : style (songStyle), describer (std::move (describe)), matcher (std::move (match))
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     styleLabel (roleLabel, "Stem Role");
     styleLabel (conditioningLabel, "Conditioning");
     styleLabel (bedFollowLabel, "Bed Follow");

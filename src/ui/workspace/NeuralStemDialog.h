@@ -38,7 +38,6 @@ public:
     juce::ToggleButton& getMuteToggle() noexcept { return muteToggle; }
     juce::Label& getInfoLabel() noexcept { return infoLabel; }
     juce::Label& getBedFollowLabel() noexcept { return bedFollowLabel; }
-    bool isConditioningTouched() const noexcept { return conditioningTouched; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getSettingsButton() noexcept { return settingsButton; }

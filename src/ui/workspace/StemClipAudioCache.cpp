@@ -1,6 +1,7 @@
 #include "ui/workspace/StemClipAudioCache.h"
 
 #include "engine/core/LevelMeter.h"
+#include "util/ThreadChecks.h"
 
 juce::String StemClipAudioCache::sourceOfBuffer (const juce::AudioBuffer<float>* buffer)
 {
@@ -23,6 +24,7 @@ const StemClipAudioCache::Entry& StemClipAudioCache::store (const juce::String& 
                                                             std::shared_ptr<const juce::AudioBuffer<float>> buffer,
                                                             double sampleRate)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& entry = entries[clipKey];
     entry = Entry{ source, std::move (buffer), sampleRate, std::nullopt };
     lastUse[clipKey] = ++useCounter;
@@ -65,6 +67,7 @@ StemClipAudioCache::Levels StemClipAudioCache::levelsFor (const juce::String& cl
                                                           const std::shared_ptr<const juce::AudioBuffer<float>>& buffer,
                                                           double sampleRate)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (buffer == nullptr || buffer->getNumSamples() < 1)
         return {};
 

@@ -1,12 +1,7 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "engine/pads/PadClockTime.h"
+#include "util/ThreadChecks.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
@@ -49,6 +44,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     : appState (state)
     , engine (audioEngine)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
     for (size_t i = 0; i < tabs.size(); ++i)
@@ -265,6 +261,7 @@ VisualizationPanel::~VisualizationPanel()
 //==============================================================================
 void VisualizationPanel::setViewMode (int mode)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     viewMode = juce::jlimit (0, 5, mode);
 
     arrangement->setVisible (viewMode == 0);
@@ -328,6 +325,7 @@ void VisualizationPanel::refreshViewTabColours()
 
 void VisualizationPanel::showHoveredNote (int note, int velocity, int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (viewMode != 1)
         return;
 
@@ -346,12 +344,14 @@ void VisualizationPanel::showHoveredNote (int note, int velocity, int trackIndex
 //==============================================================================
 void VisualizationPanel::setBpm (int bpm)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     pianoRoll->setBpm (bpm);
     arrangement->setBpm (bpm);
 }
 
 void VisualizationPanel::setStudioFolder (const juce::File& folder)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     filesPanel->setStudioFolder (folder);
 
     if (folder.isDirectory())
@@ -360,6 +360,7 @@ void VisualizationPanel::setStudioFolder (const juce::File& folder)
 
 void VisualizationPanel::setLoopRange (double start, double end)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool valid = start >= 0.0 && start < end;
     loopStart = valid ? start : -1.0;
     loopEnd = valid ? end : -1.0;
@@ -377,6 +378,7 @@ void VisualizationPanel::setLoopRange (double start, double end)
 
 void VisualizationPanel::mirrorTransportLoop()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     // The arrangement's loop brace, the stem loop and the timeline all write the engine's region;
     // the piano roll shows whichever holds now.
     const double start = engine.getLoopStart(), end = engine.getLoopEnd();
@@ -396,6 +398,7 @@ int VisualizationPanel::getSongLengthBars() const { return arrangement->computeS
 
 void VisualizationPanel::setTakeLanesVisible (bool available, bool open)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const bool changed = available != takesAvailable || available != takesButton.isVisible();
     takeLanesOpen = available && open;
     takesAvailable = available;
@@ -410,6 +413,7 @@ void VisualizationPanel::setTakeLanesVisible (bool available, bool open)
 
 void VisualizationPanel::refreshTakesButton()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     takesButton.setButtonText ("Takes");
     takesButton.setColour (juce::TextButton::buttonColourId, juce::Colour (takeLanesOpen ? deepBlue : cardFace));
     const auto text = takeLanesOpen ? juce::Colours::white : juce::Colour (accentBlue);
@@ -421,6 +425,7 @@ void VisualizationPanel::refreshTakesButton()
 
 void VisualizationPanel::setDeviceStripHeld (bool held)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (held == deviceStripHeld)
         return;
 
@@ -442,6 +447,7 @@ void VisualizationPanel::setDeviceStripHeld (bool held)
 
 void VisualizationPanel::reloadFromProject()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
     stemAudioCache.clear();
 
@@ -490,6 +496,7 @@ void VisualizationPanel::clearArrangementSectionHighlight() { arrangement->clear
 
 void VisualizationPanel::setArrangementHighlightedSections (const std::vector<ArrangementSection>& sections)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     arrangement->setHighlightedSections (sections);
 }
 
@@ -511,12 +518,14 @@ void VisualizationPanel::refreshArrangementTakeInfo() { arrangement->refreshTake
 
 void VisualizationPanel::clearArrangementChangeMarks()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     arrangement->setChangeMarks ({}, {}, {});
     arrangement->repaint();
 }
 
 void VisualizationPanel::loadMidiFile (const juce::File& file)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return;
 
@@ -535,6 +544,7 @@ void VisualizationPanel::loadMidiFile (const juce::File& file)
 //==============================================================================
 void VisualizationPanel::setGenreTheme (const juce::String& genre)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto next = GenreTheme::forGenre (genre);
 
     // A fade still running keeps its starting colours.
@@ -568,6 +578,7 @@ void VisualizationPanel::advanceThemeFade()
 
 void VisualizationPanel::pushThemeToViews()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     waveform->setTheme (theme.current);
     spectrum->setTheme (theme.current);
 }
@@ -630,6 +641,7 @@ void VisualizationPanel::statusMessage (const juce::String& text, bool isError)
 
 bool VisualizationPanel::openUrlInStudioBrowser (const juce::String& text, const juce::String& title)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (normaliseBrowserAddress (text).isEmpty())
         return false;
 

@@ -201,8 +201,6 @@ public:
     bool isStemTimerRunning() const { return isTimerRunning(); }
     const juce::String& getShownClipId() const noexcept { return shownClipId; }
     int getShownAudioTrackId() const noexcept { return shownAudioTrackId; }
-    double getShownClipStartSeconds() const noexcept { return shownClipStartSeconds; }
-    double getShownClipDurationSeconds() const noexcept { return shownClipDurationSeconds; }
 
     /** Stem clips: the id of a track's n-th clip, its decoded audio (the engine's, else read
         from its file) and everything the chop paths need. */
@@ -218,7 +216,6 @@ public:
     void previewStemChop (int trackIndex, int clipIndex, const UI::AudioStemInspector::StemChopUiOptions& options);
     void clearStemChopPreview();
     void auditionStemChopSlice (int sliceIndex);
-    const std::vector<hxv::ChopSliceRange>& getStemChopPreviewSlices() const noexcept { return chopPreviewSlices; }
     const StemClipAudioCache& getStemAudioCache() const noexcept { return stemAudioCache; }
 
     /** Moves the stem inspector into the stem studio window, or docks it back. */
@@ -244,6 +241,7 @@ public:
     StemLoopRange computeStemLoopRange (int trackIndex, int clipIndex) const;
     void refreshStemLoopIndicator();
     void showLoopRangeInEditors (double start, double end);
+    /** Clears the loop markers in every editor; the owner calls it too. */
     void clearLoopRangeInEditors();
     void applyStemLooplet (int trackIndex, int clipIndex, bool loopOn, float startFraction, float endFraction,
                            bool reverse);
@@ -421,7 +419,7 @@ private:
     void clipOpenRequested (int trackIndex, double startBeat, double endBeat) override;
 
     // Engine
-    void transportStateChanged (int state) override;
+    void transportStateChanged (hxv::TransportState state) override;
     void controllerCommand (int command, int value, bool pressed) override;
     void stepSelectedTrack (int direction);
     void toggleSelectedTrackSolo();

@@ -1,6 +1,7 @@
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "ui/Palette.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -17,6 +18,7 @@ void VisualizationPanel::showLastGeneration (const juce::String& sourceLabel,
                                              const juce::String& stage,
                                              const juce::String& diagnostics)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     cardSource = sourceLabel.trim();
     cardOutput = outputFile.trim();
     cardRenderer = renderer.trim();

@@ -14,6 +14,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/workspace/StemChopSource.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -336,6 +337,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 //==============================================================================
 hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& filePath, double& sampleRate)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     sampleRate = hxv::MpcPadSampler::sampleDataRate;
     const auto path = filePath.trim();
 
@@ -427,6 +429,7 @@ void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMo
 void VisualizationPanel::chopStemToPads (int trackIndex, int clipIndex,
                                          const UI::AudioStemInspector::StemChopUiOptions& options)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     StemChopSource source;
 
     if (!loadStemChopSource (trackIndex, clipIndex, source))
@@ -451,6 +454,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const s
                                               const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
                                               const juce::String& statusText)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (sample == nullptr || sample->getNumSamples() < 1 || slices.empty())
         return false;
 
@@ -559,6 +563,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const s
 //==============================================================================
 bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::SamplerCaptureSelection& selection)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto url = selection.url.trim();
 
     // Without a chop editor nothing can take the grab, so it must not be reported as sent.
@@ -588,6 +593,7 @@ bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::Sample
 
 void VisualizationPanel::syncSamplerFromBrowser()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (studioBrowser == nullptr || padDeck == nullptr || !padDeck->hasChopEditor())
         return;
 

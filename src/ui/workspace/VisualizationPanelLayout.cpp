@@ -7,9 +7,11 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/mastering/WaveformComponent.h"
+#include "util/ThreadChecks.h"
 
 void VisualizationPanel::setSpectrumFloating (bool floating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (floating == spectrumFloating)
         return;
 
@@ -35,6 +37,7 @@ void VisualizationPanel::setSpectrumFloating (bool floating)
 
 void VisualizationPanel::setStudioBrowserFloating (bool floating)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (floating == browserFloating)
         return;
 

@@ -23,7 +23,6 @@ enum ControllerCommands
     jogCommand = 25
 };
 
-bool isRunning (int transportState) noexcept { return transportState == 1 || transportState == 2; }
 } // namespace
 
 //==============================================================================
@@ -155,8 +154,8 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
         case padDeckCommand:
             if (shift)
             {
-                isRunning (engine.getTransportState()) ? engine.pause() : engine.play();
-                show (isRunning (engine.getTransportState()) ? "MPC Play" : "MPC Pause");
+                hxv::isRunning (engine.getTransportState()) ? engine.pause() : engine.play();
+                show (hxv::isRunning (engine.getTransportState()) ? "MPC Play" : "MPC Pause");
             }
             else
             {

@@ -1,13 +1,8 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "project/ProjectState.h"
 #include "ui/pads/MpcPadDeckComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <utility>
 
@@ -72,6 +67,7 @@ void VisualizationPanel::applyHeaderRecordSwitch (int trackIndex, bool on, bool 
 
 void VisualizationPanel::setPadRecordMode (bool record, bool overdub)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (recordTargetSyncing)
         return;
 
@@ -98,6 +94,7 @@ void VisualizationPanel::setPadRecordMode (bool record, bool overdub)
 
 void VisualizationPanel::finishRecordingPass()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (onRecordingStopped != nullptr)
         onRecordingStopped();
 

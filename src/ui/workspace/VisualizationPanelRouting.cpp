@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "project/Identifiers.h"
@@ -13,6 +7,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/NeuralStemDialog.h"
+#include "util/ThreadChecks.h"
 
 #include <algorithm>
 #include <climits>
@@ -67,6 +62,7 @@ void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
                                                    const juce::String& parameterId,
                                                    float value)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (fxSyncInProgress)
         return;
 
@@ -88,6 +84,7 @@ void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
 
 void VisualizationPanel::applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const auto description = chainToVar (units);
 
     if (isBusKey (key))
@@ -320,10 +317,10 @@ void VisualizationPanel::runMidiClipRefresh()
     if (engine.isRecordingAudio())
         return;
 
-    const int state = engine.getTransportState();
+    const auto state = engine.getTransportState();
 
     // Notes recorded into the running pass must not be swapped away under it.
-    if ((state == 1 || state == 2) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
+    if (hxv::isRunning (state) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
         return;
 
     engine.updateMidiFileLive (appState.getProjectState().buildMidiSequences());
@@ -373,6 +370,7 @@ public:
 
 void VisualizationPanel::openNeuralStemDialog()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     int startBar = 1, bars = 1;
 
     if (hasArrangementLoopRegion())

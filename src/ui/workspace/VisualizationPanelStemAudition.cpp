@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -11,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/inspectors/AudioStemInspector.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -69,6 +64,7 @@ int VisualizationPanel::stemAudioTrackIdFor (int trackIndex) const
 //==============================================================================
 void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemAudition.active)
         stopStemAudition();
 
@@ -180,6 +176,7 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
 
 void VisualizationPanel::stopStemAudition()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!stemAudition.active || stemAuditionStopping)
     {
         if (stemInspector != nullptr && stemInspector->isAuditioning())
@@ -286,6 +283,7 @@ VisualizationPanel::StemLoopRange VisualizationPanel::computeStemLoopRange (int 
 
 void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemAudition.active)
         stopStemAudition();
 
@@ -342,6 +340,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
 
 void VisualizationPanel::showLoopRangeInEditors (double start, double end)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (!(start >= 0.0 && start < end))
         return;
 
@@ -357,6 +356,7 @@ void VisualizationPanel::showLoopRangeInEditors (double start, double end)
 
 void VisualizationPanel::clearLoopRangeInEditors()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pianoRoll != nullptr)
         pianoRoll->clearLoopRange();
 
@@ -366,6 +366,7 @@ void VisualizationPanel::clearLoopRangeInEditors()
 
 void VisualizationPanel::refreshStemLoopIndicator()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemInspector == nullptr || stemAudition.active)
         return;
 
@@ -386,6 +387,7 @@ void VisualizationPanel::refreshStemLoopIndicator()
 void VisualizationPanel::applyStemLooplet (int trackIndex, int clipIndex, bool loopOn, float startFraction,
                                            float endFraction, bool reverse)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemEditGuard || trackIndex < 0)
         return;
 

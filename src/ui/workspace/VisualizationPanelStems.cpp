@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "agent/AgentTargets.h"
@@ -15,6 +9,7 @@
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/window/FloatingToolWindow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -205,6 +200,7 @@ VisualizationPanel::stemChopOptions (const StemChopSource& source,
 void VisualizationPanel::openStemInChopEditor (int trackIndex, int clipIndex,
                                                const UI::AudioStemInspector::StemChopUiOptions& options)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     StemChopSource source;
 
     if (!loadStemChopSource (trackIndex, clipIndex, source))
@@ -232,6 +228,7 @@ void VisualizationPanel::openStemInChopEditor (int trackIndex, int clipIndex,
 void VisualizationPanel::previewStemChop (int trackIndex, int clipIndex,
                                           const UI::AudioStemInspector::StemChopUiOptions& options)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     StemChopSource source;
 
     if (!loadStemChopSource (trackIndex, clipIndex, source))
@@ -268,6 +265,7 @@ void VisualizationPanel::previewStemChop (int trackIndex, int clipIndex,
 
 void VisualizationPanel::clearStemChopPreview()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     chopPreviewSample.reset();
     chopPreviewSlices.clear();
 
@@ -277,6 +275,7 @@ void VisualizationPanel::clearStemChopPreview()
 
 void VisualizationPanel::auditionStemChopSlice (int sliceIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (chopPreviewSample == nullptr || !juce::isPositiveAndBelow (sliceIndex, (int) chopPreviewSlices.size()))
         return;
 
@@ -308,6 +307,7 @@ float VisualizationPanel::computeNormalizeGainDb (const juce::AudioBuffer<float>
 
 void VisualizationPanel::autoNormalizeStemClip (int trackIndex, int clipIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -503,6 +503,7 @@ void VisualizationPanel::handleStemStudioChainEdited (const juce::String& key, c
 //==============================================================================
 void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemInspector == nullptr || stemPopOutGuard)
         return;
 
@@ -645,6 +646,7 @@ void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
 //==============================================================================
 void VisualizationPanel::refreshStemInspector()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (stemInspector == nullptr)
         return;
 

@@ -7,6 +7,7 @@
 #include "project/SynthMacros.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/window/FloatingToolWindow.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 
@@ -72,6 +73,7 @@ void VisualizationPanel::installSynthCallbacks()
 
 void VisualizationPanel::syncSynthPanelToSelectedTrack()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (synthInspector == nullptr)
         return;
 
@@ -144,6 +146,7 @@ void VisualizationPanel::syncSynthPanelToSelectedTrack()
 
 void VisualizationPanel::setSynthInspectorPoppedOut (bool popOut)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (synthInspector == nullptr || synthPopOutInProgress)
         return;
 
@@ -216,6 +219,7 @@ void VisualizationPanel::setSynthInspectorPoppedOut (bool popOut)
 
 void VisualizationPanel::loadDefaultVoiceValues (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
@@ -239,6 +243,7 @@ void VisualizationPanel::loadDefaultVoiceValues (int trackIndex)
 
 void VisualizationPanel::pushDefaultSynthToSlot (int trackIndex)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     const int slot = trackSlotIndex (trackIndex);
 
     if (slot < 0)

@@ -1,9 +1,3 @@
-// GCC 12 takes the framework listener list's iterator, which unlinks itself when it goes out of
-// scope, for a dangling pointer.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "instruments/BuiltInSynthPresets.h"
@@ -15,6 +9,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/mastering/WaveformComponent.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>
@@ -175,9 +170,9 @@ void VisualizationPanel::timerCallback()
 }
 
 //==============================================================================
-void VisualizationPanel::transportStateChanged (int state)
+void VisualizationPanel::transportStateChanged (hxv::TransportState state)
 {
-    if (state != 0)
+    if (state != hxv::TransportState::stopped)
         return;
 
     // The notice is posted: an audition started since then has the transport running again.
@@ -198,6 +193,7 @@ void VisualizationPanel::transportStateChanged (int state)
 
 void VisualizationPanel::stopSynthPreview()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     ++previewGeneration;
 
     if (previewedSlot >= 0)
@@ -296,6 +292,7 @@ void VisualizationPanel::requestLiveMix()
 
 void VisualizationPanel::setMasterReferenceDisplay (bool master)
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     arrangement->setMasterReferenceMode (master);
     synthInspector->repaint();
     repaint();
@@ -349,6 +346,7 @@ void VisualizationPanel::trackSelected (int trackIndex)
 
 void VisualizationPanel::refreshSelectedTrackPanels()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (synthInspector != nullptr && selectedTrack >= 0)
         synthInspector->setTrack (selectedTrack, arrangement->getTrackNames()[selectedTrack]);
 
@@ -360,6 +358,7 @@ void VisualizationPanel::refreshSelectedTrackPanels()
 
 void VisualizationPanel::updatePadDeckTrackFlag()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeck == nullptr)
         return;
 
@@ -390,6 +389,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
 
 void VisualizationPanel::bindPadDeckToTrack()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (padDeck == nullptr)
         return;
 
@@ -408,6 +408,7 @@ void VisualizationPanel::bindPadDeckToTrack()
 
 void VisualizationPanel::updatePianoRollLanes()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (pianoRoll == nullptr)
         return;
 
@@ -457,6 +458,7 @@ void VisualizationPanel::updatePianoRollLanes()
 
 void VisualizationPanel::refreshDeviceStripHeader()
 {
+    ORVANE_ASSERT_MESSAGE_THREAD;
     if (deviceStrip == nullptr)
         return;
 

@@ -15,7 +15,7 @@ struct RecordingListener : public hxv::AudioEngine::Listener
     int finished = 0;
     std::function<void()> onPlayhead;
 
-    void transportStateChanged (int state) override { states.push_back (state); }
+    void transportStateChanged (hxv::TransportState state) override { states.push_back (static_cast<int> (state)); }
     void playheadMoved (double seconds) override
     {
         playheads.push_back (seconds);
@@ -27,7 +27,7 @@ struct RecordingListener : public hxv::AudioEngine::Listener
 
 void postState (hxv::AudioEngine& engine, int state)
 {
-    engine.postToListeners ([state] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (state); });
+    engine.postToListeners ([state] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (static_cast<hxv::TransportState> (state)); });
 }
 
 struct CountingVisualizer : public hxv::AudioEngine::VisualizationListener

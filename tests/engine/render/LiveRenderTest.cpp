@@ -44,7 +44,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
     EXPECT_LT (enginetest::rms (capture, lastSound, capture.getNumSamples() - lastSound), 1e-6f);
     EXPECT_EQ (capture.getMagnitude (capture.getNumSamples() - 10 * block, 10 * block), 0.0f);
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransportState() == 0; }, 2000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransportState() == hxv::TransportState::stopped; }, 2000));
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
     testsupport::pumpMessages (30);
     EXPECT_EQ (listener.finished, 0);
@@ -90,7 +90,7 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
         EXPECT_EQ (listener.finished, pass);
     }
 
-    EXPECT_EQ (engine.getTransportState(), 2);
+    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
     engine.removeListener (&listener);
 }
 

@@ -262,7 +262,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
         if (engine.isOfflineRenderActive())
         {
             ++attemptsWhileActive;
-            EXPECT_EQ (engine.getTransportState(), 0);
+            EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
             EXPECT_FALSE (assigned);
         }
     }
@@ -272,7 +272,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     if (attemptsWhileActive == 0)
         GTEST_SKIP() << "the bounce ended before the transport could be tried";
 
-    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
     EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
 }
 
@@ -319,7 +319,7 @@ namespace
 /** What the transport and the player hold, for comparing before and after a render. */
 struct EngineState
 {
-    int transport = 0;
+    hxv::TransportState transport = hxv::TransportState::stopped;
     double position = 0.0, playerPosition = 0.0;
     bool playerPlaying = false;
 

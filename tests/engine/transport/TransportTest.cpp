@@ -13,7 +13,7 @@ TEST (TransportTest, NewEngineIsStoppedAndDoesNothingBeforeADeviceIsPrepared)
     EXPECT_EQ (engine.getTransportStatusText(), "STOP E:0 L:0.000 0.0s");
 
     engine.play(); // no device, no rate: nothing happens
-    EXPECT_EQ (engine.getTransportState(), 0);
+    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
 }
 
 TEST (TransportTest, TempoIsClampedAndResetsThePlaybackRate)
@@ -68,7 +68,7 @@ TEST (TransportTest, PlayChoosesWhereToStart)
         engine.setPosition (c.position, false);
 
         engine.play();
-        EXPECT_EQ (engine.getTransportState(), 2);
+        EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
         EXPECT_NEAR (engine.getCurrentPosition(), c.expectedStart, 1e-6);
         EXPECT_TRUE (engine.getMidiPlayer().isPlaying());
     }
@@ -114,7 +114,7 @@ TEST (TransportTest, RecordModeWithoutASequenceStartsAFreshOpenEndedOne)
     // The position runs past the former end.
     enginetest::renderBlocks (engine, 200, 512);
     EXPECT_GT (engine.getCurrentPosition(), 2.0);
-    EXPECT_EQ (engine.getTransportState(), 2);
+    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
 }
 
 TEST (TransportTest, StateChangesAreReportedOnlyWhenTheyHappen)

@@ -69,25 +69,25 @@ TEST (GenerationLog, TraceShowsStateIdAndTheTimeOfItsEvent)
 
     struct Case
     {
-        int state;
+        GenerationState state;
         juce::String id;
         const char* expected;
     };
 
     const Case cases[] = {
-        { 0, {}, "Gen: Idle" },
-        { 0, longId, "Gen: Idle (3f9a0c1d)" },
-        { 1, longId, "Gen: Request sent (3f9a0c1d) @ 5 Mar 2026 3:07:01pm" },
-        { 2, "abcdefgh", "Gen: Ack received (abcdefgh) @ 5 Mar 2026 3:07:09pm" },
-        { 3, longId, "Gen: Complete (3f9a0c1d) @ 5 Mar 2026 3:08:00pm" },
-        { 4, longId, "Gen: Cancelled (3f9a0c1d)" },
-        { 5, longId, "Gen: Error (3f9a0c1d)" },
-        { 9, {}, "Gen: Idle" },
+        { GenerationState::none, {}, "Gen: Idle" },
+        { GenerationState::none, longId, "Gen: Idle (3f9a0c1d)" },
+        { GenerationState::requested, longId, "Gen: Request sent (3f9a0c1d) @ 5 Mar 2026 3:07:01pm" },
+        { GenerationState::acknowledged, "abcdefgh", "Gen: Ack received (abcdefgh) @ 5 Mar 2026 3:07:09pm" },
+        { GenerationState::completed, longId, "Gen: Complete (3f9a0c1d) @ 5 Mar 2026 3:08:00pm" },
+        { GenerationState::cancelled, longId, "Gen: Cancelled (3f9a0c1d)" },
+        { GenerationState::failed, longId, "Gen: Error (3f9a0c1d)" },
+        { static_cast<GenerationState> (9), {}, "Gen: Idle" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.state);
+        SCOPED_TRACE (static_cast<int> (c.state));
         EXPECT_EQ (formatGenerationTrace (c.state, c.id, sent, ack, done), c.expected);
     }
 }

@@ -88,7 +88,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
     ASSERT_EQ (rig.host.applied.size(), 1u);
     EXPECT_TRUE (rig.host.statuses.contains ("Generated backend mastered reference: song_master"));
     EXPECT_EQ (rig.workflow.getStatusText(), "Loaded backend mastered reference: song_master");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 3);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::completed);
 
     const auto generation = rig.project().tree.getChildWithName (IDs::GENERATION);
     EXPECT_EQ (generation.getProperty (IDs::midiPath).toString(), midi.getFullPathName());
@@ -206,7 +206,7 @@ TEST_F (GenerationApplyTest, AFailedResultIsAnErrorNeverASong)
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.boxes[0].message, "Renderer ran out of memory");
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: Renderer ran out of memory");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 5);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
     EXPECT_FALSE (rig.appState.isGenerating());
     EXPECT_TRUE (rig.project().tree.getChildWithName (IDs::GENERATION).getProperty (IDs::midiPath).toString().isEmpty());
 

@@ -82,7 +82,7 @@ TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
     EXPECT_EQ (juce::StringArray::fromLines (log.trimEnd()).size(), 1);
     EXPECT_TRUE (log.endsWith (" | request_id=" + rig.workflow.getPendingRequestId() + " | prompt=lofi 85 BPM chill\r\n"));
 
-    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::requested);
     EXPECT_EQ (rig.workflow.getLastPrompt(), "lofi 85 BPM chill");
     EXPECT_TRUE (rig.appState.isGenerating());
     EXPECT_EQ (recorder.started, 1);
@@ -179,7 +179,7 @@ TEST_F (GenerationWorkflowTest, CancelResetsTheStateWhetherOrNotAGenerationRuns)
     EXPECT_TRUE (recorder.failures.isEmpty()) << "a cancel is no failure";
     EXPECT_EQ (recorder.cancellations, 1);
     EXPECT_EQ (rig.workflow.getStatusText(), "Generation cancelled");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 4);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::cancelled);
     ASSERT_TRUE (runUntil ([&] { return rig.peer->countOf ("/cancel") == 1; }));
     EXPECT_EQ (rig.peer->lastTextOf ("/cancel"), "");
 
@@ -205,9 +205,9 @@ TEST_F (GenerationWorkflowTest, AcknowledgementAndProgressOfThePendingRequest)
     generate ("lofi");
 
     rig.workflow.generationAcknowledged ("someone_else", "t0");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::requested);
     rig.workflow.generationAcknowledged ({}, "t1");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 2);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::acknowledged);
     EXPECT_EQ (rig.workflow.getPendingTaskId(), "t1");
     rig.workflow.generationAcknowledged ({}, {});
     EXPECT_EQ (rig.workflow.getPendingTaskId(), "t1");
@@ -239,13 +239,13 @@ TEST_F (GenerationWorkflowTest, OnlyAnErrorOfTheRunningGenerationEndsIt)
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error" }));
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: FX chain rejected");
     EXPECT_TRUE (rig.appState.isGenerating());
-    EXPECT_EQ (rig.workflow.getGenerationState(), 1);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::requested);
 
     // Its own error ends it.
     sendFromBackend ("/error", R"({"request_id": ")" + id + R"(", "code": 503, "message": "Model offline"})");
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error", "Generation Error" }));
     EXPECT_EQ (rig.host.boxes.back().message, "Model offline");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 5);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
     EXPECT_FALSE (rig.appState.isGenerating());
 }
 

@@ -76,7 +76,7 @@ TEST_F (TaskPollTest, RepliesThatCarryNothingChangeNothing)
     {
         SCOPED_TRACE (json);
         apply (reply (json));
-        EXPECT_EQ (rig.workflow.getGenerationState(), 2);
+        EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::acknowledged);
         EXPECT_EQ (rig.workflow.getPendingTaskId(), "t1");
         EXPECT_TRUE (rig.host.statuses.isEmpty());
     }
@@ -103,7 +103,7 @@ TEST_F (TaskPollTest, ProgressAndACompletedTaskFeedTheSameNotices)
     apply (reply (R"({"result": {"found": true, "status": "Completed",
                      "result": {"request_id": "RID", "success": true, "midi_path": "MIDI"}}})"));
     ASSERT_TRUE (runUntil ([&] { return ! rig.host.applied.empty(); }));
-    EXPECT_EQ (rig.workflow.getGenerationState(), 3);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::completed);
     EXPECT_TRUE (rig.workflow.getPendingTaskId().isEmpty());
     EXPECT_EQ (rig.workflow.getStatusText(), "Generated dry/unmastered MIDI preview/fallback: polled (no live FX/mastering)");
 }
@@ -115,7 +115,7 @@ TEST_F (TaskPollTest, AFailedTaskIsAnErrorWithATextEvenWhenItGivesNone)
                      "result": {"request_id": "RID", "success": false, "error_code": 0, "error_message": ""}}})"));
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.boxes[0].message, "Generation failed");
-    EXPECT_EQ (rig.workflow.getGenerationState(), 5);
+    EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
     EXPECT_FALSE (rig.appState.isGenerating());
     EXPECT_TRUE (rig.host.applied.empty());
 }

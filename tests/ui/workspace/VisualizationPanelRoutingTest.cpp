@@ -168,7 +168,7 @@ TEST_F (VisualizationPanelTest, TransportStopEndsPreviewAndAudition)
 {
     auto* synth = panel.getSynthInspector();
     const auto stopTransport = [this]
-    { engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (0); }); };
+    { engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); }); };
 
     // A short preview: its delayed note-off is made a no-op by the stop.
     synth->onPreviewNoteOn (0, 60, false, false);
@@ -176,7 +176,7 @@ TEST_F (VisualizationPanelTest, TransportStopEndsPreviewAndAudition)
     EXPECT_EQ (panel.getPreviewedSynthSlot(), 0);
     const int generation = panel.getPreviewGeneration();
 
-    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (2); });
+    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::playing); });
     EXPECT_TRUE (synth->isPreviewIndicatorOn()) << "only a stop acts";
 
     stopTransport();
