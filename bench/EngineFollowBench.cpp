@@ -37,6 +37,7 @@ struct Rig : ProjectEngineFollower::Host
     void notesChanged() override { refresh.schedule(); }
     void audioTracksChanged() override {}
     void fxChainsChanged() override {}
+    void fxChainChanged (const juce::String&) override {}
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
     void projectTempoChanged() override {}

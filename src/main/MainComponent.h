@@ -426,6 +426,7 @@ private:
     void notesChanged() override;
     void audioTracksChanged() override;
     void fxChainsChanged() override;
+    void fxChainChanged (const juce::String& chainKey) override;
     void mixerEdited() override;
     void trackRemoved (const juce::ValueTree& track) override;
     void projectTempoChanged() override;

@@ -84,7 +84,7 @@ juce::String ProjectState::getSynthDeepParamsJson (int trackIndex) const
     return getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
 }
 
-void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo)
+void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
 {
     if (trackIndex < 0 || ! isValidMacro (macro))
         return;
@@ -97,7 +97,7 @@ void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool u
     const double stored = std::isfinite (value) ? (double) juce::jlimit (0.0f, 1.0f, value) : 0.5;
     auto* um = useUndo ? &undoManager : nullptr;
 
-    if (useUndo)
+    if (useUndo && newStep)
         undoManager.beginNewTransaction ("Set Synth Macro");
 
     track.setProperty (synthMacroIds()[(size_t) macro], stored, um);

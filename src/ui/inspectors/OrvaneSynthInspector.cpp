@@ -166,6 +166,11 @@ void OrvaneSynthInspector::installStudioCallbacks()
         if (onMacroChanged != nullptr)
             onMacroChanged (macro, value);
     };
+    studio.onMacroGestureStarted = [this] (int macro)
+    {
+        if (onMacroGestureStarted != nullptr)
+            onMacroGestureStarted (macro);
+    };
     studio.onMacrosReset = [this]
     {
         if (onMacrosReset != nullptr)

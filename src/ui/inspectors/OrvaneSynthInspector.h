@@ -85,6 +85,8 @@ public:
     std::function<void (int trackIndex, const juce::String& key, float value)> onDefaultParamChanging;
     std::function<void (int trackIndex, const juce::String& key, float value)> onDefaultParamChanged;
     std::function<void (int macro, float value)> onMacroChanging, onMacroChanged;
+    /** A gesture on a macro knob begins, before its first value (see SynthStudioPanel). */
+    std::function<void (int macro)> onMacroGestureStarted;
     std::function<void()> onMacrosReset;
     std::function<void (const juce::String& presetId)> onPresetChosen;
     std::function<void (const juce::String& baseId, std::array<float, 8> macros, const juce::String& userPresetId)>

@@ -40,15 +40,6 @@ bool isDefaultVoiceProperty (const juce::Identifier& property)
     return property == IDs::defaultSynthWaveform || defaultSynthParamFor (property.toString()) != nullptr;
 }
 
-/** Snapped to its step counted from the start of the range, then clamped to the range. */
-double snapToStep (double value, double start, double end, double step)
-{
-    if (!std::isfinite (value))
-        value = start;
-
-    return juce::jlimit (start, end, start + step * std::floor ((value - start) / step + 0.5));
-}
-
 bool playsDefaultVoice (const juce::ValueTree& track)
 {
     if (!track.isValid() || Project::isAudioTrack (track))
@@ -212,56 +203,6 @@ void VisualizationPanel::setSynthInspectorPoppedOut (bool popOut)
     resized();
     inspector->resized();
     repaint();
-}
-
-void VisualizationPanel::loadDefaultVoiceValues (int trackIndex)
-{
-    if (trackIndex < 0)
-        return;
-
-    const auto tree = appState.getProjectState().getOrCreateTrack (trackIndex);
-
-    if (!tree.isValid())
-        return;
-
-    // A property the track lacks sets its default back to the initial value.
-    const auto number = [&tree] (const juce::Identifier& property, double fallback)
-    { return tree.hasProperty (property) ? (double) tree[property] : fallback; };
-
-    auto& d = defaultVoiceDefaults;
-    d.waveform = juce::jlimit (1, 4, tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : 1);
-    d.attack = snapToStep (number (IDs::defaultSynthAttack, 0.001), 0.001, 2.0, 0.001);
-    d.release = snapToStep (number (IDs::defaultSynthRelease, 0.2), 0.01, 5.0, 0.001);
-    d.cutoff = snapToStep (number (IDs::defaultSynthCutoff, 16000.0), 50.0, 20000.0, 1.0);
-    d.lfoRate = snapToStep (number (IDs::defaultSynthLfoRate, 5.0), 0.0, 20.0, 0.01);
-    d.lfoDepth = snapToStep (number (IDs::defaultSynthLfoDepth, 0.0), 0.0, 1.0, 0.001);
-}
-
-void VisualizationPanel::pushDefaultSynthToSlot (int trackIndex)
-{
-    const int slot = trackSlotIndex (trackIndex);
-
-    if (slot < 0)
-        return;
-
-    const auto tree = appState.getProjectState().getTrack (trackIndex);
-    const auto& d = defaultVoiceDefaults;
-    const auto number = [&tree] (const juce::Identifier& property, double fallback)
-    { return tree.isValid() && tree.hasProperty (property) ? (double) tree[property] : fallback; };
-
-    const int waveform = juce::jlimit (
-        1, 4, tree.isValid() && tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : d.waveform);
-
-    // The track's own values as they are; only the fallbacks went through the steps and ranges.
-    const double values[7] = { number (IDs::defaultSynthAttack, d.attack),   number (IDs::defaultSynthDecay, 0.0),
-                               number (IDs::defaultSynthSustain, 1.0),       number (IDs::defaultSynthRelease, d.release),
-                               number (IDs::defaultSynthCutoff, d.cutoff),   number (IDs::defaultSynthLfoRate, d.lfoRate),
-                               number (IDs::defaultSynthLfoDepth, d.lfoDepth) };
-
-    engine.setDefaultSynthWaveform (slot, waveform - 1);
-
-    for (size_t i = 0; i < 7; ++i)
-        engine.setDefaultSynthParameter (slot, defaultVoiceParameters[i].engineIndex, (float) values[i]);
 }
 
 void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
