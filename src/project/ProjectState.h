@@ -164,7 +164,10 @@ public:
 
     //==============================================================================
     // Track synthesiser settings
-    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
+    /** A "Set Default Synth Parameter" step of its own, or (newStep false) in the open step of the
+        gesture that turns the knob. */
+    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
+                                   bool newStep = true);
     void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo);
     juce::String getSynthDeepParamsJson (int trackIndex) const;
     /** With undo, a "Set Synth Macro" step of its own, or (newStep false) in the open step of the

@@ -22,7 +22,8 @@ bool isValidMacro (int macro)
 }
 } // namespace
 
-void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value)
+void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
+                                             bool newStep)
 {
     if (trackIndex < 0 || ! isDefaultSynthProperty (property))
         return;
@@ -38,7 +39,8 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
     if (track.hasProperty (property) && track.getProperty (property) == value)
         return;
 
-    undoManager.beginNewTransaction ("Set Default Synth Parameter");
+    if (newStep)
+        undoManager.beginNewTransaction ("Set Default Synth Parameter");
     track.setProperty (property, value, &undoManager);
 }
 

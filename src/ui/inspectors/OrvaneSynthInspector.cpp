@@ -98,6 +98,11 @@ OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : stud
         knob->onValueChange = [this, i] { basicKnobMoved (i); };
         knob->onDragEnd = [this, i] { basicKnobReleased (i); };
         addChildComponent (*knob);
+        basicSteps[(size_t) i] = std::make_unique<SliderUndoSteps> (*knob, [this]
+        {
+            if (! updating && onDefaultParamGestureStarted != nullptr)
+                onDefaultParamGestureStarted (trackIndex);
+        });
         basicKnobs[(size_t) i] = std::move (knob);
     }
 }

@@ -57,6 +57,8 @@ void VisualizationPanel::installSynthCallbacks()
     { defaultVoiceParameterChanged (track, key, value, false); };
     synthInspector->onDefaultParamChanged = [this] (int track, const juce::String& key, float value)
     { defaultVoiceParameterChanged (track, key, value, true); };
+    synthInspector->onDefaultParamGestureStarted = [this] (int)
+    { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Default Synth Parameter"); };
     synthInspector->onPopOutToggled = [this] (bool popOut) { setSynthInspectorPoppedOut (popOut); };
     installSynthStudioCallbacks();
 }
@@ -278,11 +280,8 @@ void VisualizationPanel::defaultVoiceWaveformChanged (int track, int itemId)
     if (track < 0)
         return;
 
+    // The engine hears of it from the project.
     const int waveform = juce::jlimit (1, 4, itemId);
-
-    if (const int slot = trackSlotIndex (track); slot >= 0)
-        engine.setDefaultSynthWaveform (slot, waveform - 1);
-
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
     project.setDefaultSynthParameter (track, IDs::defaultSynthWaveform, waveform); // one "Set Default Synth Parameter"
@@ -299,14 +298,10 @@ void VisualizationPanel::defaultVoiceParameterChanged (int track, const juce::St
     if (track < 0 || parameter == nullptr)
         return;
 
-    // A moving knob plays at once; the project hears of it when the gesture ends.
-    if (const int slot = trackSlotIndex (track); slot >= 0)
-        engine.setDefaultSynthParameter (slot, parameter->engineIndex, value);
-
-    if (!committed)
-        return;
-
+    // Each value of the gesture goes into the project, in the one step the knob opened at its
+    // start; the engine hears it from there.
+    juce::ignoreUnused (committed);
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
-    project.setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value);
+    project.setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value, false);
 }

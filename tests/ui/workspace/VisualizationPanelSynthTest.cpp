@@ -11,9 +11,9 @@
 namespace IDs = Project::IDs;
 using workspacetest::VisualizationPanelTest;
 
-// The default voice's knobs play in the track's slot while they move and write the project once
-// when they are let go.
-TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheSlotAtOnceAndTheProjectOnRelease)
+// The default voice's knobs write the project while they move, in one undo step for the gesture,
+// and the track's slot plays each value from there.
+TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnceInOneStep)
 {
     addTracks();
     auto& project = appState.getProjectState();
@@ -29,12 +29,11 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheSlotAtOnceAndTheProject
     const int slot = Project::Track (track).getMidiChannel();
     auto& release = inspector->getBasicKnob (3);
     const int stepsBefore = project.getUndoManager().getUndoDescriptions().size();
-    const auto storedRelease = project.getTrack (firstMidi)[IDs::defaultSynthRelease];
     release.onDragStart();
     release.setValue (1.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (slot, 3), 1.5f);
-    EXPECT_EQ (project.getTrack (firstMidi)[IDs::defaultSynthRelease], storedRelease);
-    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore);
+    EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
+    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1) << "the gesture's one step is open";
     release.onDragEnd();
     EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1);
