@@ -38,6 +38,7 @@ struct Rig : ProjectEngineFollower::Host
     void trackNotesChanged (int track) override { refresh.scheduleTrack (track); }
     void audioTracksChanged() override {}
     void fxChainsChanged() override {}
+    void fxChainChanged (const juce::String&) override {}
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
     void projectTempoChanged() override {}

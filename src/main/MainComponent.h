@@ -427,6 +427,7 @@ private:
     void trackNotesChanged (int trackIndex) override;
     void audioTracksChanged() override;
     void fxChainsChanged() override;
+    void fxChainChanged (const juce::String& chainKey) override;
     void mixerEdited() override;
     void trackRemoved (const juce::ValueTree& track) override;
     void projectTempoChanged() override;

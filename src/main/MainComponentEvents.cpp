@@ -111,6 +111,12 @@ void MainComponent::fxChainsChanged()
         mix->scheduleFxChainPush();
 }
 
+void MainComponent::fxChainChanged (const juce::String& chainKey)
+{
+    if (mix != nullptr)
+        mix->scheduleFxChainPush (chainKey);
+}
+
 void MainComponent::mixerEdited()
 {
     // Before the mix area is made only the panels' own settings change, which it leaves alone.

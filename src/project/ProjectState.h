@@ -164,10 +164,15 @@ public:
 
     //==============================================================================
     // Track synthesiser settings
-    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
+    /** A "Set Default Synth Parameter" step of its own, or (newStep false) in the open step of the
+        gesture that turns the knob. */
+    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
+                                   bool newStep = true);
     void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo);
     juce::String getSynthDeepParamsJson (int trackIndex) const;
-    void setSynthMacro (int trackIndex, int macro, float value, bool useUndo);
+    /** With undo, a "Set Synth Macro" step of its own, or (newStep false) in the open step of the
+        gesture that turns the knob. */
+    void setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep = true);
     float getSynthMacro (int trackIndex, int macro, float fallback) const;
     bool hasSynthMacro (int trackIndex, int macro) const;
     bool hasSynthMacroValues (int trackIndex) const;
@@ -322,8 +327,14 @@ public:
     // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
     // "track_" + index and "audio_track_" + id
     juce::String fxBusToJson (const juce::String& busKey) const;
-    /** Replaces the chain as one "Update FX Chain" step; an unchanged chain records nothing. */
-    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson);
+    /** Replaces the chain as one "Update FX Chain" step (or, without newStep, in the open step of
+        the gesture that changes it); an unchanged chain records nothing. The same units in the
+        same order keep their nodes and change in place. */
+    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep = true);
+    /** One parameter of a stored unit, in the open undo step or (newStep) in a new "Update FX
+        Chain" step; false for an unknown chain or unit and a non-finite value. */
+    bool setFxUnitParameter (const juce::String& busKey, const juce::String& unitId, const juce::String& parameterId,
+                             float value, bool newStep);
     /** The audio track's chain when it has units, else the MIDI track's chain. */
     juce::String getTrackFxChainJson (int audioTrackId, int trackIndex) const;
     juce::String fxChainsToJson() const;

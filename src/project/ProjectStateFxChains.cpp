@@ -5,6 +5,8 @@
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 
+#include <cmath>
+
 namespace Project
 {
 namespace
@@ -86,6 +88,38 @@ juce::Array<juce::var> readChain (const juce::ValueTree& root, const juce::Strin
     }
 
     return units;
+}
+
+juce::ValueTree findUnit (const juce::ValueTree& bus, const juce::String& unitId)
+{
+    for (const auto& unit : bus)
+        if (unit.hasType (IDs::FX_UNIT) && unit.getProperty (IDs::id).toString() == unitId)
+            return unit;
+
+    return {};
+}
+
+bool sameUnitsInOrder (const juce::ValueTree& bus, const juce::Array<juce::var>& units)
+{
+    if (bus.getNumChildren() != units.size())
+        return false;
+
+    for (int i = 0; i < units.size(); ++i)
+        if (! bus.getChild (i).hasType (IDs::FX_UNIT)
+            || bus.getChild (i).getProperty (IDs::id).toString() != units.getReference (i)[Keys::id].toString())
+            return false;
+
+    return true;
+}
+
+/** A normalised unit's five values onto its node; an equal value records nothing. */
+void writeUnit (juce::ValueTree node, const juce::var& unit, juce::UndoManager* undo)
+{
+    node.setProperty (IDs::id, unit[Keys::id], undo);
+    node.setProperty (IDs::type, unit[Keys::type], undo);
+    node.setProperty (IDs::displayName, unit[Keys::displayName], undo);
+    node.setProperty (IDs::enabled, unit[Keys::enabled], undo);
+    node.setProperty (IDs::parameters, util::toJson (unit[Keys::parameters], true), undo);
 }
 
 // One unit as the caller gave it, reduced to the five keys a chain keeps; other keys are dropped.
@@ -235,7 +269,7 @@ juce::ValueTree ProjectState::getOrCreateFxChains()
     return fxChains;
 }
 
-void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson)
+void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto key = busKey.trim();
@@ -264,13 +298,26 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
     {
         if (bus.isValid())
         {
-            undoManager.beginNewTransaction ("Update FX Chain");
+            if (newStep)
+                undoManager.beginNewTransaction ("Update FX Chain");
+
             fxChains.removeChild (bus, &undoManager);
         }
         return;
     }
 
-    undoManager.beginNewTransaction ("Update FX Chain");
+    if (newStep)
+        undoManager.beginNewTransaction ("Update FX Chain");
+
+    // The same units in the same order change in place, so that a parameter edit reaches the
+    // running unit instead of rebuilding its chain.
+    if (bus.isValid() && sameUnitsInOrder (bus, units))
+    {
+        for (int i = 0; i < units.size(); ++i)
+            writeUnit (bus.getChild (i), units.getReference (i), &undoManager);
+
+        return;
+    }
 
     if (bus.isValid())
     {
@@ -286,12 +333,35 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
     for (const auto& unit : units)
     {
         juce::ValueTree node (IDs::FX_UNIT);
-        node.setProperty (IDs::id, unit[Keys::id], nullptr);
-        node.setProperty (IDs::type, unit[Keys::type], nullptr);
-        node.setProperty (IDs::displayName, unit[Keys::displayName], nullptr);
-        node.setProperty (IDs::enabled, unit[Keys::enabled], nullptr);
-        node.setProperty (IDs::parameters, util::toJson (unit[Keys::parameters], true), nullptr);
+        writeUnit (node, unit, nullptr);
         bus.appendChild (node, &undoManager);
     }
+}
+
+bool ProjectState::setFxUnitParameter (const juce::String& busKey, const juce::String& unitId,
+                                       const juce::String& parameterId, float value, bool newStep)
+{
+    if (unitId.isEmpty() || parameterId.isEmpty() || ! std::isfinite (value))
+        return false;
+
+    auto unit = findUnit (findBus (tree.getChildWithName (IDs::FX_CHAINS), busKey.trim()), unitId);
+
+    if (! unit.isValid())
+        return false;
+
+    auto parameters = parseParameters (unit.getProperty (IDs::parameters).toString());
+    const auto* object = parameters.getDynamicObject();
+    const juce::Identifier key (parameterId);
+
+    if (object->hasProperty (key) && (double) object->getProperty (key) == (double) value)
+        return true;
+
+    parameters.getDynamicObject()->setProperty (key, (double) value);
+
+    if (newStep)
+        undoManager.beginNewTransaction ("Update FX Chain");
+
+    unit.setProperty (IDs::parameters, util::toJson (parameters, true), &undoManager);
+    return true;
 }
 } // namespace Project

@@ -23,7 +23,8 @@ bool isValidMacro (int macro)
 }
 } // namespace
 
-void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value)
+void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
+                                             bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! isDefaultSynthProperty (property))
@@ -40,7 +41,8 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
     if (track.hasProperty (property) && track.getProperty (property) == value)
         return;
 
-    undoManager.beginNewTransaction ("Set Default Synth Parameter");
+    if (newStep)
+        undoManager.beginNewTransaction ("Set Default Synth Parameter");
     track.setProperty (property, value, &undoManager);
 }
 
@@ -87,7 +89,7 @@ juce::String ProjectState::getSynthDeepParamsJson (int trackIndex) const
     return getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
 }
 
-void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo)
+void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! isValidMacro (macro))
@@ -101,7 +103,7 @@ void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool u
     const double stored = std::isfinite (value) ? (double) juce::jlimit (0.0f, 1.0f, value) : 0.5;
     auto* um = useUndo ? &undoManager : nullptr;
 
-    if (useUndo)
+    if (useUndo && newStep)
         undoManager.beginNewTransaction ("Set Synth Macro");
 
     track.setProperty (synthMacroIds()[(size_t) macro], stored, um);

@@ -72,7 +72,7 @@ int undoSteps (Project::ProjectState& project) { return project.getUndoManager()
 } // namespace
 
 // From a track's device strip and the FX Chain drawer: units are added, edited live in the
-// engine while a knob is held, and each release is one undo step.
+// project and the engine while a knob is held, and each gesture is one undo step.
 TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnItsOwnDisplay)
 {
     testsupport::StandInWindow standIn;
@@ -119,7 +119,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     dragSlider (*drive, 9.0, [&]
     {
         EXPECT_FLOAT_EQ (engineValue (trackChainState (engine, slot), unitId, "drive_db"), 9.0f);
-        EXPECT_EQ (undoSteps (project), stepsBefore);
+        EXPECT_EQ (undoSteps (project), stepsBefore + 1) << "the gesture's one step is open";
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Update FX Chain");
@@ -160,7 +160,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     dragSlider (*mix, 0.8, [&]
     {
         EXPECT_FLOAT_EQ (engineValue (trackChainState (engine, slot), reverbId, "mix"), 0.8f);
-        EXPECT_EQ (undoSteps (project), stepsWithReverb);
+        EXPECT_EQ (undoSteps (project), stepsWithReverb + 1) << "the gesture's one step is open";
     });
     EXPECT_EQ (undoSteps (project), stepsWithReverb + 1);
     EXPECT_FLOAT_EQ (engineValue (trackChainState (engine, slot), reverbId, "mix"), 0.8f);
@@ -201,6 +201,8 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getBusCard().title, "Master Bus");
     EXPECT_EQ (strip->getBusCard().getStatusText(), "1 / 1 active inserts");
+    // A new chain is built once the message loop runs, as it does before any hand reaches a knob.
+    ASSERT_TRUE (runUntil ([&] { return engine.getBusFxChainState ("master").contains (unitId); }, 15000));
 
     const int stepsBefore = undoSteps (project);
     auto* low = dynamic_cast<juce::Slider*> (strip->getCard (0)->getKnob (0));
@@ -208,7 +210,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     dragSlider (*low, -4.0, [&]
     {
         EXPECT_FLOAT_EQ (engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
-        EXPECT_EQ (undoSteps (project), stepsBefore);
+        EXPECT_EQ (undoSteps (project), stepsBefore + 1) << "the gesture's one step is open";
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
 

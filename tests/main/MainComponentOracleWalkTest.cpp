@@ -18,7 +18,9 @@
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/SynthStudioPanel.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/inspectors/TrackDeviceStripCards.h"
 #include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
@@ -173,6 +175,7 @@ protected:
     {
         hideDockedPanel (MainComponent::mixerDock, "Mixer");
         hideDockedPanel (MainComponent::takeLanesDock, "Takes");
+        hideDockedPanel (MainComponent::fxChainDock, "FX Chain");
 
         if (workspace().getViewMode() != 0)
             input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
@@ -307,6 +310,81 @@ protected:
         ASSERT_TRUE (clickMenuItem (itemText));
     }
 
+    /** The track's device strip under the lanes, its card of the unit chosen (only the chosen card
+        shows its controls) and scrolled into view: its left end, or its right one with the card's
+        buttons. */
+    UI::TrackDeviceStrip::InlineFxCard* shownFxCard (int track, int unit, bool rightEnd = false)
+    {
+        showArrangement();
+        selectTrack (track);
+        auto* strip = workspace().getDeviceStrip();
+        const auto key = "track_" + juce::String (track);
+        EXPECT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == key && strip->getNumCards() > unit; },
+                               10000))
+            << strip->getChainKey() << " " << strip->getNumCards();
+
+        if (strip->getNumCards() <= unit)
+            return nullptr;
+
+        auto& rack = strip->getRackViewport();
+        const auto scrollTo = [&]
+        {
+            auto* card = strip->getCard (unit);
+            rack.setViewPosition (juce::jmax (0, rightEnd ? card->getRight() - rack.getViewWidth() + 4 : card->getX() - 6), 0);
+            pumpMessages (50);
+        };
+        scrollTo();
+
+        if (auto* card = strip->getCard (unit); ! card->isExpanded())
+        {
+            input.click (*card, card->getLocalBounds().getCentre());
+            EXPECT_TRUE (runUntil ([&] { return strip->getNumCards() > unit && strip->getCard (unit)->isExpanded(); }, 10000));
+            scrollTo();
+        }
+
+        return strip->getCard (unit);
+    }
+
+    /** The first control of a unit's card: a knob turned up, or a switch pressed. */
+    void turnFxControl (int track, int unit)
+    {
+        auto* card = shownFxCard (track, unit);
+        ASSERT_NE (card, nullptr);
+        ASSERT_GT (card->getNumKnobs(), 0) << card->getDescriptor().type;
+        auto& control = *card->getKnob (0);
+
+        if (dynamic_cast<juce::Slider*> (&control) != nullptr)
+            dragUp (control, 30);
+        else
+            input.click (control);
+    }
+
+    /** The FX Chain drawer on the track's chain: opened from its device strip's menu, or, when it
+        shows already, its row for the track pressed. */
+    FXChainPanel& showChainDrawer (int track)
+    {
+        auto& panel = *window().getFxChainPanel();
+        const auto key = "track_" + juce::String (track);
+
+        if (! window().isToolPanelShowing (MainComponent::fxChainDock))
+        {
+            auto* card = shownFxCard (track, 0);
+            EXPECT_NE (card, nullptr);
+            auto* strip = workspace().getDeviceStrip();
+            input.click (strip->getAddButton());
+            EXPECT_TRUE (clickMenuItem ("Open in FX Chain Editor..."));
+        }
+        else if (panel.getSelectedKey() != key)
+        {
+            if (auto* row = panel.findTargetRow (key))
+                input.click (*row);
+        }
+
+        EXPECT_TRUE (runUntil ([&] { return panel.isShowing() && panel.getSelectedKey() == key; }, 10000))
+            << panel.getSelectedKey();
+        return panel;
+    }
+
     /** Sets the agent's approval mode in its box, types the message and sends it with Return;
         true once the turn has ended. */
     ::testing::AssertionResult agentTurn (const juce::String& mode, const juce::String& message)
@@ -334,6 +412,22 @@ protected:
             return ::testing::AssertionFailure() << "the turn never ended\n" << rig.backend.getLog();
 
         return ::testing::AssertionSuccess();
+    }
+
+    /** An Ask-mode turn, and its reply's Apply button pressed. */
+    void agentTurnApplied (const juce::String& message)
+    {
+        ASSERT_TRUE (agentTurn ("Ask", message));
+        auto& panel = *window().getPromptPanel();
+        auto* card = panel.getChatCard (panel.getNumChatCards() - 1);
+        juce::Button* apply = nullptr;
+        for (auto* b : card->getActionButtons())
+            if (b->getButtonText().contains ("Apply"))
+                apply = b;
+        ASSERT_NE (apply, nullptr) << card->getBodyText();
+        const auto steps = project().getUndoManager().getUndoDescriptions().size();
+        input.click (*apply);
+        runUntil ([&] { return project().getUndoManager().getUndoDescriptions().size() > steps; }, 10000);
     }
 
     /** Ctrl+Z or Ctrl+Shift+Z pressed with the pointer resting on the window's status line, away
@@ -509,6 +603,64 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "FX reverb", [&] { addFxUnit (bass, "REV - Stereo Reverb"); } },
         { "FX delay", [&] { addFxUnit (bass, "DLY - Stereo Delay"); } },
         { "FX chorus", [&] { addFxUnit (bass, "CHR - Stereo Chorus"); } },
+        // Each unit's first control, turned on its card: its parameter plays in the running unit.
+        { "FX clipper control", [&] { turnFxControl (lead, 0); } },
+        { "FX compressor control", [&] { turnFxControl (lead, 1); } },
+        { "FX transient shaper control", [&] { turnFxControl (lead, 2); } },
+        { "FX limiter control", [&] { turnFxControl (lead, 3); } },
+        { "FX EQ control", [&] { turnFxControl (keys, 0); } },
+        { "FX filter control", [&] { turnFxControl (keys, 1); } },
+        { "FX mid/side control", [&] { turnFxControl (keys, 2); } },
+        { "FX multiband control", [&] { turnFxControl (keys, 3); } },
+        { "FX saturation control", [&] { turnFxControl (bass, 0); } },
+        { "FX reverb control", [&] { turnFxControl (bass, 1); } },
+        { "FX delay control", [&] { turnFxControl (bass, 2); } },
+        { "FX chorus control", [&] { turnFxControl (bass, 3); } },
+        { "FX reverb turned twice", [&] { turnFxControl (bass, 1); }, nullptr, false, [&] { turnFxControl (bass, 1); } },
+        { "FX bypass", [&]
+          {
+              auto* card = shownFxCard (bass, 1, true);
+              ASSERT_NE (card, nullptr);
+              input.click (card->getEnableButton());
+          } },
+        { "FX routing", [&]
+          {
+              auto* card = shownFxCard (keys, 0, true);
+              ASSERT_NE (card, nullptr);
+              input.click (card->getRoutingButton());
+          } },
+        { "FX remove", [&]
+          {
+              auto* card = shownFxCard (keys, 3, true);
+              ASSERT_NE (card, nullptr);
+              input.click (card->getRemoveButton());
+              runUntil ([&] { return workspace().getDeviceStrip()->getNumCards() == 3; }, 10000);
+          } },
+        { "FX drawer knob", [&]
+          {
+              auto& panel = showChainDrawer (lead);
+              auto& parameters = panel.getParameterPanel();
+              ASSERT_TRUE (runUntil ([&] { return parameters.isShowing() && parameters.getNumControls() > 0; }, 10000));
+              auto* knob = dynamic_cast<juce::Slider*> (parameters.getControl (0));
+              ASSERT_NE (knob, nullptr);
+              dragUp (*knob, 30);
+          } },
+        { "FX drawer reorder", [&]
+          {
+              auto& strip = showChainDrawer (lead).getChainStrip();
+              ASSERT_GE (strip.getNumUnits(), 3);
+              auto& first = *strip.getUnit (0);
+              auto& third = *strip.getUnit (2);
+              const auto delta = third.getScreenBounds().getCentre().translated (third.getWidth() / 4, 0)
+                                 - first.getScreenBounds().getCentre();
+              input.drag (first, first.getLocalBounds().getCentre(), delta);
+          } },
+        { "FX drawer bypass", [&]
+          {
+              auto& strip = showChainDrawer (keys).getChainStrip();
+              ASSERT_GE (strip.getNumUnits(), 1);
+              input.click (strip.getUnit (0)->getEnableButton());
+          } },
         { "piano roll move", [&]
           {
               showPianoRoll (keys);
@@ -582,20 +734,11 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto& inspector = showSynthInspector (keys);
               dragUp (inspector.getBasicKnob (4), 30); // the cutoff
           } },
-        { "agent in Ask mode", [&]
-          {
-              ASSERT_TRUE (agentTurn ("Ask", "mute the bass"));
-              auto& panel = *window().getPromptPanel();
-              auto* card = panel.getChatCard (panel.getNumChatCards() - 1);
-              juce::Button* apply = nullptr;
-              for (auto* b : card->getActionButtons())
-                  if (b->getButtonText().contains ("Apply"))
-                      apply = b;
-              ASSERT_NE (apply, nullptr) << card->getBodyText();
-              input.click (*apply);
-              runUntil ([&] { return project().getUndoManager().canUndo(); }, 10000);
-          },
-          nullptr, true },
+        { "agent in Ask mode", [&] { agentTurnApplied ("mute the bass"); }, nullptr, true },
+        // An effect change the agent makes, applied from an Ask reply and kept, then one in Auto
+        // mode: its undo plays as before it, with the Ask reply's change still in.
+        { "agent FX bypass in Ask mode", [&] { agentTurnApplied ("bypass compressor on lead"); } },
+        { "agent FX parameter in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "set ratio of compressor on lead to 8")); } },
         { "agent in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "pan the keys left")); } },
         // The window has no control for a note's velocity: the agent scales it.
         { "note velocity from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "play the lead softer")); } },

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 namespace IDs = Project::IDs;
@@ -333,4 +335,35 @@ TEST (FxChains, ANewSongTakesTheOldTracksChainsKeptByPosition)
         SCOPED_TRACE (c.key);
         EXPECT_EQ (chainOf (state, c.key).size(), c.units);
     }
+}
+
+// An edit that keeps the units and their order changes their nodes in place, so that the engine
+// can take a parameter without building the chain again; one unit's parameter is set alone, and
+// refused for an unknown chain, an unknown unit or a value that is not finite.
+TEST (FxChains, SameUnitsChangeInPlaceAndOneParameterIsSetAlone)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("drums", twoUnits);
+    const auto bus = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
+    const auto first = bus.getChild (0);
+
+    auto edited = chainOf (state, "drums");
+    edited[0]["parameters"].getDynamicObject()->setProperty ("gain", -6.0);
+    state.setFxChainFromJson ("drums", juce::JSON::toString (edited));
+    EXPECT_EQ (bus.getChild (0), first) << "the same node";
+    EXPECT_DOUBLE_EQ ((double) chainOf (state, "drums")[0]["parameters"]["gain"], -6.0);
+
+    const int steps = state.undoManager.getUndoDescriptions().size();
+    EXPECT_TRUE (state.setFxUnitParameter ("drums", "comp1", "ratio", 6.0f, true));
+    EXPECT_TRUE (state.setFxUnitParameter ("drums", "comp1", "ratio", 8.0f, false));
+    EXPECT_EQ (state.undoManager.getUndoDescriptions().size(), steps + 1) << "the second joined the first's step";
+    EXPECT_DOUBLE_EQ ((double) chainOf (state, "drums")[1]["parameters"]["ratio"], 8.0);
+
+    EXPECT_FALSE (state.setFxUnitParameter ("bass", "comp1", "ratio", 2.0f, true));
+    EXPECT_FALSE (state.setFxUnitParameter ("drums", "nope", "ratio", 2.0f, true));
+    EXPECT_FALSE (state.setFxUnitParameter ("drums", "comp1", "ratio", std::numeric_limits<float>::infinity(), true));
+    EXPECT_EQ (state.undoManager.getUndoDescriptions().size(), steps + 1);
+
+    state.undoManager.undo();
+    EXPECT_EQ ((int) chainOf (state, "drums")[1]["parameters"]["ratio"], 4);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "main/common/ProjectEngineFollower.h"
+#include "main/common/SessionSync.h"
 #include "main/generation/AudioTrackSync.h"
 #include "project/ProjectState.h"
 
@@ -9,7 +10,8 @@ namespace testsupport
 {
 /** The window's road from the project tree to the engine, for a panel tested without the window:
     the engine follows the tree, and audio tracks are synced at once unless the test reads its
-    clips itself; the MIDI and the chains, which the window rebuilds, are left alone. */
+    clips itself, and a chain whose units change is built again at once; the MIDI and the whole
+    chains, which the window rebuilds, are left alone. */
 struct EngineRoad : ProjectEngineFollower::Host
 {
     EngineRoad (Project::ProjectState& p, hxv::AudioEngine& e, bool syncsAudioTracks = true)
@@ -25,6 +27,10 @@ struct EngineRoad : ProjectEngineFollower::Host
             syncAudioTracksToEngine (project, engine, {});
     }
     void fxChainsChanged() override {}
+    void fxChainChanged (const juce::String& chainKey) override
+    {
+        SessionSync::pushFxChainToEngine (project, engine, chainKey);
+    }
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
     void projectTempoChanged() override {}

@@ -176,8 +176,9 @@ void AgentArea::undoStepMoved (const juce::String& stepName)
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (isAgentUndoName (stepName))
         followProjectAfterAgentUndo();
-    else if (stepName == "Update FX Chain")
-        followProjectAfterAgentChange (true, false); // the chains play and show what the project holds again
+    else if (stepName == "Update FX Chain") // the engine and the chain editor follow the project themselves
+        sendWhileConnected ([this] (OSCBridge& bridge)
+                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
 }
 
 void AgentArea::followProjectAfterAgentUndo()
@@ -207,10 +208,10 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
 {
     if (fxChanged)
     {
+        // The engine follows the project's chains on its own.
         if (panels.fxChain != nullptr)
             panels.fxChain->reloadChainsFromProject();
 
-        frame.pushFxChainsToEngine();
         sendWhileConnected ([this] (OSCBridge& bridge)
                             { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
     }

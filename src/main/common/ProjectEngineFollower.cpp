@@ -4,13 +4,17 @@
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
+#include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
 #include "project/Track.h"
+#include "util/Json.h"
 #include "util/ThreadChecks.h"
+
+#include <cmath>
 
 namespace
 {
@@ -53,6 +57,20 @@ bool isUserMixerSetting (const juce::Identifier& property)
 {
     return isTrackMixProperty (property) || property == IDs::stereoWidth;
 }
+
+/** The key of the chain a node of the chains belongs to (its FX_BUS's), empty for other nodes. */
+juce::String chainKeyOf (const juce::ValueTree& bus)
+{
+    return bus.hasType (IDs::FX_BUS) && bus.getParent().hasType (IDs::FX_CHAINS)
+               ? bus.getProperty (IDs::bus).toString().trim()
+               : juce::String();
+}
+
+juce::var parametersOf (const juce::ValueTree& unit)
+{
+    auto parsed = util::parseJson (unit.getProperty (IDs::parameters).toString());
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
+}
 } // namespace
 
 ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectState, hxv::AudioEngine& audioEngine,
@@ -62,6 +80,7 @@ ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectStat
     ORVANE_ASSERT_MESSAGE_THREAD;
     project.addListener (this); // also every tree a load swaps in
     pushMixerToEngine();
+    rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 }
 
 ProjectEngineFollower::~ProjectEngineFollower() { project.removeListener (this); }
@@ -209,8 +228,10 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     }
     else if (property == IDs::mixerRevision)
     {
-        // The whole mixer was replaced in one go.
+        // The whole mixer was replaced in one go (a load swaps in a whole tree).
         pushMixerToEngine();
+        unitParameters.clear();
+        rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 
         for (const auto& track : mixer)
             pushMidiTrackMix (engine, track);
@@ -228,8 +249,77 @@ void ProjectEngineFollower::midiClipsChanged (const juce::ValueTree& clips)
         host.trackNotesChanged (track.getProperty (IDs::index, -1));
 }
 
+void ProjectEngineFollower::rememberFxUnits (const juce::ValueTree& node)
+{
+    if (node.hasType (IDs::FX_UNIT))
+        unitParameters[node.getProperty (IDs::id).toString()] = parametersOf (node);
+    else if (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS))
+        for (const auto& child : node)
+            rememberFxUnits (child);
+}
+
+void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property)
+{
+    const auto key = chainKeyOf (unit.getParent());
+
+    if (key.isEmpty() || property == IDs::displayName)
+        return;
+
+    if (property == IDs::parameters)
+        fxParametersChanged (key, unit);
+    else
+        host.fxChainChanged (key); // its type, its id or its bypass: how the unit is built
+}
+
+void ProjectEngineFollower::fxParametersChanged (const juce::String& key, const juce::ValueTree& unit)
+{
+    const auto id = unit.getProperty (IDs::id).toString();
+    const auto now = parametersOf (unit);
+    const auto seen = unitParameters.find (id);
+    bool inPlace = seen != unitParameters.end();
+
+    if (inPlace)
+    {
+        auto& before = *seen->second.getDynamicObject();
+        auto& after = *now.getDynamicObject();
+
+        // A parameter the unit no longer holds plays its default, which only a new build knows.
+        for (const auto& entry : before.getProperties())
+            inPlace = inPlace && after.hasProperty (entry.name);
+
+        for (const auto& entry : after.getProperties())
+        {
+            if (! inPlace)
+                break;
+
+            const auto value = (double) entry.value;
+
+            if (! before.hasProperty (entry.name) || (double) before.getProperty (entry.name) != value)
+                inPlace = std::isfinite (value)
+                          && SessionSync::setRunningFxParameter (project, engine, key, id, entry.name.toString(), (float) value);
+        }
+    }
+
+    unitParameters[id] = now;
+
+    if (! inPlace)
+        host.fxChainChanged (key);
+}
+
 void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree.hasType (IDs::FX_UNIT))
+    {
+        fxUnitChanged (tree, property);
+        return;
+    }
+
+    if (tree.hasType (IDs::FX_BUS) && property == IDs::bus)
+    {
+        host.fxChainsChanged();
+        return;
+    }
+
     if (tree.hasType (IDs::NOTE))
     {
         // A note that moves to another track leaves a track this change no longer names.
@@ -276,8 +366,14 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
 void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+    if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
+
+    if (child.hasType (IDs::FX_UNIT))
+        if (const auto key = chainKeyOf (parent); key.isNotEmpty())
+            host.fxChainChanged (key);
+
+    rememberFxUnits (child);
 
     // A note added after all the others (a new one) leaves every other note in its place.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.indexOf (child) == parent.getNumChildren() - 1)
@@ -307,8 +403,12 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 
 void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS))
+    if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
         host.fxChainsChanged();
+
+    if (child.hasType (IDs::FX_UNIT))
+        if (const auto key = chainKeyOf (parent); key.isNotEmpty())
+            host.fxChainChanged (key);
 
     // A deleted note leaves the others in their order.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES))
@@ -344,4 +444,10 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
         host.trackRemoved (child);
+}
+
+void ProjectEngineFollower::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (const auto key = chainKeyOf (parent); key.isNotEmpty())
+        host.fxChainChanged (key);
 }

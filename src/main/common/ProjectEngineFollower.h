@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
+
 namespace hxv
 {
 class AudioEngine;
@@ -15,8 +17,9 @@ class ProjectState;
 /** The one road from the project tree to the engine: every change of a property that the mix
     plays reaches the engine from here once, whoever made it (a panel, the agent, undo or redo),
     because they all change the same tree. Single values (a MIDI track's mix, the returns, the
-    master, the send reverb, a synth's macros and deep settings) go straight into the engine; what costs a rebuild (the MIDI sequence,
-    the audio tracks, the chains) goes to the host, which coalesces it but never skips it. It
+    master, the send reverb, a synth's macros and deep settings, an effect unit's parameters) go
+    straight into the engine; what costs a rebuild (the MIDI sequence, the audio tracks, a chain
+    whose units change) goes to the host, which coalesces it but never skips it. It
     follows every tree a load swaps in. Message thread only.
 */
 class ProjectEngineFollower : private juce::ValueTree::Listener
@@ -34,8 +37,11 @@ public:
         virtual void trackNotesChanged (int trackIndex) = 0;
         /** An audio track or clip came or changed: the audio-track engine takes the project again. */
         virtual void audioTracksChanged() = 0;
-        /** A whole chain came or went: the engine takes the project's chains again. */
+        /** A whole chain came, went or changed its key: the engine takes the project's chains again. */
         virtual void fxChainsChanged() = 0;
+        /** A unit of one chain came, went, moved or changed how it is built: that chain is built
+            again from the project, once for a burst. */
+        virtual void fxChainChanged (const juce::String& chainKey) = 0;
         /** The user changed a mixer setting, which the Live Mix plays. */
         virtual void mixerEdited() = 0;
         /** A track left the mixer (the instruments it hosted go with it). */
@@ -61,15 +67,24 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     void midiTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
     void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void midiClipsChanged (const juce::ValueTree& clips);
+    void rememberFxUnits (const juce::ValueTree& chainsBusOrUnit);
+    void fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property);
+    /** A stored unit's parameters into its running unit, or its chain built again where the change
+        cannot be made in place. */
+    void fxParametersChanged (const juce::String& chainKey, const juce::ValueTree& unit);
 
     Project::ProjectState& project;
     hxv::AudioEngine& engine;
     Host& host;
+    /** The parameters each unit (by id) had when the follower last saw them, so that a change
+        sets only what changed and a parameter taken away rebuilds the chain. */
+    std::map<juce::String, juce::var> unitParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectEngineFollower)
 };

@@ -56,8 +56,7 @@ void SessionSync::pushFxChainsToEngine()
     auto& project = appState.getProjectState();
 
     for (auto* bus : busNames)
-        engine.setBusFxChain (bus, liveChains != nullptr ? liveChains->getBusChain (bus)
-                                                         : chainFromJson (project.fxBusToJson (bus)));
+        engine.setBusFxChain (bus, chainFromJson (project.fxBusToJson (bus)));
 
     std::array<bool, 16> usedChannels {};
     int position = 0;
@@ -68,24 +67,22 @@ void SessionSync::pushFxChainsToEngine()
             continue;
 
         const int childPosition = position++;
-
-        if (node.getProperty (IDs::trackType).toString().equalsIgnoreCase (Project::audioTrackType))
-            continue;
-
         const int index = node.hasProperty (IDs::index) ? Project::Track (node).getIndex() : childPosition;
+
+        if (Project::isAudioTrack (node))
+        {
+            if (const int id = node.getProperty (IDs::audioTrackId, -1); id > 0)
+                engine.getAudioTrackEngine().setTrackFxChain (id, chainFromJson (project.getTrackFxChainJson (id, index)));
+
+            continue;
+        }
+
         const int channel = getTrackMidiChannel (index);
 
         if (! juce::isPositiveAndBelow (channel, 16))
             continue;
 
-        juce::var chain;
-
-        if (liveChains != nullptr)
-            chain = index >= 0 ? liveChains->getTrackChain (index) : emptyList();
-        else
-            chain = chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]");
-
-        engine.setTrackFxChain (channel, chain);
+        engine.setTrackFxChain (channel, chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]"));
         usedChannels[(size_t) channel] = true;
     }
 
@@ -94,6 +91,94 @@ void SessionSync::pushFxChainsToEngine()
             engine.clearTrackFxChain (channel);
 
     engine.releaseRetiredFxChains();
+}
+
+namespace
+{
+/** What plays a chain key: a bus name, a MIDI track's slot, or an audio track's id. */
+struct ChainTarget
+{
+    juce::String bus;
+    int slot = -1, audioTrackId = -1, trackIndex = -1;
+};
+
+/** "track_" or "audio_track_" followed by digits: that number, else -1. */
+int numberAfter (const juce::String& key, const juce::String& prefix)
+{
+    const auto digits = key.substring (prefix.length());
+    return key.startsWith (prefix) && digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
+}
+
+ChainTarget targetOf (const Project::ProjectState& project, const juce::String& key)
+{
+    ChainTarget target;
+
+    if (hxv::AudioEngine::busIndexForName (key) >= 0)
+    {
+        target.bus = key;
+        return target;
+    }
+
+    juce::ValueTree track;
+
+    if (const int id = numberAfter (key, "audio_track_"); id > 0)
+        track = project.getTrackByAudioTrackId (id);
+    else if (const int index = numberAfter (key, "track_"); index >= 0)
+        track = project.getTrack (index);
+
+    if (! track.isValid())
+        return target;
+
+    target.trackIndex = track.getProperty (IDs::index, -1);
+
+    if (Project::isAudioTrack (track))
+        target.audioTrackId = track.getProperty (IDs::audioTrackId, -1);
+    else if (const int slot = Project::trackEngineSlot (track); juce::isPositiveAndBelow (slot, 16))
+        target.slot = slot;
+
+    return target;
+}
+} // namespace
+
+void SessionSync::pushFxChainToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                       const juce::String& chainKey)
+{
+    const auto target = targetOf (project, chainKey);
+
+    if (target.bus.isNotEmpty())
+        engine.setBusFxChain (target.bus, chainFromJson (project.fxBusToJson (target.bus)));
+    else if (target.audioTrackId > 0) // its own chain, else the one of its place
+        engine.getAudioTrackEngine().setTrackFxChain (
+            target.audioTrackId, chainFromJson (project.getTrackFxChainJson (target.audioTrackId, target.trackIndex)));
+    else if (target.slot >= 0)
+        engine.setTrackFxChain (target.slot, chainFromJson (project.fxBusToJson (Project::makeTrackId (target.trackIndex))));
+
+    engine.releaseRetiredFxChains();
+}
+
+bool SessionSync::setRunningFxParameter (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                         const juce::String& chainKey, const juce::String& unitId,
+                                         const juce::String& parameterId, float value)
+{
+    const auto target = targetOf (project, chainKey);
+
+    if (target.bus.isNotEmpty())
+        return engine.setBusFxParameter (target.bus, unitId, parameterId, value);
+
+    if (target.audioTrackId > 0)
+    {
+        // A track with units of its own does not play the chain of its place.
+        if (chainKey.startsWith ("track_")
+            && ! chainFromJson (project.fxBusToJson (Project::makeAudioTrackId (target.audioTrackId))).getArray()->isEmpty())
+            return true;
+
+        return engine.getAudioTrackEngine().setTrackFxParameter (target.audioTrackId, unitId, parameterId, value);
+    }
+
+    if (target.slot >= 0)
+        return engine.setTrackFxParameter (target.slot, unitId, parameterId, value);
+
+    return true; // nothing plays the chain
 }
 
 void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)

@@ -6,6 +6,11 @@
 
 class AppState;
 
+namespace Project
+{
+class ProjectState;
+}
+
 namespace hxv
 {
 class AudioEngine;
@@ -17,19 +22,13 @@ class AudioEngine;
 class SessionSync
 {
 public:
-    /** The FX chain panel's live chains, when that panel exists; its edits win over the project's. */
+    /** The FX chain panel's chains, when that panel exists; they follow the project's. */
     class LiveChains
     {
     public:
         virtual ~LiveChains() = default;
-        /** The chain of "master", "drums", "bass" or "melodic" as a list; an empty list when missing. */
-        virtual juce::var getBusChain (const juce::String& busName) = 0;
-        /** The chain of the track with that index as a list; an empty list when missing. */
-        virtual juce::var getTrackChain (int trackIndex) = 0;
         /** True when any unit of any chain is enabled and has a type. */
         virtual bool anyUnitEnabled() = 0;
-        /** The chain held under any key ("audio_track_" plus an id, ...) as a list; void when none is. */
-        virtual juce::var getChain (const juce::String& /*chainKey*/) { return {}; }
     };
 
     SessionSync (AppState& appState, hxv::AudioEngine& engine);
@@ -37,9 +36,20 @@ public:
     void setLiveChains (LiveChains* panel) noexcept { liveChains = panel; }
     LiveChains* getLiveChains() const noexcept { return liveChains; }
 
-    /** The four bus chains, then every MIDI track's chain by its channel; channels no track uses
-        lose their chain, and retired chains are freed here, off the audio thread. */
+    /** The project's four bus chains, every MIDI track's chain by its channel and every audio
+        track's chain; channels no track uses lose their chain, and retired chains are freed here,
+        off the audio thread. */
     void pushFxChainsToEngine();
+
+    /** The project's chain under one key ("master", "track_N", "audio_track_N") into what plays
+        it: a bus, the MIDI track's slot or the audio track; an unchanged chain keeps running. */
+    static void pushFxChainToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                     const juce::String& chainKey);
+    /** One parameter of the running unit of that chain, changed in place; false when nothing
+        runs that unit (the chain must be built again then). */
+    static bool setRunningFxParameter (Project::ProjectState& project, hxv::AudioEngine& engine,
+                                       const juce::String& chainKey, const juce::String& unitId,
+                                       const juce::String& parameterId, float value);
 
     /** Gives a clip freshly added to the project and the audio-track engine the gain that brings
         it towards -18 dB RMS under a -3 dB peak (at most +24 dB), in both at once; silent or loud

@@ -91,8 +91,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
     project.addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
                           probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour, true);
 
-    frame.syncAudioTracks();
-    frame.pushFxChainsToEngine();
+    frame.syncAudioTracks(); // with the project's chains
 
     if (panels.workspace != nullptr)
     {

@@ -128,6 +128,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
             return;
         }
 
+        // The chain rebuilds still coalescing are made now, so the bounce plays the project's chains.
         frame.pushFxChainsToEngine();
     }
 

@@ -132,21 +132,3 @@ void syncAudioTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& 
         tracks.setTrackFxChainJson (id, project.getTrackFxChainJson (id, index));
     });
 }
-
-void pushAudioTrackFxChainsToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
-                                     const LiveChainLookup& liveChain)
-{
-    auto& tracks = engine.getAudioTrackEngine();
-
-    forEachSyncedAudioTrack (project, [&] (const juce::ValueTree&, int id, int index)
-    {
-        if (liveChain)
-            if (const auto edited = liveChain (Project::makeAudioTrackId (id)); edited.isArray())
-            {
-                tracks.setTrackFxChain (id, edited);
-                return;
-            }
-
-        tracks.setTrackFxChainJson (id, project.getTrackFxChainJson (id, index));
-    });
-}

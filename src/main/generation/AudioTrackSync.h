@@ -42,11 +42,3 @@ using ClipFileStamps = std::map<juce::String, ClipFileStamp>;
 void syncAudioTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine, const juce::File& projectFolder,
                               ClipFileStamps* stamps = nullptr);
 
-/** The chain an editor holds under a key ("audio_track_" plus the id) as a unit list, void when it
-    holds none. */
-using LiveChainLookup = std::function<juce::var (const juce::String& chainKey)>;
-
-/** Hands each audio track's effect chain to the engine: the one being edited when the lookup has
-    it, else the project's. Message thread. */
-void pushAudioTrackFxChainsToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
-                                     const LiveChainLookup& liveChain);

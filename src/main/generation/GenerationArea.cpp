@@ -367,8 +367,6 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     panels.transport->setBpm (applied.tempo);
     syncGenreToPromptPanel();
     panels.fxChain->reloadChainsFromProject();
-    // The engine took the editor's chains before they were read again from the new song.
-    frame.pushFxChainsToEngine();
     panels.mixer->rebuildStrips();
     frame.updateMasterReferenceState (false);
     frame.refreshTakeLanes (result.takes, false);

@@ -159,13 +159,7 @@ void GenerationWorkflow::syncAudioTracks()
     const auto folder = juce::File::isAbsolutePath (projectFile) && juce::File (projectFile).existsAsFile()
                             ? juce::File (projectFile).getParentDirectory()
                             : juce::File();
-    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps);
-
-    auto* live = sessionSync.getLiveChains();
-    pushAudioTrackFxChainsToEngine (project, engine, [live] (const juce::String& key)
-                                    {
-                                        return live != nullptr ? live->getChain (key) : juce::var();
-                                    });
+    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps); // with the project's chains
 }
 
 void GenerationWorkflow::syncTracksToEngine()

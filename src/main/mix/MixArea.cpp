@@ -17,16 +17,6 @@ using namespace Project;
 
 namespace
 {
-juce::var unitsToVar (const juce::Array<FXUnit>& units)
-{
-    juce::Array<juce::var> list;
-
-    for (const auto& unit : units)
-        list.add (unit.toVar());
-
-    return list;
-}
-
 /** "track_" or "audio_track_" followed by a number: that number, else -1. */
 int trailingNumber (const juce::String& key, const juce::String& prefix)
 {
@@ -66,18 +56,6 @@ MixArea::~MixArea()
 }
 
 //==============================================================================
-juce::var MixArea::PanelChains::getBusChain (const juce::String& busName) { return unitsToVar (panel.getChain (busName)); }
-
-juce::var MixArea::PanelChains::getTrackChain (int trackIndex)
-{
-    return unitsToVar (panel.getChain ("track_" + juce::String (trackIndex)));
-}
-
-juce::var MixArea::PanelChains::getChain (const juce::String& chainKey)
-{
-    return panel.hasChain (chainKey) ? panel.getChainVar (chainKey) : juce::var();
-}
-
 bool MixArea::PanelChains::anyUnitEnabled() { return panel.countActiveUnits() > 0; }
 
 //==============================================================================
@@ -85,8 +63,6 @@ void MixArea::chainsChanged (FXChainPanel* panel)
 {
     if (panel == nullptr)
         return;
-
-    context.frame.pushFxChainsToEngine();
 
     if (auto* workspace = context.panels.workspace)
         workspace->refreshDeviceStripHeader(); // the selected track's name, kind and chain
@@ -96,12 +72,6 @@ void MixArea::chainsChanged (FXChainPanel* panel)
         context.backend.getBridge()->sendFxChain (panel->exportChainsVar());
 
     context.frame.setStatusText ("Live Mix FX active (Master, Buses, MIDI & Audio Tracks synced in real time)");
-}
-
-void MixArea::moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
-                                      const juce::String& parameter, float value)
-{
-    context.panels.workspace->applyFxParameterToEngine (chainKey, unitId, parameter, value);
 }
 
 void MixArea::popOutRequested (bool popOut) { context.frame.popOutFxChain (popOut); }
@@ -153,23 +123,40 @@ void MixArea::showFxChainForTrack (int trackIndex)
 void MixArea::scheduleFxChainPush()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    wholeFxChainPushPending = true;
+    scheduleFxChainPush (juce::String());
+}
+
+void MixArea::scheduleFxChainPush (const juce::String& chainKey)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (chainKey.isNotEmpty())
+        pendingFxChainKeys.addIfNotAlreadyThere (chainKey);
+
     if (fxChainPushPending)
         return;
 
     fxChainPushPending = true;
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MixArea> (this)]
                                      {
-                                         auto* self = weakThis.get();
-
-                                         if (self == nullptr)
-                                             return;
-
-                                         self->fxChainPushPending = false;
-
-                                         // The engine takes the editor's chains, so the editor reads them first.
-                                         self->chainEditor().reloadChainsFromProject();
-                                         self->context.frame.pushFxChainsToEngine();
+                                         if (auto* self = weakThis.get())
+                                             self->pushPendingFxChains();
                                      });
+}
+
+void MixArea::pushPendingFxChains()
+{
+    fxChainPushPending = false;
+    const auto keys = std::exchange (pendingFxChainKeys, {});
+
+    if (std::exchange (wholeFxChainPushPending, false))
+    {
+        context.frame.pushFxChainsToEngine();
+        return;
+    }
+
+    for (const auto& key : keys)
+        SessionSync::pushFxChainToEngine (context.appState.getProjectState(), context.engine, key);
 }
 
 //==============================================================================

@@ -10,7 +10,8 @@
 
 #include <utility>
 
-/** The FX chain and the mixer: the chain editor's edits on their way to the engine and the backend,
+/** The FX chain and the mixer: the chain editor's edits on their way to the backend (the engine
+    follows the project's chains, which the editor writes), the coalesced chain rebuilds,
     which chain the editor shows, and which rendition plays, the Live Mix or the Master WAV
     reference, with its master-gain fade. It answers the chain editor and the mixer's FX and Live
     Mix buttons. Message thread only.
@@ -27,8 +28,10 @@ public:
     void handleFxChainTarget (const juce::String& chainKey);
     /** The device strip's edit of a chain: the editor takes it and the backend hears of it. */
     void fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units);
-    /** Once, after this message: the engine and the chain editor take the project's chains again. */
+    /** Once, after this message: the engine takes the project's chains again. */
     void scheduleFxChainPush();
+    /** Once for a burst, after this message: the engine builds this chain again from the project. */
+    void scheduleFxChainPush (const juce::String& chainKey);
 
     /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
     void switchToLiveMixAfterMixerEdit();
@@ -47,15 +50,13 @@ public:
     void stepMasterGainRamp() { masterSwitch.stepFade(); }
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return masterSwitch; }
 
-    /** The chain editor's chains, which win over the project's while it edits them. */
+    /** The chain editor's chains, which follow the project's. */
     SessionSync::LiveChains& getLiveChains() noexcept { return liveChains; }
 
 private:
     // FXChainPanel::Listener
     void chainsChanged (FXChainPanel*) override;
     void popOutRequested (bool popOut) override;
-    void moduleParameterChanged (const juce::String& chainKey, const juce::String& unitId,
-                                 const juce::String& parameter, float value) override;
 
     /** The workspace's arrangement and the mixer, as the reference switch sees them. */
     struct ReferenceViews : MasterReferenceSwitch::Views
@@ -73,9 +74,6 @@ private:
     struct PanelChains : SessionSync::LiveChains
     {
         explicit PanelChains (FXChainPanel& p) : panel (p) {}
-        juce::var getBusChain (const juce::String& busName) override;
-        juce::var getTrackChain (int trackIndex) override;
-        juce::var getChain (const juce::String& chainKey) override;
         bool anyUnitEnabled() override;
         FXChainPanel& panel;
     };
@@ -86,7 +84,10 @@ private:
     ReferenceViews referenceViews { context.panels };
     MasterReferenceSwitch masterSwitch { context.engine, referenceViews };
     PanelChains liveChains { chainEditor() };
-    bool fxChainPushPending = false;
+    void pushPendingFxChains();
+
+    bool fxChainPushPending = false, wholeFxChainPushPending = false;
+    juce::StringArray pendingFxChainKeys;
     bool suppressLiveMixSwitch = false;
     bool liveMixSwitchSuppressed = false;
 

@@ -100,6 +100,11 @@ OrvaneSynthInspector::OrvaneSynthInspector (SynthUserPresets presetStore) : stud
         knob->onValueChange = [this, i] { basicKnobMoved (i); };
         knob->onDragEnd = [this, i] { basicKnobReleased (i); };
         addChildComponent (*knob);
+        basicSteps[(size_t) i] = std::make_unique<SliderUndoSteps> (*knob, [this]
+        {
+            if (! updating && onDefaultParamGestureStarted != nullptr)
+                onDefaultParamGestureStarted (trackIndex);
+        });
         basicKnobs[(size_t) i] = std::move (knob);
     }
 }
@@ -161,6 +166,11 @@ void OrvaneSynthInspector::installStudioCallbacks()
     {
         if (onMacroChanged != nullptr)
             onMacroChanged (macro, value);
+    };
+    studio.onMacroGestureStarted = [this] (int macro)
+    {
+        if (onMacroGestureStarted != nullptr)
+            onMacroGestureStarted (macro);
     };
     studio.onMacrosReset = [this]
     {

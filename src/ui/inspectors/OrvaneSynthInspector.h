@@ -2,6 +2,7 @@
 
 #include "ui/inspectors/SynthStudioPanel.h"
 #include "ui/window/ShowingCheck.h"
+#include "ui/window/SliderUndoSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -79,7 +80,11 @@ public:
     /** A default-voice value while its knob moves; Changed once the gesture ends. */
     std::function<void (int trackIndex, const juce::String& key, float value)> onDefaultParamChanging;
     std::function<void (int trackIndex, const juce::String& key, float value)> onDefaultParamChanged;
+    /** Before the first value of a gesture on a default-voice knob: its undo step opens here. */
+    std::function<void (int trackIndex)> onDefaultParamGestureStarted;
     std::function<void (int macro, float value)> onMacroChanging, onMacroChanged;
+    /** A gesture on a macro knob begins, before its first value (see SynthStudioPanel). */
+    std::function<void (int macro)> onMacroGestureStarted;
     std::function<void()> onMacrosReset;
     std::function<void (const juce::String& presetId)> onPresetChosen;
     std::function<void (const juce::String& baseId, std::array<float, 8> macros, const juce::String& userPresetId)>
@@ -117,6 +122,7 @@ private:
     bool scopeHasSignal = false;
     std::array<std::unique_ptr<juce::Slider>, 7> basicKnobs;
     std::array<bool, 7> knobDragging{};
+    std::array<std::unique_ptr<SliderUndoSteps>, 7> basicSteps; // after the knobs: they go first
     bool updating = false;
 
     int trackIndex = -1;

@@ -122,6 +122,11 @@ SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::
                 macroMoved (i, true);
         };
         addAndMakeVisible (*knob);
+        macroSteps[(size_t) i] = std::make_unique<SliderUndoSteps> (*knob, [this, i]
+        {
+            if (! updating && onMacroGestureStarted != nullptr)
+                onMacroGestureStarted (i);
+        });
         macroKnobs[(size_t) i] = std::move (knob);
     }
 

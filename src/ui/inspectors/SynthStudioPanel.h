@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthParams.h"
 #include "ui/inspectors/SynthUserPresets.h"
+#include "ui/window/SliderUndoSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,6 +61,9 @@ public:
     void refreshUserPresets();
 
     std::function<void (int macro, float value)> onMacroChanging, onMacroChanged;
+    /** Before the first value of a gesture on a macro knob (a drag, a wheel turn, a reset, a key):
+        its undo step opens here, and the values that follow join it. */
+    std::function<void (int macro)> onMacroGestureStarted;
     std::function<void()> onMacrosReset;
     std::function<void (const juce::String& presetId)> onPresetChosen;
     /** The default voice chosen in the preset list: the track leaves the studio layout. */
@@ -97,6 +101,7 @@ private:
     juce::Label modelLabel, sourceLabel;
     std::array<std::unique_ptr<juce::Slider>, 8> macroKnobs;
     std::array<bool, 8> macroDragging {};
+    std::array<std::unique_ptr<SliderUndoSteps>, 8> macroSteps; // after the knobs: they go first
     std::array<std::unique_ptr<juce::Slider>, hxv::builtInSynthParamCount> deepKnobs;
     std::array<bool, hxv::builtInSynthParamCount> deepDragging {};
     juce::Component deepStrip;

@@ -253,9 +253,13 @@ void TrackDeviceStrip::connectCard (InlineFxCard& card, const juce::String& unit
             if (unit.id == unitId)
                 unit.parameters[parameterId] = value;
 
-        // Live values reach the engine alone; the project hears of the edit when it is committed.
         if (onParameterChanged != nullptr)
             onParameterChanged (chainKey, unitId, parameterId, value);
+    };
+    card.onParameterGestureStarted = [this]
+    {
+        if (onParameterGestureStarted != nullptr)
+            onParameterGestureStarted();
     };
     card.onParameterCommitted = [this, unitId] (const juce::String& parameterId, float value)
     { editUnit (unitId, [parameterId, value] (FXUnit& unit) { unit.parameters[parameterId] = value; }); };

@@ -62,6 +62,8 @@ public:
     std::function<void (const juce::String& chainKey, const juce::String& unitId, const juce::String& parameterId,
                         float value)>
         onParameterChanged;
+    /** A knob of a unit was taken hold of: the values up to its commit are one gesture. */
+    std::function<void()> onParameterGestureStarted;
     std::function<void (const juce::String& chainKey, const juce::Array<FXUnit>& units)> onChainEdited;
     std::function<void (const juce::String& chainKey)> onChainKeySelected;
     std::function<void (const juce::String& chainKey)> onOpenChainEditor;

@@ -23,6 +23,8 @@ public:
     std::function<void()> onRemoveRequested;
     std::function<void (const juce::String& parameterId, float value)> onParameterChanging;
     std::function<void (const juce::String& parameterId, float value)> onParameterCommitted;
+    /** A knob was taken hold of: its values up to the commit are one gesture. */
+    std::function<void()> onParameterGestureStarted;
     std::function<void()> onGestureEnded;
 
     void updateFromDescriptor (const FXUnit& unit);

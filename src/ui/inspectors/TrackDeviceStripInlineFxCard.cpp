@@ -201,6 +201,9 @@ void TrackDeviceStrip::InlineFxCard::buildKnobs()
 
             safeThis->dragging[(size_t) i] = true;
             safeThis->valueAtDragStart[(size_t) i] = (float) raw->getValue();
+
+            if (safeThis->onParameterGestureStarted != nullptr)
+                safeThis->onParameterGestureStarted();
         };
         slider->onValueChange = [safeThis, i]
         {

@@ -430,13 +430,14 @@ void FXChainPanel::refreshTargets()
     rebuildTargetRows();
 }
 
-void FXChainPanel::writeChainToProject (const juce::String& key)
+void FXChainPanel::writeChainToProject (const juce::String& key, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (project == nullptr || key.isEmpty())
         return;
 
-    project->setFxChainFromJson (key, writeJson (getChainVar (key)));
+    const juce::ScopedValueSetter<bool> writing (writingToProject, true);
+    project->setFxChainFromJson (key, writeJson (getChainVar (key)), newStep);
 }
 
 void FXChainPanel::writeAllChainsToProject()
@@ -940,38 +941,77 @@ void FXChainPanel::unitSelected (FXChainStrip*, FXUnitComponent* unit)
 
 void FXChainPanel::parameterChanging (const juce::String& unitId, const juce::String& parameterId, float value)
 {
-    // Live values go to the engine alone; the project records the value once it is committed.
+    // Each live value goes into the project, where the engine hears it; the first one of a
+    // gesture opens its undo step and the rest join it.
     strip.setUnitParameter (unitId, parameterId, value);
     syncChainFromStrip();
 
-    if (!suppressNotifications)
-        listeners.call ([&] (Listener& l) { l.moduleParameterChanged (selectedKey, unitId, parameterId, value); });
+    if (project == nullptr || suppressNotifications)
+        return;
+
+    const bool newStep = ! std::exchange (parameterStepOpen, true);
+    const juce::ScopedValueSetter<bool> writing (writingToProject, true);
+
+    if (! project->setFxUnitParameter (selectedKey, unitId, parameterId, value, newStep))
+        project->setFxChainFromJson (selectedKey, writeJson (getChainVar (selectedKey)), newStep);
 }
 
 void FXChainPanel::parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value)
 {
     strip.setUnitParameter (unitId, parameterId, value);
     syncChainFromStrip();
-    writeChainToProject (selectedKey);
+    writeChainToProject (selectedKey, ! std::exchange (parameterStepOpen, false));
     notifyChainsChanged();
 }
 
-void FXChainPanel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void FXChainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (child.hasType (Project::IDs::TRACK) || child.hasType (Project::IDs::MIXER))
         scheduleTargetRefresh();
+
+    chainsNodeChanged (child.hasType (Project::IDs::FX_CHAINS) ? child : parent);
 }
 
-void FXChainPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+void FXChainPanel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if (child.hasType (Project::IDs::TRACK))
         scheduleTargetRefresh();
+
+    chainsNodeChanged (child.hasType (Project::IDs::FX_CHAINS) ? child : parent);
 }
 
 void FXChainPanel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     if (node.hasType (Project::IDs::TRACK) && property == Project::IDs::name)
         scheduleTargetRefresh();
+
+    chainsNodeChanged (node);
+}
+
+void FXChainPanel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) { chainsNodeChanged (parent); }
+
+void FXChainPanel::chainsNodeChanged (const juce::ValueTree& node)
+{
+    using namespace Project;
+
+    if (writingToProject || reloadPending
+        || ! (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS) || node.hasType (IDs::FX_UNIT)))
+        return;
+
+    reloadPending = true;
+    juce::MessageManager::callAsync ([safe = juce::WeakReference<FXChainPanel> (this)]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->reloadPending = false;
+        const auto shown = safe->parameterPanel.isShowingModule() ? safe->parameterPanel.getShownModule().id
+                                                                  : juce::String();
+        safe->reloadChainsFromProject();
+
+        if (shown.isNotEmpty())
+            safe->strip.selectUnitById (shown);
+    });
 }
 
 void FXChainPanel::scheduleTargetRefresh()

@@ -26,12 +26,6 @@ public:
         /** Some chain changed and is in the project already; read what is needed and hand it on. */
         virtual void chainsChanged (FXChainPanel*) = 0;
         virtual void popOutRequested (bool /*popOut*/) {}
-        virtual void moduleParameterChanged (const juce::String& /*chainKey*/,
-                                             const juce::String& /*unitId*/,
-                                             const juce::String& /*parameter*/,
-                                             float /*value*/)
-        {
-        }
     };
 
     struct TrackTarget
@@ -54,7 +48,8 @@ public:
     /** Reads the bus chains and every per-track chain from the project into the map. */
     void reloadChainsFromProject();
     void refreshTargets();
-    void writeChainToProject (const juce::String& key);
+    /** The chain as one undo step of its own, or (newStep false) in the open step of a gesture. */
+    void writeChainToProject (const juce::String& key, bool newStep = true);
     void writeAllChainsToProject();
 
     /** JSON text of every chain: the four buses, then "tracks" and "audio_tracks" when not empty. */
@@ -128,11 +123,16 @@ private:
     void unitSelected (FXChainStrip*, FXUnitComponent*) override;
     void parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value) override;
     void parameterChanging (const juce::String& unitId, const juce::String& parameterId, float value) override;
+    void parameterGestureStarted() override { parameterStepOpen = false; }
 
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
     void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void scheduleTargetRefresh();
+    /** The chains read again from the project after a change the editor did not make (an undo,
+        the agent, another editor), once for a burst, keeping the unit shown. */
+    void chainsNodeChanged (const juce::ValueTree& node);
 
     void syncChainFromStrip();
     void rebuildTargetRows();
@@ -149,6 +149,9 @@ private:
     juce::String clipboardText;
     bool suppressNotifications = false;
     bool refreshPending = false;
+    bool reloadPending = false;
+    bool writingToProject = false;
+    bool parameterStepOpen = false; // a knob gesture's values join the undo step its first value opened
     bool rebuildPending = false;
     bool popped = false;
     int selectingDepth = 0;

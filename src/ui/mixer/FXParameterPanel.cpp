@@ -190,6 +190,7 @@ void FXParameterPanel::rebuildEditors()
             safeThis->dragging[(size_t) index] = true;
             safeThis->valueAtDragStart[(size_t) index] =
                 (float) static_cast<juce::Slider*> (safeThis->controls[(size_t) index].get())->getValue();
+            safeThis->listeners.call ([] (Listener& l) { l.parameterGestureStarted(); });
         };
         slider->onValueChange = [safeThis, index]
         {

@@ -21,8 +21,10 @@ public:
         virtual ~Listener() = default;
         /** A finished edit, to be stored in the chain. */
         virtual void parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value) = 0;
-        /** A live value during an edit, to reach the engine at once. */
+        /** A live value during an edit; the edits of one gesture end with one commit. */
         virtual void parameterChanging (const juce::String& unitId, const juce::String& parameterId, float value) = 0;
+        /** A knob was taken hold of: the values that follow, up to its commit, are one gesture. */
+        virtual void parameterGestureStarted() = 0;
     };
 
     FXParameterPanel();

@@ -253,17 +253,8 @@ public:
     /** Moves the synth inspector into its own window or docks it back. */
     void setSynthInspectorPoppedOut (bool popOut);
     FloatingToolWindow* getSynthWindow() const noexcept { return synthWindow.get(); }
-    /** The default-voice values a track without its own properties falls back to. */
-    struct DefaultVoiceDefaults
-    {
-        int waveform = 1;
-        double attack = 0.001, release = 0.2, cutoff = 16000.0, lfoRate = 5.0, lfoDepth = 0.0;
-    };
     /** The engine slot a track plays in: -1 for an audio track, else its MIDI channel, else its index. */
     int trackSlotIndex (int trackIndex) const;
-    void loadDefaultVoiceValues (int trackIndex);
-    void pushDefaultSynthToSlot (int trackIndex);
-    const DefaultVoiceDefaults& getDefaultVoiceDefaults() const noexcept { return defaultVoiceDefaults; }
     int getPreviewedSynthSlot() const noexcept { return previewedSlot; }
     int getPreviewGeneration() const noexcept { return previewGeneration; }
 
@@ -317,11 +308,9 @@ public:
     UI::OrvaneSynthInspector* getSynthInspector() const noexcept { return synthInspector.get(); }
     UI::AudioStemInspector* getStemInspector() const noexcept { return stemInspector.get(); }
     UI::TrackDeviceStrip* getDeviceStrip() const noexcept { return deviceStrip.get(); }
-    /** A live effect parameter to the engine target of the chain key, without a rebuild. */
-    void applyFxParameterToEngine (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
-                                   float value);
-    /** Rebuilds the engine chain of the chain key. */
-    void applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units);
+    /** A live effect parameter of a device card into the project, in its gesture's undo step. */
+    void fxParameterMoved (const juce::String& key, const juce::String& unitId, const juce::String& parameterId,
+                           float value);
     juce::TextButton& getViewTab (int index) { return tabs[(size_t) juce::jlimit (0, 5, index)]; }
     juce::TextButton& getTakesButton() noexcept { return takesButton; }
     juce::TextButton& getStemButton() noexcept { return stemButton; }
@@ -520,6 +509,7 @@ private:
     juce::Array<bool> padTrackFlags;
     bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
     bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
+    bool fxParameterStepOpen = false; // a device knob's values join the undo step its first value opened
     int fxRefreshGeneration = 0;
 
     int shownAudioTrackId = -1;
@@ -552,7 +542,6 @@ private:
     int previewedSlot = -1;
     bool previewHeld = false;
     int previewGeneration = 0;
-    DefaultVoiceDefaults defaultVoiceDefaults;
     std::unique_ptr<FloatingToolWindow> synthWindow;
     bool synthPopOutInProgress = false;
 

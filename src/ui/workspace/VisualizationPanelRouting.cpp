@@ -17,38 +17,6 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-bool isBusKey (const juce::String& key)
-{
-    return key == "master" || key == "drums" || key == "bass" || key == "melodic";
-}
-
-/** The number after the prefix: blanks, an optional sign, then digits; saturates instead of
-    wrapping, and no digits give 0. */
-int numberAfter (const juce::String& key, const juce::String& prefix)
-{
-    auto text = key.fromFirstOccurrenceOf (prefix, false, false).trimStart();
-    bool negative = false;
-
-    if (text.startsWithChar ('+') || text.startsWithChar ('-'))
-    {
-        negative = text[0] == '-';
-        text = text.substring (1);
-    }
-
-    juce::int64 value = 0;
-
-    for (auto c : text)
-    {
-        if (c < '0' || c > '9')
-            break;
-
-        value = juce::jmin ((juce::int64) INT_MAX + 1, value * 10 + (c - '0'));
-    }
-
-    value = negative ? -value : value;
-    return (int) juce::jlimit ((juce::int64) INT_MIN, (juce::int64) INT_MAX, value);
-}
-
 bool hasPads (const juce::ValueTree& tree)
 {
     const auto pads = tree.getChildWithName (IDs::MPC_PADS);
@@ -57,56 +25,18 @@ bool hasPads (const juce::ValueTree& tree)
 } // namespace
 
 //==============================================================================
-void VisualizationPanel::applyFxParameterToEngine (const juce::String& key,
-                                                   const juce::String& unitId,
-                                                   const juce::String& parameterId,
-                                                   float value)
+void VisualizationPanel::fxParameterMoved (const juce::String& key, const juce::String& unitId,
+                                           const juce::String& parameterId, float value)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (fxSyncInProgress)
         return;
 
-    if (isBusKey (key))
-    {
-        engine.setBusFxParameter (key, unitId, parameterId, value);
-    }
-    else if (key.startsWith ("audio_track_"))
-    {
-        if (const int id = numberAfter (key, "audio_track_"); id > 0)
-            engine.getAudioTrackEngine().setTrackFxParameter (id, unitId, parameterId, value);
-    }
-    else if (key.startsWith ("track_"))
-    {
-        if (const int slot = trackSlotIndex (numberAfter (key, "track_")); slot >= 0 && slot <= 15)
-            engine.setTrackFxParameter (slot, unitId, parameterId, value);
-    }
-}
-
-void VisualizationPanel::applyFxChainToEngine (const juce::String& key, const juce::Array<FXUnit>& units)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto description = chainToVar (units);
-
-    if (isBusKey (key))
-    {
-        engine.setBusFxChain (key, description);
-    }
-    else if (key.startsWith ("audio_track_"))
-    {
-        if (const int id = numberAfter (key, "audio_track_"); id > 0)
-            engine.getAudioTrackEngine().setTrackFxChain (id, description);
-    }
-    else if (key.startsWith ("track_"))
-    {
-        const int track = numberAfter (key, "track_");
-        const auto tree = appState.getProjectState().getTrack (track);
-
-        if (tree.isValid() && !Project::isAudioTrack (tree))
-            if (const int slot = trackSlotIndex (track); slot >= 0 && slot <= 15)
-                engine.setTrackFxChain (slot, description);
-    }
-
-    engine.releaseRetiredFxChains();
+    // Each live value goes into the project, where the engine hears it; the first one of a
+    // gesture opens its undo step and the rest, and its commit, join it.
+    const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
+    const bool newStep = ! std::exchange (fxParameterStepOpen, true);
+    appState.getProjectState().setFxUnitParameter (key, unitId, parameterId, value, newStep);
 }
 
 void VisualizationPanel::editFxChain (const juce::String& key, const juce::Array<FXUnit>& units)
@@ -115,8 +45,8 @@ void VisualizationPanel::editFxChain (const juce::String& key, const juce::Array
         return;
 
     const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
-    appState.getProjectState().setFxChainFromJson (key, juce::JSON::toString (chainToVar (units), true));
-    applyFxChainToEngine (key, units);
+    appState.getProjectState().setFxChainFromJson (key, juce::JSON::toString (chainToVar (units), true),
+                                                   ! std::exchange (fxParameterStepOpen, false));
 
     if (onFxChainEdited != nullptr)
         onFxChainEdited (key, units);

@@ -556,9 +556,9 @@ void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
         stemStudioContent->onParameterChanged =
             [this] (const juce::String& key, const juce::String& unit, const juce::String& param, float value)
         {
-            if (!fxSyncInProgress)
-                applyFxParameterToEngine (key, unit, param, value);
+            fxParameterMoved (key, unit, param, value);
         };
+        stemStudioContent->getDeviceStrip().onParameterGestureStarted = [this] { fxParameterStepOpen = false; };
         stemStudioContent->onChainChanged = [this] (const juce::String& key, const juce::Array<FXUnit>& units)
         { handleStemStudioChainEdited (key, units); };
         stemStudioContent->onOpenChain = [this] (const juce::String& key)

@@ -41,15 +41,6 @@ bool isDefaultVoiceProperty (const juce::Identifier& property)
     return property == IDs::defaultSynthWaveform || defaultSynthParamFor (property.toString()) != nullptr;
 }
 
-/** Snapped to its step counted from the start of the range, then clamped to the range. */
-double snapToStep (double value, double start, double end, double step)
-{
-    if (!std::isfinite (value))
-        value = start;
-
-    return juce::jlimit (start, end, start + step * std::floor ((value - start) / step + 0.5));
-}
-
 bool playsDefaultVoice (const juce::ValueTree& track)
 {
     if (!track.isValid() || Project::isAudioTrack (track))
@@ -67,6 +58,8 @@ void VisualizationPanel::installSynthCallbacks()
     { defaultVoiceParameterChanged (track, key, value, false); };
     synthInspector->onDefaultParamChanged = [this] (int track, const juce::String& key, float value)
     { defaultVoiceParameterChanged (track, key, value, true); };
+    synthInspector->onDefaultParamGestureStarted = [this] (int)
+    { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Default Synth Parameter"); };
     synthInspector->onPopOutToggled = [this] (bool popOut) { setSynthInspectorPoppedOut (popOut); };
     installSynthStudioCallbacks();
 }
@@ -217,58 +210,6 @@ void VisualizationPanel::setSynthInspectorPoppedOut (bool popOut)
     repaint();
 }
 
-void VisualizationPanel::loadDefaultVoiceValues (int trackIndex)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (trackIndex < 0)
-        return;
-
-    const auto tree = appState.getProjectState().getOrCreateTrack (trackIndex);
-
-    if (!tree.isValid())
-        return;
-
-    // A property the track lacks sets its default back to the initial value.
-    const auto number = [&tree] (const juce::Identifier& property, double fallback)
-    { return tree.hasProperty (property) ? (double) tree[property] : fallback; };
-
-    auto& d = defaultVoiceDefaults;
-    d.waveform = juce::jlimit (1, 4, tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : 1);
-    d.attack = snapToStep (number (IDs::defaultSynthAttack, 0.001), 0.001, 2.0, 0.001);
-    d.release = snapToStep (number (IDs::defaultSynthRelease, 0.2), 0.01, 5.0, 0.001);
-    d.cutoff = snapToStep (number (IDs::defaultSynthCutoff, 16000.0), 50.0, 20000.0, 1.0);
-    d.lfoRate = snapToStep (number (IDs::defaultSynthLfoRate, 5.0), 0.0, 20.0, 0.01);
-    d.lfoDepth = snapToStep (number (IDs::defaultSynthLfoDepth, 0.0), 0.0, 1.0, 0.001);
-}
-
-void VisualizationPanel::pushDefaultSynthToSlot (int trackIndex)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    const int slot = trackSlotIndex (trackIndex);
-
-    if (slot < 0)
-        return;
-
-    const auto tree = appState.getProjectState().getTrack (trackIndex);
-    const auto& d = defaultVoiceDefaults;
-    const auto number = [&tree] (const juce::Identifier& property, double fallback)
-    { return tree.isValid() && tree.hasProperty (property) ? (double) tree[property] : fallback; };
-
-    const int waveform = juce::jlimit (
-        1, 4, tree.isValid() && tree.hasProperty (IDs::defaultSynthWaveform) ? (int) tree[IDs::defaultSynthWaveform] : d.waveform);
-
-    // The track's own values as they are; only the fallbacks went through the steps and ranges.
-    const double values[7] = { number (IDs::defaultSynthAttack, d.attack),   number (IDs::defaultSynthDecay, 0.0),
-                               number (IDs::defaultSynthSustain, 1.0),       number (IDs::defaultSynthRelease, d.release),
-                               number (IDs::defaultSynthCutoff, d.cutoff),   number (IDs::defaultSynthLfoRate, d.lfoRate),
-                               number (IDs::defaultSynthLfoDepth, d.lfoDepth) };
-
-    engine.setDefaultSynthWaveform (slot, waveform - 1);
-
-    for (size_t i = 0; i < 7; ++i)
-        engine.setDefaultSynthParameter (slot, defaultVoiceParameters[i].engineIndex, (float) values[i]);
-}
-
 void VisualizationPanel::trackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
 {
     const int t = track.hasProperty (IDs::index) ? (int) track[IDs::index] : -1;
@@ -342,11 +283,8 @@ void VisualizationPanel::defaultVoiceWaveformChanged (int track, int itemId)
     if (track < 0)
         return;
 
+    // The engine hears of it from the project.
     const int waveform = juce::jlimit (1, 4, itemId);
-
-    if (const int slot = trackSlotIndex (track); slot >= 0)
-        engine.setDefaultSynthWaveform (slot, waveform - 1);
-
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
     project.setDefaultSynthParameter (track, IDs::defaultSynthWaveform, waveform); // one "Set Default Synth Parameter"
@@ -363,14 +301,10 @@ void VisualizationPanel::defaultVoiceParameterChanged (int track, const juce::St
     if (track < 0 || parameter == nullptr)
         return;
 
-    // A moving knob plays at once; the project hears of it when the gesture ends.
-    if (const int slot = trackSlotIndex (track); slot >= 0)
-        engine.setDefaultSynthParameter (slot, parameter->engineIndex, value);
-
-    if (!committed)
-        return;
-
+    // Each value of the gesture goes into the project, in the one step the knob opened at its
+    // start; the engine hears it from there.
+    juce::ignoreUnused (committed);
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
-    project.setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value);
+    project.setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value, false);
 }

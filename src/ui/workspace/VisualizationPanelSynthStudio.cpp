@@ -81,6 +81,8 @@ void VisualizationPanel::installSynthStudioCallbacks()
     auto& inspector = *synthInspector;
     inspector.onMacroChanging = [this] (int macro, float value) { synthMacroMoved (macro, value, false); };
     inspector.onMacroChanged = [this] (int macro, float value) { synthMacroMoved (macro, value, true); };
+    inspector.onMacroGestureStarted = [this] (int)
+    { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Synth Macro"); };
     inspector.onMacrosReset = [this] { resetSynthMacros(); };
     inspector.onPresetChosen = [this] (const juce::String& id) { synthPresetChosen (id); };
     inspector.onUserPresetLoaded = [this] (const juce::String& baseId, std::array<float, 8> macros, const juce::String& id)
@@ -133,6 +135,7 @@ void VisualizationPanel::removeSynthStudioCallbacks()
 {
     auto& inspector = *synthInspector;
     inspector.onMacroChanging = inspector.onMacroChanged = nullptr;
+    inspector.onMacroGestureStarted = nullptr;
     inspector.onMacrosReset = nullptr;
     inspector.onPresetChosen = nullptr;
     inspector.onUserPresetLoaded = nullptr;
@@ -209,16 +212,20 @@ void VisualizationPanel::synthMacroMoved (int macro, float value, bool committed
     if (synthSyncInProgress || selectedTrack < 0)
         return;
     const int s = selectedTrack;
-    if (const int slot = trackSlotIndex (s); slot >= 0)
-        engine.setTrackMacro (slot, macro, value);
-    if (! committed)
-        return;
 
-    auto& project = appState.getProjectState();
-    project.setSynthMacro (s, macro, value, true); // "Set Synth Macro"
-    auto tree = project.getTrack (s);
-    if (tree.isValid() && tree[IDs::synthMacroSource].toString().trim().equalsIgnoreCase ("ai"))
-        tree.setProperty (IDs::synthMacroSource, "ai+user", &project.getUndoManager());
+    {
+        // Each value of the gesture goes into the project, in the one step the knob opened at
+        // its start; the engine hears it from there, and the knob already shows it.
+        const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
+        auto& project = appState.getProjectState();
+        project.setSynthMacro (s, macro, value, true, false);
+        auto tree = project.getTrack (s);
+        if (tree.isValid() && tree[IDs::synthMacroSource].toString().trim().equalsIgnoreCase ("ai"))
+            tree.setProperty (IDs::synthMacroSource, "ai+user", &project.getUndoManager());
+    }
+
+    if (committed)
+        syncSynthPanelToSelectedTrack(); // its "modified" mark and source
 }
 
 void VisualizationPanel::resetSynthMacros()
@@ -309,12 +316,11 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
         const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), track);
         clearSynthSoundOverrides (track);
         instrumentSelected (track, instrumentId);
+        // The slot keeps the default voice the project tree gave it.
         if (const int slot = trackSlotIndex (track); listeners.isEmpty() && slot >= 0)
         {
             const bool defaultVoice = instrumentId.isEmpty() || instrumentId == Project::defaultInstrumentId;
             engine.assignInstrument (slot, defaultVoice ? juce::String() : instrumentId, {}, {});
-            if (defaultVoice)
-                pushDefaultSynthToSlot (track);
         }
     }
     syncSynthPanelToSelectedTrack();

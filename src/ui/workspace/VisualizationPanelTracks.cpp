@@ -70,7 +70,8 @@ void VisualizationPanel::installChildCallbacks()
 
     deviceStrip->onParameterChanged =
         [this] (const juce::String& key, const juce::String& unitId, const juce::String& parameterId, float value)
-    { applyFxParameterToEngine (key, unitId, parameterId, value); };
+    { fxParameterMoved (key, unitId, parameterId, value); };
+    deviceStrip->onParameterGestureStarted = [this] { fxParameterStepOpen = false; };
     deviceStrip->onChainEdited = [this] (const juce::String& key, const juce::Array<FXUnit>& units)
     { editFxChain (key, units); };
     deviceStrip->onChainKeySelected = [this] (const juce::String& key) { reloadFxChain (key); };
@@ -104,6 +105,7 @@ void VisualizationPanel::removeChildCallbacks()
     synthInspector->onPopOutToggled = nullptr;
     removeSynthStudioCallbacks();
     deviceStrip->onParameterChanged = nullptr;
+    deviceStrip->onParameterGestureStarted = nullptr;
     deviceStrip->onChainEdited = nullptr;
     deviceStrip->onChainKeySelected = nullptr;
     deviceStrip->onOpenChainEditor = nullptr;
@@ -329,12 +331,6 @@ void VisualizationPanel::trackSelected (int trackIndex)
         refreshSelectedTrackPanels();
         updatePadDeckTrackFlag();
         return;
-    }
-
-    if (trackIndex >= 0)
-    {
-        loadDefaultVoiceValues (trackIndex);
-        pushDefaultSynthToSlot (trackIndex);
     }
 
     refreshSelectedTrackPanels();
@@ -581,9 +577,7 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
         return;
     }
 
-    refreshSelectedTrackPanels();
-    loadDefaultVoiceValues (trackIndex);
-    pushDefaultSynthToSlot (trackIndex);
+    refreshSelectedTrackPanels(); // a selection changes nothing the engine plays
     updatePianoRollLanes();
     bindPadDeckToTrack();
 

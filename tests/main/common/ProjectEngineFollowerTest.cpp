@@ -1,5 +1,7 @@
 #include "main/common/ProjectEngineFollower.h"
 
+#include "main/common/SessionSync.h"
+
 #include "dsp/MixLimits.h"
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -20,10 +23,12 @@ namespace IDs = Project::IDs;
 struct RecordingHost : ProjectEngineFollower::Host
 {
     juce::String calls;
+    juce::StringArray chains; // each chain built again, once
     void notesChanged() override { calls << "n"; }
     void trackNotesChanged (int track) override { calls << "k" << track; }
     void audioTracksChanged() override { calls << "a"; }
     void fxChainsChanged() override { calls << "c"; }
+    void fxChainChanged (const juce::String& key) override { chains.addIfNotAlreadyThere ("k:" + key); }
     void mixerEdited() override { calls << "m"; }
     void trackRemoved (const juce::ValueTree&) override { calls << "r"; }
     void projectTempoChanged() override { calls << "t"; }
@@ -210,4 +215,115 @@ TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
     engine.getTrackSlot (1)->setVolume (1.0f); // a value left in the slot meanwhile
     ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.3f);
+}
+
+namespace
+{
+const char* const twoUnitChain = R"([{"id": "eq1", "type": "eq", "enabled": true, "parameters": {"low_gain": -2.0}},
+                                      {"id": "rev1", "type": "reverb", "enabled": true, "parameters": {"mix": 0.3}}])";
+
+/** A parameter of the unit the engine's chain runs, NaN when it runs no such unit. */
+double runningValue (const juce::String& state, const juce::String& unitId, const char* parameter)
+{
+    const auto parsed = juce::JSON::parse (state);
+
+    if (const auto* units = parsed.getArray())
+        for (const auto& unit : *units)
+            if (unit["id"].toString() == unitId && unit["parameters"].hasProperty (parameter))
+                return (double) unit["parameters"][parameter];
+
+    return std::nan ("");
+}
+
+/** The chain text with one unit's parameter set, or its bypass. */
+juce::String chainWith (const char* unitId, const char* parameter, const juce::var& value)
+{
+    auto chain = juce::JSON::parse (twoUnitChain);
+
+    for (auto& unit : *chain.getArray())
+        if (unit["id"].toString() == unitId)
+        {
+            if (juce::String (parameter) == "enabled")
+                unit.getDynamicObject()->setProperty ("enabled", value);
+            else
+                unit["parameters"].getDynamicObject()->setProperty (parameter, value);
+        }
+
+    return juce::JSON::toString (chain);
+}
+} // namespace
+
+// An effect edit asks for the rebuild of its own chain only where the running units cannot take
+// it in place: a parameter plays at once, a bypass, a unit that comes, goes or moves, and a
+// parameter the unit no longer holds are built again.
+TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMust)
+{
+    engine.prepareToPlay (512, 44100.0);
+    project.setFxChainFromJson ("master", twoUnitChain);
+    SessionSync::pushFxChainToEngine (project, engine, "master");
+    auto& undo = project.getUndoManager();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+        const char* calls;
+    } cases[] = {
+        { "a parameter", [&] { project.setFxChainFromJson ("master", chainWith ("eq1", "low_gain", -6.0)); }, "" },
+        { "its undo", [&] { undo.undo(); }, "" },
+        { "its redo", [&] { undo.redo(); }, "" },
+        { "a parameter the unit did not hold", [&] { project.setFxUnitParameter ("master", "rev1", "decay", 0.7f, true); }, "" },
+        { "its undo, which takes it away", [&] { undo.undo(); }, "k:master" },
+        { "a bypass", [&] { project.setFxChainFromJson ("master", chainWith ("rev1", "enabled", false)); }, "k:master" },
+        { "a name", [&] { project.getTree().getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0)
+                              .setProperty (IDs::displayName, "Tone", &undo); }, "" },
+        { "the units reordered", [&] { project.setFxChainFromJson ("master", R"([{"id": "rev1", "type": "reverb"}, {"id": "eq1", "type": "eq"}])"); },
+          "k:master" },
+        { "a unit removed", [&] { project.setFxChainFromJson ("master", R"([{"id": "eq1", "type": "eq"}])"); }, "k:master" },
+        { "a chain of its own for a track", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}])"); }, "c k:track_1" },
+        { "a unit added to it", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}, {"id": "g1", "type": "gain"}])"); },
+          "k:track_1" },
+        { "all of it removed", [&] { project.setFxChainFromJson ("track_1", "[]"); }, "c" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host.calls.clear();
+        host.chains.clear();
+        c.edit();
+
+        auto asked = host.chains;
+        if (host.calls.containsChar ('c'))
+            asked.insert (0, "c");
+        EXPECT_EQ (asked.joinIntoString (" "), c.calls);
+    }
+}
+
+// A parameter edit, its undo and its redo reach the running unit, which keeps its state: no
+// rebuild, so a reverb's tail goes on.
+TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInPlace)
+{
+    engine.prepareToPlay (512, 44100.0);
+    project.setFxChainFromJson ("master", twoUnitChain);
+    SessionSync::pushFxChainToEngine (project, engine, "master");
+    const auto running = engine.getBusFxChain (3);
+    ASSERT_NE (running, nullptr);
+    auto& undo = project.getUndoManager();
+    const auto value = [&] { return runningValue (engine.getBusFxChainState ("master"), "rev1", "mix"); };
+
+    project.setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
+    EXPECT_NEAR (value(), 0.8, 1.0e-6);
+    undo.undo();
+    EXPECT_NEAR (value(), 0.3, 1.0e-6) << "the undo reaches the engine";
+    undo.redo();
+    EXPECT_NEAR (value(), 0.8, 1.0e-6);
+
+    // A gesture's values, one step.
+    project.setFxUnitParameter ("master", "rev1", "mix", 0.5f, true);
+    project.setFxUnitParameter ("master", "rev1", "mix", 0.6f, false);
+    EXPECT_NEAR (value(), 0.6, 1.0e-6);
+    undo.undo();
+    EXPECT_NEAR (value(), 0.8, 1.0e-6);
+    EXPECT_EQ (engine.getBusFxChain (3), running) << "the chain was never built again";
 }

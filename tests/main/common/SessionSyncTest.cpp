@@ -173,15 +173,11 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
     EXPECT_FALSE (trackChain (0).contains ("gain"));
 }
 
-TEST_F (SessionSyncTest, LiveChainsOfTheFxPanelWinOverTheProject)
+// The chain editor follows the project; what it holds never plays over what the project saves.
+TEST_F (SessionSyncTest, TheProjectsChainsPlayWhateverTheChainEditorHolds)
 {
     struct Panel : SessionSync::LiveChains
     {
-        juce::var getBusChain (const juce::String& bus) override
-        {
-            return bus == "drums" ? juce::JSON::parse (gainUnit) : juce::var (juce::Array<juce::var>());
-        }
-        juce::var getTrackChain (int) override { return juce::JSON::parse (compressorUnit); }
         bool anyUnitEnabled() override { return true; }
     } panel;
 
@@ -192,9 +188,52 @@ TEST_F (SessionSyncTest, LiveChainsOfTheFxPanelWinOverTheProject)
     sync.setLiveChains (&panel);
     sync.pushFxChainsToEngine();
 
-    EXPECT_TRUE (engine.getBusFxChainState ("drums").contains ("gain"));
-    EXPECT_TRUE (engine.getBusFxChainState ("master").isEmpty());
+    EXPECT_TRUE (engine.getBusFxChainState ("drums").isEmpty());
+    EXPECT_TRUE (engine.getBusFxChainState ("master").contains ("compressor"));
+    EXPECT_TRUE (trackChain (2).contains ("gain"));
+}
+
+// One chain's key reaches what plays it: a bus, the MIDI track's slot, or the audio track (its own
+// chain, else the one of its place).
+TEST_F (SessionSyncTest, OneChainReachesWhatPlaysItsKey)
+{
+    clearTracks();
+    addMidiTrack (0, 2);
+    auto audio = project().addAudioTrack ("Audio", false);
+    ASSERT_TRUE (audio.isValid());
+    const int audioIndex = audio[IDs::index], audioId = audio[IDs::audioTrackId];
+    ASSERT_EQ (engine.getAudioTrackEngine().addTrack ("Audio", audioId), audioId);
+
+    // The unit the audio track runs, found by its id.
+    const auto audioRuns = [&] (const char* unitId, const char* parameter)
+    { return engine.getAudioTrackEngine().setTrackFxParameter (audioId, unitId, parameter, 1.0f); };
+    const auto audioUnits = [&] { return engine.getAudioTrackEngine().getTrackFxUnitCount (audioId); };
+
+    project().setFxChainFromJson ("bass", gainUnit);
+    SessionSync::pushFxChainToEngine (project(), engine, "bass");
+    EXPECT_TRUE (engine.getBusFxChainState ("bass").contains ("gain"));
+    EXPECT_TRUE (trackChain (2).isEmpty()) << "one key, one chain";
+
+    project().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);
+    SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
     EXPECT_TRUE (trackChain (2).contains ("compressor"));
+
+    project().setFxChainFromJson (Project::makeTrackId (audioIndex), gainUnit);
+    SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (audioIndex));
+    EXPECT_TRUE (audioRuns ("g1", "gain_db")) << "the chain of its place";
+
+    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), compressorUnit);
+    SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
+    EXPECT_TRUE (audioRuns ("c1", "ratio")) << "its own chain wins";
+    EXPECT_FALSE (audioRuns ("g1", "gain_db"));
+
+    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), "[]");
+    SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
+    EXPECT_EQ (audioUnits(), 1) << "the chain of its place again";
+
+    project().setFxChainFromJson (Project::makeTrackId (0), "[]");
+    SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
+    EXPECT_TRUE (trackChain (2).isEmpty());
 }
 
 TEST_F (SessionSyncTest, TheMasterWavIsCopiedOnlyWhenNothingWouldChangeIt)
@@ -214,8 +253,6 @@ TEST_F (SessionSyncTest, TheMasterWavIsCopiedOnlyWhenNothingWouldChangeIt)
 
     struct EnabledPanel : SessionSync::LiveChains
     {
-        juce::var getBusChain (const juce::String&) override { return juce::var (juce::Array<juce::var>()); }
-        juce::var getTrackChain (int) override { return juce::var (juce::Array<juce::var>()); }
         bool anyUnitEnabled() override { return true; }
     } panel;
     sync.setLiveChains (&panel);

@@ -104,7 +104,7 @@ TEST_F (AudioTrackSyncTest, ClipsKeepTheirDefaultsAndRelativePathsResolveAgainst
     EXPECT_EQ (clips[1].path, "/abs/elsewhere.wav");
 }
 
-TEST_F (AudioTrackSyncTest, TheChainBeingEditedWinsOverTheProjectsCopy)
+TEST_F (AudioTrackSyncTest, TheAudioTrackPlaysTheProjectsChain)
 {
     addAudioTrack (2, 5, "Keys");
     project.setFxChainFromJson ("audio_track_5", twoUnitChain);
@@ -113,18 +113,13 @@ TEST_F (AudioTrackSyncTest, TheChainBeingEditedWinsOverTheProjectsCopy)
     auto& tracks = engine.getAudioTrackEngine();
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 2);
 
-    juce::StringArray askedKeys;
-    const auto edited = juce::JSON::parse (R"([{"type": "gain", "display_name": "Trim", "enabled": true, "parameters": {}}])");
-    pushAudioTrackFxChainsToEngine (project, engine, [&] (const juce::String& key)
-    {
-        askedKeys.add (key);
-        return key == "audio_track_5" ? edited : juce::var();
-    });
-
-    EXPECT_EQ (askedKeys, juce::StringArray ("audio_track_5"));
+    project.setFxChainFromJson ("audio_track_5",
+                                R"([{"type": "gain", "display_name": "Trim", "enabled": true, "parameters": {}}])");
+    syncAudioTracksToEngine (project, engine, {});
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 1);
 
-    pushAudioTrackFxChainsToEngine (project, engine, {});
+    project.getUndoManager().undo();
+    syncAudioTracksToEngine (project, engine, {});
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 2);
 }
 

@@ -28,6 +28,8 @@ struct Reports : FXParameterPanel::Listener
             onChanging();
     }
 
+    void parameterGestureStarted() override {}
+
     int count (const juce::String& kind) const
     {
         int n = 0;

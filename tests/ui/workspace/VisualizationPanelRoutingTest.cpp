@@ -286,10 +286,21 @@ TEST_F (VisualizationPanelTest, DeviceStripChainEditsReachProjectEngineAndMainWi
     testsupport::pumpMessages (100);
     EXPECT_EQ (panel.getFxRefreshGeneration(), generation);
 
-    // A parameter move goes to the engine only.
+    // A knob's moves go into the project in one step, which the gesture's commit joins, and the
+    // next gesture opens a step of its own.
     project.getUndoManager().clearUndoHistory();
+    strip->onParameterGestureStarted();
     strip->onParameterChanged ("drums", "unit-one", "mix", 0.5f);
-    EXPECT_FALSE (project.getUndoManager().canUndo());
+    strip->onParameterChanged ("drums", "unit-one", "mix", 0.6f);
+    EXPECT_EQ (parseFxChain (project.fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.6f);
+    units.getReference (0).parameters["mix"] = 0.6f;
+    strip->onChainEdited ("drums", units);
+    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), 1);
+    strip->onParameterGestureStarted();
+    strip->onParameterChanged ("drums", "unit-one", "mix", 0.7f);
+    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), 2);
+    ASSERT_TRUE (project.getUndoManager().undo());
+    ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_EQ (parseFxChain (project.fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.25f);
 
     // The target chooser shows the project's chain for the key, empty when none is stored.

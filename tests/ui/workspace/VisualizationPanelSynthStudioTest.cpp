@@ -51,7 +51,7 @@ protected:
 };
 } // namespace
 
-TEST_F (SynthStudioTest, AMacroPlaysWhileItMovesAndIsOneUndoStepWhenLetGo)
+TEST_F (SynthStudioTest, AMacroPlaysFromTheProjectWhileItMovesAndIsOneUndoStep)
 {
     const auto defaults = hxv::getPresetMacroDefaults (bassPreset);
     EXPECT_FALSE (studio().isModified()) << "no macro property and the preset's values";
@@ -63,9 +63,9 @@ TEST_F (SynthStudioTest, AMacroPlaysWhileItMovesAndIsOneUndoStepWhenLetGo)
         const int steps = undo().getUndoDescriptions().size();
         auto& tone = studio().getMacroKnob (0);
         drag (tone, 0.9);
-        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], 0.9f, 1.0e-4f);
-        EXPECT_FALSE (track().hasProperty (Project::synthMacroIds()[0])) << "the project hears of it on release";
-        EXPECT_EQ (undo().getUndoDescriptions().size(), steps);
+        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], 0.9f, 1.0e-4f) << "from the project";
+        EXPECT_NEAR ((double) track()[Project::synthMacroIds()[0]], 0.9, 1.0e-4) << "the project holds it at once";
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the gesture's one step is open";
 
         tone.onDragEnd();
         EXPECT_NEAR ((double) track()[Project::synthMacroIds()[0]], 0.9, 1.0e-4);

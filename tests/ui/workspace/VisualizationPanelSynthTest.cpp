@@ -11,9 +11,9 @@
 namespace IDs = Project::IDs;
 using workspacetest::VisualizationPanelTest;
 
-// The default voice's knobs play in the track's slot while they move and write the project once
-// when they are let go.
-TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheSlotAtOnceAndTheProjectOnRelease)
+// The default voice's knobs write the project while they move, in one undo step for the gesture,
+// and the track's slot plays each value from there.
+TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnceInOneStep)
 {
     addTracks();
     auto& project = appState.getProjectState();
@@ -29,12 +29,11 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheSlotAtOnceAndTheProject
     const int slot = Project::Track (track).getMidiChannel();
     auto& release = inspector->getBasicKnob (3);
     const int stepsBefore = project.getUndoManager().getUndoDescriptions().size();
-    const auto storedRelease = project.getTrack (firstMidi)[IDs::defaultSynthRelease];
     release.onDragStart();
     release.setValue (1.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (slot, 3), 1.5f);
-    EXPECT_EQ (project.getTrack (firstMidi)[IDs::defaultSynthRelease], storedRelease);
-    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore);
+    EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
+    EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1) << "the gesture's one step is open";
     release.onDragEnd();
     EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1);
@@ -98,9 +97,9 @@ TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
     testsupport::pumpMessages (50);
 }
 
-// A track's own values load into the defaults stepped and within range; a push stores the
-// track's values as they are and falls back to the defaults only for what the track lacks.
-TEST_F (VisualizationPanelTest, DefaultVoiceLoadSnapsWhilePushKeepsTheTrackValues)
+// A track's default voice plays as the project tree gives it, by the rule a load uses; selecting
+// the track, or another one, changes nothing of it.
+TEST_F (VisualizationPanelTest, SelectingATrackLeavesItsDefaultVoiceAsTheProjectGivesIt)
 {
     addTracks();
     auto& project = appState.getProjectState();
@@ -115,37 +114,45 @@ TEST_F (VisualizationPanelTest, DefaultVoiceLoadSnapsWhilePushKeepsTheTrackValue
     auto first = project.getTrack (firstMidi);
     first.setProperty (IDs::defaultSynthAttack, 5.0, nullptr);
     first.setProperty (IDs::defaultSynthCutoff, 1234.6, nullptr);
-    first.setProperty (IDs::defaultSynthWaveform, 7, nullptr);
+    first.setProperty (IDs::defaultSynthWaveform, 7, nullptr); // no waveform of the four: the sine
     const int firstSlot = panel.trackSlotIndex (firstMidi), secondSlot = panel.trackSlotIndex (firstMidi + 1);
     ASSERT_GE (firstSlot, 0);
     ASSERT_GE (secondSlot, 0);
     ASSERT_NE (firstSlot, secondSlot);
 
+    struct Voice
+    {
+        int waveform;
+        float attack, decay, sustain, cutoff;
+    };
+    const auto voiceOf = [&] (int slot)
+    {
+        return Voice { engine.getDefaultSynthWaveform (slot), engine.getDefaultSynthParameter (slot, 0),
+                       engine.getDefaultSynthParameter (slot, 1), engine.getDefaultSynthParameter (slot, 2),
+                       engine.getDefaultSynthParameter (slot, 4) };
+    };
+    const auto expectVoice = [&] (int slot, Voice expected, const char* when)
+    {
+        SCOPED_TRACE (when);
+        const auto v = voiceOf (slot);
+        EXPECT_EQ (v.waveform, expected.waveform);
+        EXPECT_FLOAT_EQ (v.attack, expected.attack);
+        EXPECT_FLOAT_EQ (v.decay, expected.decay);
+        EXPECT_FLOAT_EQ (v.sustain, expected.sustain);
+        EXPECT_FLOAT_EQ (v.cutoff, expected.cutoff);
+    };
+
+    const Voice firstVoice { 0, 5.0f, 0.0f, 1.0f, 1234.6f };
+    expectVoice (firstSlot, firstVoice, "after the project edits");
+
     selectTrackByClick (firstMidi);
-    const auto& defaults = panel.getDefaultVoiceDefaults();
-    EXPECT_EQ (defaults.waveform, 4);
-    EXPECT_DOUBLE_EQ (defaults.attack, 2.0);
-    EXPECT_DOUBLE_EQ (defaults.cutoff, 1235.0);
-    EXPECT_EQ (engine.getDefaultSynthWaveform (firstSlot), 3);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 0), 5.0f);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 4), 1234.6f);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 1), 0.0f) << "decay without a property";
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (firstSlot, 2), 1.0f) << "sustain without a property";
+    expectVoice (firstSlot, firstVoice, "after selecting it");
 
-    // The other track lacks both: its push takes the loaded defaults.
-    panel.pushDefaultSynthToSlot (firstMidi + 1);
-    EXPECT_EQ (engine.getDefaultSynthWaveform (secondSlot), 3);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 0), 2.0f);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 4), 1235.0f);
-
-    // Selecting it loads its (absent) values: the initial defaults again.
+    // The other track's slot keeps its own voice, the stored values' defaults.
+    const auto secondVoice = voiceOf (secondSlot);
     selectTrackByClick (firstMidi + 1);
-    EXPECT_EQ (defaults.waveform, 1);
-    EXPECT_DOUBLE_EQ (defaults.attack, 0.001);
-    EXPECT_DOUBLE_EQ (defaults.release, 0.2);
-    EXPECT_DOUBLE_EQ (defaults.cutoff, 16000.0);
-    EXPECT_DOUBLE_EQ (defaults.lfoRate, 5.0);
-    EXPECT_DOUBLE_EQ (defaults.lfoDepth, 0.0);
+    expectVoice (secondSlot, secondVoice, "after selecting the other track");
+    expectVoice (firstSlot, firstVoice, "the first track after selecting the other");
 
     // A waveform of 0 or less is the sine; a project edit reaches the slot at once.
     project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthWaveform, -2, nullptr);
