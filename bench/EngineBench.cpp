@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "LiveRenderFile.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -160,4 +162,27 @@ void BM_LiveBlockCost (benchmark::State& state)
     state.counters["p99_fraction_of_block"] = costs[(size_t) ((double) costs.size() * 0.99)] / budget;
 }
 BENCHMARK (BM_LiveBlockCost)->Iterations (12000);
+
+/** 64 s of the song to a file, so that two builds' renders can be compared to the bit. */
+void BM_LiveBlockCostRenderToFile (benchmark::State& state)
+{
+    const auto font = fontPath();
+    if (font.isEmpty())
+    {
+        state.SkipWithError ("no General MIDI SoundFont");
+        return;
+    }
+    ::setenv ("ORVANE_SOUNDFONT_PATH", font.toRawUTF8(), 1);
+
+    Project project;
+    if (! project.ready)
+    {
+        state.SkipWithError ("the project did not load");
+        return;
+    }
+    project.engine.setLoopEnabled (true);
+    project.engine.play();
+    bench::writeLiveRender (state, project.engine, 6000, "gm16-sends");
+}
+BENCHMARK (BM_LiveBlockCostRenderToFile)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

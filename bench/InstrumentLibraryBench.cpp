@@ -2,6 +2,7 @@
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "FrameTimes.h"
 #include "WindowServerWait.h"
+#include "support/DisplayInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,9 @@
 // window paints. The typing case types "kick 808" and then clears it again with Backspace, back to
 // the full drums tab; the scroll case turns the wheel over the 40,000 drums, and the repaint case
 // paints the whole window. Reports mean, p99 and max frame time and the frames over budget (50 ms
-// for a keystroke, 16 ms for a frame).
+// for a keystroke, 16 ms for a frame). The key-to-painted case types the same keys through the
+// display (XTest, into the field a click gave the keyboard) and times each from the key's press to
+// the frame the window then paints by itself, through the framework's repaint, after the search.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=InstrumentLibrary
 namespace
 {
@@ -65,6 +68,7 @@ struct LibraryWindow
         {
             search();
             ++searches;
+            paintsAtSearch = host.paints;
         };
 
         host.setOpaque (true);
@@ -144,7 +148,7 @@ struct LibraryWindow
     InstrumentBrowserPanel panel { nullptr };
     Host host;
     juce::ComponentPeer* peer = nullptr;
-    int searches = 0;
+    int searches = 0, paintsAtSearch = 0;
 };
 
 void report (benchmark::State& state, const std::vector<double>& frames, double budgetMs)
@@ -186,6 +190,57 @@ void InstrumentLibraryTypeAndClearSearch (benchmark::State& state)
     state.counters["rows_shown"] = window.panel.getInstrumentList().getNumItems();
 }
 BENCHMARK (InstrumentLibraryTypeAndClearSearch)->Iterations (16)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The same keys as a hand types them, each timed to the frame that shows its search's rows.
+void InstrumentLibraryKeyToPaintedFrame (benchmark::State& state)
+{
+    LibraryWindow window;
+    testsupport::DisplayInput display;
+    if (! display.isAvailable())
+    {
+        state.SkipWithError ("no display");
+        return;
+    }
+    display.click (window.panel.getSearchField());
+    for (int i = 0; i < 30000 && ! window.panel.getSearchField().hasKeyboardFocus (false); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    if (! window.panel.getSearchField().hasKeyboardFocus (false))
+    {
+        state.SkipWithError ("the click did not give the search field the keyboard");
+        return;
+    }
+
+    const juce::String typed ("kick 808");
+    std::vector<double> frames;
+    int n = 0, lost = 0;
+    for (auto _ : state)
+    {
+        const int step = n++ % (2 * typed.length());
+        const auto key = step < typed.length() ? juce::KeyPress (typed[step], {}, typed[step])
+                                               : juce::KeyPress (juce::KeyPress::backspaceKey);
+        window.settle();
+        bench::waitForServerToTakeLastFrame (*window.peer);
+        const int searchesBefore = window.searches;
+        const auto start = std::chrono::steady_clock::now();
+        display.sendKey (key);
+        const auto painted = [&] { return window.searches > searchesBefore && window.host.paints > window.paintsAtSearch; };
+        while (! painted() && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (! painted())
+        {
+            ++lost;
+            continue;
+        }
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        frames.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+
+    report (state, frames, 50.0);
+    state.counters["keys_without_a_frame"] = lost;
+    state.counters["rows_shown"] = window.panel.getInstrumentList().getNumItems();
+}
+BENCHMARK (InstrumentLibraryKeyToPaintedFrame)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // Eight notches down, eight back, over the 40,000 drums.
 void InstrumentLibraryScrollFrame (benchmark::State& state)

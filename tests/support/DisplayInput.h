@@ -59,6 +59,9 @@ public:
     /** The key as the framework names it, with its modifiers held (Shift too where the character
         needs it). */
     void press (const juce::KeyPress& key);
+    /** Hands the key's press and release to the display and returns at once, before the framework
+        has read them: for timing from the key to what the window then shows. */
+    void sendKey (const juce::KeyPress& key);
 
 private:
     void settle();

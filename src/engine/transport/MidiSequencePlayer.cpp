@@ -22,6 +22,46 @@ int channelIndexOf (const juce::MidiMessage& m) noexcept
     return isSystemMessage (m) ? -1 : m.getChannel() - 1;
 }
 
+/** The framework's tick-to-seconds conversion of one timestamp (MidiFile::convertTimestampTicksToSeconds
+    does this for every track at once), so a song can be converted one track at a time. */
+double ticksToSeconds (double time, const juce::MidiMessageSequence& tempoEvents, int timeFormat) noexcept
+{
+    if (timeFormat < 0)
+        return time / (-(timeFormat >> 8) * (timeFormat & 0xff));
+
+    double lastTime = 0, correctedTime = 0;
+    const auto tickLength = 1.0 / (timeFormat & 0x7fff);
+    auto secondsPerTick = 0.5 * tickLength;
+    const auto count = tempoEvents.getNumEvents();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& m = tempoEvents.getEventPointer (i)->message;
+        const auto eventTime = m.getTimeStamp();
+
+        if (eventTime >= time)
+            break;
+
+        correctedTime += (eventTime - lastTime) * secondsPerTick;
+        lastTime = eventTime;
+
+        if (m.isTempoMetaEvent())
+            secondsPerTick = tickLength * m.getTempoSecondsPerQuarterNote();
+
+        while (i + 1 < count)
+        {
+            const auto& next = tempoEvents.getEventPointer (i + 1)->message;
+            if (next.getTimeStamp() != eventTime)
+                break;
+            if (next.isTempoMetaEvent())
+                secondsPerTick = tickLength * next.getTempoSecondsPerQuarterNote();
+            ++i;
+        }
+    }
+
+    return correctedTime + (time - lastTime) * secondsPerTick;
+}
+
 int chasedControllerSlot (int number) noexcept
 {
     for (size_t i = 0; i < chasedControllers.size(); ++i)
@@ -42,19 +82,33 @@ MergedMidiSequence::MergedMidiSequence()
 MergedMidiSequence MergedMidiSequence::fromMidiFile (const juce::MidiFile& source)
 {
     MergedMidiSequence merged;
-    merged.file = source;
-    merged.file.convertTimestampTicksToSeconds();
+    merged.numTracks = source.getNumTracks();
 
-    // addSequence sorts stably each time, so equal times keep track order, then file order.
-    for (int t = 0; t < merged.file.getNumTracks(); ++t)
-        if (auto* track = merged.file.getTrack (t))
-            merged.events.addSequence (*track, 0.0);
+    juce::MidiMessageSequence tempoEvents;
+    source.findAllTempoEvents (tempoEvents);
+    source.findAllTimeSigEvents (tempoEvents);
+    const int timeFormat = source.getTimeFormat();
+
+    // One track is copied and timed in seconds at a time, and freed once merged: the song is held
+    // once more than the caller's copy, not twice. addSequence sorts stably each time, so equal
+    // times keep track order, then file order.
+    for (int t = 0; t < source.getNumTracks(); ++t)
+    {
+        if (auto* sourceTrack = source.getTrack (t))
+        {
+            juce::MidiMessageSequence track (*sourceTrack);
+            if (timeFormat != 0)
+                for (auto* holder : track)
+                    holder->message.setTimeStamp (ticksToSeconds (holder->message.getTimeStamp(), tempoEvents, timeFormat));
+            merged.events.addSequence (track, 0.0);
+        }
+    }
 
     merged.events.sort();
 
-    if (merged.file.getNumTracks() > 0)
+    if (source.getNumTracks() > 0)
     {
-        for (auto* holder : *merged.file.getTrack (0))
+        for (auto* holder : *source.getTrack (0))
         {
             const auto& m = holder->message;
 
@@ -139,10 +193,9 @@ void MidiSequencePlayer::installPlaceholderVoices()
 
 void MidiSequencePlayer::takeOver (MergedMidiSequence& merged)
 {
-    std::swap (midiFile, merged.file);
     events.swapWith (merged.events);
     loaded.store (true);
-    numTracks.store (midiFile.getNumTracks());
+    numTracks.store (merged.numTracks);
     numEvents.store (events.getNumEvents());
     length.store (merged.lengthSeconds);
     bpm.store (merged.bpm);
@@ -171,11 +224,14 @@ bool MidiSequencePlayer::loadMidiFileFromDisk (const juce::File& file)
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
 
-    juce::MidiFile midi;
-    if (util::readMidiFile (file, midi).isNotEmpty())
-        return false;
-
-    auto merged = MergedMidiSequence::fromMidiFile (midi);
+    MergedMidiSequence merged;
+    {
+        // The file as read is freed once merged.
+        juce::MidiFile midi;
+        if (util::readMidiFile (file, midi).isNotEmpty())
+            return false;
+        merged = MergedMidiSequence::fromMidiFile (midi);
+    }
     {
         const juce::ScopedLock sl (lock);
         takeOver (merged);
@@ -208,7 +264,6 @@ void MidiSequencePlayer::updateSequenceLive (const juce::MidiFile& file, bool sh
 
 void MidiSequencePlayer::clearSequence()
 {
-    juce::MidiFile oldFile;
     juce::MidiMessageSequence oldEvents;
     {
         const juce::ScopedLock sl (lock);
@@ -216,7 +271,6 @@ void MidiSequencePlayer::clearSequence()
         loaded.store (false);
         numTracks.store (0);
         numEvents.store (0);
-        std::swap (oldFile, midiFile);
         oldEvents.swapWith (events);
         filePath.clear();
         position.store (0.0);

@@ -28,7 +28,7 @@ public:
 /** A Standard MIDI File merged into one list timed in seconds, built without the player lock. */
 struct MergedMidiSequence
 {
-    juce::MidiFile file;
+    int numTracks = 0;
     juce::MidiMessageSequence events;
     double bpm = 120.0;
     int numerator = 4;
@@ -110,8 +110,7 @@ private:
     int currentBank (int channel) const noexcept;
 
     juce::Synthesiser synth;
-    juce::MidiFile midiFile;
-    juce::MidiMessageSequence events;
+    juce::MidiMessageSequence events; // the song's one copy, merged and timed in seconds
     juce::String filePath;
     std::atomic<bool> loaded { false };
     std::atomic<int> numTracks { 0 }, numEvents { 0 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
 constexpr int ticksPerQuarter = 960; // at 120 BPM one tick is 0.5 / 960 s
@@ -369,4 +372,129 @@ TEST_F (PlayerFixture, SteadyStateDispatchAllocatesNothing)
     for (int i = 0; i < 200; ++i)
         player.dispatchBlock (buffer, 256);
     EXPECT_EQ (counter.getTotal(), 0u);
+}
+
+namespace
+{
+/** What the player merged before it timed one track at a time: the framework's whole-file
+    conversion, then every track added in order. */
+juce::MidiMessageSequence mergedByTheFramework (juce::MidiFile file)
+{
+    file.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence merged;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        merged.addSequence (*file.getTrack (t), 0.0);
+    merged.sort();
+    return merged;
+}
+
+/** Tracks of notes whose tempo and time signature change on several tracks, at shared ticks too. */
+juce::MidiFile tempoMapSong (int timeFormat)
+{
+    juce::MidiFile file;
+    if (timeFormat > 0)
+        file.setTicksPerQuarterNote (timeFormat);
+    else
+        file.setSmpteTimeFormat (25, 40);
+
+    for (int t = 0; t < 4; ++t)
+    {
+        juce::MidiMessageSequence track;
+        if (t == 0)
+        {
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (428571), 1920);
+            track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4), 1920);
+        }
+        if (t == 2)
+        {
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (612000), 1920); // same tick as track 0's
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (300000), 5000);
+        }
+        for (int n = 0; n < 60; ++n)
+        {
+            const double tick = n * 137.0 + t * 11.0;
+            track.addEvent (juce::MidiMessage::noteOn (t + 1, 40 + n % 30, (juce::uint8) 90), tick);
+            track.addEvent (juce::MidiMessage::noteOff (t + 1, 40 + n % 30), tick + 120.0);
+        }
+        file.addTrack (track);
+    }
+    return file;
+}
+} // namespace
+
+TEST (MergedMidiSequenceTest, TimesEveryEventAsTheFrameworksWholeFileConversionDoes)
+{
+    struct Case
+    {
+        const char* name;
+        int timeFormat; // ticks a quarter, or SMPTE when 0
+    };
+    const Case cases[] = { { "480 ticks a quarter", 480 }, { "960 ticks a quarter", 960 }, { "SMPTE frames", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto song = tempoMapSong (c.timeFormat);
+        const auto expected = mergedByTheFramework (song);
+        const auto merged = hxv::MergedMidiSequence::fromMidiFile (song);
+
+        EXPECT_EQ (merged.numTracks, song.getNumTracks());
+        ASSERT_EQ (merged.events.getNumEvents(), expected.getNumEvents());
+        int differing = 0;
+        for (int i = 0; i < expected.getNumEvents(); ++i)
+        {
+            const auto& a = merged.events.getEventPointer (i)->message;
+            const auto& b = expected.getEventPointer (i)->message;
+            const bool same = a.getTimeStamp() == b.getTimeStamp() && a.getRawDataSize() == b.getRawDataSize()
+                              && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
+            differing += same ? 0 : 1;
+        }
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST (MidiSequencePlayerMemoryTest, ALoadedSongIsHeldOnceAndTheLoadsCopiesAreFreed)
+{
+    // Each event of a song is one heap block in a JUCE event list, so the blocks still held after a
+    // load count the copies of the song the player keeps.
+    constexpr int notesPerTrack = 2000, tracks = 8;
+    juce::MidiFile song;
+    song.setTicksPerQuarterNote (480);
+    for (int t = 0; t < tracks; ++t)
+    {
+        juce::MidiMessageSequence track;
+        if (t == 0)
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        for (int n = 0; n < notesPerTrack; ++n)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (t + 1, 50 + n % 20, (juce::uint8) 90), n * 240.0);
+            track.addEvent (juce::MidiMessage::noteOff (t + 1, 50 + n % 20), n * 240.0 + 200.0);
+        }
+        song.addTrack (track);
+    }
+    const auto events = (std::size_t) (tracks * notesPerTrack * 2 + 1);
+
+    hxv::MidiSequencePlayer player;
+    player.prepareToPlay (48000.0, 512);
+    const auto heldBy = [] (const testsupport::AllocationCounter& counter)
+    { return (long long) counter.getAllocations() - (long long) counter.getDeallocations(); };
+    long long held = 0;
+    {
+        testsupport::AllocationCounter counter;
+        player.loadMidiFile (song);
+        held = heldBy (counter);
+    }
+
+    EXPECT_EQ (player.getNumEvents(), (int) events);
+    EXPECT_EQ (player.getNumTracks(), tracks);
+    EXPECT_GE (held, (long long) events);
+    EXPECT_LT (held, (long long) (events + events / 4)) << "more than one copy of the song is held";
+
+    // Loading it again replaces the first copy rather than adding to it.
+    {
+        testsupport::AllocationCounter counter;
+        player.loadMidiFile (song);
+        EXPECT_LT (std::abs (heldBy (counter)), (long long) (events / 4));
+    }
 }
