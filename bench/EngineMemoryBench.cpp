@@ -9,8 +9,10 @@
 
 // What a song costs the engine in memory, by its length: the peak while the live player takes the
 // song (the caller's copy included, as a project holds it then) and what stays resident once it
-// plays and the caller's copy is gone, over the resident size before (the engine already built). A generated song of 16 tracks has about 90 MIDI events a second; lengths of 2, 8.5 and 34
-// minutes. Linux only: the peak is the kernel's high-water mark, reset before the load.
+// plays and the caller's copy is gone, over the resident size before (the engine already built, its
+// default SoundFont loaded). A song of 16 tracks of eighth notes with a controller every other
+// beat, about 140 MIDI events a second; lengths of 2, 8.5 and 34 minutes. Linux only: the peak is
+// the kernel's high-water mark, reset before the load.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -68,6 +70,11 @@ void BM_EngineMemoryBySongLength (benchmark::State& state)
     hxv::AudioEngine engine;
     engine.prepareToPlay (block, rate);
     juce::AudioBuffer<float> out (2, block);
+
+    // The default SoundFont, which the first song starts loading, is the engine's and not the song's.
+    engine.loadMidiFile (songOf (1.0));
+    engine.applyGmProgramsToTracks (true, false);
+    engine.clearMidiSequence();
 
     double peak = 0.0, resident = 0.0, events = 0.0;
     for (auto _ : state)
