@@ -242,15 +242,20 @@ public:
     {
         if (display == nullptr)
             return false;
-        if (window == None)
-            window = findWindow (DefaultRootWindow (display));
-        if (window == None)
-            return false;
 
-        XWindowAttributes attributes {};
+        // The framework makes more windows than the main one (tooltips, the message window): the
+        // largest one shown is the main window.
         constexpr int footRows = 48;
-        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable
-            || attributes.width < 1 || attributes.height < footRows)
+        Window window = None;
+        XWindowAttributes attributes {};
+        for (auto candidate : windowsOfTheProcess (DefaultRootWindow (display)))
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, candidate, &a) != 0 && a.map_state == IsViewable
+                && a.width * a.height > attributes.width * attributes.height)
+                window = candidate, attributes = a;
+        }
+        if (window == None || attributes.height < footRows)
             return false;
 
         auto* image = XGetImage (display, window, 0, attributes.height - footRows, (unsigned int) attributes.width,
@@ -268,16 +273,16 @@ public:
     }
 
 private:
-    Window findWindow (Window parent)
+    std::vector<Window> windowsOfTheProcess (Window parent)
     {
+        std::vector<Window> found;
         Window root = None, grandParent = None;
         Window* children = nullptr;
         unsigned int count = 0;
         if (XQueryTree (display, parent, &root, &grandParent, &children, &count) == 0)
-            return None;
+            return found;
 
-        Window found = None;
-        for (unsigned int i = 0; i < count && found == None; ++i)
+        for (unsigned int i = 0; i < count; ++i)
         {
             Atom type = None;
             int format = 0;
@@ -287,11 +292,11 @@ private:
                                     &after, &data)
                     == Success
                 && data != nullptr && items == 1 && format == 32 && *(unsigned long*) (void*) data == pid)
-                found = children[i];
+                found.push_back (children[i]);
             if (data != nullptr)
                 XFree (data);
-            if (found == None)
-                found = findWindow (children[i]); // inside a window manager's frame
+            for (auto inside : windowsOfTheProcess (children[i])) // inside a window manager's frame
+                found.push_back (inside);
         }
         if (children != nullptr)
             XFree (children);
@@ -300,7 +305,6 @@ private:
 
     Display* display = nullptr;
     Atom pidAtom = None;
-    Window window = None;
     unsigned long pid;
 };
 
