@@ -335,6 +335,39 @@ void BM_LiveGeneralMidi64Tracks (benchmark::State& state)
 }
 BENCHMARK (BM_LiveGeneralMidi64Tracks)->Iterations (6000);
 
+/** One General MIDI track of eighth notes; the other 15 slots have nothing to play. What the engine
+    costs beyond the one voice's work is the overhead a quiet slot leaves. */
+void BM_LiveOneGeneralMidiTrackOfSixteen (benchmark::State& state)
+{
+    if (const juce::String error = useFluidR3(); error.isNotEmpty())
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    for (int s = 0; s < generalMidiBars * 8; ++s)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (1, 48 + (s * 7) % 24, (juce::uint8) 90), s * 240.0);
+        seq.addEvent (juce::MidiMessage::noteOff (1, 48 + (s * 7) % 24), s * 240.0 + 220.0);
+    }
+    seq.updateMatchedPairs();
+    file.addTrack (seq);
+
+    LiveRig rig;
+    if (! rig.load (file))
+    {
+        state.SkipWithError ("the song did not load");
+        return;
+    }
+    rig.engine.applyGmProgramsToTracks (true, false);
+    rig.measure (state);
+    state.counters["tracks"] = rig.engine.getTrackSlotCount();
+}
+BENCHMARK (BM_LiveOneGeneralMidiTrackOfSixteen)->Iterations (6000);
+
 /** The 64 tracks' notes in time order, in samples from the song's start at 120 BPM. */
 struct SlotNote
 {
