@@ -8,6 +8,9 @@ constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617
 constexpr short allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 
+// Four floats stepped side by side; each lane rounds as a scalar float does.
+using Lanes = float __attribute__ ((vector_size (16)));
+
 bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
 
 // The framework's guard against denormals, which also rounds: kept so the output stays the same.
@@ -168,20 +171,28 @@ void CombReverb::advanceLines (int channels, int count) noexcept
 template <bool settled>
 void CombReverb::stereoRun (float* left, float* right, int count) noexcept
 {
-    float* combLeft[numCombs];
-    float* combRight[numCombs];
-    float lastLeft[numCombs], lastRight[numCombs];
-    float* passLeft[numAllPasses];
-    float* passRight[numAllPasses];
+    // Four combs step side by side in each of four lanes of four (left 0-3, left 4-7, right 0-3,
+    // right 4-7): each lane does the scalar step's operations in its order, so the samples stay the
+    // same; the sums over the combs stay scalar, in comb order.
+    constexpr int groups = 4;
+    float* line[groups][4];
+    for (size_t g = 0; g < (size_t) groups; ++g)
+        for (size_t k = 0; k < 4; ++k)
+        {
+            auto& comb = combs[g / 2][(g % 2) * 4 + k];
+            line[g][k] = comb.buffer.data() + comb.index;
+        }
 
-    for (size_t j = 0; j < (size_t) numCombs; ++j)
+    Lanes last[groups];
+    for (size_t g = 0; g < (size_t) groups; ++g)
     {
-        combLeft[j] = combs[0][j].buffer.data() + combs[0][j].index;
-        combRight[j] = combs[1][j].buffer.data() + combs[1][j].index;
-        lastLeft[j] = combs[0][j].last;
-        lastRight[j] = combs[1][j].last;
+        const auto& channel = combs[g / 2];
+        const auto first = (g % 2) * 4;
+        last[g] = Lanes { channel[first].last, channel[first + 1].last, channel[first + 2].last, channel[first + 3].last };
     }
 
+    float* passLeft[numAllPasses];
+    float* passRight[numAllPasses];
     for (size_t j = 0; j < (size_t) numAllPasses; ++j)
     {
         passLeft[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
@@ -192,6 +203,7 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
     if constexpr (settled)
         g = nextGains (true);
 
+
     for (int i = 0; i < count; ++i)
     {
         if constexpr (! settled)
@@ -199,12 +211,29 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
 
         const float input = (left[i] + right[i]) * gain;
         const float oneMinusDamp = 1.0f - g.damp;
-        float outLeft = 0.0f, outRight = 0.0f;
+        Lanes outputs[groups];
 
-        for (int j = 0; j < numCombs; ++j)
+        for (int q = 0; q < groups; ++q)
         {
-            outLeft += combStep (combLeft[j] + i, lastLeft[j], input, g.damp, oneMinusDamp, g.feedback);
-            outRight += combStep (combRight[j] + i, lastRight[j], input, g.damp, oneMinusDamp, g.feedback);
+            const Lanes output { line[q][0][i], line[q][1][i], line[q][2][i], line[q][3][i] };
+            outputs[q] = output;
+            // The framework's denormal guard, which also rounds: + 0.1, then - 0.1.
+            auto l = (output * oneMinusDamp) + (last[q] * g.damp);
+            l += 0.1f;
+            l -= 0.1f;
+            last[q] = l;
+            auto fed = input + (l * g.feedback);
+            fed += 0.1f;
+            fed -= 0.1f;
+            for (int k = 0; k < 4; ++k)
+                line[q][k][i] = fed[k];
+        }
+
+        float outLeft = 0.0f, outRight = 0.0f;
+        for (int k = 0; k < 8; ++k)
+        {
+            outLeft += outputs[k / 4][k % 4];
+            outRight += outputs[2 + k / 4][k % 4];
         }
 
         for (int j = 0; j < numAllPasses; ++j)
@@ -217,10 +246,10 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
         right[i] = outRight * g.wet1 + outLeft * g.wet2 + right[i] * g.dry;
     }
 
-    for (size_t j = 0; j < (size_t) numCombs; ++j)
+    for (size_t q = 0; q < (size_t) groups; ++q)
     {
-        combs[0][j].last = lastLeft[j];
-        combs[1][j].last = lastRight[j];
+        for (size_t k = 0; k < 4; ++k)
+            combs[q / 2][(q % 2) * 4 + k].last = last[q][k];
     }
 }
 
