@@ -3,7 +3,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "FrameTimes.h"
 #include "WindowServerWait.h"
-#include "support/DisplayInput.h"
+#include "KeyToPaintedFrame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,50 +125,10 @@ struct BrowserWindow
 void CatalogueSearchKeyToPaintedFrame20k (benchmark::State& state)
 {
     BrowserWindow window;
-    testsupport::DisplayInput display;
-    if (! display.isAvailable())
-    {
-        state.SkipWithError ("no display");
-        return;
-    }
-    auto& field = window.panel.getSearchBox();
-    display.click (field);
-    for (int i = 0; i < 30000 && ! field.hasKeyboardFocus (false); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    if (! field.hasKeyboardFocus (false))
-    {
-        state.SkipWithError ("the click did not give the search box the keyboard");
-        return;
-    }
-
-    const juce::String typed ("rhod");
-    std::vector<double> frames;
-    int n = 0, lost = 0;
-    for (auto _ : state)
-    {
-        const int step = n++ % (2 * typed.length());
-        const auto key = step < typed.length() ? juce::KeyPress (typed[step], {}, typed[step])
-                                               : juce::KeyPress (juce::KeyPress::backspaceKey);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        bench::waitForServerToTakeLastFrame (*window.peer);
-        const int searchesBefore = window.searches;
-        const auto start = std::chrono::steady_clock::now();
-        display.sendKey (key);
-        const auto painted = [&] { return window.searches > searchesBefore && window.host.paints > window.paintsAtSearch; };
-        while (! painted() && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        if (! painted())
-        {
-            ++lost;
-            continue;
-        }
-        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        frames.push_back (ms);
-        state.SetIterationTime (ms / 1000.0);
-    }
+    const auto frames = bench::keysToPaintedFrames (state, "rhod", window.panel.getSearchBox(), *window.peer,
+                                                    window.searches, window.paintsAtSearch, window.host);
 
     bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
-    state.counters["keys_without_a_frame"] = lost;
 }
 BENCHMARK (CatalogueSearchKeyToPaintedFrame20k)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,7 +2,7 @@
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "FrameTimes.h"
 #include "WindowServerWait.h"
-#include "support/DisplayInput.h"
+#include "KeyToPaintedFrame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -195,49 +195,10 @@ BENCHMARK (InstrumentLibraryTypeAndClearSearch)->Iterations (16)->UseManualTime(
 void InstrumentLibraryKeyToPaintedFrame (benchmark::State& state)
 {
     LibraryWindow window;
-    testsupport::DisplayInput display;
-    if (! display.isAvailable())
-    {
-        state.SkipWithError ("no display");
-        return;
-    }
-    display.click (window.panel.getSearchField());
-    for (int i = 0; i < 30000 && ! window.panel.getSearchField().hasKeyboardFocus (false); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    if (! window.panel.getSearchField().hasKeyboardFocus (false))
-    {
-        state.SkipWithError ("the click did not give the search field the keyboard");
-        return;
-    }
-
-    const juce::String typed ("kick 808");
-    std::vector<double> frames;
-    int n = 0, lost = 0;
-    for (auto _ : state)
-    {
-        const int step = n++ % (2 * typed.length());
-        const auto key = step < typed.length() ? juce::KeyPress (typed[step], {}, typed[step])
-                                               : juce::KeyPress (juce::KeyPress::backspaceKey);
-        window.settle();
-        bench::waitForServerToTakeLastFrame (*window.peer);
-        const int searchesBefore = window.searches;
-        const auto start = std::chrono::steady_clock::now();
-        display.sendKey (key);
-        const auto painted = [&] { return window.searches > searchesBefore && window.host.paints > window.paintsAtSearch; };
-        while (! painted() && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        if (! painted())
-        {
-            ++lost;
-            continue;
-        }
-        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        frames.push_back (ms);
-        state.SetIterationTime (ms / 1000.0);
-    }
+    const auto frames = bench::keysToPaintedFrames (state, "kick 808", window.panel.getSearchField(), *window.peer,
+                                                    window.searches, window.paintsAtSearch, window.host);
 
     report (state, frames, 50.0);
-    state.counters["keys_without_a_frame"] = lost;
     state.counters["rows_shown"] = window.panel.getInstrumentList().getNumItems();
 }
 BENCHMARK (InstrumentLibraryKeyToPaintedFrame)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);

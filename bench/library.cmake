@@ -1,5 +1,6 @@
 orvane_bench(
     InstrumentLibraryBench.cpp
+    KeyToPaintedFrame.cpp
     ../tests/support/DisplayInput.cpp
     ../tests/support/TestSupport.cpp)
 target_include_directories(orvane_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
