@@ -21,7 +21,8 @@ inline float undenormalise (float x) noexcept
     return x;
 }
 
-inline float combStep (float* line, float& last, float input, float damp, float oneMinusDamp, float feedback) noexcept
+inline float combStep (float* line, float& last, float input, float damp, float oneMinusDamp,
+                       float feedback) noexcept
 {
     const float output = *line;
     last = undenormalise ((output * oneMinusDamp) + (last * damp));
@@ -126,8 +127,8 @@ void CombReverb::reset() noexcept
 
 bool CombReverb::gainsSettled (bool stereo) const noexcept
 {
-    return ! damping.isSmoothing() && ! feedback.isSmoothing() && ! dryGain.isSmoothing() && ! wetGain1.isSmoothing()
-           && ! (stereo && wetGain2.isSmoothing());
+    return ! damping.isSmoothing() && ! feedback.isSmoothing() && ! dryGain.isSmoothing()
+           && ! wetGain1.isSmoothing() && ! (stereo && wetGain2.isSmoothing());
 }
 
 CombReverb::Gains CombReverb::nextGains (bool stereo) noexcept
@@ -188,7 +189,8 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
     {
         const auto& channel = combs[g / 2];
         const auto first = (g % 2) * 4;
-        last[g] = Lanes { channel[first].last, channel[first + 1].last, channel[first + 2].last, channel[first + 3].last };
+        last[g] = Lanes { channel[first].last, channel[first + 1].last, channel[first + 2].last,
+                          channel[first + 3].last };
     }
 
     float* passLeft[numAllPasses];

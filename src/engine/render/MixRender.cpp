@@ -183,8 +183,8 @@ bool MixRender::spaceGivenElsewhere (bool reverbSendInUse, std::initializer_list
     return inUse;
 }
 
-void MixRender::roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out, int start,
-                            int n, juce::AudioBuffer<float>& scratch)
+void MixRender::roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out,
+                            int start, int n, juce::AudioBuffer<float>& scratch)
 {
     if (restsAtOrBelow (ramp, 1e-6f))
     {

@@ -79,8 +79,8 @@ public:
 
     /** The room reverb's block: wet while `ramp` is up, crossfaded while it moves. `active` says
         whether the reverb holds a tail to clear when it goes off. */
-    static void roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out, int start,
-                            int n, juce::AudioBuffer<float>& scratch);
+    static void roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out,
+                            int start, int n, juce::AudioBuffer<float>& scratch);
 
     /** A send's effect and return, with its tail followed until it has died away. */
     struct SendReturn

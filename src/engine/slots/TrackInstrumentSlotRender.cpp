@@ -629,7 +629,8 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
         // A quiet track's block is all zeros: its RMS is then zero without summing the squares.
         const auto range = buffer.findMinMax (channel, 0, n);
         channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
-        rms = range.getStart() == 0.0f && range.getEnd() == 0.0f ? 0.0f : rmsLevel (buffer.getReadPointer (channel), n);
+        const auto silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        rms = silent ? 0.0f : rmsLevel (buffer.getReadPointer (channel), n);
     };
 
     float leftRms = 0.0f, leftPeak = 0.0f;

@@ -99,7 +99,10 @@ MergedMidiSequence MergedMidiSequence::fromMidiFile (const juce::MidiFile& sourc
             juce::MidiMessageSequence track (*sourceTrack);
             if (timeFormat != 0)
                 for (auto* holder : track)
-                    holder->message.setTimeStamp (ticksToSeconds (holder->message.getTimeStamp(), tempoEvents, timeFormat));
+                {
+                    auto& message = holder->message;
+                    message.setTimeStamp (ticksToSeconds (message.getTimeStamp(), tempoEvents, timeFormat));
+                }
             merged.events.addSequence (track, 0.0);
         }
     }
