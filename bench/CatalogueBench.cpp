@@ -1,11 +1,22 @@
+#include "app/AppLookAndFeel.h"
 #include "library/InstrumentCatalog.h"
+#include "ui/library/ExpansionBrowserPanel.h"
+#include "FrameTimes.h"
+#include "WindowServerWait.h"
+#include "KeyToPaintedFrame.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
 
 // A catalogue of 20,000 pack items, as large libraries give: one search keystroke in a browser
 // (listItems), one favourite or pin (setUserOverride, which also publishes the copy other threads
 // read) and one lookup from another thread. Message-thread time; the goal for a keystroke is well
-// under a frame (16 ms).
+// under a frame (16 ms). The key-to-painted case types into the expansion browser's search (in a
+// real 900 x 660 window over the same catalogue) through the display, and times each key from its
+// press to the frame the framework then paints by itself with the search's rows. Run it under a
+// display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Catalogue
 namespace
 {
 constexpr int itemCount = 20000;
@@ -70,4 +81,54 @@ void CatalogueFindItemCopy20k (benchmark::State& state)
         benchmark::DoNotOptimize (catalog.findItemCopy (id));
 }
 BENCHMARK (CatalogueFindItemCopy20k);
+
+struct BrowserWindow
+{
+    BrowserWindow()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        panel.setCatalogFile (juce::File::createTempFile (".json"));
+        panel.setBounds (0, 0, 900, 660);
+        panel.setInstrumentCatalog (&large().catalog);
+
+        auto& field = panel.getSearchBox();
+        field.onTextChange = [this, search = field.onTextChange]
+        {
+            search();
+            ++searches;
+            paintsAtSearch = host.paints;
+        };
+
+        host.setOpaque (true);
+        host.setBounds (0, 0, 900, 660);
+        host.addAndMakeVisible (panel);
+        peer = bench::showOnDesktop (host);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        peer->performAnyPendingRepaintsNow();
+    }
+
+    ~BrowserWindow()
+    {
+        panel.setInstrumentCatalog (nullptr);
+        host.removeFromDesktop();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    AppLookAndFeel lookAndFeel;
+    ExpansionBrowserPanel panel;
+    bench::PaintCountingHost host;
+    juce::ComponentPeer* peer = nullptr;
+    int searches = 0, paintsAtSearch = 0;
+};
+
+// "rhod" typed and taken out again with Backspace, four times over.
+void CatalogueSearchKeyToPaintedFrame20k (benchmark::State& state)
+{
+    BrowserWindow window;
+    const auto frames = bench::keysToPaintedFrames (state, "rhod", window.panel.getSearchBox(), *window.peer,
+                                                    window.searches, window.paintsAtSearch, window.host);
+
+    bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
+}
+BENCHMARK (CatalogueSearchKeyToPaintedFrame20k)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,11 +1,14 @@
 #include "engine/AudioEngine.h"
 
+#include "LiveRenderFile.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 // The live render's cost per 512-sample block of a sixteen-track General MIDI song through the whole
 // chain (slots, sends, buses, master limiter).
@@ -112,26 +115,36 @@ struct Project
     ~Project() { folder.deleteRecursively(); }
 };
 
-void BM_LiveBlockCost (benchmark::State& state)
+/** The song loaded and playing in a loop (it never ends while measured), or nothing when it could not
+    load, with the reason given to the benchmark. */
+std::unique_ptr<Project> playingProject (benchmark::State& state)
 {
     const auto font = fontPath();
     if (font.isEmpty())
     {
         state.SkipWithError ("no General MIDI SoundFont");
-        return;
+        return {};
     }
     ::setenv ("ORVANE_SOUNDFONT_PATH", font.toRawUTF8(), 1);
 
-    Project project;
-    if (! project.ready)
+    auto project = std::make_unique<Project>();
+    if (! project->ready)
     {
         state.SkipWithError ("the project did not load");
-        return;
+        return {};
     }
+    project->engine.setLoopEnabled (true);
+    project->engine.play();
+    return project;
+}
 
-    auto& engine = project.engine;
-    engine.setLoopEnabled (true); // the song never ends during the measurement
-    engine.play();
+void BM_LiveBlockCost (benchmark::State& state)
+{
+    const auto project = playingProject (state);
+    if (project == nullptr)
+        return;
+
+    auto& engine = project->engine;
 
     juce::AudioBuffer<float> out (2, block);
     std::vector<double> costs;
@@ -160,4 +173,14 @@ void BM_LiveBlockCost (benchmark::State& state)
     state.counters["p99_fraction_of_block"] = costs[(size_t) ((double) costs.size() * 0.99)] / budget;
 }
 BENCHMARK (BM_LiveBlockCost)->Iterations (12000);
+
+/** 64 s of the song to a file, so that two builds' renders can be compared to the bit. */
+void BM_LiveBlockCostRenderToFile (benchmark::State& state)
+{
+    const auto project = playingProject (state);
+    if (project == nullptr)
+        return;
+    bench::writeLiveRender (state, project->engine, 6000, "gm16-sends");
+}
+BENCHMARK (BM_LiveBlockCostRenderToFile)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

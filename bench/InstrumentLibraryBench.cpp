@@ -2,6 +2,7 @@
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "FrameTimes.h"
 #include "WindowServerWait.h"
+#include "KeyToPaintedFrame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,9 @@
 // window paints. The typing case types "kick 808" and then clears it again with Backspace, back to
 // the full drums tab; the scroll case turns the wheel over the 40,000 drums, and the repaint case
 // paints the whole window. Reports mean, p99 and max frame time and the frames over budget (50 ms
-// for a keystroke, 16 ms for a frame).
+// for a keystroke, 16 ms for a frame). The key-to-painted case types the same keys through the
+// display (XTest, into the field a click gave the keyboard) and times each from the key's press to
+// the frame the window then paints by itself, through the framework's repaint, after the search.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=InstrumentLibrary
 namespace
 {
@@ -65,6 +68,7 @@ struct LibraryWindow
         {
             search();
             ++searches;
+            paintsAtSearch = host.paints;
         };
 
         host.setOpaque (true);
@@ -144,7 +148,7 @@ struct LibraryWindow
     InstrumentBrowserPanel panel { nullptr };
     Host host;
     juce::ComponentPeer* peer = nullptr;
-    int searches = 0;
+    int searches = 0, paintsAtSearch = 0;
 };
 
 void report (benchmark::State& state, const std::vector<double>& frames, double budgetMs)
@@ -186,6 +190,18 @@ void InstrumentLibraryTypeAndClearSearch (benchmark::State& state)
     state.counters["rows_shown"] = window.panel.getInstrumentList().getNumItems();
 }
 BENCHMARK (InstrumentLibraryTypeAndClearSearch)->Iterations (16)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The same keys as a hand types them, each timed to the frame that shows its search's rows.
+void InstrumentLibraryKeyToPaintedFrame (benchmark::State& state)
+{
+    LibraryWindow window;
+    const auto frames = bench::keysToPaintedFrames (state, "kick 808", window.panel.getSearchField(), *window.peer,
+                                                    window.searches, window.paintsAtSearch, window.host);
+
+    report (state, frames, 50.0);
+    state.counters["rows_shown"] = window.panel.getInstrumentList().getNumItems();
+}
+BENCHMARK (InstrumentLibraryKeyToPaintedFrame)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // Eight notches down, eight back, over the 40,000 drums.
 void InstrumentLibraryScrollFrame (benchmark::State& state)

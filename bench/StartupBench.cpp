@@ -5,6 +5,7 @@
 #include "main/MainComponent.h"
 #include "state/AppState.h"
 #include "support/ScopedEnvironment.h"
+#include "ui/Palette.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// Xlib names an event type KeyPress, which hides the framework's class.
+#undef KeyPress
 
 // A start in a fresh home: from the settings load and the audio engine through the main window
 // (in a real 1100 x 700 window) to the first frame painted while the window is connected to the
@@ -158,9 +167,10 @@ void StartupToConnectedWindow (benchmark::State& state)
 BENCHMARK (StartupToConnectedWindow)->Iterations (12)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // The start a user waits for: from the exec of the built application, in a fresh home, to its window
-// connected to the backend it starts itself (the stand-in beside it). The link is up once the
-// window makes the requests it makes on connecting, which the backend logs as they come; the frame
-// that shows "Server Connected" is painted in that same turn of the message loop. Run once with a
+// connected to the backend it starts itself (the stand-in beside it). "connected" is when the link
+// is up: the window makes the requests it makes on connecting, which the backend logs as they come;
+// "connected_frame" is when the window shows "Server Connected", read back from the display
+// server's copy of the window (what a user sees), and the starts over 500 ms count that. Run once with a
 // plain PATH (this one without the folders whose python3 is a script) and once with a version
 // manager's shim first on it: a `python3` that takes a quarter of a second before it runs the real
 // one, as such shims do, so that each start of the interpreter costs what it costs on many
@@ -208,6 +218,96 @@ bool canIsolateNetwork()
     return std::system ("unshare -rn true 2>/dev/null") == 0;
 }
 
+/** Watches the display for the application's window, by the process id the framework sets on it,
+    and tells when its status strip shows "Server Connected": the strip's text turns the palette's
+    success colour, which nothing else along the window's foot is painted in. */
+class ConnectedFramePoll
+{
+public:
+    explicit ConnectedFramePoll (pid_t processId) : pid ((unsigned long) processId)
+    {
+        display = XOpenDisplay (nullptr);
+        if (display != nullptr)
+            pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    }
+
+    ~ConnectedFramePoll()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** True once the window's lowest rows, as the display server holds them, show the connected text. */
+    bool showsConnected()
+    {
+        if (display == nullptr)
+            return false;
+
+        // The framework makes more windows than the main one (tooltips, the message window): the
+        // largest one shown is the main window.
+        constexpr int footRows = 48;
+        Window window = None;
+        XWindowAttributes attributes {};
+        for (auto candidate : windowsOfTheProcess (DefaultRootWindow (display)))
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, candidate, &a) != 0 && a.map_state == IsViewable
+                && a.width * a.height > attributes.width * attributes.height)
+                window = candidate, attributes = a;
+        }
+        if (window == None || attributes.height < footRows)
+            return false;
+
+        auto* image = XGetImage (display, window, 0, attributes.height - footRows, (unsigned int) attributes.width,
+                                 (unsigned int) footRows, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+
+        const auto wanted = (unsigned long) (Palette::success & 0xffffffu);
+        int matching = 0;
+        for (int y = 0; y < footRows; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                matching += (XGetPixel (image, x, y) & 0xffffffu) == wanted ? 1 : 0;
+        XDestroyImage (image);
+        return matching >= 12;
+    }
+
+private:
+    std::vector<Window> windowsOfTheProcess (Window parent)
+    {
+        std::vector<Window> found;
+        Window root = None, grandParent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &grandParent, &children, &count) == 0)
+            return found;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                    &after, &data)
+                    == Success
+                && data != nullptr && items == 1 && format == 32 && *(unsigned long*) (void*) data == pid)
+                found.push_back (children[i]);
+            if (data != nullptr)
+                XFree (data);
+            for (auto inside : windowsOfTheProcess (children[i])) // inside a window manager's frame
+                found.push_back (inside);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    Display* display = nullptr;
+    Atom pidAtom = None;
+    unsigned long pid;
+};
+
 void AppStartExecToConnectedWindow (benchmark::State& state)
 {
     const bool withShim = state.range (0) != 0;
@@ -243,7 +343,7 @@ void AppStartExecToConnectedWindow (benchmark::State& state)
     shim.setExecutePermission (true);
 
     const auto backendLog = app.getSiblingFile ("python_backend.log");
-    std::vector<double> connected;
+    std::vector<double> connected, connectedFrames;
     int over = 0, failed = 0, run = 0;
 
     for (auto _ : state)
@@ -278,35 +378,40 @@ void AppStartExecToConnectedWindow (benchmark::State& state)
         int error = 0;
         const auto start = std::chrono::steady_clock::now();
         auto process = PosixProcess::start (options, error);
-        double took = -1.0;
+        std::unique_ptr<ConnectedFramePoll> frames;
+        if (process != nullptr)
+            frames = std::make_unique<ConnectedFramePoll> (process->getPid());
+        double took = -1.0, painted = -1.0;
 
-        while (process != nullptr && process->isRunning() && msSince (start) < 30000.0)
+        while (process != nullptr && process->isRunning() && msSince (start) < 30000.0 && (took < 0.0 || painted < 0.0))
         {
-            if (backendLog.loadFileAsString().contains ("osc /agent/providers"))
-            {
+            if (took < 0.0 && backendLog.loadFileAsString().contains ("osc /agent/providers"))
                 took = msSince (start);
-                break;
-            }
 
-            juce::Thread::sleep (2);
+            if (painted < 0.0 && frames->showsConnected())
+                painted = msSince (start);
+            else
+                juce::Thread::sleep (1);
         }
 
         if (process != nullptr)
             process->terminateGroup (10000, 2000);
 
-        if (took < 0.0)
+        if (took < 0.0 || painted < 0.0)
         {
             ++failed;
             continue;
         }
 
         connected.push_back (took);
-        over += took > 500.0 ? 1 : 0;
-        state.SetIterationTime (took / 1000.0);
+        connectedFrames.push_back (painted);
+        over += painted > 500.0 ? 1 : 0;
+        state.SetIterationTime (painted / 1000.0);
     }
 
     work.deleteRecursively();
     report (state, "connected", connected);
+    report (state, "connected_frame", connectedFrames);
     state.counters["over_500ms"] = over;
     state.counters["not_connected"] = failed;
 }

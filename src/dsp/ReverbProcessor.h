@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CombReverb.h"
 #include "dsp/ProcessorBase.h"
 #include "dsp/WetDryMix.h"
 
@@ -43,7 +44,7 @@ public:
 private:
     float computeRoomSize() const noexcept;
 
-    juce::Reverb reverb;
+    CombReverb reverb;
     bool prepared = false;
 
     std::atomic<float> roomSize { 0.5f }, decay { 2.2f }, damping { 0.5f };

@@ -3,6 +3,7 @@ orvane_sources(
     AudioTrackFilterProcessor.cpp
     Biquad.cpp
     ClipperProcessor.cpp
+    CombReverb.cpp
     CompressorProcessor.cpp
     DelayProcessor.cpp
     EQProcessor.cpp
@@ -24,3 +25,6 @@ orvane_sources(
     TrackFxChainBuilder.cpp
     TransientShaperProcessor.cpp
     WetDryMix.cpp)
+
+# The comb reverb must give the framework reverb's roundings: no fused multiply-adds there.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/CombReverb.cpp APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)

@@ -19,6 +19,7 @@
     render; listeners hear from it on the message thread only.
 */
 
+#include "dsp/CombReverb.h"
 #include "dsp/DelayProcessor.h"
 #include "dsp/DynamicEq.h"
 #include "dsp/MixerGraph.h"
@@ -757,7 +758,7 @@ private:
     std::atomic<double> bpm { 120.0 }, playbackRate { 1.0 };
     RenderGainRamp audioFileRamp, roomReverbRamp;
     MixRamps mixRamps;
-    juce::Reverb roomReverb;
+    Audio::CombReverb roomReverb;
     bool roomReverbActive = false;
     MixRender::SendReturn sendAReturnState, sendBReturnState;
     int renderCapacity = 2048;

@@ -26,6 +26,7 @@ public:
 
         /** The action buttons in creation order, then "Close". */
         juce::StringArray getButtonNames() const;
+        juce::String getDetailsText() const { return details.getText(); }
         void clickButton (const juce::String& name);
 
         std::function<void()> onClose;

@@ -2,6 +2,7 @@ orvane_tests(
     AudioTrackUnitsTest.cpp
     BiquadTest.cpp
     ClipperProcessorTest.cpp
+    CombReverbTest.cpp
     DelayProcessorTest.cpp
     DynamicsProcessorsTest.cpp
     EQProcessorTest.cpp

@@ -202,6 +202,15 @@ void DisplayInput::press (const juce::KeyPress& key)
     if (! isAvailable())
         return;
 
+    sendKey (key);
+    settle();
+}
+
+void DisplayInput::sendKey (const juce::KeyPress& key)
+{
+    if (! isAvailable())
+        return;
+
     // The framework names a key beyond Latin-1 by the low byte of its X symbol and a flag, and
     // Return, Escape, Backspace and Tab by that low byte alone.
     constexpr int extendedKey = 0x10000000;
@@ -231,7 +240,7 @@ void DisplayInput::press (const juce::KeyPress& key)
         if (h != 0)
             x->key (h, false);
 
-    settle();
+    x->flush (x->display);
 }
 
 void DisplayInput::buttonDown (juce::Point<int> screenPosition, unsigned int button)

@@ -66,6 +66,9 @@ public:
     /** Presses (or lets go of) the Shift, Control and Alt keys the modifiers name, as a hand holds
         them through a click or a drag. */
     void holdModifiers (juce::ModifierKeys modifiers, bool down);
+    /** Hands the key's press and release to the display and returns at once, before the framework
+        has read them: for timing from the key to what the window then shows. */
+    void sendKey (const juce::KeyPress& key);
 
 private:
     void settle();

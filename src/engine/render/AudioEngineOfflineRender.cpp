@@ -414,7 +414,7 @@ struct AudioEngine::OfflineMix
     Audio::DelayProcessor sendDelay;
     MixRender::SendReturn sendAState, sendBState;
     MixRender::Ramp masterRamp, sendARamp, sendBRamp, roomRamp;
-    juce::Reverb roomReverb;
+    Audio::CombReverb roomReverb;
     bool roomReverbActive = false, roomRampStarted = false;
     MasterLimiter limiter;
     std::shared_ptr<TrackFxChain> master;

@@ -1,5 +1,6 @@
 #include "engine/render/MixRender.h"
 
+#include "dsp/CombReverb.h"
 #include "dsp/DelayProcessor.h"
 #include "dsp/DynamicEq.h"
 #include "dsp/ReverbProcessor.h"
@@ -27,9 +28,9 @@ float stereoPeak (const juce::AudioBuffer<float>& buffer, int n) noexcept
 }
 } // namespace
 
-void MixRender::setUpRoomReverb (juce::Reverb& reverb, double rate)
+void MixRender::setUpRoomReverb (Audio::CombReverb& reverb, double rate)
 {
-    juce::Reverb::Parameters room;
+    Audio::CombReverb::Parameters room;
     room.roomSize = 0.32f;
     room.damping = 0.65f;
     room.wetLevel = 0.08f;
@@ -182,8 +183,8 @@ bool MixRender::spaceGivenElsewhere (bool reverbSendInUse, std::initializer_list
     return inUse;
 }
 
-void MixRender::roomReverb (juce::Reverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out, int start,
-                            int n, juce::AudioBuffer<float>& scratch)
+void MixRender::roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out,
+                            int start, int n, juce::AudioBuffer<float>& scratch)
 {
     if (restsAtOrBelow (ramp, 1e-6f))
     {

@@ -10,6 +10,7 @@
 
 namespace Audio
 {
+class CombReverb;
 class ReverbProcessor;
 class DelayProcessor;
 } // namespace Audio
@@ -38,7 +39,7 @@ public:
         float reverbRoomSize = 0.62f, reverbDamping = 0.45f, delayTimeMs = 250.0f, delayFeedback = 0.38f;
     };
 
-    static void setUpRoomReverb (juce::Reverb& reverb, double rate);
+    static void setUpRoomReverb (Audio::CombReverb& reverb, double rate);
     /** Both sends return only their effect signal. */
     static void setUpSendEffects (Audio::ReverbProcessor& reverb, Audio::DelayProcessor& delay, const SendShape& shape,
                                   double rate, int maxBlock);
@@ -78,8 +79,8 @@ public:
 
     /** The room reverb's block: wet while `ramp` is up, crossfaded while it moves. `active` says
         whether the reverb holds a tail to clear when it goes off. */
-    static void roomReverb (juce::Reverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out, int start,
-                            int n, juce::AudioBuffer<float>& scratch);
+    static void roomReverb (Audio::CombReverb& reverb, bool& active, Ramp& ramp, juce::AudioBuffer<float>* out,
+                            int start, int n, juce::AudioBuffer<float>& scratch);
 
     /** A send's effect and return, with its tail followed until it has died away. */
     struct SendReturn

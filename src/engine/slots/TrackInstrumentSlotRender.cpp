@@ -9,6 +9,7 @@
 #include "instruments/ZonedSamplerInstrument.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace hxv
 {
@@ -151,24 +152,35 @@ void sortByOffset (ControlEvent* events, int count) noexcept
     }
 }
 
-/** The RMS juce::AudioBuffer::getRMSLevel gives (to rounding), with four sums side by side: one sum
-    alone waits on its own previous addition at every sample. */
+/** The RMS juce::AudioBuffer::getRMSLevel gives, to a meter's rounding: the squares are summed in
+    float lanes over runs of 256 samples, and the runs' sums in double, so a track's meter costs a
+    fraction of the block's render. */
 float rmsLevel (const float* data, int n) noexcept
 {
-    double sums[4] {};
+    using Lanes = float __attribute__ ((vector_size (16)));
+    double total = 0.0;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-        {
-            const float sample = data[i + k];
-            sums[k] += sample * sample;
-        }
-    for (; i < n; ++i)
+
+    while (i + 8 <= n)
     {
-        const float sample = data[i];
-        sums[0] += sample * sample;
+        Lanes first {}, second {};
+        const int runEnd = juce::jmin (n, i + 256);
+        for (; i + 8 <= runEnd; i += 8)
+        {
+            Lanes a, b;
+            std::memcpy (&a, data + i, sizeof (a));
+            std::memcpy (&b, data + i + 4, sizeof (b));
+            first += a * a;
+            second += b * b;
+        }
+        const auto sum = first + second;
+        total += ((double) sum[0] + (double) sum[1]) + ((double) sum[2] + (double) sum[3]);
     }
-    return (float) std::sqrt (((sums[0] + sums[1]) + (sums[2] + sums[3])) / n);
+
+    for (; i < n; ++i)
+        total += (double) (data[i] * data[i]);
+
+    return (float) std::sqrt (total / n);
 }
 } // namespace
 
@@ -614,9 +626,11 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
             return;
         }
 
-        rms = rmsLevel (buffer.getReadPointer (channel), n);
+        // A quiet track's block is all zeros: its RMS is then zero without summing the squares.
         const auto range = buffer.findMinMax (channel, 0, n);
         channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
+        const auto silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        rms = silent ? 0.0f : rmsLevel (buffer.getReadPointer (channel), n);
     };
 
     float leftRms = 0.0f, leftPeak = 0.0f;

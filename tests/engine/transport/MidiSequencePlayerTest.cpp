@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -422,4 +423,42 @@ TEST_F (PlayerFixture, ALiveUpdateNeverWaitsForABlockAndTheNewestIsWhatPlays)
     EXPECT_EQ (listener.calls[0].track, 1);
     EXPECT_EQ (listener.calls[0].a, 64);
     EXPECT_EQ (player.getNumEvents(), 3); // tempo, signature and the note
+}
+
+TEST (MidiSequencePlayerMemoryTest, ALoadedSongIsHeldOnceInOneBlockAndAReloadReplacesIt)
+{
+    // A song kept as framework event lists costs a heap block per event, and one per copy: the
+    // blocks still held after a load tell how the player keeps it.
+    constexpr int notesPerTrack = 2000, tracks = 8;
+    juce::MidiFile song;
+    song.setTicksPerQuarterNote (480);
+    for (int t = 0; t < tracks; ++t)
+    {
+        juce::MidiMessageSequence track;
+        if (t == 0)
+            track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+        for (int n = 0; n < notesPerTrack; ++n)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (t + 1, 50 + n % 20, (juce::uint8) 90), n * 240.0);
+            track.addEvent (juce::MidiMessage::noteOff (t + 1, 50 + n % 20), n * 240.0 + 200.0);
+        }
+        song.addTrack (track);
+    }
+    const auto events = (long long) (tracks * notesPerTrack * 2 + 1);
+
+    hxv::MidiSequencePlayer player;
+    player.prepareToPlay (48000.0, 512);
+    const auto heldBy = [] (const testsupport::AllocationCounter& counter)
+    { return (long long) counter.getAllocations() - (long long) counter.getDeallocations(); };
+
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE (load == 0 ? "first load" : "the same song again");
+        testsupport::AllocationCounter counter;
+        player.loadMidiFile (song);
+        EXPECT_LT (std::abs (heldBy (counter)), events / 100) << "the song is held event by event, or twice";
+    }
+
+    EXPECT_EQ (player.getNumEvents(), (int) events);
+    EXPECT_EQ (player.getNumTracks(), tracks);
 }
