@@ -140,6 +140,9 @@ BackendLink::ServerEnd BackendLink::describeEnd (const juce::String& how, int re
 bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 {
     auto fresh = std::make_unique<OSCBridge> (settings.receivePort, settings.sendPort, settings.host);
+
+    if (settings.boundReceiveSocket != nullptr)
+        fresh->adoptReceiveSocket (std::exchange (settings.boundReceiveSocket, nullptr));
     std::swap (bridge, fresh);
     fresh.reset();
 

@@ -24,13 +24,15 @@ public:
     explicit HarmobackProcess (int replyPort, juce::StringArray hooks = {});
     ~HarmobackProcess();
 
-    /** Starts the service and waits until it listens. Ports taken in the meantime by another
-        program are replaced by fresh ones, a few times over. */
+    /** Starts the service on ports the system chooses and waits until it listens and says which. */
     bool start();
     /** Starts it again on the ports it had. */
     bool restart();
-    /** Ends it with SIGKILL, as a crash would, and reaps it. */
+    /** Ends it with SIGKILL, as a crash would, and reaps it; its ports stay held until a restart. */
     void kill();
+    /** Once it has ended on its own, takes its ports so that nothing beside takes them before a
+        restart, which lets them go just before the service binds them again. */
+    void holdPortsUntilRestart();
     bool isRunning() const;
 
     int getOscPort() const noexcept { return oscPort; }
@@ -57,6 +59,8 @@ private:
     juce::File home;
     juce::File logFile;
     std::unique_ptr<PosixProcess> process;
+    std::unique_ptr<juce::DatagramSocket> heldOscPort;
+    std::unique_ptr<juce::StreamingSocket> heldHttpPort;
 
     JUCE_DECLARE_NON_COPYABLE (HarmobackProcess)
 };
