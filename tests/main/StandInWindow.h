@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport
@@ -23,12 +24,15 @@ struct StandInWindow
     {
     }
 
-    /** Starts the stand-in, then builds the window on a prepared engine; false when the stand-in
-        does not start (its log says why). */
-    bool start()
+    /** Starts the stand-in, runs beforeWindow (which may read the ports the stand-in named), then
+        builds the window on a prepared engine; false when the stand-in does not start (its log says why). */
+    bool start (const std::function<void()>& beforeWindow = {})
     {
         if (! backend.start())
             return false;
+
+        if (beforeWindow)
+            beforeWindow();
 
         engine.prepareToPlay (512, 44100.0);
         window = std::make_unique<MainComponent> (appState, engine,

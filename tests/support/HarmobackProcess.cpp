@@ -67,6 +67,14 @@ juce::String HarmobackProcess::getEndpoint (const juce::String& path) const
     return "http://127.0.0.1:" + juce::String (httpPort) + path;
 }
 
+int HarmobackProcess::getUpdateFeedPort() const
+{
+    const auto log = getLog();
+    return log.contains ("update feed on http://127.0.0.1:")
+               ? log.fromFirstOccurrenceOf ("update feed on http://127.0.0.1:", false, false).getIntValue()
+               : 0;
+}
+
 juce::String HarmobackProcess::getLog() const
 {
     return logFile.loadFileAsString();

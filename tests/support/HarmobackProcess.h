@@ -37,6 +37,9 @@ public:
 
     int getOscPort() const noexcept { return oscPort; }
     int getHttpPort() const noexcept { return httpPort; }
+    /** The port its update feed ("--update-feed", on "--update-port 0") took, as its log names it; 0
+        when it serves none. */
+    int getUpdateFeedPort() const;
     juce::String getEndpoint (const juce::String& path = "/") const;
     const juce::File& getHome() const noexcept { return home; }
     /** The output of the current run, for failure messages. */
