@@ -27,10 +27,10 @@ def parse_args(argv):
     p = argparse.ArgumentParser(prog="harmoback.server", description="Offline stand-in for the generation backend")
     p.add_argument("--gateway", action="store_true", default=True, help="serve OSC and JSON-RPC (the default)")
     p.add_argument("--server", action="store_true", help="same as --gateway")
-    p.add_argument("--port", type=int, default=int(env("HARMOBACK_PORT", 9000)), help="UDP port to listen on")
+    p.add_argument("--port", type=int, default=int(env("HARMOBACK_PORT", 9000)), help="UDP port to listen on (0 picks a free one, named when it listens)")
     p.add_argument("--reply-port", type=int, default=int(env("HARMOBACK_REPLY_PORT", 9001)),
                    help="UDP port of the application on 127.0.0.1")
-    p.add_argument("--http-port", type=int, default=int(env("HARMOBACK_HTTP_PORT", 8765)), help="JSON-RPC port")
+    p.add_argument("--http-port", type=int, default=int(env("HARMOBACK_HTTP_PORT", 8765)), help="JSON-RPC port (0 picks a free one, named when it listens)")
     p.add_argument("--web-port", type=int, default=int(env("HARMOBACK_WEB_PORT", 18421)),
                    help="port of the documentation and sandbox pages (0 picks a free one)")
     p.add_argument("--home", default=env("HARMOBACK_HOME", os.path.expanduser("~")),
@@ -153,7 +153,7 @@ class Service:
         if self.updates is not None:
             self.updates.start()
         self.log("listening on udp 127.0.0.1:%d, replies to 127.0.0.1:%d, json-rpc http://127.0.0.1:%d/"
-                 % (self.transport.port, self.args.reply_port, self.args.http_port))
+                 % (self.transport.port, self.args.reply_port, self.http.server_address[1]))
         while not self.stop.wait(0.1):
             pass
         self.log("shutting down")

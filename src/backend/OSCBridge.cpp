@@ -40,12 +40,18 @@ bool OSCBridge::openSockets()
     // address alone, without reuse, so no other host can send us replies and nobody can share the port.
     // Both sockets are made here rather than by the framework, so that no child process can
     // inherit them: a copy of the reply socket in a child would keep the port taken.
-    auto socket = std::make_unique<juce::DatagramSocket> (false);
-    util::setCloseOnExec (socket->getRawSocketHandle());
-    socket->setEnablePortReuse (false);
+    auto socket = std::move (adoptedReceiveSocket);
 
-    if (! socket->bindToPort (receivePort, host))
-        return false;
+    if (socket == nullptr || socket->getBoundPort() != receivePort)
+    {
+        socket = std::make_shared<juce::DatagramSocket> (false);
+        socket->setEnablePortReuse (false);
+
+        if (! socket->bindToPort (receivePort, host))
+            return false;
+    }
+
+    util::setCloseOnExec (socket->getRawSocketHandle());
 
     receiveSocket = std::move (socket);
     verifiedSenderPort = 0;
@@ -63,6 +69,11 @@ bool OSCBridge::openSockets()
 
     senderOpen = true;
     return true;
+}
+
+void OSCBridge::adoptReceiveSocket (std::shared_ptr<juce::DatagramSocket> boundSocket)
+{
+    adoptedReceiveSocket = std::move (boundSocket);
 }
 
 void OSCBridge::closeSockets()

@@ -98,6 +98,10 @@ public:
 
     bool connect();
     void disconnect();
+    /** A loopback socket bound already to the receive port, without address reuse: the next connect
+        reads it instead of binding the port itself, so the port was never free for another program
+        to take between choosing it and listening on it. Later reconnects bind the port afresh. */
+    void adoptReceiveSocket (std::shared_ptr<juce::DatagramSocket> boundSocket);
     /** The backend's process is known to have ended: a generation waiting for its reply fails now
         with this text, as none can come (a backend started in its place would answer pings and
         keep it waiting), and the link drops until a backend answers again. */
@@ -219,7 +223,8 @@ private:
     juce::int64 chunkClockNow() const;
     static juce::int64 now() { return juce::Time::currentTimeMillis(); }
 
-    std::unique_ptr<juce::DatagramSocket> receiveSocket;   // the receiver reads it; closed before it dies
+    std::shared_ptr<juce::DatagramSocket> receiveSocket;   // the receiver reads it; closed before it dies
+    std::shared_ptr<juce::DatagramSocket> adoptedReceiveSocket; // taken by the next openSockets
     OscDatagramReceiver receiver { "JUCE OSC server" };
     std::atomic<int> expectedSenderPort { 0 };
     int verifiedSenderPort = 0;              // receiver thread only

@@ -144,6 +144,9 @@ bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto fresh = std::make_unique<OSCBridge> (settings.receivePort, settings.sendPort, settings.host);
+
+    if (settings.boundReceiveSocket != nullptr)
+        fresh->adoptReceiveSocket (std::exchange (settings.boundReceiveSocket, nullptr));
     std::swap (bridge, fresh);
     fresh.reset();
 

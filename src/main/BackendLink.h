@@ -18,6 +18,8 @@ public:
     {
         int receivePort = 9001;
         int sendPort = 9000;
+        /** A socket bound already to receivePort, which the first bridge reads (OSCBridge::adoptReceiveSocket). */
+        std::shared_ptr<juce::DatagramSocket> boundReceiveSocket;
         juce::String host{ "127.0.0.1" };
         PythonManager::Settings launcher;
         /** Empty: the launcher searches for an interpreter. */

@@ -194,11 +194,14 @@ void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour h
     if (! writeAll (client, head.toRawUTF8(), (int) head.getNumBytesAsUTF8()))
         return;
 
+    // About 20 times the client's floor; far from any size bound within the drip's 40 s.
+    constexpr double dripBytesPerSecond = 2000.0;
     const auto chunkBytes = how == Misbehaviour::drip ? 60 : 65536;
-    const std::vector<char> chunk ((size_t) chunkBytes, 'a');
+    const std::vector<char> chunk (65536, 'a');
     const auto limitBytes = how == Misbehaviour::endless ? (juce::int64) 48 * 1024 * 1024 : (juce::int64) hugeBytes;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::int64 sent = (juce::int64) head.getNumBytesAsUTF8();
+    const auto headBytes = (juce::int64) head.getNumBytesAsUTF8();
+    juce::int64 sent = headBytes;
 
     // Each stops in the end, so a client without bounds fails its test instead of the machine.
     while (! threadShouldExit())
@@ -207,13 +210,25 @@ void FakeJsonRpcServer::misbehave (juce::StreamingSocket& client, Misbehaviour h
                                       : sent + chunkBytes > limitBytes)
             break;
 
-        if (! writeAll (client, chunk.data(), chunkBytes))
-            return; // the client gave up
-
-        sent += chunkBytes;
+        // A drip keeps pace with the time gone by: a late wake on a loaded machine sends what it
+        // missed, so the trickle never falls below the client's own low-speed floor (100 bytes a
+        // second), which would end it as a lost connection rather than at the bound under test.
+        auto bytes = chunkBytes;
 
         if (how == Misbehaviour::drip)
-            juce::Thread::sleep (100);
+        {
+            const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+            const auto due = (juce::int64) (elapsedMs * dripBytesPerSecond / 1000.0) - (sent - headBytes);
+            bytes = (int) juce::jlimit ((juce::int64) chunkBytes, (juce::int64) chunk.size(), due);
+        }
+
+        if (! writeAll (client, chunk.data(), bytes))
+            return; // the client gave up
+
+        sent += bytes;
+
+        if (how == Misbehaviour::drip)
+            juce::Thread::sleep (50);
     }
 
     if (how != Misbehaviour::declaredHuge)

@@ -128,12 +128,14 @@ TEST (ForeignUserPeer, BridgeDoesNotConnectToAnotherUsersProgram)
     if (! canSwitchUsers())
         GTEST_SKIP() << "needs root and /usr/bin/python3 to hold a port as another user";
 
-    const auto receivePort = testsupport::freeUdpPort();
+    auto receiveSocket = testsupport::boundUdpSocket();
+    const auto receivePort = receiveSocket->getBoundPort();
     const auto sendPort = testsupport::freeUdpPort();
     ForeignPeer peer (sendPort, receivePort);
     ASSERT_TRUE (peer.ready);
 
     OSCBridge bridge (receivePort, sendPort, "127.0.0.1");
+    bridge.adoptReceiveSocket (std::move (receiveSocket));
     testsupport::RecordingBridgeListener listener;
     bridge.addListener (&listener);
 
@@ -191,10 +193,12 @@ TEST (ForeignUserPeer, AKeyIsNotSentWhenThePortChangedHandsAfterConnecting)
     if (! canSwitchUsers())
         GTEST_SKIP() << "needs root and /usr/bin/python3 to hold a port as another user";
 
-    const auto receivePort = testsupport::freeUdpPort();
+    auto receiveSocket = testsupport::boundUdpSocket();
+    const auto receivePort = receiveSocket->getBoundPort();
     auto ownPeer = std::make_unique<testsupport::FakeOscPeer> (receivePort);
     const auto sendPort = ownPeer->getPort();
     OSCBridge bridge (receivePort, sendPort, "127.0.0.1");
+    bridge.adoptReceiveSocket (std::move (receiveSocket));
     bridge.setTimings (testsupport::BridgeRig::fastTimings());
     ASSERT_TRUE (bridge.connect());
     ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, 5000));

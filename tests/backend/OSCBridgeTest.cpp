@@ -59,6 +59,35 @@ TEST (OSCBridgeConnection, PingsRepeatWhileConnectingUntilABackendThatWasStillSt
     EXPECT_EQ (rig.peer.countOf ("/ping"), pings);
 }
 
+// A socket bound before the bridge exists is the one it listens on: its port is never free between
+// being chosen and being read, and the bridge lets it go when it disconnects.
+TEST (OSCBridgeConnection, AnAdoptedReplySocketIsTheOneTheBridgeListensOn)
+{
+    auto socket = testsupport::boundUdpSocket();
+    ASSERT_NE (socket, nullptr);
+    const int port = socket->getBoundPort();
+    testsupport::FakeOscPeer peer (port);
+    OSCBridge bridge (port, peer.getPort(), "127.0.0.1");
+    bridge.adoptReceiveSocket (socket);
+    socket.reset();
+
+    const auto portIsFree = [port]
+    {
+        juce::DatagramSocket probe (false);
+        probe.setEnablePortReuse (false);
+        return probe.bindToPort (port, "127.0.0.1");
+    };
+    EXPECT_FALSE (portIsFree()) << "held before the bridge connects";
+
+    ASSERT_TRUE (bridge.connect());
+    ASSERT_TRUE (runUntil ([&] { return bridge.isConnected(); }, 30000)) << "the pong arrived on the adopted socket";
+
+    bridge.disconnect();
+    EXPECT_TRUE (portIsFree());
+    ASSERT_TRUE (bridge.connect()) << "a reconnect binds the port itself";
+    EXPECT_TRUE (runUntil ([&] { return bridge.isConnected(); }, 30000));
+}
+
 TEST (OSCBridgeConnection, ReceiverTakesOnlyTheLoopbackPortItOwns)
 {
     // A socket that holds the port (even with address reuse on) keeps the bridge out.

@@ -91,9 +91,10 @@ struct BridgeRig
         return t;
     }
 
-    BridgeRig() : receivePort (freeUdpPort()), peer (receivePort)
+    BridgeRig() : receiveSocket (boundUdpSocket()), receivePort (receiveSocket->getBoundPort()), peer (receivePort)
     {
         bridge = std::make_unique<OSCBridge> (receivePort, peer.getPort(), "127.0.0.1");
+        bridge->adoptReceiveSocket (receiveSocket);
         bridge->setTimings (fastTimings());
         bridge->addListener (&listener);
     }
@@ -133,6 +134,7 @@ struct BridgeRig
         listener.events.removeString ("instruments " + sentinel);
     }
 
+    std::shared_ptr<juce::DatagramSocket> receiveSocket; // the bridge's from its first connect
     int receivePort;
     FakeOscPeer peer;
     RecordingBridgeListener listener;

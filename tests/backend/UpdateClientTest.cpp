@@ -150,17 +150,17 @@ TEST (UpdateFileNames, HashesAFileAndNothingElse)
 
 namespace
 {
-/** The stand-in's update feed on a free loopback port, with the faults the test names. */
+/** The stand-in's update feed on a loopback port it chooses and names, with the faults the test names. */
 struct UpdateFeed
 {
     explicit UpdateFeed (juce::StringArray faults = {}, const juce::String& version = "2.1.0")
-        : port (testsupport::freeTcpPort()), backend (testsupport::freeUdpPort(), hooksFor (port, version, faults))
+        : backend (testsupport::freeUdpPort(), hooksFor (version, faults))
     {
     }
 
-    static juce::StringArray hooksFor (int port, const juce::String& version, const juce::StringArray& faults)
+    static juce::StringArray hooksFor (const juce::String& version, const juce::StringArray& faults)
     {
-        juce::StringArray hooks { "--no-fluidsynth", "--update-feed", version, "--update-port", juce::String (port) };
+        juce::StringArray hooks { "--no-fluidsynth", "--update-feed", version, "--update-port", "0" };
 
         for (const auto& f : faults)
             hooks.addArray ({ "--update-fault", f });
@@ -168,7 +168,7 @@ struct UpdateFeed
         return hooks;
     }
 
-    juce::String manifestUrl() const { return "http://127.0.0.1:" + juce::String (port) + "/v1/manifest"; }
+    juce::String manifestUrl() const { return "http://127.0.0.1:" + juce::String (backend.getUpdateFeedPort()) + "/v1/manifest"; }
 
     UpdateClient client() const
     {
@@ -177,7 +177,6 @@ struct UpdateFeed
         return c;
     }
 
-    int port;
     testsupport::HarmobackProcess backend;
     testsupport::TempFolder temp;
 };

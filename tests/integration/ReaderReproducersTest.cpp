@@ -330,15 +330,15 @@ juce::String importMidiVelocities (const juce::File& file)
 // The update check the app runs at start, against a service that answers with the file.
 juce::String checkForUpdate (const juce::File& file)
 {
-    const int port = testsupport::freeTcpPort();
     testsupport::HarmobackProcess service (testsupport::freeUdpPort(),
-                                           { "--no-fluidsynth", "--update-feed", "2.0.0", "--update-port", juce::String (port),
+                                           { "--no-fluidsynth", "--update-feed", "2.0.0", "--update-port", "0",
                                              "--update-manifest-file", file.getFullPathName() });
 
     if (! service.start())
         return "no service: " + service.getLog();
 
-    const auto check = UpdateClient ("http://127.0.0.1:" + juce::String (port) + "/v1/manifest").checkForUpdate ("1.0.0");
+    const auto check = UpdateClient ("http://127.0.0.1:" + juce::String (service.getUpdateFeedPort()) + "/v1/manifest")
+                           .checkForUpdate ("1.0.0");
 
     if (! check.succeeded)
         return "error: " + check.error;

@@ -47,7 +47,7 @@ OSCBridge::Timings scaledTimings (int divisor)
 }
 
 StandInRig::StandInRig (juce::StringArray hooks, OSCBridge::Timings timingsToUse)
-    : receivePort (freeUdpPort()), timings (timingsToUse), backend (receivePort, std::move (hooks))
+    : receiveSocket (boundUdpSocket()), receivePort (receiveSocket->getBoundPort()), timings (timingsToUse), backend (receivePort, std::move (hooks))
 {
 }
 
@@ -57,6 +57,7 @@ bool StandInRig::start()
         return false;
 
     bridge = std::make_unique<OSCBridge> (receivePort, backend.getOscPort(), "127.0.0.1");
+    bridge->adoptReceiveSocket (receiveSocket);
     bridge->setTimings (timings);
     bridge->addListener (&recorder);
     return true;

@@ -42,6 +42,7 @@ struct StandInRig
     /** Sends the generation and waits for its completion; empty when none came. */
     std::optional<GenerationResult> generate (const GenerationRequest& request, int timeoutMs = 30000);
 
+    std::shared_ptr<juce::DatagramSocket> receiveSocket; // held from the start; the bridge's from its first connect
     int receivePort;
     OSCBridge::Timings timings;
     HarmobackProcess backend;

@@ -3,7 +3,7 @@
 namespace testsupport
 {
 WorkflowStandInRig::WorkflowStandInRig (juce::StringArray hooks, OSCBridge::Timings timingsToUse)
-    : receivePort (freeUdpPort()), timings (timingsToUse), backend (receivePort, std::move (hooks))
+    : receiveSocket (boundUdpSocket()), receivePort (receiveSocket->getBoundPort()), timings (timingsToUse), backend (receivePort, std::move (hooks))
 {
     // A reconnect after Cancel reopens the same bridge, as the main component's reconnect does.
     app.host.onReconnect = [this]
@@ -28,6 +28,7 @@ bool WorkflowStandInRig::start (const std::function<void()>& beforeConnect)
         beforeConnect();
 
     bridge = std::make_unique<OSCBridge> (receivePort, backend.getOscPort(), "127.0.0.1");
+    bridge->adoptReceiveSocket (receiveSocket);
     bridge->setTimings (timings);
     bridge->addListener (&app.forwarder);
     bridge->addListener (&recorder);

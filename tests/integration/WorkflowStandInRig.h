@@ -33,6 +33,7 @@ struct WorkflowStandInRig
     std::vector<double> statusPollTimes (const juce::String& taskId) const;
 
     WorkflowRig app;
+    std::shared_ptr<juce::DatagramSocket> receiveSocket; // held from the start; the bridge's from its first connect
     int receivePort;
     OSCBridge::Timings timings;
     HarmobackProcess backend;

@@ -21,7 +21,7 @@ struct FakeBackendLink
     int pingsReceived() const { return peer.countOf ("/ping"); }
 
     testsupport::TempFolder temp;
-    int replyPort = testsupport::freeUdpPort();
+    int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer{ replyPort };
     std::unique_ptr<BackendLink> link;
 };
@@ -136,7 +136,7 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
                           false, false, "\n");
 
     // The bridge reaches a fake backend that answers pings; the server is started on a port of its own.
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer (replyPort);
     auto settings = testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort);
     settings.launcher.port = testsupport::freeUdpPort();

@@ -92,7 +92,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    int replyPort = testsupport::freeUdpPort();
+    int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer{ replyPort };
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;

@@ -60,7 +60,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer { replyPort };
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;

@@ -74,7 +74,7 @@ TEST (MainComponentControls, TheToolsItemOpensOneControlsWindowOnTheApplications
 TEST (MainComponentControls, TheStandInsGenresReplaceTheBuiltInCatalogue)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth" });
     ASSERT_TRUE (backend.start()) << backend.getLog();
 

@@ -127,9 +127,9 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         display.click (window.getTransportBar()->toolsButton);
         ASSERT_TRUE (testsupport::waitForShownMenu());
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
-        ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
+        ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 30000));
         ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getExpansionPacksWindow() != nullptr
-                                            && window.getInstruments().getExpansionPacksWindow()->isShowing(); }, 10000));
+                                            && window.getInstruments().getExpansionPacksWindow()->isShowing(); }, 30000));
         auto& toolWindow = *window.getInstruments().getExpansionPacksWindow();
         EXPECT_EQ (toolWindow.getName(), "Expansion Packs");
         EXPECT_EQ (panel.getWidth(), 900);

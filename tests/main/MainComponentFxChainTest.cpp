@@ -66,7 +66,7 @@ struct OfflineWindow
 TEST (MainComponentFxChain, AChainEditSyncsAndTheRackPopsOutAndDocks)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer{ replyPort };
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
@@ -113,7 +113,7 @@ TEST (MainComponentFxChain, AChainEditSyncsAndTheRackPopsOutAndDocks)
 TEST (MainComponentFxChain, WhileDisconnectedAChainEditPlaysButNothingIsSent)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer{ replyPort };
     peer.answerPings = false;
     AppState appState{ temp.getChildFile ("settings.xml") };

@@ -82,7 +82,7 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     const auto rhodes = slottest::writeSineWav (library.getChildFile ("Dusty Rhodes Keys.wav"), 220.0, 0.5);
     slottest::writeSineWav (library.getChildFile ("Boom Kick.wav"), 60.0, 0.2);
 
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend (replyPort);
     ASSERT_TRUE (backend.start()) << backend.getLog();
 
@@ -174,7 +174,7 @@ TEST (MainComponentInstrumentLibrary, AFolderPastTheScanLimitSaysHowManyWereLeft
     for (int i = 0; i < 5; ++i)
         slottest::writeSineWav (library.getChildFile ("Hit " + juce::String (i) + ".wav"), 220.0, 0.05);
 
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth", "--scan-limit", "3" });
     ASSERT_TRUE (backend.start()) << backend.getLog();
 

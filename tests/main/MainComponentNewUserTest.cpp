@@ -103,7 +103,7 @@ struct StatusTrail : AppState::Listener
 TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTheSong)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend (replyPort, { "--no-fluidsynth", "--delay", "2" });
     ASSERT_TRUE (backend.start()) << backend.getLog();
 
@@ -222,7 +222,7 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
 TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer (replyPort);
     AppState appState (temp.getChildFile ("settings.xml"));
     hxv::AudioEngine engine;

@@ -52,7 +52,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    int replyPort = testsupport::freeUdpPort();
+    int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth", "--delay", "4" } };
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/files/FilesArea.h"
+#include "main/instruments/InstrumentsArea.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -7,10 +8,14 @@
 #include "OfflineWindowFixture.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
 #include "support/SoundServer.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackInstrumentMenuSections.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/window/FloatingToolWindow.h"
@@ -25,22 +30,23 @@ namespace
 {
 namespace IDs = Project::IDs;
 
-/** A drum program of three pads, its samples in a "Samples" folder beside it. */
-juce::File writeKit (const juce::File& folder, const juce::String& programName, bool withSamples = true)
+/** A drum program with a pad for each sample name, its samples (of the given length) in a
+    "Samples" folder beside it. */
+juce::File writeKit (const juce::File& folder, const juce::String& programName, const juce::StringArray& names,
+                     double seconds, bool withSamples = true)
 {
     const auto samples = folder.getChildFile ("Samples");
     samples.createDirectory();
 
     if (withSamples)
-        for (auto* name : { "Kick", "Snare", "Hat" })
-            arrangementtest::writeWav (samples.getChildFile (juce::String (name) + ".wav"), 0.3);
+        for (const auto& name : names)
+            arrangementtest::writeWav (samples.getChildFile (name + ".wav"), seconds);
 
     juce::String xml;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\"><ProgramName>" << programName
         << "</ProgramName><Instruments>";
-    const char* names[] = { "Kick", "Snare", "Hat" };
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < names.size(); ++i)
         xml << "<Instrument number=\"" << (i + 1) << "\"><Volume>0.9</Volume><Pan>" << (i == 1 ? "0.25" : "0.5")
             << "</Pan><TuneCoarse>" << (i == 2 ? "-3" : "0") << "</TuneCoarse><Layers><Layer number=\"1\"><Active>True</Active>"
             << "<SampleName>" << names[i] << "</SampleName></Layer></Layers></Instrument>";
@@ -49,6 +55,12 @@ juce::File writeKit (const juce::File& folder, const juce::String& programName, 
     const auto file = folder.getChildFile (programName.removeCharacters (" ") + ".xpm");
     file.replaceWithText (xml);
     return file;
+}
+
+/** A drum program of three short pads. */
+juce::File writeKit (const juce::File& folder, const juce::String& programName, bool withSamples = true)
+{
+    return writeKit (folder, programName, { "Kick", "Snare", "Hat" }, 0.3, withSamples);
 }
 
 class MainComponentPadKitsTest : public testsupport::OfflineWindowTest
@@ -85,7 +97,9 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     const int before = trackCount();
 
     // The chooser's answer: "Load Kit to New Track..." with this program.
-    ASSERT_TRUE (deck.loadKitFile (kit, true));
+    deck.loadKitFile (kit, true);
+    ASSERT_TRUE (runUntil ([&] { return deck.getStatusMessage().startsWith ("Loaded Sample Kit"); }, 30000))
+        << deck.getStatusMessage();
     ASSERT_EQ (trackCount(), before + 1);
     const int n = before;
     const auto track = appState.getProjectState().getTrack (n);
@@ -125,7 +139,9 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
 
     // A program whose samples are missing changes nothing and says why.
     const auto broken = writeKit (temp.getChildFile ("Kits/Empty"), "Empty", false);
-    EXPECT_FALSE (deck.loadKitFile (broken, true));
+    deck.loadKitFile (broken, true);
+    ASSERT_TRUE (runUntil ([&] { return deck.getStatusMessage().startsWith ("Failed to load Sample Kit"); }, 30000))
+        << deck.getStatusMessage();
     EXPECT_EQ (trackCount(), before + 1);
     EXPECT_EQ (deck.getStatusMessage(),
                "Failed to load Sample Kit: The drum program names no sample that can be found: Empty.xpm");
@@ -151,6 +167,133 @@ TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
     ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText() == "Failed to load Sample Kit: Drum program not found: none.xpm"; },
                            30000))
         << workspace.getStatusText();
+}
+
+// A kit of sixteen long samples, chosen from a track header's Saved Sample Kits through the display,
+// is decoded while the message thread goes on (a timer ticks and sees "Loading"); what happens to the
+// track meanwhile decides whether the kit goes onto it once read.
+TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnswersMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    auto& workspace = *window->getWorkspace();
+    auto& project = appState.getProjectState();
+    const auto kitFolder = temp.getChildFile ("UserKits");
+    juce::StringArray names;
+
+    for (int pad = 1; pad <= 16; ++pad)
+        names.add ("Pad" + juce::String (pad));
+
+    const auto kit = writeKit (kitFolder.getChildFile ("Big"), "Big Kit", names, 20.0);
+    ASSERT_TRUE (runUntil ([&] { return UI::getUserKitFilesAndRescan (kitFolder).contains (kit.getFullPathName()); }, 30000));
+
+    /** Ticks on the message thread; the first tick that sees the kit loading does the case's step. */
+    struct LoadWatch : juce::Timer
+    {
+        std::function<bool()> loading;
+        std::function<void()> meanwhile;
+        int ticksWhileLoading = 0;
+
+        void timerCallback() override
+        {
+            if (loading() && ticksWhileLoading++ == 0 && meanwhile)
+                meanwhile();
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (int track)> meanwhile;
+        bool kitGoesOnTheTrack;
+    };
+
+    // Each case uses the second track, in view; the one that keeps the kit comes last.
+    const Case cases[] = {
+        { "a newer choice meanwhile", [&] (int t) { workspace.instrumentSelected (t, "default_sine"); }, false },
+        { "the track removed meanwhile", [&] (int t) { project.deleteTrack (t); }, false },
+        { "nothing else meanwhile", {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        engine.resetAllPadSamplers();
+        const int t = 1;
+        const int tracksBefore = trackCount();
+        ASSERT_LT (t, tracksBefore);
+        const int channel = (int) project.getTrack (t)[IDs::midiChannel];
+        auto* header = workspace.getArrangementView()->getTrackList().getTrackHeader (t);
+        ASSERT_NE (header, nullptr);
+        header->userKitFolder = kitFolder;
+
+        LoadWatch watch;
+        bool chosen = false;
+        watch.loading = [&] { return chosen && workspace.getStatusText() == "Loading Sample Kit: BigKit.xpm..."; };
+        watch.meanwhile = [&]
+        {
+            testsupport::writeSnapshot (*window, "pad_kit_big_kit_loading_1100x700");
+
+            if (c.meanwhile)
+                c.meanwhile (t);
+        };
+        watch.startTimer (5);
+
+        ASSERT_TRUE (runUntil ([&] { return header->instrumentCombo.isShowing(); }))
+            << header->instrumentCombo.getScreenBounds().toString();
+        testsupport::writeSnapshot (*window, "pad_kit_big_kit_header_1100x700");
+        display.click (header->instrumentCombo);
+        ASSERT_TRUE (testsupport::waitForShownMenu (30000)) << header->instrumentCombo.getScreenBounds().toString() << " in "
+                                                            << window->getScreenBounds().toString();
+        auto* savedKits = testsupport::findShownMenuItem ("Saved Sample Kits (1)");
+        ASSERT_NE (savedKits, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+        display.click (*savedKits);
+        ASSERT_TRUE (runUntil ([] { return testsupport::findShownMenuItem ("BigKit") != nullptr; }, 30000))
+            << testsupport::shownMenuItems().joinIntoString (" | ");
+        chosen = true;
+        display.click (*testsupport::findShownMenuItem ("BigKit"));
+
+        // The read has ended and its completion, posted before this, has run.
+        ASSERT_TRUE (runUntil ([&] { return watch.ticksWhileLoading > 0 && window->getInstruments().getRunningLoadCount() == 0; },
+                               60000))
+            << workspace.getStatusText();
+        bool drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        ASSERT_TRUE (runUntil ([&] { return drained; }, 30000));
+        watch.stopTimer();
+        EXPECT_GT (watch.ticksWhileLoading, 0) << "the message thread ran while the kit was read";
+        auto& sampler = engine.getPadSampler (channel);
+
+        if (! c.kitGoesOnTheTrack)
+        {
+            EXPECT_FALSE (sampler.hasAnySample()) << "a kit read for a track that moved on stays out";
+            EXPECT_NE (workspace.getStatusText(), "Loaded Sample Kit: Big Kit (16 pads)");
+
+            for (int i = 0; i < trackCount(); ++i)
+                EXPECT_TRUE (project.getTrack (i)[IDs::mpcKitPath].toString().isEmpty()) << "track " << i;
+
+            if (project.getTrack (t).isValid())
+                EXPECT_EQ (project.getTrack (t)[IDs::instrumentId].toString(), "default_sine");
+            else
+                EXPECT_EQ (trackCount(), tracksBefore - 1);
+        }
+        else
+        {
+            EXPECT_EQ (workspace.getStatusText(), "Loaded Sample Kit: Big Kit (16 pads)");
+            const auto track = project.getTrack (t);
+            EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
+            EXPECT_EQ (track[IDs::mpcKitPath].toString(), kit.getFullPathName());
+            EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
+
+            for (int pad = 0; pad < 16; ++pad)
+                EXPECT_TRUE (sampler.padHasSample (pad)) << "pad " << pad;
+
+            // The kit plays: its first pad's note sounds on the track.
+            engine.playNoteForDuration (channel, sampler.getPadSettings (0).midiNote, 0.8f, 0.3f);
+            EXPECT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }, 30000));
+            testsupport::writeSnapshot (*window, "pad_kit_big_kit_loaded_1100x700");
+        }
+    }
 }
 
 TEST_F (MainComponentPadKitsTest, TheChopEditorLoadsFilesPopsOutAndDocks)

@@ -26,7 +26,7 @@ float peakOf (const juce::File& file)
 TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
     ASSERT_TRUE (backend.start()) << backend.getLog();
 

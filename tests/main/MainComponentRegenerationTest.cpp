@@ -56,7 +56,7 @@ protected:
 
     testsupport::TempFolder temp;
     juce::File output { temp.getChildFile ("output") };
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer { replyPort };
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;

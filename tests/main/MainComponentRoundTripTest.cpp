@@ -244,7 +244,9 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
             UserInput::click (workspace.getPianoRoll()->getPadsButton());
         ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->getBoundTrack() == index[7]; }))
             << workspace.getPadDeck()->getBoundTrack();
-        ASSERT_TRUE (workspace.getPadDeck()->loadKitFile (kit, false));
+        workspace.getPadDeck()->loadKitFile (kit, false);
+        ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->getStatusMessage().startsWith ("Loaded Sample Kit"); }, 30000))
+            << workspace.getPadDeck()->getStatusMessage();
         workspace.setViewMode (0);
 
         // Takes, with the second comped in; synth settings; the buses and the master.

@@ -41,7 +41,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    int replyPort = testsupport::freeUdpPort();
+    int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth" } };
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
@@ -164,7 +164,7 @@ TEST (MainComponentAdoptingABackend, NeverSaysTheServerIsReadyBeforeTheLinkIsUp)
 {
     // Something of this user holds the backend port but does not answer yet.
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer silent (replyPort);
     silent.answerPings = false;
 

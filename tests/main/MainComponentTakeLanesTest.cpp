@@ -301,7 +301,7 @@ TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTa
 TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothing)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::FakeOscPeer peer { replyPort };
     juce::String reportedPath;
     peer.onMessage = [&] (const juce::OSCMessage& message)

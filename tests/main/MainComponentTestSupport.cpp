@@ -12,7 +12,9 @@ namespace testsupport
 BackendLink::Settings offlineBackend (const juce::File& folder)
 {
     BackendLink::Settings settings;
-    settings.receivePort = freeUdpPort();
+    // The window's bridge listens on a socket held from here on; nothing ever answers on the send port.
+    settings.boundReceiveSocket = boundUdpSocket();
+    settings.receivePort = settings.boundReceiveSocket->getBoundPort();
     settings.sendPort = freeUdpPort();
     settings.launcher.executableFolder = folder;
     settings.launcher.port = settings.sendPort;
@@ -23,6 +25,8 @@ BackendLink::Settings offlineBackend (const juce::File& folder)
 BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int replyPort)
 {
     auto settings = offlineBackend (folder);
+    // A port from heldUdpPort was never free: the window's bridge reads the socket that holds it.
+    settings.boundReceiveSocket = takeHeldUdpSocket (replyPort);
     settings.receivePort = replyPort;
     settings.sendPort = oscPort;
     settings.launcher.port = oscPort;

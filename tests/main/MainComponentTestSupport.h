@@ -16,7 +16,7 @@ namespace testsupport
 BackendLink::Settings offlineBackend (const juce::File& folder);
 
 /** Backend settings for a stand-in that already listens on oscPort and replies to replyPort; the
-    launcher adopts it instead of starting another. */
+    launcher adopts it instead of starting another. A replyPort from heldUdpPort comes with its socket. */
 BackendLink::Settings standInBackend (const juce::File& folder, int oscPort, int replyPort);
 
 /** Three project takes on the track at `trackIndex` under the base name "Keys", each one note

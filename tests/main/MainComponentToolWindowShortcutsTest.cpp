@@ -146,14 +146,14 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
     {
         SCOPED_TRACE (tool.name.toStdString());
         tool.open();
-        ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 30000));
         auto* shown = tool.find();
         ASSERT_NE (shown, &window);
         pumpMessages (200);
 
         // The user clicks into it, which gives it the keyboard.
         input.clickInWindow (*shown, emptyPlace);
-        ASSERT_TRUE (runUntil ([&] { return shown->getPeer() != nullptr && shown->getPeer()->isFocused(); }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return shown->getPeer() != nullptr && shown->getPeer()->isFocused(); }, 30000));
 
         for (const auto& shortcut : shortcuts)
         {

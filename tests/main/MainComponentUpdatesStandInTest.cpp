@@ -28,8 +28,14 @@ protected:
     void SetUp() override
     {
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvane/agent_threads.json").deleteFile();
-        rig.appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (feedPort) + "/v1/manifest");
-        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        ASSERT_TRUE (rig.start ([this]
+                                {
+                                    const auto feedPort = rig.backend.getUpdateFeedPort();
+                                    rig.appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (feedPort)
+                                                                       + "/v1/manifest");
+                                }))
+            << rig.backend.getLog();
+        ASSERT_GT (rig.backend.getUpdateFeedPort(), 0) << rig.backend.getLog();
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
         output.createDirectory();
@@ -72,8 +78,8 @@ protected:
         return nullptr;
     }
 
-    const int feedPort = testsupport::freeTcpPort();
-    testsupport::StandInWindow rig { { "--no-fluidsynth", "--update-feed", "2.1.0", "--update-port", juce::String (feedPort),
+    // The feed takes a port of the system's choice and names it.
+    testsupport::StandInWindow rig { { "--no-fluidsynth", "--update-feed", "2.1.0", "--update-port", "0",
                                        "--rsi-proposal", "trap", "--rsi-proposal", "trap" } };
     std::unique_ptr<MainComponent>& window = rig.window;
     juce::File output { rig.temp.getChildFile ("output") };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport
@@ -23,12 +24,15 @@ struct StandInWindow
     {
     }
 
-    /** Starts the stand-in, then builds the window on a prepared engine; false when the stand-in
-        does not start (its log says why). */
-    bool start()
+    /** Starts the stand-in, runs beforeWindow (which may read the ports the stand-in named), then
+        builds the window on a prepared engine; false when the stand-in does not start (its log says why). */
+    bool start (const std::function<void()>& beforeWindow = {})
     {
         if (! backend.start())
             return false;
+
+        if (beforeWindow)
+            beforeWindow();
 
         engine.prepareToPlay (512, 44100.0);
         window = std::make_unique<MainComponent> (appState, engine,
@@ -59,8 +63,15 @@ struct StandInWindow
     bool closeForRestart()
     {
         window.reset();
+        // The window's reply port is held from the moment its bridge let it go.
+        replySocket = boundUdpSocket (replyPort);
         pumpMessages (20);
-        return runUntil ([&] { return ! backend.isRunning(); }, 10000);
+
+        if (! runUntil ([&] { return ! backend.isRunning(); }, 10000))
+            return false;
+
+        backend.holdPortsUntilRestart();
+        return true;
     }
 
     /** The second half: starts the stand-in again and opens a window on the fresh state, as starting
@@ -70,7 +81,9 @@ struct StandInWindow
         if (! backend.restart())
             return false;
 
-        window = std::make_unique<MainComponent> (state, engine, standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+        auto settings = standInBackend (temp.getFolder(), backend.getOscPort(), replyPort);
+        settings.boundReceiveSocket = std::move (replySocket);
+        window = std::make_unique<MainComponent> (state, engine, std::move (settings));
         return prepare (*window, output);
     }
 
@@ -87,7 +100,9 @@ struct StandInWindow
     }
 
     TempFolder temp;
-    const int replyPort = freeUdpPort();
+    // Held until the first window's bridge takes it; a window opened again binds the port itself.
+    const int replyPort = heldUdpPort();
+    std::shared_ptr<juce::DatagramSocket> replySocket; // between a close for a restart and the reopen
     HarmobackProcess backend;
     AppState appState;
     hxv::AudioEngine engine;

@@ -1,5 +1,10 @@
 #include "support/FakeOscPeer.h"
 
+#include "util/ChildSpawn.h"
+
+#include <map>
+#include <mutex>
+
 namespace testsupport
 {
 int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback)
@@ -23,6 +28,59 @@ int freeUdpPortKeptFree()
                                  return probe.bindToPort (port, "127.0.0.1");
                              },
                              freeUdpPort);
+}
+
+std::shared_ptr<juce::DatagramSocket> boundUdpSocket (int port)
+{
+    auto socket = std::make_shared<juce::DatagramSocket> (false);
+    socket->setEnablePortReuse (false);
+    // No child started meanwhile (a stand-in) may keep a copy that holds the port after the bridge closes it.
+    util::setCloseOnExec (socket->getRawSocketHandle());
+
+    // A given port may be taken already; the caller then binds it later as it would have.
+    if (! socket->bindToPort (port, "127.0.0.1"))
+        return port == 0 ? socket : nullptr;
+
+    return socket;
+}
+
+namespace
+{
+struct HeldUdpSockets
+{
+    std::mutex lock;
+    std::map<int, std::shared_ptr<juce::DatagramSocket>> byPort;
+};
+
+HeldUdpSockets& heldUdpSockets()
+{
+    static HeldUdpSockets held;
+    return held;
+}
+} // namespace
+
+int heldUdpPort()
+{
+    auto socket = boundUdpSocket();
+    const int port = socket->getBoundPort();
+    auto& held = heldUdpSockets();
+    const std::lock_guard<std::mutex> guard (held.lock);
+    held.byPort[port] = std::move (socket);
+    return port;
+}
+
+std::shared_ptr<juce::DatagramSocket> takeHeldUdpSocket (int port)
+{
+    auto& held = heldUdpSockets();
+    const std::lock_guard<std::mutex> guard (held.lock);
+    const auto found = held.byPort.find (port);
+
+    if (found == held.byPort.end())
+        return nullptr;
+
+    auto socket = std::move (found->second);
+    held.byPort.erase (found);
+    return socket;
 }
 
 int freeUdpPort()

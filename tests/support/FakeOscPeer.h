@@ -4,12 +4,26 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace testsupport
 {
-/** A port on the loopback interface that nothing holds right now (found by binding port 0). */
+/** A port on the loopback interface that nothing holds right now (found by binding port 0). Let go
+    at once, so another program may take it before the test uses it: for a port nothing listens on.
+    A port something must listen on is held from the start: see boundUdpSocket. */
 int freeUdpPort();
+
+/** A loopback socket bound to a port the system chose (or to the given one; null when that is
+    taken), without address reuse, held until the code under test takes it over
+    (OSCBridge::adoptReceiveSocket), so no program beside can take its port. */
+std::shared_ptr<juce::DatagramSocket> boundUdpSocket (int port = 0);
+
+/** The port of a boundUdpSocket kept in this process until takeHeldUdpSocket hands it on: for a
+    port the window's bridge will listen on (standInBackend gives the window the socket). */
+int heldUdpPort();
+/** The socket heldUdpPort keeps for the port, once; null for any other port. */
+std::shared_ptr<juce::DatagramSocket> takeHeldUdpSocket (int port);
 
 /** A free loopback port below the system's range of ports handed out on demand, so that no socket
     bound elsewhere to port 0 is given it: a server that ends and starts again finds it still free.

@@ -11,7 +11,6 @@ namespace testsupport
 namespace
 {
 constexpr int startTimeoutMs = 15000;
-constexpr int launchAttempts = 3;
 const char* const readyLine = "listening on udp";
 } // namespace
 
@@ -68,6 +67,14 @@ juce::String HarmobackProcess::getEndpoint (const juce::String& path) const
     return "http://127.0.0.1:" + juce::String (httpPort) + path;
 }
 
+int HarmobackProcess::getUpdateFeedPort() const
+{
+    const auto log = getLog();
+    return log.contains ("update feed on http://127.0.0.1:")
+               ? log.fromFirstOccurrenceOf ("update feed on http://127.0.0.1:", false, false).getIntValue()
+               : 0;
+}
+
 juce::String HarmobackProcess::getLog() const
 {
     return logFile.loadFileAsString();
@@ -80,22 +87,22 @@ bool HarmobackProcess::isRunning() const
 
 bool HarmobackProcess::start()
 {
-    for (int attempt = 0; attempt < launchAttempts; ++attempt)
-    {
-        // Another program may take a probed port before the service binds it; it then exits at once.
-        // The reply port was probed free and let go as well, so the next probe may hand it out again:
-        // the service would then listen where the window does and never reach it.
-        oscPort = freeUdpPort();
+    // The service binds ports the system chooses and says which; a port probed free and let go
+    // beforehand could be taken by a program beside it before the service binds it.
+    oscPort = 0;
+    httpPort = 0;
 
-        for (int probe = 0; probe < 10 && oscPort == replyPort; ++probe)
-            oscPort = freeUdpPort();
+    if (! launch())
+        return false;
 
-        httpPort = freeTcpPort();
+    const auto ready = getLog().fromFirstOccurrenceOf (readyLine, false, false);
+    oscPort = ready.fromFirstOccurrenceOf ("127.0.0.1:", false, false).getIntValue();
+    httpPort = ready.fromFirstOccurrenceOf ("http://127.0.0.1:", false, false).getIntValue();
 
-        if (launch())
-            return true;
-    }
+    if (oscPort > 0 && httpPort > 0)
+        return true;
 
+    kill();
     return false;
 }
 
@@ -115,6 +122,24 @@ void HarmobackProcess::kill()
 
     process->waitForExit (5000);
     process.reset();
+    holdPortsUntilRestart();
+}
+
+void HarmobackProcess::holdPortsUntilRestart()
+{
+    if (isRunning() || oscPort <= 0 || httpPort <= 0)
+        return;
+
+    heldOscPort = std::make_unique<juce::DatagramSocket> (false);
+    heldOscPort->setEnablePortReuse (false);
+
+    if (! heldOscPort->bindToPort (oscPort, "127.0.0.1"))
+        heldOscPort.reset();
+
+    heldHttpPort = std::make_unique<juce::StreamingSocket>();
+
+    if (! heldHttpPort->createListener (httpPort, "127.0.0.1"))
+        heldHttpPort.reset();
 }
 
 bool HarmobackProcess::launch()
@@ -140,6 +165,10 @@ bool HarmobackProcess::launch()
                                         "--home", home.getFullPathName(), "--verbose" };
     auto allArguments = arguments;
     allArguments.addArray (hooks);
+
+    // The ports are let go the moment before the service binds them again.
+    heldOscPort.reset();
+    heldHttpPort.reset();
 
     int errorNumber = 0;
     // A test run that crashes takes its stand-ins along instead of leaving their ports taken.

@@ -24,17 +24,22 @@ public:
     explicit HarmobackProcess (int replyPort, juce::StringArray hooks = {});
     ~HarmobackProcess();
 
-    /** Starts the service and waits until it listens. Ports taken in the meantime by another
-        program are replaced by fresh ones, a few times over. */
+    /** Starts the service on ports the system chooses and waits until it listens and says which. */
     bool start();
     /** Starts it again on the ports it had. */
     bool restart();
-    /** Ends it with SIGKILL, as a crash would, and reaps it. */
+    /** Ends it with SIGKILL, as a crash would, and reaps it; its ports stay held until a restart. */
     void kill();
+    /** Once it has ended on its own, takes its ports so that nothing beside takes them before a
+        restart, which lets them go just before the service binds them again. */
+    void holdPortsUntilRestart();
     bool isRunning() const;
 
     int getOscPort() const noexcept { return oscPort; }
     int getHttpPort() const noexcept { return httpPort; }
+    /** The port its update feed ("--update-feed", on "--update-port 0") took, as its log names it; 0
+        when it serves none. */
+    int getUpdateFeedPort() const;
     juce::String getEndpoint (const juce::String& path = "/") const;
     const juce::File& getHome() const noexcept { return home; }
     /** The output of the current run, for failure messages. */
@@ -57,6 +62,8 @@ private:
     juce::File home;
     juce::File logFile;
     std::unique_ptr<PosixProcess> process;
+    std::unique_ptr<juce::DatagramSocket> heldOscPort;
+    std::unique_ptr<juce::StreamingSocket> heldHttpPort;
 
     JUCE_DECLARE_NON_COPYABLE (HarmobackProcess)
 };

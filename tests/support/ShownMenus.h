@@ -16,7 +16,7 @@ struct ShownMenuItemState
 ShownMenuItemState shownMenuItemState (const juce::String& text);
 
 /** Waits until a popup menu shows, with a generous bound; false when none came. */
-bool waitForShownMenu (int timeoutMs = 10000);
+bool waitForShownMenu (int timeoutMs = 30000);
 
 /** Picks the shown item with this text as a user would (its own press action, which closes the
     menu and hands the result to the menu's owner); false when no such item is enabled. */

@@ -29,7 +29,6 @@ using Failure = LoopbackCapturer::LoopbackFailure;
 
 const Failure serverMissing { "Loopback unavailable", "Failed to connect to the PulseAudio server." };
 const Failure noOutput { "No output device", "No active playback device found." };
-const Failure noStream { "Loopback failed", "Could not create PulseAudio record stream." };
 const Failure noFormat { "Loopback failed", "Could not query PulseAudio sink format." };
 const Failure connectRefused { "Loopback failed", "PulseAudio monitor stream connect failed." };
 const Failure startRefused { "Loopback failed", "PulseAudio monitor stream start failed." };

@@ -6,6 +6,8 @@
 #include "main/instruments/ExpansionPresetChoices.h"
 #include "main/instruments/TrackInstrumentLoads.h"
 #include "state/AppState.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 InstrumentsArea::InstrumentsArea (AreaContext& context)
     : appState (context.appState),
@@ -20,6 +22,11 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
 
     panels.instrumentBrowser->addListener (this);
     panels.expansionBrowser->addListener (this);
+
+    // The pad deck and the track headers read their kits on the tracks' load worker.
+    if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
+        deck->setKitReader ([this] (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done)
+                            { readPadKit (trackIndex, file, std::move (done)); });
 }
 
 InstrumentsArea::~InstrumentsArea()
@@ -33,6 +40,9 @@ InstrumentsArea::~InstrumentsArea()
 
 void InstrumentsArea::shutdown()
 {
+    if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
+        deck->setKitReader ({});
+
     // Loads still running use the engine; they end before anything else goes.
     instrumentLoads.reset();
     closePluginEditorWindows();

@@ -10,6 +10,7 @@
 #include "ui/arrangement/SharedInstrumentCatalog.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
+#include "ui/pads/MpcPadDeckComponent.h"
 #include "util/DelayedCalls.h"
 #include "util/TaskThreads.h"
 
@@ -60,6 +61,8 @@ public:
     void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
     void noteTracksReplaced() { ++projectLoadToken; }
+    /** The track instrument loads running now. */
+    int getRunningLoadCount() const;
     /** The engine sync's load of a track's instrument file, run off the message thread. */
     void startTrackFileLoad (const TrackFileLoad& load);
 
@@ -157,6 +160,8 @@ private:
     std::vector<UI::SharedInstrumentCatalog::Entry> instrumentChooserEntries() const;
     /** The pad deck's Instrument menu gets the same choices as the track headers. */
     void refreshPadDeckInstrumentChoices();
+    /** The pad deck's kit reader: the kit is decoded on the track's load worker. */
+    void readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done);
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
 

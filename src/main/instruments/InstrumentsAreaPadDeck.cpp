@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "main/instruments/ExpansionPresetChoices.h"
+#include "main/instruments/TrackInstrumentLoads.h"
 #include "state/AppState.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -18,4 +19,35 @@ void InstrumentsArea::refreshPadDeckInstrumentChoices()
         expansionChoices = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
 
     deck->setInstrumentChoices (expansionChoices->byCategory(), instrumentChooserEntries());
+}
+
+int InstrumentsArea::getRunningLoadCount() const
+{
+    return instrumentLoads != nullptr ? instrumentLoads->getRunningCount() : 0;
+}
+
+void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done)
+{
+    if (instrumentLoads == nullptr)
+        return;
+
+    // The scratch sampler is the job's alone until its completion hands it on.
+    auto scratch = std::make_shared<hxv::MpcPadSampler>();
+    auto result = std::make_shared<hxv::MpcPadSampler::LoadResult>();
+    auto* engine = &audioEngine;
+
+    instrumentLoads->start (
+        trackIndex,
+        [engine, scratch, result, file]
+        {
+            *result = scratch->loadXpmKit (file, {}, engine->getFormatManager());
+            return result->success;
+        },
+        [scratch, result, file, done = std::move (done)] (bool)
+        {
+            if (! result->success && result->error.isEmpty())
+                result->error = "the kit could not be read: " + file.getFileName();
+
+            done (*result, *scratch);
+        });
 }

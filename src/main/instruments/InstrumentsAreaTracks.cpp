@@ -285,32 +285,22 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
     audioEngine.ensureTrackSlot (slot, true);
 
     const int token = projectLoadToken.load();
-    auto* engine = &audioEngine;
-    // Written by the worker and read only after its completion is posted.
-    auto error = std::make_shared<juce::String>();
 
-    // A kit's samples are decoded on the worker; the pads keep playing the old kit until the swap.
-    instrumentLoads->start (
-        trackIndex,
-        [engine, slot, file, error, token, &tokenSource = projectLoadToken]
-        {
-            if (tokenSource.load() != token)
-                return false;
-
-            const auto result = engine->loadPadKitFile (slot, file, {});
-            *error = result.error;
-            return result.success;
-        },
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, file, error, reporting] (bool ok)
+    // A kit's samples are decoded on the worker into a sampler of their own; the pads keep playing
+    // the old kit until they are swapped in here, and a kit the tracks moved on from never is.
+    readPadKit (
+        trackIndex, file,
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, file, reporting] (
+            const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
             auto& self = *weakThis;
 
-            if (! ok)
+            if (! result.success)
             {
-                self.frame.showStatusMessage ("Failed to load Sample Kit: " + (error->isNotEmpty() ? *error : file.getFileName()),
+                self.frame.showStatusMessage ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
                                               true);
                 return;
             }
@@ -320,6 +310,12 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
 
             if (! track.isValid())
                 return;
+
+            self.audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
+
+            // The first kit loaded is the one the pads play, as a kit loaded into the engine is.
+            if (self.audioEngine.getActivePadTrack() < 0)
+                self.audioEngine.setActivePadSampler (slot);
 
             const auto kitName = file.getFileNameWithoutExtension();
             {

@@ -132,16 +132,49 @@ void MpcPadDeckComponent::refreshFromProject()
                                                      ? (int) track[Project::IDs::midiChannel]
                                                      : juce::jmax (0, index));
 
-        // Pads already playing (a chop, a kit loaded in this session) are kept.
+        // Pads already playing (a chop, a kit loaded in this session) are kept, and a kit being read
+        // for the channel is not read again.
         if (engine.getPadSampler (channel).hasAnySample())
             continue;
 
-        const auto result = engine.loadPadKitFile (channel, juce::File (path), {});
+        if (const auto reading = projectKitReads.find (channel);
+            reading != projectKitReads.end() && reading->second == path)
+            continue;
 
-        if (result.success)
-            report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
-        else
-            report ("Failed to load Sample Kit: " + result.error);
+        projectKitReads[channel] = path;
+        const juce::File file (path);
+
+        readKit (index, file,
+                 [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this), channel, file, tree = track] (
+                     const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
+                 {
+                     if (safe == nullptr)
+                         return;
+
+                     auto& self = *safe;
+
+                     if (const auto reading = self.projectKitReads.find (channel);
+                         reading != self.projectKitReads.end() && reading->second == file.getFullPathName())
+                         self.projectKitReads.erase (reading);
+
+                     // The track went, or took another instrument or kit, or its pads were filled meanwhile.
+                     if (! tree.getParent().isValid()
+                         || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
+                         || tree[Project::IDs::mpcKitPath].toString().trim() != file.getFullPathName()
+                         || self.engine.getPadSampler (channel).hasAnySample())
+                         return;
+
+                     if (! result.success)
+                     {
+                         self.report ("Failed to load Sample Kit: " + result.error);
+                         return;
+                     }
+
+                     self.engine.getPadSampler (channel).copyPadsFrom (scratch);
+                     self.report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded)
+                                  + " pads)");
+                     self.repaint();
+                 });
     }
 
     repaint();
@@ -176,16 +209,48 @@ void MpcPadDeckComponent::kitMenuChosen (int item)
                              });
 }
 
-bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
+void MpcPadDeckComponent::readKit (int trackIndex, const juce::File& file, KitRead done)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    if (kitReader != nullptr)
+    {
+        kitReader (trackIndex, file, std::move (done));
+        return;
+    }
+
     hxv::MpcPadSampler scratch;
     const auto result = scratch.loadXpmKit (file, {}, engine.getFormatManager());
+    done (result, scratch);
+}
 
-    if (!result.success)
+void MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
+{
+    report ("Loading Sample Kit: " + file.getFileName() + "...");
+    const int trackAtStart = boundTrack;
+
+    readKit (createNewTrack ? -1 : trackAtStart, file,
+             [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this), file, createNewTrack, trackAtStart] (
+                 const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
+             {
+                 if (safe != nullptr)
+                     safe->kitFileRead (file, createNewTrack, trackAtStart, result, scratch);
+             });
+}
+
+void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTrack, int trackAtStart,
+                                       const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
+{
+    if (! result.success)
     {
         report ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()));
-        return false;
+        return;
+    }
+
+    // The deck was bound to another track while the kit was read: the kit was meant for the one before.
+    if (! createNewTrack && boundTrack != trackAtStart)
+    {
+        report ("Sample Kit not loaded: the track changed while " + file.getFileName() + " was read");
+        return;
     }
 
     // A kit loaded into the bound track is one undo step; one on a new track is part of adding it.
@@ -221,7 +286,6 @@ bool MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTra
 
     report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
     repaint();
-    return true;
 }
 
 void MpcPadDeckComponent::setChopEditorPoppedOut (bool poppedOut)

@@ -8,6 +8,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <map>
+
 /** The sixteen-pad deck of a pad track. It takes computer keys only while its "Pad Keys" switch
     is on. Message thread only. */
 class MpcPadDeckComponent : public juce::Component
@@ -55,8 +58,20 @@ public:
         virtual void mpcPadInstrumentChosen (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
     };
 
+    /** Called on the message thread with a kit read into a sampler of its own. */
+    using KitRead = std::function<void (const hxv::MpcPadSampler::LoadResult&, const hxv::MpcPadSampler&)>;
+    /** Reads a kit file off the message thread for the track (-1: one not made yet) and calls back
+        on the message thread; a newer read for the same track drops an older one's callback. */
+    using KitReader = std::function<void (int trackIndex, const juce::File&, KitRead)>;
+
     MpcPadDeckComponent (hxv::AudioEngine& engine, Project::ProjectState& project);
     ~MpcPadDeckComponent() override;
+
+    /** The window hands the deck the worker its instrument loads run on; without one, kits are read
+        at once. */
+    void setKitReader (KitReader reader) { kitReader = std::move (reader); }
+    /** Reads a kit with the reader; every kit the deck and the track headers load goes this way. */
+    void readKit (int trackIndex, const juce::File& file, KitRead done);
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
@@ -76,11 +91,12 @@ public:
     bool hasChopEditor() const noexcept { return true; }
     /** Shows the chop editor, with or without a sample: in the deck, or its window brought to the front. */
     void showChopEditor();
-    /** Reads an MPC drum program into a scratch sampler; on success the listeners name the pad
-        channel that takes it (a new pad track when asked), the pads go there and into the bound
-        track of the project, and "Loaded Sample Kit: <name> (<n> pads)" is reported. A failure
-        changes nothing and reports "Failed to load Sample Kit: <reason>". */
-    bool loadKitFile (const juce::File& file, bool createNewTrack);
+    /** Reads an MPC drum program into a scratch sampler ("Loading Sample Kit: <file>..." meanwhile);
+        once read the listeners name the pad channel that takes it (a new pad track when asked), the
+        pads go there and into the bound track of the project, and "Loaded Sample Kit: <name>
+        (<n> pads)" is reported. A failure changes nothing and reports "Failed to load Sample Kit:
+        <reason>". */
+    void loadKitFile (const juce::File& file, bool createNewTrack);
     /** Where the kit chooser starts: Documents/Orvane/UserKits when it exists, else Documents. */
     static juce::File defaultKitFolder();
     /** Shows a sample with its slices in the deck's chop editor, above the pads. */
@@ -169,6 +185,8 @@ private:
     double askGridStep();
     /** Shows a text of the deck's own and hands it to the listeners. */
     void report (const juce::String& text);
+    void kitFileRead (const juce::File& file, bool createNewTrack, int trackAtStart,
+                      const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch);
 
     hxv::AudioEngine& engine;
     Project::ProjectState& project;
@@ -191,6 +209,8 @@ private:
     juce::TextButton stepButton{ "Step" }, repeatButton{ "Repeat" }, timingCorrectButton{ "Timing Correct" };
     juce::TextButton chopButton{ "Chop" }, kitButton{ "Kit" };
     std::unique_ptr<juce::FileChooser> kitChooser;
+    KitReader kitReader;
+    std::map<int, juce::String> projectKitReads; // pad channel -> the kit file read for it from the project
     juce::ComboBox divisionChoice;
     juce::TextButton instrumentButton { "Instrument..." };
     std::shared_ptr<UI::SharedInstrumentCatalog> instrumentChoices = UI::getDefaultSharedInstrumentCatalog();

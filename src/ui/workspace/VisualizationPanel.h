@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 class FloatingToolWindow;
@@ -380,6 +381,10 @@ private:
     void makePadSlot (int channel);
     void switchToLiveMixForPads();
     void markPadTrack (int trackIndex);
+    /** A track header's kit, read off the message thread: it goes onto the track unless the track
+        went or took a newer choice meanwhile. */
+    void headerKitRead (int trackIndex, int channel, const juce::File& file, int choice, const juce::ValueTree& trackAtStart,
+                        const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch);
     void refreshAfterPadChange();
     void showPadDeckInView();
     void reportStatus (const juce::String& text, bool isError);
@@ -507,6 +512,7 @@ private:
 
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
+    std::map<int, int> instrumentChoiceCounts; // per track: header choices made so far
     bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
     bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
     bool fxParameterStepOpen = false; // a device knob's values join the undo step its first value opened

@@ -241,55 +241,25 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
         }
     };
 
+    // Every choice for the track counts, so a kit read that ends after a newer choice is dropped.
+    const int choice = ++instrumentChoiceCounts[t];
+
     if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
     {
         const auto rest = instrumentId.substring (8).trim();
         const auto file = juce::File::isAbsolutePath (rest) ? juce::File (rest)
                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (rest);
-        const auto result = engine.loadPadKitFile (c, file, {});
+        reportStatus ("Loading Sample Kit: " + file.getFileName() + "...", false);
 
-        if (!result.success)
-        {
-            reportStatus ("Failed to load Sample Kit: "
-                              + (result.error.isNotEmpty() ? result.error : stemPathFileName (rest)),
-                          true);
-            return;
-        }
-
-        makePadSlot (c);
-        switchToLiveMixForPads();
-        auto& sampler = engine.getPadSampler (c);
-        const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
-        std::array<hxv::MpcPadSettings, 16> pads;
-        int filled = 0;
-
-        for (int pad = 0; pad < 16; ++pad)
-        {
-            pads[(size_t) pad] = sampler.getPadSettings (pad);
-            filled += sampler.padHasSample (pad) ? 1 : 0;
-        }
-
-        {
-            const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
-            auto tree = project.getOrCreateTrack (t);
-            tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
-            tree.setProperty (IDs::mpcKitName, kitName, nullptr);
-            tree.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
-            project.setTrackPadKit (t, pads, kitName, file.getFullPathName(), nullptr);
-        }
-
-        markPadTrack (t);
-        refreshViews();
-
-        if (isSelected || isActive)
-        {
-            bindPadDeckToTrack();
-            const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
-            padDeck->writePadsToProject();
-            padDeck->repaint();
-        }
-
-        reportStatus ("Loaded Sample Kit: " + kitName + " (" + juce::String (filled) + " pads)", false);
+        // The samples are decoded off the message thread; the track changes once they are in.
+        padDeck->readKit (t, file,
+                          [weak = juce::WeakReference<VisualizationPanel> (this), t, c, file, choice,
+                           tree = existing] (const hxv::MpcPadSampler::LoadResult& result,
+                                             const hxv::MpcPadSampler& scratch)
+                          {
+                              if (auto* panel = weak.get())
+                                  panel->headerKitRead (t, c, file, choice, tree, result, scratch);
+                          });
         return;
     }
 
@@ -332,6 +302,79 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
     updatePadDeckTrackFlag();
     // The main component loads the choice into the track's slot.
     listeners.call ([t, &instrumentId] (Listener& l) { l.trackInstrumentChangeRequested (t, instrumentId); });
+}
+
+void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, int choice, const juce::ValueTree& trackAtStart,
+                                        const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
+{
+    auto& project = appState.getProjectState();
+
+    // A newer choice for the track, or the track removed or moved meanwhile: this kit is no longer wanted.
+    if (project.getTrack (t) != trackAtStart)
+    {
+        reportStatus ("Sample Kit not loaded: its track was removed while " + file.getFileName() + " was read", false);
+        return;
+    }
+
+    if (instrumentChoiceCounts[t] != choice)
+    {
+        // The newer choice has said what it did; this one only must not undo it.
+        DBG ("Sample Kit " << file.getFileName() << " dropped: track " << (t + 1) << " took another choice meanwhile");
+        return;
+    }
+
+    if (!result.success)
+    {
+        reportStatus ("Failed to load Sample Kit: " + (result.error.isNotEmpty() ? result.error : file.getFileName()),
+                      true);
+        return;
+    }
+
+    const Project::ProjectState::InstrumentChangeStep step (project, t);
+    makePadSlot (c);
+    engine.getPadSampler (c).copyPadsFrom (scratch);
+    switchToLiveMixForPads();
+    const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
+    std::array<hxv::MpcPadSettings, 16> pads;
+    int filled = 0;
+
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        pads[(size_t) pad] = scratch.getPadSettings (pad);
+        filled += scratch.padHasSample (pad) ? 1 : 0;
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
+        auto tree = project.getOrCreateTrack (t);
+        tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
+        tree.setProperty (IDs::mpcKitName, kitName, nullptr);
+        tree.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
+        project.setTrackPadKit (t, pads, kitName, file.getFullPathName(), nullptr);
+    }
+
+    markPadTrack (t);
+    const bool isSelected = t == selectedTrack;
+    const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
+
+    if (isSelected && !synthSyncInProgress)
+        refreshSelectedTrackPanels();
+
+    if (isActive)
+    {
+        updatePianoRollLanes();
+        pianoRoll->repaint();
+    }
+
+    if (isSelected || isActive)
+    {
+        bindPadDeckToTrack();
+        const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
+        padDeck->writePadsToProject();
+        padDeck->repaint();
+    }
+
+    reportStatus ("Loaded Sample Kit: " + kitName + " (" + juce::String (filled) + " pads)", false);
 }
 
 //==============================================================================

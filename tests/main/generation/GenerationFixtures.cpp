@@ -79,9 +79,11 @@ WorkflowRig::~WorkflowRig()
 
 bool WorkflowRig::connectToFakePeer()
 {
-    const int receivePort = freeUdpPort();
+    auto receiveSocket = boundUdpSocket();
+    const int receivePort = receiveSocket->getBoundPort();
     peer = std::make_unique<FakeOscPeer> (receivePort);
     bridge = std::make_unique<OSCBridge> (receivePort, peer->getPort(), "127.0.0.1");
+    bridge->adoptReceiveSocket (std::move (receiveSocket));
     bridge->addListener (&forwarder);
     workflow.setBridge (bridge.get());
     return bridge->connect() && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; });

@@ -38,7 +38,7 @@ protected:
     }
 
     testsupport::TempFolder temp;
-    int replyPort = testsupport::freeUdpPort();
+    int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
     AppState appState { temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;

@@ -57,7 +57,7 @@ std::vector<NoteKey> trackNotes (Project::ProjectState& project, int trackIndex)
 TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
 {
     testsupport::TempFolder temp;
-    const int replyPort = testsupport::freeUdpPort();
+    const int replyPort = testsupport::heldUdpPort();
     testsupport::HarmobackProcess backend { replyPort, { "--no-fluidsynth" } };
     ASSERT_TRUE (backend.start()) << backend.getLog();
 

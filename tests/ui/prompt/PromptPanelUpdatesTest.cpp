@@ -57,8 +57,8 @@ class PromptPanelUpdateTest : public PromptPanelTest
 protected:
     void startFeed (juce::StringArray faults = {}, double delaySeconds = 0.0)
     {
-        const int port = testsupport::freeTcpPort();
-        juce::StringArray hooks { "--no-fluidsynth", "--update-feed", "2.1.0", "--update-port", juce::String (port) };
+        // The feed takes a port of the system's choice and names it.
+        juce::StringArray hooks { "--no-fluidsynth", "--update-feed", "2.1.0", "--update-port", "0" };
 
         for (const auto& f : faults)
             hooks.addArray ({ "--update-fault", f });
@@ -68,7 +68,8 @@ protected:
 
         feed = std::make_unique<testsupport::HarmobackProcess> (testsupport::freeUdpPort(), hooks);
         ASSERT_TRUE (feed->start()) << feed->getLog();
-        appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (port) + "/v1/manifest");
+        ASSERT_GT (feed->getUpdateFeedPort(), 0) << feed->getLog();
+        appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (feed->getUpdateFeedPort()) + "/v1/manifest");
         panel.reset();
         makePanel();
         panel->getUpdateClient().setDownloadFolder (temp.getChildFile ("updates"));

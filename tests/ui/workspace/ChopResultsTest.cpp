@@ -146,9 +146,12 @@ TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackCount() >= 1; }));
     recorder.calls.clear();
     panel.instrumentSelected (0, "MPC_KIT: " + temp.getChildFile ("gone/Missing Kit.xpm").getFullPathName());
-    ASSERT_EQ (recorder.calls.size(), 1);
-    EXPECT_TRUE (recorder.calls[0].startsWith ("16 Failed to load Sample Kit: ")) << recorder.calls[0];
-    EXPECT_TRUE (recorder.calls[0].endsWith (" 1")) << "reported as an error";
+    // "Loading" while the kit is read, then the failure.
+    ASSERT_EQ (recorder.calls.size(), 2);
+    EXPECT_TRUE (recorder.calls[0].startsWith ("16 Loading Sample Kit: Missing Kit.xpm...")) << recorder.calls[0];
+    EXPECT_TRUE (recorder.calls[0].endsWith (" 0")) << "no error";
+    EXPECT_TRUE (recorder.calls[1].startsWith ("16 Failed to load Sample Kit: ")) << recorder.calls[1];
+    EXPECT_TRUE (recorder.calls[1].endsWith (" 1")) << "reported as an error";
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "default_sine") << "a failed kit leaves the track untouched";
 
     const std::pair<const char*, bool> guesses[] { { "default_sine", false }, { "", false },
