@@ -30,6 +30,7 @@ public:
 
     void start (int trackIndex, Job job, Done done);
     bool isBusy (int trackIndex) const;
+    int getRunningCount() const noexcept { return shared->running.load(); }
 
 private:
     struct Request
