@@ -1,6 +1,7 @@
 #include "support/DisplayInput.h"
 
 #include "support/TestSupport.h"
+#include "support/XWindowProbe.h"
 #include "support/XlibConnection.h"
 
 #include <utility>
@@ -308,14 +309,53 @@ void DisplayInput::clickInWindow (juce::Component& topLevel, juce::Point<int> lo
         clickAt (screenPositionIn (topLevel, local));
 }
 
-juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local) const
+void DisplayInput::waitUntilOnTheScreen (juce::Component& topLevel)
 {
-    auto* top = target.getTopLevelComponent();
-    auto* peer = top->getPeer();
+    static XWindowProbe probe;
+    auto* peer = topLevel.getPeer();
+
+    if (! isAvailable() || peer == nullptr || ! probe.isAvailable())
+        return;
+
+    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    if (stillWindow == peer->getNativeHandle() && screenPositionIn (topLevel, {}) == stillAt
+        && probe.mapState (window) == XWindowProbe::MapState::viewable)
+        return;
+
+    runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 30000);
+
+    auto last = screenPositionIn (topLevel, {});
+    runUntil ([&]
+              {
+                  pumpMessages (100);
+                  const auto now = screenPositionIn (topLevel, {});
+                  const bool still = now == last;
+                  last = now;
+                  return still;
+              },
+              30000);
+
+    stillWindow = peer->getNativeHandle();
+    stillAt = last;
+}
+
+juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local)
+{
+    // The place in the window is taken first: what the hand waits through may rebuild the target
+    // (a row built again by a reply) where it was.
+    juce::Component::SafePointer<juce::Component> top (target.getTopLevelComponent());
     const auto inTop = top->getLocalPoint (&target, local);
+    const auto fallback = target.localPointToGlobal (local);
+    waitUntilOnTheScreen (*top);
+
+    if (top == nullptr)
+        return fallback;
+
+    auto* peer = top->getPeer();
 
     if (peer == nullptr || x->translateCoordinates == nullptr)
-        return target.localPointToGlobal (local);
+        return fallback;
 
     int x0 = 0, y0 = 0;
     Window child = 0;

@@ -69,15 +69,21 @@ public:
     /** Hands the key's press and release to the display and returns at once, before the framework
         has read them: for timing from the key to what the window then shows. */
     void sendKey (const juce::KeyPress& key);
+    /** A hand aims at a window once the display shows it and the window manager (if any) has
+        stopped moving it (it may centre a dialog on its owner after mapping it). */
+    void waitUntilOnTheScreen (juce::Component& topLevel);
 
 private:
     void settle();
-    /** Where `local` in the target is on the display, from where the display has put its window. */
-    juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local) const;
+    /** Where `local` in the target is on the display, once its window stays where it is. */
+    juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);
 
     struct Library;
     std::unique_ptr<Library> x;
     juce::Point<int> pointer { -1, -1 }; // where this hand last left the pointer
+    // The window last seen still, and where: a window that has not moved since needs no new wait.
+    void* stillWindow = nullptr;
+    juce::Point<int> stillAt;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayInput)
 };

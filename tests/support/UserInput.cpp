@@ -3,7 +3,6 @@
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/WindowManagerFocus.h"
-#include "support/XWindowProbe.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -37,37 +36,7 @@ DisplayInput& hand()
 }
 
 /** A hand clicks a window once the display shows it, where the window manager (if any) put it. */
-void waitUntilOnTheScreen (juce::Component& top)
-{
-    static XWindowProbe probe;
-    // The last window seen to stay put: the clicks after the first into it aim at once.
-    static unsigned long settledWindow = 0;
-    auto* peer = top.getPeer();
-
-    if (peer == nullptr || ! probe.isAvailable())
-        return;
-
-    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
-
-    if (window == settledWindow && probe.mapState (window) == XWindowProbe::MapState::viewable)
-        return;
-
-    runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 30000);
-
-    // A window manager may still move a window it has just framed (it centres a dialog on its
-    // owner): the hand aims once the window stays where it is.
-    auto last = hand().screenPositionIn (top, {});
-    runUntil ([&]
-              {
-                  pumpMessages (100);
-                  const auto now = hand().screenPositionIn (top, {});
-                  const bool still = now == last;
-                  last = now;
-                  return still;
-              },
-              30000);
-    settledWindow = window;
-}
+void waitUntilOnTheScreen (juce::Component& top) { hand().waitUntilOnTheScreen (top); }
 
 /** A hand types once the window it types into looks active: a window that has not got the
     display's keyboard by then shows the application's fault. */
@@ -84,8 +53,10 @@ juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
     if (top.getPeer() == nullptr)
         throw std::logic_error ("a hand clicks only what is on the screen: put the window on the desktop first");
 
+    // The place in the window is taken before the wait, which may rebuild the target where it was.
+    const auto inTop = top.getLocalPoint (&target, local);
     waitUntilOnTheScreen (top);
-    return hand().screenPositionIn (top, top.getLocalPoint (&target, local));
+    return hand().screenPositionIn (top, inTop);
 }
 } // namespace
 
