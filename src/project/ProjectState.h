@@ -248,6 +248,8 @@ public:
     juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
     TrackChannelMap buildTrackChannelMap() const;
     double getBpm (double fallback) const;
+    /** True when the song holds a tempo of its own that getBpm returns. */
+    bool hasStoredBpm() const;
     /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
     void importMidiFile (const juce::File& file);
     /** The same for a file readMidiImport has read, perhaps on another thread. */

@@ -652,6 +652,7 @@ void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
 
 void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 {
+    liveMidiUpdates.fetch_add (1, std::memory_order_relaxed);
     midiPlayer.updateSequenceLive (std::move (sequence), midiRecordMode.load());
 
     if (transportState.load() == 2 && ! usesAudioFileSource() && ! midiPlayer.isPlaying())

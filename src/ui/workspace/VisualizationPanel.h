@@ -434,10 +434,8 @@ private:
     void audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property);
     void audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void schedulePadRefresh();
-    void scheduleMidiClipRefresh();
     void scheduleFxRefresh();
     void runPadRefresh();
-    void runMidiClipRefresh();
     void runFxRefresh (int generation);
 
     // Children's callbacks
@@ -520,7 +518,7 @@ private:
 
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
-    bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
+    bool padRefreshPending = false, fxRefreshPending = false;
     bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
     int fxRefreshGeneration = 0;
 
