@@ -103,7 +103,7 @@ public:
         song or file brings with it rather than an edit of the user's. */
     void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre,
                             bool undoable = true);
-    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath);
+    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath, bool undoable = true);
     juce::ValueTree getInstrumentsNode();
     /** The track's "INSTRUMENTS" entry (made when missing), with no undo step of its own. */
     void changeInstrument (int trackIndex, const juce::String& name, const juce::String& path);

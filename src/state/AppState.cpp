@@ -202,7 +202,7 @@ void AppState::setGeneratedFiles (const juce::String& midiPath, const juce::Stri
 {
     params.midiPath = midiPath;
     params.audioPath = audioPath;
-    projectState.setGeneratedFiles (midiPath, audioPath);
+    projectState.setGeneratedFiles (midiPath, audioPath, recordGenerationData);
     modified = true;
 }
 

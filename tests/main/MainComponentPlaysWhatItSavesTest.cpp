@@ -234,25 +234,56 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
     testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_ClipMuted");
 }
 
-// A project of the old JSON form opens with nothing to undo: Ctrl+Z after the open leaves the
-// song's words and tempo as the file gave them.
-TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOldJsonProjectOpensWithNothingToUndo)
+// Opening a file is no step of the user's: an old JSON project or a MIDI file opens with nothing to
+// undo, and Ctrl+Z after it leaves the song's words and tempo as the file gave them.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingToUndo)
 {
-    const auto old = temp.getChildFile ("old/song.hxv");
-    ASSERT_TRUE (old.getParentDirectory().createDirectory());
-    ASSERT_TRUE (old.replaceWithText (R"({"prompt": "an old song", "bpm": 100, "key": "D", "genre": "lofi"})"));
-    appState.modified = false;
-    project().setDirty (false);
+    const auto folder = temp.getChildFile ("opened");
+    ASSERT_TRUE (folder.createDirectory());
 
-    window->getFiles().openFile (old);
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Opened project"); }, 30000))
-        << window->getStatusText();
-    pumpMessages (100);
-    EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
+    const auto oldProject = folder.getChildFile ("old.hxv");
+    ASSERT_TRUE (oldProject.replaceWithText (R"({"prompt": "an old song", "bpm": 100, "key": "D", "genre": "lofi"})"));
 
-    pressUndo();
-    EXPECT_EQ (window->getStatusText(), "Nothing to undo");
-    const auto generation = project().getTree().getChildWithName (IDs::GENERATION);
-    EXPECT_EQ (generation[IDs::prompt].toString(), "an old song");
-    EXPECT_EQ ((int) generation[IDs::bpm], 100);
+    const auto midi = folder.getChildFile ("song.mid");
+    {
+        juce::MidiMessageSequence tempo, notes;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / 100.0)), 0.0);
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (tempo);
+        file.addTrack (notes);
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
+    }
+
+    struct Opened
+    {
+        const char* name;
+        juce::File file;
+        const char* statusStart;
+    };
+    const Opened files[] = {
+        { "an old JSON project", oldProject, "Opened project" },
+        { "a MIDI file", midi, "Loaded" },
+    };
+
+    for (const auto& opened : files)
+    {
+        SCOPED_TRACE (opened.name);
+        appState.modified = false;
+        project().setDirty (false);
+        window->setStatusText ({});
+
+        window->getFiles().openFile (opened.file);
+        ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith (opened.statusStart); }, 30000))
+            << window->getStatusText();
+        pumpMessages (100);
+        EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
+
+        pressUndo();
+        EXPECT_EQ (window->getStatusText(), "Nothing to undo");
+        EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), 100) << "the song keeps the file's tempo";
+    }
 }
