@@ -423,6 +423,8 @@ public:
     void updateMidiFileLive (const juce::MidiFile& file);
     /** The same with a sequence already prepared; the message thread never waits for a block. */
     void updateSequenceLive (std::unique_ptr<PlaySequence> sequence);
+    /** How many live MIDI updates the engine has taken, so a caller can see one edit cost one. */
+    int getLiveMidiUpdateCount() const noexcept { return liveMidiUpdates.load (std::memory_order_relaxed); }
     /** The file is read first; one that does not load changes nothing. */
     bool loadMidiFile (const juce::File& file);
     /** The same for a file already read, perhaps on another thread. */
@@ -628,6 +630,7 @@ private:
     std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
     juce::CriticalSection slotListLock;
     mutable std::atomic<int> slotReaders { 0 };
+    std::atomic<int> liveMidiUpdates { 0 };
     std::atomic<int> soloedSlotCount { 0 }; // kept by the slots themselves, so note-ons need no list
 
     juce::SpinLock previewLock;

@@ -144,8 +144,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     loadInstrumentCatalogueAndExpansions();
     syncTracksToEngine();
 
+    // A new song plays the tempo the window shows and a save writes; the tree holds it from the
+    // start, so the MIDI built from it and a reopened copy play the same.
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
-    setTempoEverywhere (tempo, false);
+    setTempoEverywhere (tempo, ! appState.getProjectState().hasStoredBpm());
     transportBar->setBpm (tempo);
 
     // A fresh start has nothing to save.

@@ -103,7 +103,7 @@ public:
         song or file brings with it rather than an edit of the user's. */
     void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre,
                             bool undoable = true);
-    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath);
+    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath, bool undoable = true);
     juce::ValueTree getInstrumentsNode();
     /** The track's "INSTRUMENTS" entry (made when missing), with no undo step of its own. */
     void changeInstrument (int trackIndex, const juce::String& name, const juce::String& path);
@@ -253,6 +253,8 @@ public:
     juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
     TrackChannelMap buildTrackChannelMap() const;
     double getBpm (double fallback) const;
+    /** True when the song holds a tempo of its own that getBpm returns. */
+    bool hasStoredBpm() const;
     /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
     void importMidiFile (const juce::File& file);
     /** The same for a file readMidiImport has read, perhaps on another thread. */

@@ -25,7 +25,7 @@ void ProjectState::setGenerationData (const juce::String& prompt, int bpm, const
     generation.setProperty (IDs::genre, genre, um);
 }
 
-void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath)
+void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath, bool undoable)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto generation = tree.getChildWithName (IDs::GENERATION);
@@ -33,9 +33,13 @@ void ProjectState::setGeneratedFiles (const juce::String& midiPath, const juce::
     if (! generation.isValid())
         return;
 
-    undoManager.beginNewTransaction ("Update Generated Files");
-    generation.setProperty (IDs::midiPath, midiPath, &undoManager);
-    generation.setProperty (IDs::audioPath, audioPath, &undoManager);
+    auto* um = undoable ? &undoManager : nullptr;
+
+    if (undoable)
+        undoManager.beginNewTransaction ("Update Generated Files");
+
+    generation.setProperty (IDs::midiPath, midiPath, um);
+    generation.setProperty (IDs::audioPath, audioPath, um);
 }
 
 juce::ValueTree ProjectState::getInstrumentsNode()

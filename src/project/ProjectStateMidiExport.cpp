@@ -219,17 +219,18 @@ double ProjectState::getBpm (double fallback) const
 
     fallback = juce::jlimit (30.0, 300.0, fallback);
 
+    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
+}
+
+bool ProjectState::hasStoredBpm() const
+{
     const auto generation = tree.getChildWithName (IDs::GENERATION);
 
-    if (generation.isValid() && generation.hasProperty (IDs::bpm))
-    {
-        const double bpm = generation.getProperty (IDs::bpm);
+    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
+        return false;
 
-        if (std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0)
-            return bpm;
-    }
-
-    return fallback;
+    const double bpm = generation.getProperty (IDs::bpm);
+    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
 }
 
 TrackChannelMap ProjectState::buildTrackChannelMap() const

@@ -208,7 +208,7 @@ void AppState::setGeneratedFiles (const juce::String& midiPath, const juce::Stri
     ORVANE_ASSERT_MESSAGE_THREAD;
     params.midiPath = midiPath;
     params.audioPath = audioPath;
-    projectState.setGeneratedFiles (midiPath, audioPath);
+    projectState.setGeneratedFiles (midiPath, audioPath, recordGenerationData);
     modified = true;
 }
 

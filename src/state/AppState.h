@@ -125,8 +125,9 @@ public:
     void setKey (const juce::String& key);
     void setGenre (const juce::String& genre);
 
-    /** While one lives, the generation data written here joins no undo step: what an arriving song
-        says of itself (its genre, its tempo) is no edit of the user's to take back. */
+    /** While one lives, the generation data and generated files written here join no undo step:
+        what an arriving song or an opened file says of itself (its genre, its tempo, its files) is
+        no edit of the user's to take back. */
     class UnrecordedGenerationData
     {
     public:

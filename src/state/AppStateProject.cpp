@@ -120,8 +120,11 @@ bool AppState::loadLegacyJsonProject (const juce::File& file)
     projectState.resetToDefaultProject();
     projectState.dirty = false;
 
-    // The generation data edit leaves the project changed and undoable, as an import would.
-    writeGenerationData();
+    // The generation data leaves the project changed, but opening a file is no step to undo.
+    {
+        const UnrecordedGenerationData opened (*this);
+        writeGenerationData();
+    }
     finishLoad (file, false);
     return true;
 }
@@ -149,7 +152,11 @@ bool AppState::saveProject (const juce::File& file)
     if (isMidiFileName (file))
         return exportMidi (file);
 
-    writeGenerationData();
+    // A save is no edit: Ctrl+Z after it still takes back the user's last one.
+    {
+        const UnrecordedGenerationData saving (*this);
+        writeGenerationData();
+    }
 
     const auto target = file.getParentDirectory();
     const auto base = currentFile.isNotEmpty() ? juce::File (currentFile).getParentDirectory() : target;

@@ -26,6 +26,7 @@ orvane_tests(
     MainComponentControlsTest.cpp
     MainComponentDuplicateTrackTest.cpp
     MainComponentEngineFollowTest.cpp
+    MainComponentPlaysWhatItSavesTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp

@@ -179,15 +179,16 @@ TEST_F (AppStateProjectTest, SaveAsElsewhereKeepsThePathsOfFilesLeftBehindAbsolu
                "sf2:" + pianoFile.getFullPathName());
 }
 
-TEST_F (AppStateProjectTest, SavingWritesTheGenerationDataAsAnUndoableEdit)
+TEST_F (AppStateProjectTest, SavingWritesTheGenerationDataOutsideTheUndoList)
 {
     auto app = makeState();
     auto& project = app->getProjectState();
     project.tree.getChildWithName (IDs::GENERATION).removeAllProperties (nullptr);
     project.undoManager.clearUndoHistory();
+    project.addMidiTrack ("Edited", {}, true);
 
     ASSERT_TRUE (app->saveProject (songFolder.getChildFile ("song.hxv")));
-    EXPECT_EQ (project.undoManager.getUndoDescription(), "Update Generation Data");
+    EXPECT_EQ (project.undoManager.getUndoDescription(), "Add MIDI Track") << "the save added a step of its own";
     EXPECT_EQ ((int) project.tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm), 90);
     EXPECT_FALSE (project.dirty);
 }
@@ -285,7 +286,7 @@ TEST_F (AppStateProjectTest, LegacyJsonProjectOpensAsTheDefaultProjectWithItsGen
     EXPECT_FALSE (generation.hasProperty (IDs::midiPath)); // kept in the application state only
     EXPECT_TRUE (project.dirty);
     EXPECT_FALSE (app->modified);
-    EXPECT_EQ (project.undoManager.getUndoDescription(), "Update Generation Data");
+    EXPECT_FALSE (project.undoManager.canUndo()) << "the open left a step to undo";
     EXPECT_EQ (app->currentFile, file.getFullPathName());
     EXPECT_TRUE (app->renderedContent);
 

@@ -650,6 +650,7 @@ void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
 
 void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 {
+    liveMidiUpdates.fetch_add (1, std::memory_order_relaxed);
     midiPlayer.updateSequenceLive (std::move (sequence), midiRecordMode.load());
 
     if (transportState.load() == TransportState::playing && ! usesAudioFileSource() && ! midiPlayer.isPlaying())

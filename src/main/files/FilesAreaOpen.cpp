@@ -266,6 +266,7 @@ void FilesArea::openAudioFile (const juce::File& file)
         return;
     }
 
+    const AppState::UnrecordedGenerationData opened (appState);
     const auto twin = file.withFileExtension (".mid");
     const bool hasTwin = twin.existsAsFile();
     appState.setGeneratedFiles (hasTwin ? twin.getFullPathName() : juce::String(), file.getFullPathName());
@@ -297,6 +298,8 @@ void FilesArea::openAudioFile (const juce::File& file)
 
 void FilesArea::openMidiFile (Project::MidiImport&& import)
 {
+    // What the file says of itself (its key, genre and tempo) is no step of the user's to undo.
+    const AppState::UnrecordedGenerationData opened (appState);
     const auto file = import.file;
     const auto genreId = frame.getGenerationGenreId();
 

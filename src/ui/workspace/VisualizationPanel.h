@@ -426,10 +426,8 @@ private:
     void audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property);
     void audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void schedulePadRefresh();
-    void scheduleMidiClipRefresh();
     void scheduleFxRefresh();
     void runPadRefresh();
-    void runMidiClipRefresh();
     void runFxRefresh (int generation);
 
     // Children's callbacks
@@ -513,7 +511,7 @@ private:
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
     std::map<int, int> instrumentChoiceCounts; // per track: header choices made so far
-    bool padRefreshPending = false, midiClipRefreshPending = false, fxRefreshPending = false;
+    bool padRefreshPending = false, fxRefreshPending = false;
     bool padTreeSyncSuppressed = false, fxSyncInProgress = false, synthSyncInProgress = false;
     bool fxParameterStepOpen = false; // a device knob's values join the undo step its first value opened
     int fxRefreshGeneration = 0;

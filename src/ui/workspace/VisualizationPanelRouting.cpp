@@ -80,9 +80,6 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
         trackPropertyChanged (tree, property);
     else if (type == IDs::AUDIO_CLIP)
         audioClipPropertyChanged (tree, property);
-    else if (type == IDs::MIDI_CLIP
-             && (property == IDs::clipMuted || property == IDs::startBeats || property == IDs::endBeats))
-        scheduleMidiClipRefresh();
 }
 
 void VisualizationPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -112,9 +109,6 @@ void VisualizationPanel::projectTreeChanged (const juce::ValueTree& parent, cons
     if (!fxSyncInProgress
         && (type == IDs::FX_UNIT || type == IDs::FX_BUS || parentType == IDs::FX_BUS || parentType == IDs::FX_CHAINS))
         scheduleFxRefresh();
-
-    if (type == IDs::MIDI_CLIP || type == IDs::MIDI_CLIPS || parentType == IDs::MIDI_CLIPS)
-        scheduleMidiClipRefresh();
 
     if (!stemEditGuard && (type == IDs::AUDIO_CLIP || (type == IDs::TRACK && Project::isAudioTrack (child))))
         refreshStemInspector();
@@ -175,20 +169,6 @@ void VisualizationPanel::schedulePadRefresh()
         });
 }
 
-void VisualizationPanel::scheduleMidiClipRefresh()
-{
-    if (midiClipRefreshPending)
-        return;
-
-    midiClipRefreshPending = true;
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<VisualizationPanel> (this)]
-        {
-            if (auto* panel = weak.get())
-                panel->runMidiClipRefresh();
-        });
-}
-
 void VisualizationPanel::scheduleFxRefresh()
 {
     if (fxRefreshPending)
@@ -238,22 +218,6 @@ void VisualizationPanel::runPadRefresh()
     bindPadDeckToTrack();
     updatePianoRollLanes();
     pianoRoll->repaint();
-}
-
-void VisualizationPanel::runMidiClipRefresh()
-{
-    midiClipRefreshPending = false;
-
-    if (engine.isRecordingAudio())
-        return;
-
-    const auto state = engine.getTransportState();
-
-    // Notes recorded into the running pass must not be swapped away under it.
-    if (hxv::isRunning (state) && (padDeck->isRecordOn() || padDeck->isOverdubOn()))
-        return;
-
-    engine.updateMidiFileLive (appState.getProjectState().buildMidiSequences());
 }
 
 void VisualizationPanel::runFxRefresh (int generation)

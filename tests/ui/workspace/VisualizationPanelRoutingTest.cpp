@@ -212,14 +212,17 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     testsupport::pumpMessages (100);
     EXPECT_EQ (deck->getProjectRefreshCount(), before + 1);
 
-    // MIDI clips: the engine gets the rebuilt sequences without a stop.
+    // MIDI clips: the engine takes them from the project's one road to it (the window's follower),
+    // never from the panel as well.
     project.addNote (60, 0.0, 1.0, 100, firstMidi);
     project.addNote (64, 1.0, 1.0, 100, firstMidi);
     const auto clips = project.getMidiClips (firstMidi);
     ASSERT_FALSE (clips.empty());
-    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 0);
+    const int engineUpdates = engine.getLiveMidiUpdateCount();
     ASSERT_TRUE (project.duplicateMidiClip (firstMidi, clips.front().clipId).isNotEmpty());
-    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.getMidiPlayer().getNumEvents() >= 4; }, 2000));
+    ASSERT_TRUE (project.setMidiClipMuted (firstMidi, clips.front().clipId, true));
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (engine.getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
 
     // FX: a burst of unit changes gives one device-strip reload.
     project.setFxChainFromJson ("drums", "[{\"id\":\"u1\",\"type\":\"eq\"},{\"id\":\"u2\",\"type\":\"comp\"}]");

@@ -1,0 +1,289 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "main/EngineMidiRefresh.h"
+#include "main/LiveMixOracle.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/files/FilesArea.h"
+#include "main/files/WavBounce.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "state/AppState.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackLaneContent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <functional>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+
+// What the window plays is what it saves: a new song plays the tempo a reopened copy plays, a save
+// or an export leaves the undo list to the user's own gestures, and a MIDI clip edit reaches the
+// engine once.
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int keysTrack = 1;
+
+/** A fresh start of the window on a display of its own, as a new user meets it: no project was
+    opened or reset after the window came up. */
+class MainComponentPlaysWhatItSavesOnItsOwnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable());
+        enginetest::prepareHeadless (engine, 44100.0);
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        testsupport::showAtDefaultSizeOnTheDisplay (*window, 300);
+
+        // A short line on the keys track, played within two seconds.
+        for (int step = 0; step < 4; ++step)
+            project().addNote (60 + step * 2, step * 0.5, 0.45, 100, keysTrack);
+
+        project().getUndoManager().clearUndoHistory();
+        ASSERT_TRUE (testsupport::LiveMixOracle::settled (appState, engine));
+        pumpMessages (100);
+    }
+
+    void TearDown() override { window = nullptr; }
+
+    Project::ProjectState& project() { return appState.getProjectState(); }
+    VisualizationPanel& workspace() { return *window->getWorkspace(); }
+    UI::TrackHeaderComponent& header (int track)
+    {
+        return *workspace().getArrangementView()->getTrackList().getTrackHeader (track);
+    }
+
+    bool clipMuted() const
+    {
+        const auto clips = appState.getProjectState().getMidiClips (keysTrack);
+        return ! clips.empty() && clips.front().muted;
+    }
+
+    bool midiSettled()
+    {
+        return runUntil ([&] { return ! window->getMidiRefresh().isPosted() && ! window->getMidiRefresh().isPending(); },
+                         30000);
+    }
+
+    /** Ctrl+Z with the pointer resting on the status line, away from any text field. */
+    void pressUndo()
+    {
+        input.click (workspace().getStatusLabel());
+        input.pressKey (XK_z, true);
+        pumpMessages (100);
+    }
+
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    std::unique_ptr<MainComponent> window;
+    testsupport::DisplayInput input;
+};
+} // namespace
+
+// A new song with no tempo of its own plays the tempo the transport shows, and the copy saved and
+// opened again plays the same, to the sample.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ANewSongPlaysWhatItsReopenedCopyPlays)
+{
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto first = oracle.check ("new song");
+    EXPECT_EQ (first.problem, "") << "the running window plays another song than the one it saved";
+    ASSERT_GT (first.live.getNumSamples(), 0);
+    EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), appState.getBpm()) << "the song plays the tempo shown";
+
+    // Saved once, the song plays on as it did.
+    const auto again = oracle.check ("new song saved");
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (first.live, again.live, engine.getSampleRate()), "")
+        << "the save changed what plays";
+    testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_NewSong");
+}
+
+// A save, an export and the like are no steps of the user's: Ctrl+Z right after one takes back
+// the user's last gesture, and the status line names it.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ASaveOrAnExportLeavesCtrlZToTheUsersLastGesture)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto saved = temp.getChildFile ("songs/first.hxv");
+    ASSERT_TRUE (saved.getParentDirectory().createDirectory());
+
+    struct NonGesture
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    int exports = 0;
+    const NonGesture nonGestures[] = {
+        { "Save As to a chosen file", [&] { window->getFiles().handleSaveChooserResult (saved, ".hxv", {}); } },
+        { "Ctrl+S on the saved project", [&]
+          {
+              input.click (workspace().getStatusLabel());
+              input.pressKey (XK_s, true);
+              runUntil ([&] { return window->getStatusText().startsWith ("Saved project"); }, 30000);
+          } },
+        { "a Live Mix export", [&]
+          {
+              const auto file = temp.getChildFile ("export-" + juce::String (++exports) + ".wav");
+              window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
+              runUntil ([&] { return window->getStatusText().startsWith ("Exported")
+                                     || window->getStatusText().startsWith ("Failed"); },
+                        60000);
+          } },
+    };
+
+    for (const auto& nonGesture : nonGestures)
+    {
+        SCOPED_TRACE (nonGesture.name);
+        project().getUndoManager().clearUndoHistory();
+        auto& mute = header (keysTrack).muteButton;
+        ASSERT_TRUE (mute.isShowing());
+        input.click (mute);
+        ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (keysTrack).getProperty (IDs::mute, false); }, 30000));
+        const auto gesture = project().getUndoManager().getUndoDescription();
+        ASSERT_TRUE (gesture.isNotEmpty());
+
+        nonGesture.make();
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(), gesture) << "the undo list gained a step";
+
+        pressUndo();
+        EXPECT_FALSE ((bool) project().getTrack (keysTrack).getProperty (IDs::mute, false)) << "Ctrl+Z took the mute back";
+        EXPECT_EQ (window->getStatusText(), "Undo " + gesture);
+        EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
+
+        // What the save wrote beside the mute stays: the song's tempo and words are the same.
+        auto generationNow = project().getTree().getChildWithName (IDs::GENERATION);
+        EXPECT_EQ ((double) generationNow.getProperty (IDs::bpm), (double) appState.getBpm());
+    }
+
+    testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_UndoAfterSave");
+}
+
+// A MIDI clip muted from its menu in the arrangement reaches the engine once, through the road the
+// project tree takes to it, and is heard; its Ctrl+Z too.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuIsOneEngineUpdateAndIsHeard)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto before = oracle.exportLiveMix (*window, "clip before");
+    ASSERT_GT (before.getMagnitude (0, before.getNumSamples()), 0.01f) << "the keys are heard";
+
+    auto* lane = workspace().getArrangementView()->getLaneComponent (keysTrack);
+    ASSERT_NE (lane, nullptr);
+    const auto clips = project().getMidiClips (keysTrack);
+    ASSERT_EQ (clips.size(), 1u);
+    const auto bounds = lane->getMidiClipBounds (clips.front(), 0.0);
+    ASSERT_TRUE (lane->isShowing());
+    // Near the clip's start: the clip runs on past the lanes' visible width.
+    const juce::Point<int> inClip { juce::roundToInt (bounds.getX()) + 40, juce::roundToInt (bounds.getCentreY()) };
+
+    struct Edit
+    {
+        const char* name;
+        std::function<void()> make;
+        bool mutedAfter;
+    };
+    const Edit edits[] = {
+        { "Mute Clip from the clip's menu", [&]
+          {
+              input.rightClick (*lane, inClip);
+              ASSERT_TRUE (testsupport::waitForShownMenu());
+              auto* item = testsupport::findShownMenuItem ("Mute Clip");
+              ASSERT_NE (item, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+              input.click (*item);
+              runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
+          },
+          true },
+        { "Ctrl+Z", [&] { pressUndo(); }, false },
+    };
+
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE (edit.name);
+        ASSERT_TRUE (midiSettled());
+        pumpMessages (50);
+        const int updates = engine.getLiveMidiUpdateCount();
+
+        edit.make();
+        ASSERT_TRUE (runUntil ([&] { return clipMuted() == edit.mutedAfter; },
+                               30000));
+        ASSERT_TRUE (midiSettled());
+        pumpMessages (100); // a second road, were there one, would have run by now
+        EXPECT_EQ (engine.getLiveMidiUpdateCount(), updates + 1) << "the clip edit reached the engine more than once";
+
+        const auto heard = oracle.exportLiveMix (*window, edit.name);
+        if (edit.mutedAfter)
+            EXPECT_LT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-4f) << "the muted clip is still heard";
+        else
+            EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (before, heard, engine.getSampleRate()), "");
+    }
+
+    testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_ClipMuted");
+}
+
+// Opening a file is no step of the user's: an old JSON project or a MIDI file opens with nothing to
+// undo, and Ctrl+Z after it leaves the song's words and tempo as the file gave them.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingToUndo)
+{
+    const auto folder = temp.getChildFile ("opened");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto oldProject = folder.getChildFile ("old.hxv");
+    ASSERT_TRUE (oldProject.replaceWithText (R"({"prompt": "an old song", "bpm": 100, "key": "D", "genre": "lofi"})"));
+
+    const auto midi = folder.getChildFile ("song.mid");
+    {
+        juce::MidiMessageSequence tempo, notes;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / 100.0)), 0.0);
+        notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (tempo);
+        file.addTrack (notes);
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
+    }
+
+    struct Opened
+    {
+        const char* name;
+        juce::File file;
+        const char* statusStart;
+    };
+    const Opened files[] = {
+        { "an old JSON project", oldProject, "Opened project" },
+        { "a MIDI file", midi, "Loaded" },
+    };
+
+    for (const auto& opened : files)
+    {
+        SCOPED_TRACE (opened.name);
+        appState.modified = false;
+        project().setDirty (false);
+        window->setStatusText ({});
+
+        window->getFiles().openFile (opened.file);
+        ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith (opened.statusStart); }, 30000))
+            << window->getStatusText();
+        pumpMessages (100);
+        EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
+
+        pressUndo();
+        EXPECT_EQ (window->getStatusText(), "Nothing to undo");
+        EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), 100) << "the song keeps the file's tempo";
+    }
+}
