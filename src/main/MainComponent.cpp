@@ -14,7 +14,7 @@
 #include "main/recording/RecordingArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/takes/TakesArea.h"
-#include "main/TextFieldEscape.h"
+#include "ui/window/TextFieldEscape.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
 #include "project/Identifiers.h"

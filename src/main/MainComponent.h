@@ -411,6 +411,7 @@ private:
     void spectrumPopOutRequested() override;
     void studioBrowserPopOutRequested() override;
     void statusMessage (const juce::String& text, bool isError) override;
+    void statusEnded (const juce::String& text) override;
     void engineSyncRequested() override;
     /** The mastering suite's stem separation; no backend action serves it here. */
     void stemSeparationRequested() override;

@@ -196,6 +196,12 @@ void MainComponent::statusMessage (const juce::String& text, bool isError)
     repaint();
 }
 
+void MainComponent::statusEnded (const juce::String& text)
+{
+    if (statusText == text)
+        statusMessage ({}, false);
+}
+
 void MainComponent::genreChanged (const juce::String& genreId, const GenrePackInfo& pack)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

@@ -17,5 +17,4 @@ orvane_sources(
     MasterReferenceSwitch.cpp
     RenderMetadata.cpp
     SidebarResizeHandle.cpp
-    TextFieldEscape.cpp
     WindowControls.cpp)

@@ -169,6 +169,51 @@ TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
         << workspace.getStatusText();
 }
 
+// Two kit loads for the deck's track, one from its header and one from the deck, the second asked
+// while the first is read: the first one's result is dropped, and its "Loading" text stays on none
+// of the status lines (the window's, the view's, the deck's) once the second has loaded.
+TEST_F (MainComponentPadKitsTest, AKitLoadThatANewerOneReplacesLeavesNoLoadingTextBehind)
+{
+    auto& workspace = *window->getWorkspace();
+    auto& deck = openDeck();
+    const int t = deck.getBoundTrack();
+    ASSERT_TRUE (appState.getProjectState().getTrack (t).isValid());
+    const auto headerKit = writeKit (temp.getChildFile ("Kits/Header"), "Header Kit");
+    const auto deckKit = writeKit (temp.getChildFile ("Kits/Deck"), "Deck Kit");
+    const auto fromHeader = [&] { workspace.instrumentSelected (t, "mpc_kit:" + headerKit.getFullPathName()); };
+    const auto fromDeck = [&] { deck.loadKitFile (deckKit, false); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> first, second;
+        std::function<bool()> secondLoaded;
+    };
+
+    const Case cases[] = {
+        { "the header's kit, then the deck's", fromHeader, fromDeck,
+          [&] { return deck.getStatusMessage() == "Loaded Sample Kit: Deck Kit (3 pads)"; } },
+        { "the deck's kit, then the header's", fromDeck, fromHeader,
+          [&] { return window->getStatusText() == "Loaded Sample Kit: Header Kit (3 pads)"; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Asked in one go, so the first is still being read when the second comes.
+        c.first();
+        c.second();
+        ASSERT_TRUE (runUntil ([&] { return c.secondLoaded() && window->getInstruments().getRunningLoadCount() == 0; }, 30000))
+            << deck.getStatusMessage() << " | " << window->getStatusText();
+        bool drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        ASSERT_TRUE (runUntil ([&] { return drained; }, 30000));
+
+        for (const auto& line : { window->getStatusText(), workspace.getStatusText(), deck.getStatusMessage() })
+            EXPECT_FALSE (line.startsWith ("Loading Sample Kit")) << line;
+    }
+}
+
 // A kit of sixteen long samples, chosen from a track header's Saved Sample Kits through the display,
 // is decoded while the message thread goes on (a timer ticks and sees "Loading"); what happens to the
 // track meanwhile decides whether the kit goes onto it once read.

@@ -169,3 +169,83 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
         ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 5000));
     }
 }
+
+namespace
+{
+/** The first field of the window a click can reach and type into. */
+juce::TextEditor* firstTypableField (juce::Component& window, juce::Component& in)
+{
+    for (auto* child : in.getChildren())
+    {
+        if (! child->isShowing())
+            continue;
+
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child);
+            editor != nullptr && editor->isEnabled() && ! editor->isReadOnly()
+            && window.getComponentAt (window.getLocalPoint (editor, editor->getLocalBounds().getCentre())) == editor)
+            return editor;
+
+        if (auto* found = firstTypableField (window, *child))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+// In a tool window's text field, as in the main window's, the first Escape leaves the field (and
+// says so) and the window stays; the next Escape closes the window. The click and the keys come
+// from the display.
+TEST (MainComponentToolWindowShortcuts, EscapeInAToolWindowsFieldLeavesItThenClosesTheWindowMovingThePointer)
+{
+    WindowWithTools w;
+    testsupport::DisplayInput input;
+    ASSERT_TRUE (input.isAvailable());
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& window = *w.window;
+    const int synthTrack = w.addSynthTrack();
+    const int stemTrack = w.addStemTrack();
+    ASSERT_GE (stemTrack, 0);
+    juce::StringArray withFields;
+
+    for (const auto& tool : testsupport::everyToolWindow (window, stemTrack, synthTrack))
+    {
+        SCOPED_TRACE (tool.name.toStdString());
+        tool.open();
+        ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 30000));
+        auto* shown = tool.find();
+        pumpMessages (200);
+        auto* field = firstTypableField (*shown, *shown);
+
+        if (field == nullptr)
+        {
+            if (auto* floating = dynamic_cast<juce::DocumentWindow*> (shown))
+                floating->closeButtonPressed();
+
+            ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 30000));
+            continue;
+        }
+
+        withFields.add (tool.name);
+        window.setStatusText ({});
+        input.click (*field);
+        ASSERT_TRUE (runUntil ([&] { return field->hasKeyboardFocus (false); }, 30000));
+
+        input.pressKey (XK_Escape);
+        ASSERT_TRUE (runUntil ([&] { return ! field->hasKeyboardFocus (false); }, 30000)) << "the field kept the keyboard";
+        EXPECT_TRUE (shown->isShowing()) << "the first Escape only leaves the field";
+        EXPECT_EQ (window.getStatusText(), "Exited text input");
+        testsupport::writeSnapshot (*shown, "tool_window_field_left_" + tool.name.removeCharacters (" "));
+
+        input.pressKey (XK_Escape);
+        EXPECT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 30000))
+            << "the next Escape closes the window";
+
+        if (auto* floating = dynamic_cast<juce::DocumentWindow*> (tool.find()))
+            floating->closeButtonPressed();
+    }
+
+    // The library's search field and the generation controls' fields are among them.
+    EXPECT_TRUE (withFields.contains ("Instrument Library")) << withFields.joinIntoString (", ");
+    EXPECT_TRUE (withFields.contains ("Generation Controls")) << withFields.joinIntoString (", ");
+}

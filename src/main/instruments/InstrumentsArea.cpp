@@ -25,8 +25,9 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
 
     // The pad deck and the track headers read their kits on the tracks' load worker.
     if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
-        deck->setKitReader ([this] (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done)
-                            { readPadKit (trackIndex, file, std::move (done)); });
+        deck->setKitReader ([this] (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
+                                    MpcPadDeckComponent::KitReplaced replaced)
+                            { readPadKit (trackIndex, file, std::move (done), std::move (replaced)); });
 }
 
 InstrumentsArea::~InstrumentsArea()

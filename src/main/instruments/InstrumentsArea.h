@@ -161,7 +161,8 @@ private:
     /** The pad deck's Instrument menu gets the same choices as the track headers. */
     void refreshPadDeckInstrumentChoices();
     /** The pad deck's kit reader: the kit is decoded on the track's load worker. */
-    void readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done);
+    void readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
+                     MpcPadDeckComponent::KitReplaced replaced = {});
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
 

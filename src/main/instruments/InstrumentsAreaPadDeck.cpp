@@ -26,7 +26,8 @@ int InstrumentsArea::getRunningLoadCount() const
     return instrumentLoads != nullptr ? instrumentLoads->getRunningCount() : 0;
 }
 
-void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done)
+void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
+                                  MpcPadDeckComponent::KitReplaced replaced)
 {
     if (instrumentLoads == nullptr)
         return;
@@ -49,5 +50,6 @@ void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPad
                 result->error = "the kit could not be read: " + file.getFileName();
 
             done (*result, *scratch);
-        });
+        },
+        std::move (replaced));
 }

@@ -14,15 +14,18 @@ bool TrackInstrumentLoads::isBusy (int trackIndex) const
     return found != busy.end() && found->second;
 }
 
-void TrackInstrumentLoads::start (int trackIndex, Job job, Done done)
+void TrackInstrumentLoads::start (int trackIndex, Job job, Done done, Replaced replaced)
 {
     if (isBusy (trackIndex))
     {
-        waiting[trackIndex] = { std::move (job), std::move (done) };
+        if (auto older = waiting.find (trackIndex); older != waiting.end() && older->second.replaced != nullptr)
+            replacedSinceIdle[trackIndex].push_back (std::move (older->second.replaced));
+
+        waiting[trackIndex] = { std::move (job), std::move (done), std::move (replaced) };
         return;
     }
 
-    launch (trackIndex, { std::move (job), std::move (done) });
+    launch (trackIndex, { std::move (job), std::move (done), std::move (replaced) });
 }
 
 void TrackInstrumentLoads::launch (int trackIndex, Request request)
@@ -35,17 +38,19 @@ void TrackInstrumentLoads::launch (int trackIndex, Request request)
     auto state = shared;
 
     auto done = request.done;
+    auto replaced = request.replaced;
     const bool started = workers.start ([state, weak, trackIndex, request = std::move (request)]
                           {
                               const bool ok = state->alive.load() && request.job != nullptr && request.job();
 
                               if (state->alive.load())
                               {
-                                  juce::MessageManager::callAsync ([weak, trackIndex, ok, done = request.done]
-                                                                   {
-                                                                       if (auto* self = weak.get())
-                                                                           self->finished (trackIndex, ok, done);
-                                                                   });
+                                  juce::MessageManager::callAsync (
+                                      [weak, trackIndex, ok, done = request.done, replaced = request.replaced]
+                                      {
+                                          if (auto* self = weak.get())
+                                              self->finished (trackIndex, ok, done, replaced);
+                                      });
                               }
 
                               if (state->running.fetch_sub (1) == 1)
@@ -59,25 +64,37 @@ void TrackInstrumentLoads::launch (int trackIndex, Request request)
     if (shared->running.fetch_sub (1) == 1)
         shared->idle.signal();
 
-    juce::MessageManager::callAsync ([weak, trackIndex, done]
+    juce::MessageManager::callAsync ([weak, trackIndex, done, replaced]
                                      {
                                          if (auto* self = weak.get())
-                                             self->finished (trackIndex, false, done);
+                                             self->finished (trackIndex, false, done, replaced);
                                      });
 }
 
-void TrackInstrumentLoads::finished (int trackIndex, bool ok, const Done& done)
+void TrackInstrumentLoads::finished (int trackIndex, bool ok, const Done& done, const Replaced& replaced)
 {
     busy[trackIndex] = false;
 
     if (auto next = waiting.find (trackIndex); next != waiting.end())
     {
+        if (replaced != nullptr)
+            replacedSinceIdle[trackIndex].push_back (replaced);
+
         auto request = std::move (next->second);
         waiting.erase (next);
         launch (trackIndex, std::move (request));
         return;
     }
 
+    // After the completion: what the replaced loads showed is taken back only where it still shows.
+    auto replacedLoads = std::move (replacedSinceIdle[trackIndex]);
+    replacedSinceIdle.erase (trackIndex);
+    const juce::WeakReference<TrackInstrumentLoads> weak (this);
+
     if (done != nullptr)
         done (ok);
+
+    for (const auto& tell : replacedLoads)
+        if (weak.get() != nullptr)
+            tell();
 }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 /**
     Background instrument loads, one per track at a time. A request for a track whose load still
     runs waits, replacing any request that waited before it; when the running load ends its
     completion is dropped in favour of the waiting request, which then starts. So the last choice
-    is what the track ends with. Jobs run on threads of their own; completions run on the message
+    is what the track ends with. A request that was replaced hears so once the track's last load
+    has ended and its completion has run, so that what it showed meanwhile can be taken back. Jobs run on threads of their own; completions run on the message
     thread, and never after this object is gone. The destructor waits for running jobs, since they
     use the engine, which outlives the window. Message thread, except the jobs.
 */
@@ -24,11 +26,13 @@ public:
     using Job = std::function<bool()>;
     /** Runs on the message thread with the job's outcome. */
     using Done = std::function<void (bool ok)>;
+    /** Runs on the message thread for a request whose completion was dropped for a newer one. */
+    using Replaced = std::function<void()>;
 
     TrackInstrumentLoads() = default;
     ~TrackInstrumentLoads();
 
-    void start (int trackIndex, Job job, Done done);
+    void start (int trackIndex, Job job, Done done, Replaced replaced = {});
     bool isBusy (int trackIndex) const;
     int getRunningCount() const noexcept { return shared->running.load(); }
 
@@ -37,6 +41,7 @@ private:
     {
         Job job;
         Done done;
+        Replaced replaced;
     };
 
     struct Shared
@@ -47,11 +52,12 @@ private:
     };
 
     void launch (int trackIndex, Request request);
-    void finished (int trackIndex, bool ok, const Done& done);
+    void finished (int trackIndex, bool ok, const Done& done, const Replaced& replaced);
 
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::map<int, bool> busy;
     std::map<int, Request> waiting;
+    std::map<int, std::vector<Replaced>> replacedSinceIdle;
     // Last: its destructor joins the job threads once the destructor's wait has let them end.
     util::TaskThreads workers;
 

@@ -209,12 +209,12 @@ void MpcPadDeckComponent::kitMenuChosen (int item)
                              });
 }
 
-void MpcPadDeckComponent::readKit (int trackIndex, const juce::File& file, KitRead done)
+void MpcPadDeckComponent::readKit (int trackIndex, const juce::File& file, KitRead done, KitReplaced replaced)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (kitReader != nullptr)
     {
-        kitReader (trackIndex, file, std::move (done));
+        kitReader (trackIndex, file, std::move (done), std::move (replaced));
         return;
     }
 
@@ -225,16 +225,30 @@ void MpcPadDeckComponent::readKit (int trackIndex, const juce::File& file, KitRe
 
 void MpcPadDeckComponent::loadKitFile (const juce::File& file, bool createNewTrack)
 {
-    report ("Loading Sample Kit: " + file.getFileName() + "...");
+    const auto loading = "Loading Sample Kit: " + file.getFileName() + "...";
+    report (loading);
     const int trackAtStart = boundTrack;
+    const juce::Component::SafePointer<MpcPadDeckComponent> safe (this);
 
-    readKit (createNewTrack ? -1 : trackAtStart, file,
-             [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this), file, createNewTrack, trackAtStart] (
-                 const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
-             {
-                 if (safe != nullptr)
-                     safe->kitFileRead (file, createNewTrack, trackAtStart, result, scratch);
-             });
+    readKit (
+        createNewTrack ? -1 : trackAtStart, file,
+        [safe, file, createNewTrack, trackAtStart] (const hxv::MpcPadSampler::LoadResult& result,
+                                                    const hxv::MpcPadSampler& scratch)
+        {
+            if (safe != nullptr)
+                safe->kitFileRead (file, createNewTrack, trackAtStart, result, scratch);
+        },
+        // The newer load has said what it did; a line that still says "Loading" is cleared.
+        [safe, loading]
+        {
+            if (safe == nullptr)
+                return;
+
+            if (safe->statusText == loading)
+                safe->setStatusMessage ({});
+
+            safe->listeners.call ([&loading] (Listener& l) { l.mpcStatusEnded (loading); });
+        });
 }
 
 void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTrack, int trackAtStart,

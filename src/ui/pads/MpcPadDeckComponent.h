@@ -54,15 +54,21 @@ public:
         /** The deck's Timing Correct applied to the recorded notes. */
         virtual void mpcTimingCorrectRequested (int /*division*/, double /*swing*/) {}
         virtual void mpcStatusMessage (const juce::String& /*text*/) {}
+        /** What the text said is over: a line that still shows it is cleared. */
+        virtual void mpcStatusEnded (const juce::String& /*text*/) {}
         /** An instrument picked in the deck for its bound track: "mpc_pads" or a catalogue id. */
         virtual void mpcPadInstrumentChosen (int /*trackIndex*/, const juce::String& /*instrumentId*/) {}
     };
 
     /** Called on the message thread with a kit read into a sampler of its own. */
     using KitRead = std::function<void (const hxv::MpcPadSampler::LoadResult&, const hxv::MpcPadSampler&)>;
+    /** Called on the message thread, instead of the KitRead, for a read that a newer load for the
+        same track replaced, once that newer load has ended. */
+    using KitReplaced = std::function<void()>;
     /** Reads a kit file off the message thread for the track (-1: one not made yet) and calls back
-        on the message thread; a newer read for the same track drops an older one's callback. */
-    using KitReader = std::function<void (int trackIndex, const juce::File&, KitRead)>;
+        on the message thread; a newer load for the same track drops an older one's callback and
+        tells it so instead. */
+    using KitReader = std::function<void (int trackIndex, const juce::File&, KitRead, KitReplaced)>;
 
     MpcPadDeckComponent (hxv::AudioEngine& engine, Project::ProjectState& project);
     ~MpcPadDeckComponent() override;
@@ -71,7 +77,7 @@ public:
         at once. */
     void setKitReader (KitReader reader) { kitReader = std::move (reader); }
     /** Reads a kit with the reader; every kit the deck and the track headers load goes this way. */
-    void readKit (int trackIndex, const juce::File& file, KitRead done);
+    void readKit (int trackIndex, const juce::File& file, KitRead done, KitReplaced replaced = {});
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }

@@ -25,7 +25,8 @@ void ControlsWindow::ScrollableHost::resized()
 //==============================================================================
 ControlsWindow::ControlsWindow (AppState& appState)
     : juce::DocumentWindow ("Generation Controls", Palette::colour (Palette::windowBackground),
-                            juce::DocumentWindow::allButtons, false)
+                            juce::DocumentWindow::allButtons, false),
+      fieldEscape (*this, FloatingToolWindow::leaveTextField)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     setUsingNativeTitleBar (true);

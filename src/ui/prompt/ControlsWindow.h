@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window/TextFieldEscape.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class AppState;
@@ -35,7 +37,8 @@ public:
     /** Centred over `reference` the first time, afterwards kept where the user left it. */
     void present (juce::Component* reference);
     void closeButtonPressed() override;
-    /** Escape closes the window; the application's shortcuts work here as in every tool window. */
+    /** Escape closes the window (in a text field it first leaves the field); the application's
+        shortcuts work here as in every tool window. */
     bool keyPressed (const juce::KeyPress&) override;
 
     juce::BorderSize<int> getContentComponentBorder() override;
@@ -47,6 +50,7 @@ public:
 private:
     bool hasBeenPositioned = false;
     juce::TextButton closeControl { "Close" };
+    TextFieldEscape fieldEscape;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlsWindow)
 };

@@ -134,6 +134,17 @@ bool FloatingToolWindow::applicationShortcut (const juce::KeyPress& key)
     return handler != nullptr && handler (key);
 }
 
+bool FloatingToolWindow::leaveTextField (const juce::KeyPress& key)
+{
+    if (applicationShortcut (key))
+        return true;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+
+    return true;
+}
+
 bool FloatingToolWindow::keyPressed (const juce::KeyPress& key)
 {
     if (onKeyPressed && onKeyPressed (key))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/window/TextFieldEscape.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,7 +25,8 @@ public:
     std::function<bool (const juce::KeyPress&)> onKeyPressed;
     std::function<bool (bool isKeyDown)> onKeyStateChanged;
 
-    /** Escape closes the window as its close button does; other keys that neither the content nor
+    /** Escape closes the window as its close button does; in a text field the first Escape only
+        leaves the field, as in the main window. Other keys that neither the content nor
         onKeyPressed used go to the application's shortcuts. */
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
@@ -54,10 +57,15 @@ public:
     static void clearApplicationShortcuts (const void* owner);
     /** True when the application's shortcuts used the key. */
     static bool applicationShortcut (const juce::KeyPress& key);
+    /** Escape in a tool window's text field: the keyboard leaves the field (the application's keys
+        do it and say so where they are set), so the next Escape reaches the window. */
+    static bool leaveTextField (const juce::KeyPress& key);
 
 private:
     bool hasBeenPositioned = false;
     juce::TextButton closeControl { "Close" };
+    TextFieldEscape fieldEscape { *this, [this] (const juce::KeyPress& key)
+                                  { return (onKeyPressed && onKeyPressed (key)) || leaveTextField (key); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingToolWindow)
 };

@@ -6,5 +6,6 @@ orvane_sources(
     OwnerWindow.cpp
     ShowingCheck.cpp
     SliderUndoSteps.cpp
+    TextFieldEscape.cpp
     TextFieldFocusKeeper.cpp
     UnsavedChangesPrompt.cpp)

@@ -93,6 +93,8 @@ public:
         virtual void referencePageOpened (const juce::String& /*address*/, const juce::String& /*title*/) {}
         virtual void liveSamplerUrlRequested (const juce::String& /*address*/) {}
         virtual void statusMessage (const juce::String& /*text*/, bool /*isError*/) {}
+        /** What the text said is over: the line is cleared if it still shows the text. */
+        virtual void statusEnded (const juce::String& /*text*/) {}
         virtual void engineSyncRequested() {}
     };
 
@@ -388,12 +390,14 @@ private:
     void refreshAfterPadChange();
     void showPadDeckInView();
     void reportStatus (const juce::String& text, bool isError);
+    void endStatus (const juce::String& text);
     double chopTempo() const;
     void installChopCallbacks();
     void removeChopCallbacks();
     void mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits, bool startNewUndoStep) override;
     void mpcTimingCorrectRequested (int division, double swing) override;
     void mpcStatusMessage (const juce::String& text) override;
+    void mpcStatusEnded (const juce::String& text) override { endStatus (text); }
     /** The deck's Instrument choice goes the way of a track header's. */
     void mpcPadInstrumentChosen (int trackIndex, const juce::String& instrumentId) override;
     /** The pad channel of a track: its "midiChannel", else its index, within 0..15. */

@@ -104,6 +104,14 @@ void VisualizationPanel::reportStatus (const juce::String& text, bool isError)
     statusMessage (text, isError);
 }
 
+void VisualizationPanel::endStatus (const juce::String& text)
+{
+    if (statusLabel.getText() == text)
+        statusLabel.setText ({}, juce::dontSendNotification);
+
+    listeners.call ([&text] (Listener& l) { l.statusEnded (text); });
+}
+
 //==============================================================================
 void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createNewTrack)
 {
@@ -249,17 +257,25 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
         const auto rest = instrumentId.substring (8).trim();
         const auto file = juce::File::isAbsolutePath (rest) ? juce::File (rest)
                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (rest);
-        reportStatus ("Loading Sample Kit: " + file.getFileName() + "...", false);
+        const auto loading = "Loading Sample Kit: " + file.getFileName() + "...";
+        reportStatus (loading, false);
+        const juce::WeakReference<VisualizationPanel> weak (this);
 
         // The samples are decoded off the message thread; the track changes once they are in.
-        padDeck->readKit (t, file,
-                          [weak = juce::WeakReference<VisualizationPanel> (this), t, c, file, choice,
-                           tree = existing] (const hxv::MpcPadSampler::LoadResult& result,
-                                             const hxv::MpcPadSampler& scratch)
-                          {
-                              if (auto* panel = weak.get())
-                                  panel->headerKitRead (t, c, file, choice, tree, result, scratch);
-                          });
+        padDeck->readKit (
+            t, file,
+            [weak, t, c, file, choice, tree = existing] (const hxv::MpcPadSampler::LoadResult& result,
+                                                         const hxv::MpcPadSampler& scratch)
+            {
+                if (auto* panel = weak.get())
+                    panel->headerKitRead (t, c, file, choice, tree, result, scratch);
+            },
+            // A newer load for the track has ended and said what it did.
+            [weak, loading]
+            {
+                if (auto* panel = weak.get())
+                    panel->endStatus (loading);
+            });
         return;
     }
 
@@ -318,8 +334,9 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
 
     if (instrumentChoiceCounts[t] != choice)
     {
-        // The newer choice has said what it did; this one only must not undo it.
+        // The newer choice has said what it did; this one only must not undo it, nor stay "Loading".
         DBG ("Sample Kit " << file.getFileName() << " dropped: track " << (t + 1) << " took another choice meanwhile");
+        endStatus ("Loading Sample Kit: " + file.getFileName() + "...");
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/window/FloatingToolWindow.h"
+#include "ui/window/TextFieldEscape.h"
 #include "ui/workspace/NeuralStemDialog.h"
 #include "util/ThreadChecks.h"
 
@@ -260,6 +261,10 @@ public:
 
         return FloatingToolWindow::applicationShortcut (key) || juce::DocumentWindow::keyPressed (key);
     }
+
+private:
+    // In its prompt field the first Escape leaves the field, as in every tool window.
+    TextFieldEscape fieldEscape { *this, FloatingToolWindow::leaveTextField };
 };
 
 void VisualizationPanel::openNeuralStemDialog()

@@ -1,4 +1,5 @@
 orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
-    InstrumentsAreaProjectLoadsTest.cpp)
+    InstrumentsAreaProjectLoadsTest.cpp
+    TrackInstrumentLoadsTest.cpp)

@@ -1,4 +1,4 @@
-#include "main/TextFieldEscape.h"
+#include "ui/window/TextFieldEscape.h"
 
 TextFieldEscape::TextFieldEscape (juce::Component& windowToWatch, std::function<bool (const juce::KeyPress&)> keys)
     : window (windowToWatch), windowKeys (std::move (keys))
@@ -21,7 +21,7 @@ void TextFieldEscape::globalFocusChanged (juce::Component* focused)
 
     detach();
 
-    // Fields of other windows (dialogs, tool windows) keep their own Escape.
+    // Each window leaves its own fields; a dialog's fields keep their own Escape.
     if (editor != nullptr && window.isParentOf (editor))
     {
         field = editor;

@@ -7,7 +7,7 @@
 /** Escape in a text field of the window leaves the field, as the window's keys say: the field
     itself takes Escape before its parents see it, so the field the keyboard focus moves to gets
     this as its key listener, which hands Escape (and only Escape) to the window's keys first.
-    Message thread only. */
+    The main window and each tool window have one each. Message thread only. */
 class TextFieldEscape : private juce::FocusChangeListener, private juce::KeyListener
 {
 public:
