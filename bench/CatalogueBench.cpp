@@ -11,7 +11,7 @@
 #include <vector>
 
 // A catalogue of 20,000 pack items, as large libraries give: one search keystroke in a browser
-// (listItems), one favourite or pin (setUserOverride, which also publishes the copy other threads
+// (listItems, or a search base made once and narrowed per key), one favourite or pin (setUserOverride, which also publishes the copy other threads
 // read) and one lookup from another thread. Message-thread time; the goal for a keystroke is well
 // under a frame (16 ms). The key-to-painted case types into the expansion browser's search (in a
 // real 900 x 660 window over the same catalogue) through the display, and times each key from its
@@ -63,6 +63,23 @@ void CatalogueListItemsFamily20k (benchmark::State& state)
         benchmark::DoNotOptimize (catalog.listItems ({}, "Keys"));
 }
 BENCHMARK (CatalogueListItemsFamily20k)->Unit (benchmark::kMillisecond);
+
+// What a search box makes once per change of the catalogue or family filter, and then each key's narrowing of it.
+void CatalogueMakeSearchBase20k (benchmark::State& state)
+{
+    auto& catalog = large().catalog;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (catalog.makeSearchBase ("All"));
+}
+BENCHMARK (CatalogueMakeSearchBase20k)->Unit (benchmark::kMillisecond);
+
+void CatalogueSearchBaseSearch20k (benchmark::State& state)
+{
+    const auto base = large().catalog.makeSearchBase ("All");
+    for (auto _ : state)
+        benchmark::DoNotOptimize (hxv::InstrumentCatalog::search (base, "rhod"));
+}
+BENCHMARK (CatalogueSearchBaseSearch20k)->Unit (benchmark::kMillisecond);
 
 void CatalogueSetUserOverride20k (benchmark::State& state)
 {

@@ -47,21 +47,26 @@ ListMode listModeFor (const juce::String& filter)
     return ListMode::family;
 }
 
-bool matchesWords (const InstrumentCatalogItem& item, const juce::StringArray& words)
+juce::String searchTextOf (const InstrumentCatalogItem& item)
 {
-    if (words.isEmpty())
-        return true;
+    return juce::StringArray { item.display_name, item.family, item.canonical_role, item.pack_name,
+                               item.source_type, item.pinned_role, item.tags.joinIntoString (" "), item.id }
+        .joinIntoString (" ")
+        .toLowerCase();
+}
 
-    const auto text = juce::StringArray { item.display_name, item.family, item.canonical_role, item.pack_name,
-                                          item.source_type, item.pinned_role, item.tags.joinIntoString (" "), item.id }
-                          .joinIntoString (" ")
-                          .toLowerCase();
-
+bool textHasWords (const juce::String& text, const juce::StringArray& words)
+{
     for (const auto& word : words)
         if (! text.contains (word))
             return false;
 
     return true;
+}
+
+bool matchesWords (const InstrumentCatalogItem& item, const juce::StringArray& words)
+{
+    return words.isEmpty() || textHasWords (searchTextOf (item), words);
 }
 
 bool listedBefore (const InstrumentCatalogItem& a, const InstrumentCatalogItem& b)
@@ -177,6 +182,7 @@ void InstrumentCatalog::finishItemChange()
 
 void InstrumentCatalog::publishSnapshot()
 {
+    ++changeCount;
     auto snapshot = std::make_unique<Snapshot>();
     snapshot->items = items;
     snapshot->index = idIndex;
@@ -247,6 +253,66 @@ std::vector<InstrumentCatalogItem> InstrumentCatalog::listItems (const juce::Str
 
     std::stable_sort (result.begin(), result.end(), listedBefore);
     return result;
+}
+
+InstrumentCatalog::SearchBase InstrumentCatalog::makeSearchBase (const juce::String& familyFilter) const
+{
+    const auto mode = listModeFor (familyFilter);
+    const auto wantedFamily = mode == ListMode::family ? normaliseFamilyName (familyFilter.trim()) : juce::String();
+    const auto familyPasses = [&] (const InstrumentCatalogItem& item)
+    { return mode != ListMode::family || item.family.equalsIgnoreCase (wantedFamily); };
+
+    // The same candidates in the same order as listItems gathers them, so one stable sort gives its
+    // order and any subset of it keeps that order.
+    std::vector<std::pair<const InstrumentCatalogItem*, bool>> candidates;
+    candidates.reserve (items.size() + 16);
+
+    if (mode == ListMode::studio)
+    {
+        for (const auto& preset : getSharedStudioPresets())
+            candidates.emplace_back (&preset, false);
+    }
+    else
+    {
+        for (const auto& item : items)
+            if (mode == ListMode::analog    ? item.source_type == "orvane_analog"
+                : mode == ListMode::plugins ? item.source_type == "vst3"
+                                            : familyPasses (item))
+                candidates.emplace_back (&item, false);
+
+        if (mode == ListMode::all || mode == ListMode::family)
+            for (const auto& preset : getSharedStudioPresets())
+                if (idIndex.find (preset.id) == idIndex.end() && familyPasses (preset))
+                    candidates.emplace_back (&preset, true);
+    }
+
+    std::stable_sort (candidates.begin(), candidates.end(),
+                      [] (const auto& a, const auto& b) { return listedBefore (*a.first, *b.first); });
+
+    SearchBase base;
+    base.items.reserve (candidates.size());
+    base.texts.reserve (candidates.size());
+    base.searchOnly.reserve (candidates.size());
+    for (const auto& [item, searchOnly] : candidates)
+    {
+        base.items.push_back (*item);
+        base.texts.push_back (searchTextOf (*item));
+        base.searchOnly.push_back (searchOnly);
+    }
+    return base;
+}
+
+std::vector<int> InstrumentCatalog::search (const SearchBase& base, const juce::String& searchText)
+{
+    const auto words = splitNameWords (searchText);
+    std::vector<int> shown;
+    shown.reserve (base.items.size());
+
+    for (size_t i = 0; i < base.items.size(); ++i)
+        if (words.isEmpty() ? ! base.searchOnly[i] : textHasWords (base.texts[i], words))
+            shown.push_back ((int) i);
+
+    return shown;
 }
 
 void InstrumentCatalog::setUserOverride (const juce::String& id, const juce::String& family, const juce::String& role,

@@ -80,6 +80,22 @@ public:
     std::vector<InstrumentCatalogItem> listItems (const juce::String& searchText,
                                                   const juce::String& familyFilter) const;
 
+    /** What one filter can list, already in list order, with the lower-cased text each entry is
+        searched in: a search box narrows it key by key without copying or sorting the catalogue. */
+    struct SearchBase
+    {
+        std::vector<InstrumentCatalogItem> items;
+        std::vector<juce::String> texts;
+        /** Listed only while the search has words (the studio presets beside the items). */
+        std::vector<bool> searchOnly;
+    };
+
+    SearchBase makeSearchBase (const juce::String& familyFilter) const;
+    /** The indices into base.items of what listItems (searchText, the base's filter) lists, in its order. */
+    static std::vector<int> search (const SearchBase& base, const juce::String& searchText);
+    /** Goes up with every change of the items, so a view knows when what it made from them is stale. */
+    int getChangeCount() const noexcept { return changeCount; }
+
     /** Records the user's edit of one item and applies it. Empty texts and an empty tag list keep
         the item's current values; a pinned role is taken from every other item and override. */
     void setUserOverride (const juce::String& id, const juce::String& family, const juce::String& role,
@@ -137,6 +153,7 @@ private:
     std::map<juce::String, InstrumentCatalogUserOverride> overrides;
     std::map<juce::String, size_t> idIndex;
     double updatedAt = 0.0;
+    int changeCount = 0;
 
     util::PublishedSnapshot<Snapshot> published;
 

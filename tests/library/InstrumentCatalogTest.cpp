@@ -153,6 +153,62 @@ TEST (InstrumentCatalog, ListingFiltersSearchesAndSorts)
     EXPECT_EQ (sorted[2], "analog:poly_synth_brass"); // Brass, the first family of the rest
 }
 
+TEST (InstrumentCatalog, ASearchBaseNarrowsToWhatListingGivesInTheSameOrder)
+{
+    // Ties in family, pack and name keep the file's order; favourites, pins, plug-ins, a studio id and
+    // mixed case all take part.
+    juce::String json;
+    const char* families[] = { "Keys", "bass", "Drums", "Lead", "Strings" };
+    const char* sources[] = { "sfz", "sfz", "vst3", "sf2" };
+    for (int i = 0; i < 60; ++i)
+        json << (i > 0 ? "," : "") << "{\"id\": \"" << (juce::String (sources[i % 4]) == "vst3" ? "vst3" : "sfz")
+             << ":item" << i << "\", \"display_name\": \"" << (i % 3 == 0 ? "Dusty Rhodes" : "Item " + juce::String (i % 5))
+             << "\", \"family\": \"" << families[i % 5] << "\", \"pack_name\": \"Pack " << (i % 2 == 0 ? "A" : "b")
+             << "\", \"source_type\": \"" << sources[i % 4] << "\", \"tags\": [\"" << (i % 4 == 0 ? "LoFi" : "warm") << "\"]}";
+    json << ",{\"id\": \"studio:rhodes_mk1\", \"display_name\": \"My Rhodes\", \"family\": \"Keys\","
+            " \"pack_name\": \"Mine\", \"source_type\": \"orvane_studio\"}";
+    CatalogWithItems c (json);
+    auto& catalog = c.catalog;
+    catalog.setUserOverride ("sfz:item7", {}, {}, {}, {}, true, {});
+    catalog.setUserOverride ("vst3:item2", {}, {}, {}, {}, false, "keys");
+    catalog.setUserOverride ("sfz:item30", {}, {}, {}, {}, true, "bass");
+
+    const char* filters[] = { "All", "", "Keys", " bass ", "Drums", "Analog", "Studio", "VST3", "Strings", "Pad" };
+    const char* searches[] = { "", "r", "rh", "rhod", "RHODES", "rhodes lofi", "item 3", "pack b", "warm", "vst3",
+                               "keys", "bass", "lofiwarm", "DustyRhodes", "sub", "zzz", "  ", "-" };
+
+    for (const auto* filter : filters)
+    {
+        const auto base = catalog.makeSearchBase (filter);
+        for (const auto* text : searches)
+        {
+            SCOPED_TRACE (juce::String ("\"") + text + "\" / " + filter);
+            juce::StringArray searched;
+            for (const int index : hxv::InstrumentCatalog::search (base, text))
+                searched.add (base.items[(size_t) index].id);
+            EXPECT_EQ (searched, idsOf (catalog.listItems (text, filter)));
+        }
+    }
+}
+
+TEST (InstrumentCatalog, EveryChangeOfTheItemsRaisesTheChangeCount)
+{
+    CatalogWithItems c ("{\"id\": \"sfz:a\", \"display_name\": \"A\", \"family\": \"Keys\", \"pack_name\": \"P\"}");
+    auto& catalog = c.catalog;
+
+    auto count = catalog.getChangeCount();
+    catalog.setUserOverride ("sfz:a", {}, {}, {}, {}, true, {});
+    EXPECT_GT (catalog.getChangeCount(), count);
+
+    count = catalog.getChangeCount();
+    EXPECT_TRUE (catalog.load (c.folder.getChildFile ("instrument_catalog.json")));
+    EXPECT_GT (catalog.getChangeCount(), count);
+
+    count = catalog.getChangeCount();
+    catalog.refreshVst3Items ({});
+    EXPECT_GT (catalog.getChangeCount(), count);
+}
+
 TEST (InstrumentCatalog, UserOverridesKeepTheItemsValuesUnlessGivenAndPinsAreExclusive)
 {
     hxv::InstrumentCatalog catalog;

@@ -3,6 +3,7 @@
 #include "library/InstrumentNameWords.h"
 #include "util/ThreadChecks.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -110,21 +111,38 @@ void ExpansionBrowserPanel::refreshCatalogTable()
     if (catalog == nullptr)
         return;
 
-    const auto items = catalog->listItems (searchBox.getText(), familyFilter);
+    if (catalogRows.source != catalog || catalogRows.changeCount != catalog->getChangeCount()
+        || catalogRows.family != familyFilter || catalogRows.rows == nullptr)
+    {
+        catalogRows.source = catalog;
+        catalogRows.changeCount = catalog->getChangeCount();
+        catalogRows.family = familyFilter;
+        catalogRows.base = catalog->makeSearchBase (familyFilter);
+
+        auto rows = std::make_shared<std::vector<hxv::ExpansionInstrument>>();
+        rows->reserve (catalogRows.base.items.size());
+        for (const auto& item : catalogRows.base.items)
+            rows->push_back (rowFor (item));
+        catalogRows.rows = std::move (rows);
+    }
+
+    auto shown = hxv::InstrumentCatalog::search (catalogRows.base, searchBox.getText());
     const bool restricted = packFilterId.isNotEmpty() && packFilterId != allPacksId && packFilterId.startsWith ("pack:");
     const auto packName = restricted ? packFilterId.substring (5) : juce::String();
 
-    juce::Array<hxv::ExpansionInstrument> rows;
-    for (const auto& item : items)
-        if (! restricted || item.pack_name.equalsIgnoreCase (packName))
-            rows.add (rowFor (item));
+    if (restricted)
+        shown.erase (std::remove_if (shown.begin(), shown.end(),
+                                     [this, &packName] (int index)
+                                     { return ! catalogRows.base.items[(size_t) index].pack_name.equalsIgnoreCase (packName); }),
+                     shown.end());
 
+    const auto count = shown.size();
     instrumentTable.setFamilyFilter ("All");
     instrumentTable.setSearchText ({});
-    instrumentTable.setRows (rows);
+    instrumentTable.setRows (catalogRows.rows, std::move (shown));
     updateCurationButtons();
 
-    juce::String status ("Showing " + juce::String (rows.size()) + " catalog instruments");
+    juce::String status ("Showing " + juce::String (count) + " catalog instruments");
     if (! familyFilter.equalsIgnoreCase ("All"))
         status << " [" << familyFilter << "]";
     if (restricted)

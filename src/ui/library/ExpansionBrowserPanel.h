@@ -153,6 +153,17 @@ private:
     ExpansionInstrumentList instrumentTable;
     ResolutionTestPanel resolutionPanel;
     hxv::InstrumentCatalog* catalog = nullptr;
+    /** The catalogue's rows for the current family filter, in list order, made once per change of
+        the catalogue or filter so each search key only picks indices from them. */
+    struct CatalogRows
+    {
+        const hxv::InstrumentCatalog* source = nullptr;
+        int changeCount = -1;
+        juce::String family;
+        hxv::InstrumentCatalog::SearchBase base;
+        std::shared_ptr<const std::vector<hxv::ExpansionInstrument>> rows;
+    };
+    CatalogRows catalogRows;
     juce::Array<hxv::ExpansionManifest> expansions;
     juce::String selectedExpansionId;
     juce::String packFilterId;

@@ -2,6 +2,8 @@
 
 #include "util/ThreadChecks.h"
 
+#include <numeric>
+
 namespace
 {
 juce::Colour brighterBy (juce::Colour colour, float factor)
@@ -51,14 +53,27 @@ ExpansionInstrumentList::~ExpansionInstrumentList() { table.setModel (nullptr); 
 void ExpansionInstrumentList::setRows (const juce::Array<hxv::ExpansionInstrument>& rows)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    allRows = rows;
-    applyFilter();
+    std::vector<int> shown ((size_t) rows.size());
+    std::iota (shown.begin(), shown.end(), 0);
+    setRows (std::make_shared<const std::vector<hxv::ExpansionInstrument>> (rows.begin(), rows.end()), std::move (shown));
+}
+
+void ExpansionInstrumentList::setRows (std::shared_ptr<const std::vector<hxv::ExpansionInstrument>> rows,
+                                       std::vector<int> shown)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    // The selection is looked up before the rows it points into go.
+    const auto selected = getSelectedRow();
+    allRows = rows != nullptr ? std::move (rows) : std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
+    shownRows = std::move (shown);
+    applyFilter (selected.has_value() ? selected->id : juce::String());
 }
 
 void ExpansionInstrumentList::clearRows()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    allRows.clear();
+    allRows = std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
+    shownRows.clear();
     visibleRows.clear();
     table.updateContent();
     repaint();
@@ -87,16 +102,21 @@ void ExpansionInstrumentList::setEmptyText (const juce::String& text)
 
 void ExpansionInstrumentList::applyFilter()
 {
-    // The selection belongs to an instrument, not to a row number: rows move on every re-sort.
     const auto selected = getSelectedRow();
-    const auto selectedId = selected.has_value() ? selected->id : juce::String();
+    applyFilter (selected.has_value() ? selected->id : juce::String());
+}
+
+void ExpansionInstrumentList::applyFilter (const juce::String& selectedId)
+{
+    // The selection belongs to an instrument, not to a row number: rows move on every re-sort.
     visibleRows.clear();
     const bool everyFamily = familyFilter.isEmpty() || familyFilter.equalsIgnoreCase ("All");
     const auto query = searchText.trim().toLowerCase();
 
-    for (const auto& row : allRows)
+    for (const int index : shownRows)
     {
-        if (! familyPasses (row, familyFilter))
+        const auto& row = (*allRows)[(size_t) index];
+        if (! everyFamily && ! familyPasses (row, familyFilter))
             continue;
 
         if (query.isNotEmpty())
@@ -109,19 +129,19 @@ void ExpansionInstrumentList::applyFilter()
                 continue;
         }
 
-        visibleRows.add (row);
+        visibleRows.push_back (index);
     }
 
-    if (allRows.isEmpty() && query.isEmpty())
+    if (shownRows.empty() && query.isEmpty())
         emptyText = "Select a pack or import a folder to browse instruments.";
-    else if (visibleRows.isEmpty() && ! (query.isEmpty() && everyFamily))
+    else if (visibleRows.empty() && ! (query.isEmpty() && everyFamily))
         emptyText = "No instruments match the current family filter and search query.";
 
     table.updateContent();
 
     int selectedRow = -1;
-    for (int i = 0; i < visibleRows.size() && selectedId.isNotEmpty(); ++i)
-        if (visibleRows.getReference (i).id == selectedId)
+    for (int i = 0; i < getNumVisibleRows() && selectedId.isNotEmpty(); ++i)
+        if (visibleRow (i).id == selectedId)
         {
             selectedRow = i;
             break;
@@ -143,22 +163,22 @@ void ExpansionInstrumentList::applyFilter()
 std::optional<hxv::ExpansionInstrument> ExpansionInstrumentList::getSelectedRow() const
 {
     const int selected = table.getSelectedRow();
-    if (selected < 0 || selected >= visibleRows.size())
+    if (! isVisibleRow (selected))
         return std::nullopt;
-    return visibleRows.getReference (selected);
+    return visibleRow (selected);
 }
 
 hxv::ExpansionInstrument ExpansionInstrumentList::getRow (int index) const
 {
-    return juce::isPositiveAndBelow (index, visibleRows.size()) ? visibleRows.getReference (index) : hxv::ExpansionInstrument();
+    return isVisibleRow (index) ? visibleRow (index) : hxv::ExpansionInstrument();
 }
 
 juce::String ExpansionInstrumentList::getCellText (int rowNumber, int columnId) const
 {
-    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+    if (! isVisibleRow (rowNumber))
         return {};
 
-    const auto& row = visibleRows.getReference (rowNumber);
+    const auto& row = visibleRow (rowNumber);
     switch (columnId)
     {
         case 1:
@@ -185,10 +205,10 @@ juce::String ExpansionInstrumentList::getCellText (int rowNumber, int columnId) 
 juce::Colour ExpansionInstrumentList::getCellColour (int rowNumber, int columnId, bool selected) const
 {
     auto colour = selected ? juce::Colour (0xffe6e6ec) : juce::Colour (0xffa6a6b2);
-    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+    if (! isVisibleRow (rowNumber))
         return colour;
 
-    const auto& row = visibleRows.getReference (rowNumber);
+    const auto& row = visibleRow (rowNumber);
     if (columnId == 1 && (row.favorite || row.pinnedRole.isNotEmpty()))
         colour = juce::Colour (0xffffb74d);
     else if (columnId == 3 && row.sourceType == "orvane_analog")
@@ -198,7 +218,7 @@ juce::Colour ExpansionInstrumentList::getCellColour (int rowNumber, int columnId
     return colour;
 }
 
-int ExpansionInstrumentList::getNumRows() { return visibleRows.size(); }
+int ExpansionInstrumentList::getNumRows() { return getNumVisibleRows(); }
 
 void ExpansionInstrumentList::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
 {
@@ -210,7 +230,7 @@ void ExpansionInstrumentList::paintRowBackground (juce::Graphics& g, int rowNumb
 void ExpansionInstrumentList::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height,
                                          bool rowIsSelected)
 {
-    if (rowNumber >= visibleRows.size())
+    if (! isVisibleRow (rowNumber))
         return;
 
     g.setColour (getCellColour (rowNumber, columnId, rowIsSelected));
@@ -221,33 +241,33 @@ void ExpansionInstrumentList::paintCell (juce::Graphics& g, int rowNumber, int c
 
 void ExpansionInstrumentList::cellClicked (int rowNumber, int, const juce::MouseEvent& event)
 {
-    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+    if (! isVisibleRow (rowNumber))
         return;
 
     table.selectRow (rowNumber, false, true);
 
     if (event.mods.isRightButtonDown())
     {
-        const auto row = visibleRows[rowNumber];
+        const auto row = visibleRow (rowNumber);
         listeners.call ([&] (Listener& l) { l.instrumentContextMenuRequested (row, event); });
     }
 }
 
 void ExpansionInstrumentList::cellDoubleClicked (int rowNumber, int, const juce::MouseEvent&)
 {
-    if (! juce::isPositiveAndBelow (rowNumber, visibleRows.size()))
+    if (! isVisibleRow (rowNumber))
         return;
 
-    const auto row = visibleRows[rowNumber];
+    const auto row = visibleRow (rowNumber);
     listeners.call ([&row] (Listener& l) { l.instrumentActivated (row); });
 }
 
 void ExpansionInstrumentList::selectedRowsChanged (int lastRowSelected)
 {
-    if (restoringSelection || ! juce::isPositiveAndBelow (lastRowSelected, visibleRows.size()))
+    if (restoringSelection || ! isVisibleRow (lastRowSelected))
         return;
 
-    const auto row = visibleRows[lastRowSelected];
+    const auto row = visibleRow (lastRowSelected);
     listeners.call ([&row] (Listener& l) { l.instrumentSelected (row); });
 }
 
@@ -255,7 +275,7 @@ void ExpansionInstrumentList::paint (juce::Graphics& g) { g.fillAll (juce::Colou
 
 void ExpansionInstrumentList::paintOverChildren (juce::Graphics& g)
 {
-    if (! visibleRows.isEmpty())
+    if (! visibleRows.empty())
         return;
 
     g.setColour (juce::Colour (0xffa6a6b2));

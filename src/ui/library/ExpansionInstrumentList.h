@@ -4,7 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 /** The instrument table of the expansion browser: name (with favourite and pin marks), family,
     pack and role/tags, narrowed by its own family filter and search text. Message thread only. */
@@ -24,6 +26,9 @@ public:
     ~ExpansionInstrumentList() override;
 
     void setRows (const juce::Array<hxv::ExpansionInstrument>& rows);
+    /** Shows the rows at these indices, in this order (before the list's own filter); the rows are
+        shared, not copied, so a search over a large catalogue only hands over the indices. */
+    void setRows (std::shared_ptr<const std::vector<hxv::ExpansionInstrument>> rows, std::vector<int> shown);
     void clearRows();
     void setFamilyFilter (const juce::String& family);
     void setSearchText (const juce::String& text);
@@ -32,7 +37,7 @@ public:
 
     std::optional<hxv::ExpansionInstrument> getSelectedRow() const;
     hxv::ExpansionInstrument getRow (int index) const;
-    int getNumVisibleRows() const noexcept { return visibleRows.size(); }
+    int getNumVisibleRows() const noexcept { return (int) visibleRows.size(); }
     /** The text a cell shows. */
     juce::String getCellText (int rowNumber, int columnId) const;
     juce::Colour getCellColour (int rowNumber, int columnId, bool selected) const;
@@ -47,6 +52,9 @@ public:
 
 private:
     void applyFilter();
+    void applyFilter (const juce::String& selectedId);
+    const hxv::ExpansionInstrument& visibleRow (int index) const { return (*allRows)[(size_t) visibleRows[(size_t) index]]; }
+    bool isVisibleRow (int index) const noexcept { return juce::isPositiveAndBelow (index, (int) visibleRows.size()); }
 
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
@@ -56,7 +64,10 @@ private:
     void selectedRowsChanged (int lastRowSelected) override;
 
     juce::TableListBox table;
-    juce::Array<hxv::ExpansionInstrument> allRows, visibleRows;
+    std::shared_ptr<const std::vector<hxv::ExpansionInstrument>> allRows =
+        std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
+    /** Indices into allRows: those given to show, and those of them the filter lets through. */
+    std::vector<int> shownRows, visibleRows;
     juce::String searchText;
     juce::String familyFilter { "All" };
     juce::String emptyText { "Select an expansion to browse its instruments." };

@@ -1,5 +1,6 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 
+#include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/window/FloatingToolWindow.h"
@@ -270,5 +271,87 @@ TEST (ExpansionBrowserPanelOnItsOwnDisplay, CataloguePacksBecomeCardsAndFamilyBu
     UserInput::type (panel.getSearchBox(), "serum");
     EXPECT_EQ (visibleIds (panel.getInstrumentTable()), juce::StringArray ("vst3:a"));
     testsupport::writeSnapshot (rig.window, "ExpansionBrowser_catalogue_search");
+    panel.setInstrumentCatalog (nullptr);
+}
+
+// Typed a key at a time (and taken back with Backspace), the search shows what the catalogue lists
+// for the text, in its order, within the chosen pack; a favourite made between keys moves up at once.
+TEST (ExpansionBrowserPanelOnItsOwnDisplay, SearchKeysShowTheCataloguesListingForTheTextInItsOrder)
+{
+    constexpr int hangBoundMs = 30000;
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("catalog.json");
+    juce::String json;
+    const char* families[] = { "Keys", "Bass", "Drums", "Lead", "Pad" };
+    for (int i = 0; i < 80; ++i)
+        json << (i > 0 ? "," : "") << "{\"id\": \"sfz:item" << i << "\", \"display_name\": \"Item " << i % 9
+             << (i % 7 == 0 ? " Rhodes" : "") << "\", \"family\": \"" << families[i % 5] << "\", \"pack_name\": \"Pack "
+             << i % 3 << "\", \"source_type\": \"sfz\", \"tags\": [\"" << (i % 2 == 0 ? "lofi" : "warm") << "\"]}";
+    ASSERT_TRUE (file.replaceWithText ("{\"items\": [" + json + "]}"));
+    hxv::InstrumentCatalog catalog;
+    ASSERT_TRUE (catalog.load (file));
+
+    PanelInWindow rig;
+    auto& panel = rig.panel;
+    panel.setCatalogFile (temp.getChildFile ("saved.json"));
+    panel.setInstrumentCatalog (&catalog);
+    ASSERT_TRUE (runUntil ([&] { return panel.isShowing(); }, hangBoundMs));
+
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    auto& search = panel.getSearchBox();
+    display.click (search);
+    ASSERT_TRUE (runUntil ([&] { return search.hasKeyboardFocus (true); }, hangBoundMs));
+
+    const auto expected = [&] (const juce::String& text, const juce::String& family, const juce::String& pack)
+    {
+        juce::StringArray ids;
+        for (const auto& item : catalog.listItems (text, family))
+            if (pack.isEmpty() || item.pack_name == pack)
+                ids.add (item.id);
+        return ids;
+    };
+    const auto checkShown = [&] (const juce::String& text, const juce::String& family, const juce::String& pack)
+    {
+        SCOPED_TRACE ("\"" + text + "\" " + family + " " + pack);
+        ASSERT_TRUE (runUntil ([&] { return search.getText() == text; }, hangBoundMs)) << search.getText();
+        EXPECT_EQ (visibleIds (panel.getInstrumentTable()), expected (text, family, pack));
+    };
+
+    const struct
+    {
+        const char* key; // typed, or "\b" for Backspace
+        const char* text;
+    } steps[] = { { "r", "r" }, { "h", "rh" }, { "o", "rho" }, { "\b", "rh" }, { " ", "rh " },
+                  { "l", "rh l" }, { "\b", "rh " }, { "\b", "rh" }, { "\b", "r" }, { "\b", "" }, { "4", "4" } };
+
+    for (const auto& step : steps)
+    {
+        if (juce::String (step.key) == "\b")
+            display.press (juce::KeyPress (juce::KeyPress::backspaceKey));
+        else
+            display.type (step.key);
+        checkShown (step.text, "All", {});
+    }
+
+    // The catalogue changes between keys: the next key's rows have the favourite first.
+    ASSERT_TRUE (panel.toggleFavorite (panel.getInstrumentTable().getRow (3)));
+    display.press (juce::KeyPress (juce::KeyPress::backspaceKey));
+    checkShown ("", "All", {});
+    EXPECT_EQ (visibleIds (panel.getInstrumentTable())[0], expected ({}, "All", {})[0]);
+    EXPECT_TRUE (catalog.findItem (visibleIds (panel.getInstrumentTable())[0])->favorite);
+
+    // Within a family and a pack.
+    display.click (*panel.getFamilyButton ("Keys"));
+    ASSERT_TRUE (runUntil ([&] { return panel.getStatusText().contains ("[Keys]"); }, hangBoundMs));
+    display.click (*panel.getExpansionList().getCard (3), { 20, 20 });
+    ASSERT_TRUE (runUntil ([&] { return panel.getPackFilterId() == "pack:Pack 1"; }, hangBoundMs)) << panel.getPackFilterId();
+    display.click (search);
+    ASSERT_TRUE (runUntil ([&] { return search.hasKeyboardFocus (true); }, hangBoundMs));
+    display.type ("rhod");
+    checkShown ("rhod", "Keys", "Pack 1");
+    display.press (juce::KeyPress (juce::KeyPress::backspaceKey));
+    checkShown ("rho", "Keys", "Pack 1");
+    testsupport::writeSnapshot (rig.window, "ExpansionBrowser_search_in_pack");
     panel.setInstrumentCatalog (nullptr);
 }
