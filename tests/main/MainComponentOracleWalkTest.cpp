@@ -514,12 +514,19 @@ protected:
         note ("after Ctrl+Z, the project", firstDifference (before, treeText()));
 
         pressUndo (true);
+        const auto redoneSteps = project().getUndoManager().getUndoDescriptions();
         const auto redone = oracle->check (juce::String (step.name) + " redone");
         note ("after Ctrl+Shift+Z, the reopened copy", redone.problem);
         note ("after Ctrl+Shift+Z, against the export after the edit",
               testsupport::LiveMixOracle::differenceBetween (edited.live, redone.live, sampleRate));
 
         last = redone.live;
+        // Whatever wrote to the project after the redo made a step of its own, which Ctrl+Z would take first.
+        note ("after Ctrl+Shift+Z, the undo steps",
+              project().getUndoManager().getUndoDescriptions() == redoneSteps
+                  ? juce::String()
+                  : "were " + redoneSteps.joinIntoString (" | ") + ", became "
+                        + project().getUndoManager().getUndoDescriptions().joinIntoString (" | "));
 
         if (step.leaveUndone)
         {
@@ -528,6 +535,7 @@ protected:
             note ("after a second Ctrl+Z, the reopened copy", again.problem);
             note ("after a second Ctrl+Z, against the export before the edit",
                   testsupport::LiveMixOracle::differenceBetween (undone.live, again.live, sampleRate));
+            note ("after a second Ctrl+Z, the project", firstDifference (before, treeText()));
             last = again.live;
         }
 

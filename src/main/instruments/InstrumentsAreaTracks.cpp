@@ -35,10 +35,12 @@ bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::St
 }
 
 /** A header has written its choice already; the library and the browsers have not. */
+// A load can end after its track's step was undone: the track is then gone, and making it again here
+// would be a step of its own that takes Redo away.
 void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id)
 {
-    auto track = project.getOrCreateTrack (trackIndex);
-    if (track[IDs::instrumentId].toString() != id)
+    auto track = project.getTrack (trackIndex);
+    if (track.isValid() && track[IDs::instrumentId].toString() != id)
         track.setProperty (IDs::instrumentId, id, nullptr);
 }
 } // namespace
@@ -73,8 +75,10 @@ void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, c
 {
     const auto held = audioEngine.getTrackInstrumentId (slot);
 
-    if (held.isNotEmpty() && held != requested)
-        appState.getProjectState().getOrCreateTrack (trackIndex).setProperty (IDs::instrumentId, held, nullptr);
+    auto track = appState.getProjectState().getTrack (trackIndex);
+
+    if (track.isValid() && held.isNotEmpty() && held != requested)
+        track.setProperty (IDs::instrumentId, held, nullptr);
 }
 
 void InstrumentsArea::switchToLiveMixAfterInstrumentChange (bool reporting)
@@ -611,11 +615,15 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
 
     auto& project = appState.getProjectState();
     const juce::File file (path);
+
+    if (! project.getTrack (trackIndex).isValid())
+        return;
+
     {
         const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
         project.clearTrackPluginState (trackIndex);
-        auto track = project.getOrCreateTrack (trackIndex);
+        auto track = project.getTrack (trackIndex);
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);

@@ -262,3 +262,48 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
     EXPECT_EQ (w.project().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
     EXPECT_TRUE (w.engine.getPadSampler (slot).padHasSample (0));
 }
+
+// A track made in one step whose chosen sample is still being read when that step is undone: the
+// load's end must not bring the track back in a step of its own, which would take Redo away and
+// leave the project as it never was.
+TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeavesTheHistoryAlone)
+{
+    HeldLoadWindow w;
+    instrumenttest::writeConstantWav (w.temp.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
+    const auto wav = instrumenttest::writeConstantWav (w.temp.getChildFile ("held.wav"), { 0.2f }, 4410);
+    const auto piano = w.temp.getChildFile ("Piano.sfz");
+    piano.replaceWithText ("<region> sample=Piano C4.wav key=60\n<region> sample=Slow.wav key=62\n");
+    HeldSample held (w.temp.getChildFile ("Slow.wav"), wav);
+    const auto id = "sfz:" + piano.getFullPathName();
+    auto& project = w.project();
+    auto& undo = project.getUndoManager();
+    undo.clearUndoHistory();
+    const auto before = project.getTree().toXmlString();
+
+    auto copy = project.addMidiTrack ("Keys Copy", {}, true);
+    ASSERT_TRUE (copy.isValid());
+    const int index = copy[IDs::index];
+    copy.setProperty (IDs::instrumentId, id, &undo);
+    const auto made = project.getTree().toXmlString();
+    w.window->getInstruments().trackInstrumentChangeRequested (index, id);
+    w.expectWindowAnswersWhileHeld (held);
+
+    ASSERT_TRUE (undo.undo());
+    ASSERT_FALSE (project.getTrack (index).isValid());
+    held.handOver();
+    ASSERT_TRUE (runUntil ([&] { return w.window->getStatusText().startsWith ("Loaded ")
+                                        || w.window->getStatusText().startsWith ("Failed"); },
+                           30000))
+        << w.window->getStatusText();
+    testsupport::pumpMessages (20);
+
+    EXPECT_FALSE (project.getTrack (index).isValid()) << "the load's end made the undone track again";
+    EXPECT_EQ (project.getTree().toXmlString(), before);
+    EXPECT_EQ (undo.getUndoDescriptions().size(), 0);
+    ASSERT_TRUE (undo.canRedo());
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (project.getTrack (index)[IDs::instrumentId].toString(), id);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (project.getTree().toXmlString(), before);
+    EXPECT_NE (made, before);
+}
