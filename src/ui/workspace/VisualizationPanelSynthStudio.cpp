@@ -113,28 +113,22 @@ void VisualizationPanel::installSynthStudioCallbacks()
     inspector.onUserPresetLoaded = [this] (const juce::String& baseId, std::array<float, 8> macros, const juce::String& id)
     { synthUserPresetLoaded (baseId, macros, id); };
     inspector.onInstrumentChosen = [this] (int track, const juce::String& id) { synthInstrumentChosen (track, id); };
-    inspector.onDeepParamChanging = [this] (int track, const juce::String& name, float value)
-    { synthDeepParamMoved (track, name, value, false); };
-    inspector.onDeepParamChanged = [this] (int track, const juce::String& name, float value)
-    { synthDeepParamMoved (track, name, value, true); };
-    const auto drum = [this] (bool committed)
+    // The end of a gesture brings the value the last change already wrote.
+    inspector.onDeepParamChanging = inspector.onDeepParamChanged = [this] (int track, const juce::String& name, float value)
+    { synthDeepParamMoved (track, name, value); };
+    inspector.onDrumVoiceChanging = inspector.onDrumVoiceChanged =
+        [this] (int track, int voice, int model, float tune, float decay, float snap, float tone, float level, float pan)
     {
-        return [this, committed] (int track, int voice, int model, float tune, float decay, float snap, float tone,
-                                  float level, float pan)
-        {
-            hxv::DrumVoiceSettings settings;
-            settings.model = model;
-            settings.tuneSemi = tune;
-            settings.decayScale = decay;
-            settings.snapAmt = snap;
-            settings.toneOffset = tone;
-            settings.levelDb = level;
-            settings.pan = pan;
-            synthDrumVoiceMoved (track, voice, settings, committed);
-        };
+        hxv::DrumVoiceSettings settings;
+        settings.model = model;
+        settings.tuneSemi = tune;
+        settings.decayScale = decay;
+        settings.snapAmt = snap;
+        settings.toneOffset = tone;
+        settings.levelDb = level;
+        settings.pan = pan;
+        synthDrumVoiceMoved (track, voice, settings);
     };
-    inspector.onDrumVoiceChanging = drum (false);
-    inspector.onDrumVoiceChanged = drum (true);
     inspector.onDeepParamGestureStarted = [this] (int)
     { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Synth Parameter"); };
     inspector.onDrumVoiceGestureStarted = [this] (int)
@@ -351,7 +345,7 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
     refreshDeviceStripHeader();
 }
 
-void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& name, float value, bool)
+void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& name, float value)
 {
     if (synthSyncInProgress)
         return;
@@ -369,7 +363,7 @@ void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& nam
                                 true, false);
 }
 
-void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::DrumVoiceSettings& settings, bool)
+void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::DrumVoiceSettings& settings)
 {
     if (synthSyncInProgress || ! juce::isPositiveAndBelow (voice, 6))
         return;
