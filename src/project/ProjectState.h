@@ -168,7 +168,9 @@ public:
         gesture that turns the knob. */
     void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
                                    bool newStep = true);
-    void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo);
+    /** With undo, a "Set Synth Deep Params" step of its own, or (newStep false) in the open step
+        of the gesture that turns the knob. */
+    void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep = true);
     juce::String getSynthDeepParamsJson (int trackIndex) const;
     /** With undo, a "Set Synth Macro" step of its own, or (newStep false) in the open step of the
         gesture that turns the knob. */

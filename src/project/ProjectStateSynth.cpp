@@ -46,7 +46,7 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
     track.setProperty (property, value, &undoManager);
 }
 
-void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo)
+void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
@@ -66,7 +66,7 @@ void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json,
             && track.getProperty (IDs::synthDeepParamsJson).toString() == trimmed)
             return;
 
-        if (useUndo)
+        if (useUndo && newStep)
             undoManager.beginNewTransaction ("Set Synth Deep Params");
 
         track.setProperty (IDs::synthDeepParamsJson, trimmed, um);
@@ -78,7 +78,7 @@ void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json,
     if (! track.isValid() || ! track.hasProperty (IDs::synthDeepParamsJson))
         return;
 
-    if (useUndo)
+    if (useUndo && newStep)
         undoManager.beginNewTransaction ("Reset Synth Deep Params");
 
     track.removeProperty (IDs::synthDeepParamsJson, um);

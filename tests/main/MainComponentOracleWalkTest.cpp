@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "../instruments/SampleFiles.h"
+#include "instruments/BuiltInSynthParams.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
@@ -280,6 +281,25 @@ protected:
     {
         showMixer();
         return *window().getMixer()->getStrip (track);
+    }
+
+    /** A drag on the first continuous deep knob the DEEP strip shows whole. */
+    ::testing::AssertionResult dragVisibleDeepKnob (UI::SynthStudioPanel& studio)
+    {
+        for (int i = 0; i < hxv::builtInSynthParamCount; ++i)
+        {
+            const auto range = hxv::synthParamRange (i);
+            auto* knob = studio.getDeepKnob (hxv::deepParamName (i));
+            if (knob == nullptr || range.isSwitch || range.wholeNumber || ! knob->isShowing())
+                continue;
+            // The strip scrolls inside its viewport: the knob must lie in the part that shows.
+            const auto* shownArea = knob->getParentComponent()->getParentComponent();
+            if (shownArea == nullptr || ! shownArea->getScreenBounds().contains (knob->getScreenBounds()))
+                continue;
+            input.drag (*knob, knob->getLocalBounds().getCentre(), { 0, -30 });
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "no deep knob shows";
     }
 
     /** A vertical drag of a rotary knob or fader from its middle. */
@@ -576,6 +596,8 @@ protected:
 // and an undo plays what played before the edit.
 TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatTheReopenedProjectPlays)
 {
+    // The user presets the walk saves stay in its own folder.
+    const testsupport::ScopedHome presetHome (rig.temp.getChildFile ("home"));
     SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
     const auto start = oracle->check ("start");
     ASSERT_TRUE (start.problem.isEmpty()) << start.problem;
@@ -736,6 +758,47 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
           {
               auto& inspector = showSynthInspector (lead);
               dragUp (inspector.getStudioPanel().getMacroKnob (0), 30);
+          } },
+        { "synth inspector deep knob", [&]
+          {
+              auto& inspector = showSynthInspector (lead);
+              auto& studio = inspector.getStudioPanel();
+              if (! inspector.isTallLayout())
+                  input.click (studio.getDeepButton());
+              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }, 10000));
+              pumpMessages (50);
+              ASSERT_TRUE (dragVisibleDeepKnob (studio));
+          } },
+        { "synth inspector drum voice", [&]
+          {
+              auto& inspector = showSynthInspector (lead);
+              auto& studio = inspector.getStudioPanel();
+              if (! inspector.isTallLayout())
+                  input.click (studio.getDeepButton());
+              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }, 10000));
+              if (! studio.isDrumPageShown())
+                  input.click (studio.getDrumPageButton());
+              ASSERT_TRUE (runUntil ([&] { return studio.isDrumPageShown(); }, 10000));
+              pumpMessages (50);
+              dragUp (studio.getDrumKnob (4), 30); // the level
+          } },
+        // A saved preset, a macro turned after it, then the preset loaded again: its Ctrl+Z must
+        // give back the turned macro, not the preset's defaults.
+        { "synth inspector user preset", [&]
+          {
+              auto& studio = showSynthInspector (lead).getStudioPanel();
+              auto& choice = studio.getUserPresetChoice();
+              ASSERT_GT (choice.getNumItems(), 0);
+              input.click (choice);
+              ASSERT_TRUE (clickMenuItem (choice.getItemText (0)));
+          },
+          nullptr, false,
+          [&]
+          {
+              auto& studio = showSynthInspector (lead).getStudioPanel();
+              juce::String error;
+              ASSERT_TRUE (studio.saveUserPreset ("Walk", &error)) << error;
+              dragUp (studio.getMacroKnob (1), 40);
           } },
         { "synth inspector sine voice", [&]
           {

@@ -212,6 +212,16 @@ void OrvaneSynthInspector::installStudioCallbacks()
         if (onDrumVoiceChanged != nullptr)
             onDrumVoiceChanged (trackIndex, voice, v.model, v.tuneSemi, v.decayScale, v.snapAmt, v.toneOffset, v.levelDb, v.pan);
     };
+    studio.onDeepParamGestureStarted = [this]
+    {
+        if (onDeepParamGestureStarted != nullptr)
+            onDeepParamGestureStarted (trackIndex);
+    };
+    studio.onDrumVoiceGestureStarted = [this]
+    {
+        if (onDrumVoiceGestureStarted != nullptr)
+            onDrumVoiceGestureStarted (trackIndex);
+    };
     studio.onDeepToggled = [this] (bool)
     {
         if (onPreferredHeightChanged != nullptr)

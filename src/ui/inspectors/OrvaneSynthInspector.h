@@ -94,6 +94,8 @@ public:
     std::function<void (int trackIndex, int voice, int model, float tuneSemi, float decayScale, float snapAmt,
                         float toneOffset, float levelDb, float pan)>
         onDrumVoiceChanging, onDrumVoiceChanged;
+    /** A gesture on a deep knob, or on a drum voice, begins before its first value. */
+    std::function<void (int trackIndex)> onDeepParamGestureStarted, onDrumVoiceGestureStarted;
     /** A computer key played a short note on the track's instrument. */
     std::function<void (int trackIndex, int note)> onNoteAudition;
     /** The DEEP section opened or closed, so a window holding it must change its height. */

@@ -143,6 +143,11 @@ SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::
                 deepMoved (i, true);
         };
         deepStrip.addAndMakeVisible (*knob);
+        deepSteps[(size_t) i] = std::make_unique<SliderUndoSteps> (*knob, [this]
+        {
+            if (! updating && onDeepParamGestureStarted != nullptr)
+                onDeepParamGestureStarted();
+        });
         deepKnobs[(size_t) i] = std::move (knob);
     }
     deepViewport.setViewedComponent (&deepStrip, false);
@@ -175,7 +180,12 @@ SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::
     drumModelChoice.addItem ("Acoustic", 3);
     drumModelChoice.addItem ("FM", 4);
     drumModelChoice.setTooltip ("Sound model of this drum voice.");
-    drumModelChoice.onChange = [this] { drumMoved (true); };
+    drumModelChoice.onChange = [this]
+    {
+        if (! updating && onDrumVoiceGestureStarted != nullptr)
+            onDrumVoiceGestureStarted();
+        drumMoved (true);
+    };
     addChildComponent (drumModelChoice);
 
     const double drumRanges[6][3] = { { -12, 12, 0 }, { 0.25, 4, 1 }, { -0.1, 1, -0.1 },
@@ -198,6 +208,11 @@ SynthStudioPanel::SynthStudioPanel (SynthUserPresets store) : presetStore (std::
                 drumMoved (true);
         };
         addChildComponent (*knob);
+        drumSteps[(size_t) i] = std::make_unique<SliderUndoSteps> (*knob, [this]
+        {
+            if (! updating && onDrumVoiceGestureStarted != nullptr)
+                onDrumVoiceGestureStarted();
+        });
         drumKnobs[(size_t) i] = std::move (knob);
     }
 

@@ -48,6 +48,7 @@ public:
     juce::ComboBox& getPresetChoice() noexcept { return presetChoice; }
     juce::ComboBox& getUserPresetChoice() noexcept { return userPresetChoice; }
     juce::ComboBox& getDrumVoiceChoice() noexcept { return drumVoiceChoice; }
+    juce::ComboBox& getDrumModelChoice() noexcept { return drumModelChoice; }
     juce::Slider& getDrumKnob (int field) { return *drumKnobs[(size_t) juce::jlimit (0, 5, field)]; }
     juce::TextButton& getResetButton() noexcept { return resetButton; }
     juce::TextButton& getDeepButton() noexcept { return deepButton; }
@@ -72,6 +73,9 @@ public:
         onUserPresetLoaded;
     std::function<void (const juce::String& name, float value)> onDeepParamChanging, onDeepParamChanged;
     std::function<void (int voice, const hxv::DrumVoiceSettings& settings)> onDrumVoiceChanging, onDrumVoiceChanged;
+    /** Before the first value of a gesture on a deep knob, a drum knob or the drum model: its undo
+        step opens here, as for the macros. */
+    std::function<void()> onDeepParamGestureStarted, onDrumVoiceGestureStarted;
     std::function<void (bool deepOpen)> onDeepToggled;
 
     /** Height the layout wants: the macro rows, plus the DEEP rows when open. */
@@ -104,9 +108,11 @@ private:
     std::array<std::unique_ptr<SliderUndoSteps>, 8> macroSteps; // after the knobs: they go first
     std::array<std::unique_ptr<juce::Slider>, hxv::builtInSynthParamCount> deepKnobs;
     std::array<bool, hxv::builtInSynthParamCount> deepDragging {};
+    std::array<std::unique_ptr<SliderUndoSteps>, hxv::builtInSynthParamCount> deepSteps; // after the knobs
     juce::Component deepStrip;
     juce::Viewport deepViewport;
     std::array<std::unique_ptr<juce::Slider>, 6> drumKnobs; // tune, decay, snap, tone, level, pan
+    std::array<std::unique_ptr<SliderUndoSteps>, 6> drumSteps; // after the knobs
     bool drumDragging = false;
     std::array<hxv::DrumVoiceSettings, hxv::builtInSynthDrumVoiceCount> drumVoices {};
     std::unique_ptr<juce::AlertWindow> nameDialog;

@@ -449,8 +449,9 @@ private:
     void synthPresetChosen (const juce::String& presetId);
     void synthUserPresetLoaded (const juce::String& baseId, std::array<float, 8> macros, const juce::String& userPresetId);
     void synthInstrumentChosen (int trackIndex, const juce::String& instrumentId);
-    void synthDeepParamMoved (int trackIndex, const juce::String& name, float value, bool committed);
-    void synthDrumVoiceMoved (int trackIndex, int voice, const hxv::DrumVoiceSettings& settings, bool committed);
+    /** Each value of a knob's gesture into the project, in the step the gesture opened. */
+    void synthDeepParamMoved (int trackIndex, const juce::String& name, float value);
+    void synthDrumVoiceMoved (int trackIndex, int voice, const hxv::DrumVoiceSettings& settings);
     /** A macro, its source or the deep-parameter text changed in the project: the slot follows. */
     /** Shows the selected track's default voice in the synth inspector, from its slot and track. */
     void showDefaultVoiceInInspector();

@@ -74,6 +74,31 @@ void readDeepParamOverrides (const juce::String& text, std::map<juce::String, fl
                 d.pan = number ("pan", d.pan);
             }
 }
+
+/** The project's deep-parameter text with one member of `group` ("params" or "drums") set, or taken
+    away when `value` is void. A member of the same name at the top level, which the synth would read
+    after the group, goes with it. */
+juce::String withDeepMember (const juce::String& text, const char* group, const juce::String& name, const juce::var& value)
+{
+    auto root = util::parseJson (text);
+    if (root.getDynamicObject() == nullptr || root.isArray())
+        root = juce::var (new juce::DynamicObject());
+    auto* rootObject = root.getDynamicObject();
+    rootObject->removeProperty (name);
+    auto members = root.getProperty (group, {});
+    if (members.getDynamicObject() == nullptr || members.isArray())
+    {
+        members = juce::var (new juce::DynamicObject());
+        rootObject->setProperty (group, members);
+    }
+    if (value.isVoid())
+        members.getDynamicObject()->removeProperty (name);
+    else
+        members.getDynamicObject()->setProperty (name, value);
+    if (members.getDynamicObject()->getProperties().isEmpty())
+        rootObject->removeProperty (group);
+    return rootObject->getProperties().isEmpty() ? juce::String() : juce::JSON::toString (root, true, 15);
+}
 } // namespace
 
 void VisualizationPanel::installSynthStudioCallbacks()
@@ -88,28 +113,26 @@ void VisualizationPanel::installSynthStudioCallbacks()
     inspector.onUserPresetLoaded = [this] (const juce::String& baseId, std::array<float, 8> macros, const juce::String& id)
     { synthUserPresetLoaded (baseId, macros, id); };
     inspector.onInstrumentChosen = [this] (int track, const juce::String& id) { synthInstrumentChosen (track, id); };
-    inspector.onDeepParamChanging = [this] (int track, const juce::String& name, float value)
-    { synthDeepParamMoved (track, name, value, false); };
-    inspector.onDeepParamChanged = [this] (int track, const juce::String& name, float value)
-    { synthDeepParamMoved (track, name, value, true); };
-    const auto drum = [this] (bool committed)
+    // The end of a gesture brings the value the last change already wrote.
+    inspector.onDeepParamChanging = inspector.onDeepParamChanged = [this] (int track, const juce::String& name, float value)
+    { synthDeepParamMoved (track, name, value); };
+    inspector.onDrumVoiceChanging = inspector.onDrumVoiceChanged =
+        [this] (int track, int voice, int model, float tune, float decay, float snap, float tone, float level, float pan)
     {
-        return [this, committed] (int track, int voice, int model, float tune, float decay, float snap, float tone,
-                                  float level, float pan)
-        {
-            hxv::DrumVoiceSettings settings;
-            settings.model = model;
-            settings.tuneSemi = tune;
-            settings.decayScale = decay;
-            settings.snapAmt = snap;
-            settings.toneOffset = tone;
-            settings.levelDb = level;
-            settings.pan = pan;
-            synthDrumVoiceMoved (track, voice, settings, committed);
-        };
+        hxv::DrumVoiceSettings settings;
+        settings.model = model;
+        settings.tuneSemi = tune;
+        settings.decayScale = decay;
+        settings.snapAmt = snap;
+        settings.toneOffset = tone;
+        settings.levelDb = level;
+        settings.pan = pan;
+        synthDrumVoiceMoved (track, voice, settings);
     };
-    inspector.onDrumVoiceChanging = drum (false);
-    inspector.onDrumVoiceChanged = drum (true);
+    inspector.onDeepParamGestureStarted = [this] (int)
+    { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Synth Parameter"); };
+    inspector.onDrumVoiceGestureStarted = [this] (int)
+    { appState.getProjectState().getUndoManager().beginNewTransaction ("Set Drum Voice"); };
     inspector.onNoteAudition = [this] (int track, int note)
     {
         if (const int slot = trackSlotIndex (track >= 0 ? track : selectedTrack); slot >= 0)
@@ -142,6 +165,7 @@ void VisualizationPanel::removeSynthStudioCallbacks()
     inspector.onInstrumentChosen = nullptr;
     inspector.onDeepParamChanging = inspector.onDeepParamChanged = nullptr;
     inspector.onDrumVoiceChanging = inspector.onDrumVoiceChanged = nullptr;
+    inspector.onDeepParamGestureStarted = inspector.onDrumVoiceGestureStarted = nullptr;
     inspector.onNoteAudition = nullptr;
     inspector.onPreferredHeightChanged = nullptr;
     inspector.setLiveMixActiveQuery (nullptr);
@@ -188,8 +212,6 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
     std::array<hxv::DrumVoiceSettings, 6> drums {};
     if (auto* slotObject = slot >= 0 ? engine.getTrackSlot (slot) : nullptr; slotObject != nullptr && slotObject->hasBuiltInSynth())
     {
-        if (slotObject->getSynthDeepParamsJson().isEmpty() && deepJson.isNotEmpty())
-            slotObject->setSynthDeepParamsJson (deepJson);
         for (int p = 0; p < hxv::builtInSynthParamCount; ++p)
             values[hxv::deepParamName (p)] = slotObject->getSynthParameter (p);
         for (int v = 0; v < 6; ++v)
@@ -233,13 +255,10 @@ void VisualizationPanel::resetSynthMacros()
     const int s = selectedTrack;
     if (s < 0)
         return;
-    const int slot = trackSlotIndex (s);
     auto& project = appState.getProjectState();
     project.resetSynthMacros (s, true); // "Reset Synth Macros"
     if (auto tree = project.getTrack (s); tree.hasProperty (IDs::synthMacroAiBaseline))
         tree.removeProperty (IDs::synthMacroAiBaseline, &project.getUndoManager());
-    if (slot >= 0)
-        engine.resetTrackMacrosToPreset (slot);
     syncSynthPanelToSelectedTrack();
 }
 
@@ -279,13 +298,9 @@ void VisualizationPanel::synthUserPresetLoaded (const juce::String& baseId, std:
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         auto& project = appState.getProjectState();
-        project.resetSynthMacros (s, false);
         instrumentSelected (s, baseId);
         if (listeners.isEmpty())
             engine.assignInstrument (trackSlotIndex (s), baseId, {}, {});
-        if (const int slot = trackSlotIndex (s); slot >= 0)
-            if (auto* slotObject = engine.getTrackSlot (slot))
-                slotObject->setMacros (macros.data());
 
         if (auto tree = project.getTrack (s); tree.isValid() && ! Project::isAudioTrack (tree))
         {
@@ -296,8 +311,11 @@ void VisualizationPanel::synthUserPresetLoaded (const juce::String& baseId, std:
                 tree.setProperty (ids[i], (double) macros[i], &undo);
             tree.setProperty (IDs::synthMacroSource, "user", &undo);
             tree.removeProperty (IDs::synthMacroAiBaseline, &undo);
+            // The step overwrites what the track had, so that its undo gives that back.
             if (userPresetId.isNotEmpty())
                 tree.setProperty (IDs::synthUserPresetId, userPresetId, &undo);
+            else
+                tree.removeProperty (IDs::synthUserPresetId, &undo);
         }
     }
     syncSynthPanelToSelectedTrack();
@@ -327,35 +345,36 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
     refreshDeviceStripHeader();
 }
 
-void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& name, float value, bool committed)
+void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& name, float value)
 {
     if (synthSyncInProgress)
         return;
     track = track >= 0 ? track : selectedTrack;
-    const int slot = trackSlotIndex (track);
-    if (track < 0 || slot < 0)
+    const auto [found, index] = hxv::parseSynthParamId (name);
+    if (track < 0 || ! found || ! std::isfinite (value))
         return;
-    if (const auto [found, index] = hxv::parseSynthParamId (name); found)
-        engine.setTrackSynthParameter (slot, index, value);
-    if (! committed)
-        return;
+    // Each value of the gesture goes into the project, in the step the knob opened at its start;
+    // the engine hears it from there.
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
-    appState.getProjectState().setSynthDeepParams (track, engine.getTrackSynthDeepParamsJson (slot), true);
+    auto& project = appState.getProjectState();
+    project.setSynthDeepParams (track,
+                                withDeepMember (project.getSynthDeepParamsJson (track), "params",
+                                                hxv::deepParamName (index), (double) value),
+                                true, false);
 }
 
-void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::DrumVoiceSettings& settings, bool committed)
+void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::DrumVoiceSettings& settings)
 {
     if (synthSyncInProgress || ! juce::isPositiveAndBelow (voice, 6))
         return;
     track = track >= 0 ? track : selectedTrack;
-    const int slot = trackSlotIndex (track);
-    if (track < 0 || slot < 0)
-        return;
-    if (auto* slotObject = engine.getTrackSlot (slot))
-        slotObject->setDrumVoiceSettings (voice, settings);
-    if (! committed)
+    if (track < 0)
         return;
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
-    appState.getProjectState().setSynthDeepParams (track, engine.getTrackSynthDeepParamsJson (slot), true);
+    auto& project = appState.getProjectState();
+    // A voice left as the kit plays it is no override.
+    project.setSynthDeepParams (track,
+                                withDeepMember (project.getSynthDeepParamsJson (track), "drums", hxv::drumVoiceName (voice),
+                                                settings.isNeutral() ? juce::var() : settings.toVar()),
+                                true, false);
 }
-

@@ -1,6 +1,7 @@
 #include "ui/workspace/VisualizationPanelFixture.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "instruments/BuiltInSynth.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
 #include "project/SynthMacros.h"
@@ -147,16 +148,16 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     ASSERT_NE (chorus, nullptr);
     drag (*chorus, 0.66);
     EXPECT_NEAR (engine.getTrackSynthParameter (slot, hxv::chorusMixParam), 0.66f, 1.0e-4f);
-    EXPECT_TRUE (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1).isEmpty());
     chorus->onDragEnd();
     const auto stored = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
     EXPECT_NEAR ((double) stored["params"]["chorusMix"], 0.66, 1.0e-3);
 
-    // An unknown name changes no sound and still stores the slot's text.
+    // An unknown name changes neither the sound nor the project's text.
     const auto before = engine.getTrackSynthDeepParamsJson (slot);
+    const auto storedBefore = appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1);
     inspector->onDeepParamChanged (firstMidi + 1, "noSuchParam", 0.5f);
     EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), before);
-    EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), before);
+    EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), storedBefore);
 
     studio().getDrumPageButton().triggerClick();
     testsupport::pumpMessages (5);
@@ -180,6 +181,117 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     panel.syncSynthPanelToSelectedTrack();
     EXPECT_NEAR (studio().getDeepKnob ("chorusMix")->getValue(), 0.66, 1.0e-3);
     EXPECT_NEAR (studio().getDrumVoice (1).tuneSemi, 5.0f, 1.0e-4f);
+}
+
+namespace
+{
+/** What a freshly opened synth makes of the project's text: the overrides a reopened copy plays. */
+juce::String reopenedOverrides (const juce::String& projectText)
+{
+    hxv::BuiltInSynth synth;
+    synth.applyDeepParamsJson (projectText);
+    return synth.getDeepParamsJson();
+}
+} // namespace
+
+TEST_F (SynthStudioTest, EachDeepOrDrumGestureIsOneNamedStepThatTheSlotPlaysUndoesAndRedoes)
+{
+    studio().setDeepOpen (true);
+    auto& project = appState.getProjectState();
+    const auto stored = [&] { return project.getSynthDeepParamsJson (firstMidi + 1); };
+    const auto knobDrag = [] (juce::Slider& knob, std::initializer_list<double> values, const std::function<void()>& midway)
+    {
+        const juce::Slider::ScopedDragNotification gesture (knob);
+        for (const auto value : values)
+        {
+            knob.setValue (value, juce::sendNotificationSync);
+            midway();
+        }
+    };
+
+    const struct
+    {
+        const char* label;
+        bool drumPage;
+        std::function<void (const std::function<void()>&)> gesture;
+        const char* stepName;
+    } cases[] = {
+        { "deep knob", false, [&] (auto& midway) { knobDrag (*studio().getDeepKnob ("chorusMix"), { 0.3, 0.66 }, midway); },
+          "Set Synth Parameter" },
+        { "second deep knob", false,
+          [&] (auto& midway)
+          {
+              auto& knob = *studio().getDeepKnob ("chorusMix");
+              knobDrag (knob, { knob.getValue() * 0.5, knob.getValue() * 0.25 }, midway);
+          },
+          "Set Synth Parameter" },
+        { "drum tune", true, [&] (auto& midway) { knobDrag (studio().getDrumKnob (0), { 3.0, 5.0 }, midway); }, "Set Drum Voice" },
+        { "drum level", true, [&] (auto& midway) { knobDrag (studio().getDrumKnob (4), { -3.0, -6.0 }, midway); },
+          "Set Drum Voice" },
+        { "drum model", true,
+          [&] (auto& midway)
+          {
+              studio().getDrumModelChoice().setSelectedId (4, juce::sendNotificationSync); // FM
+              midway();
+          },
+          "Set Drum Voice" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        if (c.drumPage)
+        {
+            studio().getDrumPageButton().triggerClick();
+            studio().getDrumVoiceChoice().setSelectedId (2, juce::sendNotificationSync); // snare
+        }
+        const auto heardBefore = engine.getTrackSynthDeepParamsJson (slot);
+        const auto storedBefore = stored();
+        const int steps = undo().getUndoDescriptions().size();
+
+        c.gesture ([&]
+                   {
+                       // Every value of the gesture is in the project and heard from there.
+                       EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), reopenedOverrides (stored()));
+                   });
+        const auto heardAfter = engine.getTrackSynthDeepParamsJson (slot);
+        EXPECT_NE (heardAfter, heardBefore);
+        EXPECT_EQ (heardAfter, reopenedOverrides (stored())) << "a reopened copy plays what was heard";
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the gesture is one step";
+        EXPECT_EQ (undo().getUndoDescription(), juce::String (c.stepName));
+
+        ASSERT_TRUE (undo().undo());
+        EXPECT_EQ (stored(), storedBefore);
+        EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), heardBefore) << "the undo is heard";
+        ASSERT_TRUE (undo().redo());
+        EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), heardAfter) << "the redo is heard";
+    }
+}
+
+TEST_F (SynthStudioTest, UndoingAUserPresetLoadGivesBackTheTracksOwnMacros)
+{
+    drag (studio().getMacroKnob (1), 0.8);
+    studio().getMacroKnob (1).onDragEnd();
+    juce::String error;
+    ASSERT_TRUE (studio().saveUserPreset ("Bright", &error)) << error;
+
+    auto& project = appState.getProjectState();
+    project.setSynthMacro (firstMidi + 1, 1, 0.2f, true);
+    project.setSynthMacro (firstMidi + 1, 3, 0.7f, true);
+    const auto before = engine.getTrackSlot (slot)->getMacros();
+    ASSERT_NEAR (before[1], 0.2f, 1.0e-4f);
+
+    studio().getUserPresetChoice().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (undo().getUndoDescription(), "Load Synth User Preset");
+    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f) << "heard from the project";
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 1, -1.0f), 0.2f, 1.0e-4f);
+    EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 3, -1.0f), 0.7f, 1.0e-4f);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[i], before[i], 1.0e-4f) << "macro " << i;
+    ASSERT_TRUE (undo().redo());
+    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
 }
 
 TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
