@@ -25,6 +25,9 @@
     Thread: the message thread only. Long work runs on an area's own workers and posts back.
 */
 
+#include "main/AreaAnnouncements.h"
+#include "main/AreaRequests.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -287,4 +290,8 @@ struct AreaContext
     BackendLink& backend;
     AreaFrame& frame;
     const AreaPanels& panels;
+    /** Where each area's requests go (main/AreaRequests.h), filled once every area is built. */
+    const AreaRequests& areas;
+    /** What areas announce and others follow (main/AreaAnnouncements.h). */
+    AreaAnnouncements& announcements;
 };

@@ -80,7 +80,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
-                                                               frameSteps, areaPanels });
+                                                               frameSteps, areaPanels, areaRequests,
+                                                               announcements });
     files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
@@ -137,6 +138,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     FloatingToolWindow::setApplicationShortcuts (this, [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key)
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
+    fillAreaRequests();
 
     updateWorkspaceModes();
     resized();

@@ -357,6 +357,7 @@ private:
     void createSidePanels();
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
+    void fillAreaRequests();
     void wireTransportBar();
     void wirePromptPanel();
     void wireSidebarHandle();
@@ -449,6 +450,8 @@ private:
     // The transport bar's, the timeline's and the shortcuts' listener; it outlives the panels.
     WindowControls windowControls { *this };
     AreaPanels areaPanels;
+    AreaRequests areaRequests;
+    AreaAnnouncements announcements;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<TimelineComponent> timeline;

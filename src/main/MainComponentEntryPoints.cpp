@@ -26,6 +26,20 @@ void MainComponent::fillAreaPanels()
     areaPanels.takeLanes = takeLanePanel.get();
 }
 
+void MainComponent::fillAreaRequests()
+{
+    areaRequests.takes = takes.get();
+    areaRequests.stems = stems.get();
+    areaRequests.recording = recording.get();
+    areaRequests.files = files.get();
+    areaRequests.instruments = instruments.get();
+    areaRequests.mix = mix.get();
+    areaRequests.agent = agent.get();
+    areaRequests.generation = generation.get();
+    areaRequests.regeneration = regeneration.get();
+    areaRequests.toolWindows = toolWindows.get();
+}
+
 //==============================================================================
 // Takes, stems and recording: the entry points that hand over to the areas.
 

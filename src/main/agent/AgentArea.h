@@ -22,7 +22,8 @@
     keeps the rest of those panels' callbacks and hands over the backend's agent notices.
     Message thread only.
 */
-class AgentArea : private PromptPanel::Listener,
+class AgentArea : public AgentRequests,
+                  private PromptPanel::Listener,
                   private VisualizationPanel::Listener
 {
 public:

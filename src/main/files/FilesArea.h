@@ -31,7 +31,7 @@ struct AudioFileProbe;
     The frame hands it the panels' file requests and drops; the views follow an opened file
     through the frame. Message thread, except the readers and the bounce it starts.
 */
-class FilesArea
+class FilesArea : public FilesRequests
 {
 public:
     explicit FilesArea (AreaContext& context);

@@ -20,7 +20,8 @@ struct GenerationSummary;
     chat, regeneration) it asks of the frame. The frame hands over the prompt panel's generate and
     cancel and the backend's generation notices. Message thread only.
 */
-class GenerationArea : private GenerationWorkflow::Host,
+class GenerationArea : public GenerationRequests,
+                       private GenerationWorkflow::Host,
                        private ProgressOverlay::Listener,
                        private GenreSelector::Listener,
                        private ControlsPanel::Listener

@@ -14,7 +14,8 @@ struct AppliedGeneration;
     It answers the arrangement's regenerate request and the chat's Revert buttons; the requests go
     out through the generation workflow, which applies their results. Message thread only.
 */
-class RegenerationArea : private VisualizationPanel::Listener
+class RegenerationArea : public RegenerationRequests,
+                         private VisualizationPanel::Listener
 {
 public:
     RegenerationArea (AreaContext& context, GenerationWorkflow& generation);

@@ -31,7 +31,8 @@ class TrackInstrumentLoads;
     expansion browser; the frame hands it the workspace's instrument requests and the backend's
     instrument notices. Message thread, except the loads' jobs.
 */
-class InstrumentsArea : private InstrumentBrowserPanel::Listener,
+class InstrumentsArea : public InstrumentsRequests,
+                        private InstrumentBrowserPanel::Listener,
                         private ExpansionBrowserPanel::Listener
 {
 public:

@@ -16,7 +16,8 @@
     reference, with its master-gain fade. It answers the chain editor and the mixer's FX and Live
     Mix buttons. Message thread only.
 */
-class MixArea : private FXChainPanel::Listener
+class MixArea : public MixRequests,
+                private FXChainPanel::Listener
 {
 public:
     explicit MixArea (AreaContext& context);

@@ -7,7 +7,8 @@
     workspace, the transport bar and the project, which this area reads through the frame's context.
     Message thread only.
 */
-class RecordingArea : private RecordingCommands::Host
+class RecordingArea : public RecordingRequests,
+                      private RecordingCommands::Host
 {
 public:
     /** startPending is the frame's flag of a start waiting for the count-in, which its keys read

@@ -17,7 +17,7 @@
     backend's arrangement around a recorded vocal. It answers the stem callbacks of the workspace
     and the prompt panel. Message thread only, except the stem workers it runs.
 */
-class StemsArea
+class StemsArea : public StemsRequests
 {
 public:
     explicit StemsArea (AreaContext& context);

@@ -16,7 +16,8 @@ class OSCBridge;
     export does to the project, the engine and the backend. It answers the take lanes panel and the
     backend's take notices, which the frame hands over. Message thread only.
 */
-class TakesArea : private TakeLanePanel::Listener
+class TakesArea : public TakesRequests,
+                  private TakeLanePanel::Listener
 {
 public:
     explicit TakesArea (AreaContext& context);

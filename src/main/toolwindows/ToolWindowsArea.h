@@ -15,7 +15,7 @@
     hand-offs to the song and the live sampler. The controls and the suite answer their listeners
     given here (their answers belong to generation, analysis and files). Message thread only.
 */
-class ToolWindowsArea
+class ToolWindowsArea : public ToolWindowsRequests
 {
 public:
     /** The Tools ids, as the transport bar's menu sends them. */
