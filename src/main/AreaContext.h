@@ -17,9 +17,16 @@
     main/common/ is no area: rules several areas use (the project-to-engine follower, session sync,
     song facts, sections, metadata).
 
+    How areas meet: a step one area asks of another goes through the owner's narrow interface
+    (main/AreaRequests.h, reached as context.areas.<owner>); what happened that several follow is
+    announced (main/AreaAnnouncements.h) and each follower does its own part in its listener, in
+    the order they were built. An opened file, for one: the files area opens it and announces it,
+    then the mix area (mixer strips, Live Mix or Master WAV), the takes area (its lanes) and the
+    window (workspace modes, repaint) follow. AreaFrame below is only what is the window's own.
+
     What it must never do: an area never includes another area's header nor main/MainComponent.h
-    (the layer_order test fails when one does); it asks the frame (AreaFrame below) or uses what
-    AreaContext hands it. No area pushes a sound-changing value to the engine itself: the project
+    (the layer_order test fails when one does); it asks the owner (AreaRequests), the frame for
+    the window's own, or uses what AreaContext hands it. No area pushes a sound-changing value to the engine itself: the project
     tree's follower carries every such edit once.
 
     Thread: the message thread only. Long work runs on an area's own workers and posts back.
@@ -30,12 +37,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
 class AppState;
-struct AgentAction;
-struct AgentApplyOutcome;
 struct AppliedGeneration;
 struct ArrangementSection;
 struct TrackFileLoad;
@@ -45,8 +49,6 @@ class ExpansionBrowserPanel;
 class FXChainPanel;
 class GenreSelector;
 class InstrumentBrowserPanel;
-class MasterReferenceSwitch;
-class MasteringSuitePanel;
 class ProgressOverlay;
 class PromptPanel;
 class TakeLanePanel;
@@ -89,29 +91,16 @@ public:
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
 
-    // What the takes, stems and recording areas ask of the frame, and what others ask of takes.
-    /** The take lanes from a takes description, or the project's takes when it is empty. */
-    virtual bool refreshTakeLanes (const juce::String& description, bool showPanel) = 0;
-    /** An opened audio file has no takes: the lanes and the comp are cleared. */
-    virtual void clearTakeLanes() = 0;
-    /** Puts the take lanes in the drawer under the workspace. */
-    virtual void showTakeLanesDrawer() = 0;
-    virtual bool isTakeLanesDrawerShowing() const = 0;
+    // The window's own drawer, lay-out, workspace modes and engine MIDI refresh.
     virtual void hideDockedPanels() = 0;
     /** Lays the window out again after a panel changed what it shows. */
     virtual void layOutFrame() = 0;
     /** Which modes the workspace offers (the take lanes among them) follow the project. */
     virtual void updateWorkspaceModes() = 0;
-    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
-    virtual void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) = 0;
-    virtual void updateMasterReferenceState (bool allowFade) = 0;
-    virtual MasterReferenceSwitch& getMasterReferenceSwitch() = 0;
     /** The posted rebuild of the engine's MIDI after note edits. */
     virtual EngineMidiRefresh& getMidiRefresh() = 0;
     /** False (having told the user) when the backend cannot be reached for the action. */
     virtual bool ensureBackendConnected (const juce::String& action) = 0;
-    virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
-    virtual void exportLiveMixWav() = 0;
     /** The genre of the result applied last (empty when it was "auto"), and the selector's genre. */
     virtual juce::String getLastGenerationGenre() const = 0;
     virtual juce::String getCurrentGenreId() const = 0;
@@ -126,16 +115,8 @@ public:
     virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
     /** The engine's audio tracks follow the project's. */
     virtual void syncAudioTracks() = 0;
-    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
-    virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                                     const juce::String& undoName) = 0;
-    /** Before recording: a solo take audition gives the engine the project's MIDI back. */
-    virtual void endSoloTakeAudition() = 0;
-    /** The studio browser's sandbox pauses while audio records and runs again after. */
-    virtual void followRecordingForSandbox() = 0;
     /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
     virtual void applyTempo (int bpm) = 0;
-    virtual void syncGenreToPromptPanel() = 0;
 
     // Asked for by the instruments and files areas.
     /** The window's own component: tool windows centre on it. */
@@ -144,31 +125,16 @@ public:
     virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
     /** A result is being applied: the instruments it loads are no user's choice. */
     virtual bool isApplyingResult() const = 0;
-    /** Before a save: the plug-ins' states go into the project. */
-    virtual void storePluginStatesInProject() = 0;
-    /** Tracks still on a placeholder get the catalogue's suggestion. */
-    virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
     /** The tempo for the engine, the editors and, with writeToProject, the project. */
     virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
-    /** While a file loads: one engine refresh once it is done, and a clean project. */
-    virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
-    /** The views, the mixer and the take lanes follow a file that was just opened. */
-    virtual void followOpenedFile (bool audioFile) = 0;
     /** What an opened file said of itself, for the next requests and regenerations. */
     virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
                                      const juce::String& genre, const juce::String& key,
                                      const juce::String& mode) = 0;
     /** The composer's text and the genre the opened song stands for. */
     virtual void rememberPromptAtOpen (const juce::String& genreId) = 0;
-    /** Something new was opened or regenerated. */
-    virtual void noteContentChanged() = 0;
-    /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
-    virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
     /** Whether the session holds steps worth keeping. */
     virtual bool hasSessionContentToKeep() const = 0;
-    /** Runs `proceed` once the user has chosen to save or drop unsaved work that `beforeWhat`
-        ("opening song.hxv") would replace; at once when there is none, never on Cancel. */
-    virtual void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) = 0;
     virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
     virtual void pushFxChainsToEngine() = 0;
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
@@ -176,20 +142,10 @@ public:
     virtual void applyResultInstruments (const GenerationResult& result) = 0;
 
     // What the files area's project load and reset ask of the frame.
-    /** Closes the plug-in editor windows before the tracks they edit go. */
-    virtual void closePluginEditorWindows() = 0;
     /** Whether the generation in flight holds the engine's MIDI refresh. */
     virtual bool isMidiRefreshHeldByGeneration() const = 0;
     /** The song's sections, kept and shown on the ruler; none lets the ruler plan the song length. */
     virtual void showSongSections (std::vector<ArrangementSection> sections) = 0;
-    // What the FX chain and mixer area asks of the frame.
-    /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
-        else docked under the workspace. */
-    virtual void showFxChainEditor (bool showHiddenRack) = 0;
-    /** The chain editor floats in its own rack window, or docks back under the workspace. */
-    virtual void popOutFxChain (bool popOut) = 0;
-    /** A live-mix bounce runs: the reference switch starts no fade meanwhile. */
-    virtual bool isLiveMixExportRunning() const = 0;
 
     // Asked by the agent and its repair flows, and by generation and regeneration.
     /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
@@ -199,8 +155,6 @@ public:
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
     virtual SongFacts getSongFacts() const = 0;
     virtual void setSongFacts (const SongFacts& facts) = 0;
-    /** The studio browser in view: its floating window raised, else the workspace's browser. */
-    virtual void showStudioBrowser() = 0;
     /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
     virtual void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                               const juce::String& notes, const juce::StringArray& sectionNames) = 0;
@@ -209,33 +163,12 @@ public:
     /** Loads a track's instrument file off the message thread, as the engine sync asks; its id is
         written back, or the status line says it did not load, when it ends. */
     virtual void startTrackInstrumentFileLoad (const TrackFileLoad& load) = 0;
-    /** Another song replaces the project's: the content counter moves on, the app's own loading
-        switches nothing to the live mix, and the engine's MIDI waits until this message is done
-        (the project then counts as saved). Returns what endSongReplacement takes back. */
-    virtual bool beginSongReplacement() = 0;
-    virtual void endSongReplacement (bool liveMixSwitchSuppressedBefore) = 0;
     /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
     virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
-    /** The MIDI file the open song came from. */
-    virtual void setCurrentMidiFile (const juce::String& path) = 0;
     /** The controls window shows which request overrides are armed. */
     virtual void showArmedOverrides() = 0;
-    /** The mastering suite, or null before its window was first opened. */
-    virtual MasteringSuitePanel* findMasteringPanel() = 0;
     /** A warning box over the main window. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
-
-    // What the tool windows and pop-outs ask of the frame.
-    /** The instruments area's windows and scan, which the Tools menu opens and ticks. */
-    virtual void openInstrumentLibraryWindow() = 0;
-    virtual void openExpansionPacksWindow() = 0;
-    virtual bool isInstrumentLibraryWindowShowing() const = 0;
-    virtual bool isExpansionPacksWindowShowing() const = 0;
-    virtual void startVst3Scan() = 0;
-    /** A chain key ("master", "track_N", ...) shown in the chain editor. */
-    virtual void showFxChainTarget (const juce::String& chainKey) = 0;
-    /** Opens a file by its kind, as one dropped on the window. */
-    virtual void openFileByKind (const juce::File& file) = 0;
 
     // What the generation area asks of the frame and of the other areas.
     /** Replaces the bridge by a new one, which the frame listens to, and starts its connection. */

@@ -8,10 +8,25 @@
     Thread: the message thread only.
 */
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+struct AgentAction;
+struct AgentApplyOutcome;
+class MasteringSuitePanel;
+
 class TakesRequests
 {
 public:
     virtual ~TakesRequests() = default;
+
+    /** The take lanes from a takes description, or the project's takes when it is empty; false, with
+        the lanes left as they were, when the description is not JSON. */
+    virtual bool refreshTakeLanes (const juce::String& description, bool showPanel) = 0;
+    /** Before recording: a solo take audition gives the engine the project's MIDI back. */
+    virtual void endSoloTakeAudition() = 0;
 };
 
 class StemsRequests
@@ -30,30 +45,76 @@ class FilesRequests
 {
 public:
     virtual ~FilesRequests() = default;
+
+    virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
+    virtual void exportLiveMixWav() = 0;
+    /** A live-mix bounce runs: the reference switch starts no fade meanwhile. */
+    virtual bool isLiveMixExportRunning() const = 0;
+    /** Runs `proceed` once the user has chosen to save or drop unsaved work that `beforeWhat`
+        ("opening song.hxv") would replace; at once when there is none, never on Cancel. */
+    virtual void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) = 0;
+    /** Opens a file by its kind, as one dropped on the window. */
+    virtual void openFile (const juce::File& file) = 0;
+    /** The MIDI file the open song came from. */
+    virtual void setCurrentMidiFile (const juce::String& path) = 0;
 };
 
 class InstrumentsRequests
 {
 public:
     virtual ~InstrumentsRequests() = default;
+
+    // What the files, generation and tool windows areas ask of the track instruments.
+    /** Tracks still on a placeholder get the catalogue's suggestion. */
+    virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
+    /** Before a save: the plug-ins' states go into the project. */
+    virtual void storePluginStatesInProject() = 0;
+    /** Closes the plug-in editor windows before the tracks they edit go. */
+    virtual void closePluginEditorWindows() = 0;
+    /** The instruments area's windows and scan, which the Tools menu opens and ticks. */
+    virtual void openInstrumentLibraryWindow() = 0;
+    virtual void openExpansionPacksWindow() = 0;
+    virtual bool isInstrumentLibraryWindowShowing() const = 0;
+    virtual bool isExpansionPacksWindowShowing() const = 0;
+    virtual void scanVst3Requested() = 0;
 };
 
 class MixRequests
 {
 public:
     virtual ~MixRequests() = default;
+
+    /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
+    virtual void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) = 0;
+    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
+    virtual void updateMasterReferenceState (bool allowFade) = 0;
+    /** Whether the Master WAV reference is what plays now. */
+    virtual bool isMasterReferenceActive() const = 0;
+    /** Holds (or lets go of) the switch to the live mix that edits bring while a file load or a
+        revert replaces the song; gives the hold before. */
+    virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
+    /** A chain key ("master", "track_N", ...) shown in the chain editor. */
+    virtual void handleFxChainTarget (const juce::String& chainKey) = 0;
 };
 
 class AgentRequests
 {
 public:
     virtual ~AgentRequests() = default;
+
+    /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
+    virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                                     const juce::String& undoName) = 0;
 };
 
 class GenerationRequests
 {
 public:
     virtual ~GenerationRequests() = default;
+
+    // What the files and recording areas ask of the generation.
+    /** The selector's genre and the tempo as the prompt panel's context. */
+    virtual void syncGenreToPromptPanel() = 0;
 };
 
 class RegenerationRequests
@@ -66,6 +127,22 @@ class ToolWindowsRequests
 {
 public:
     virtual ~ToolWindowsRequests() = default;
+
+    /** Puts the take lanes in the drawer under the workspace. */
+    virtual void showTakeLanesDrawer() = 0;
+    virtual bool isTakeLanesDrawerShowing() const = 0;
+    /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
+        else docked under the workspace. */
+    virtual void showFxChainEditor (bool showHiddenRack) = 0;
+    /** The chain editor floats in its own rack window, or docks back under the workspace. */
+    virtual void popOutFxChain (bool popOut) = 0;
+    /** The studio browser in view: its floating window raised, else the workspace's browser. */
+    virtual void showStudioBrowser() = 0;
+    /** The mastering suite, or null before its window was first opened. */
+    virtual MasteringSuitePanel* getMasteringPanel() const = 0;
+    /** The studio browser's sandbox pauses while audio records (or waits for its count-in) and
+        runs again after. */
+    virtual void followRecordingForSandbox (bool awaitingCountIn) = 0;
 };
 
 /** Where each area's requests go; null until the frame has built that area. */

@@ -75,6 +75,24 @@ void EngineMidiRefresh::setHeld (bool shouldHold) noexcept
         parts.invalidate();
 }
 
+void EngineMidiRefresh::holdUntilMessageDone (std::function<void()> afterwards)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    setHeld (true);
+
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<EngineMidiRefresh> (this),
+                                      afterwards = std::move (afterwards)]
+                                     {
+                                         if (auto* self = weakThis.get())
+                                         {
+                                             self->setHeld (false);
+
+                                             if (afterwards)
+                                                 afterwards();
+                                         }
+                                     });
+}
+
 void EngineMidiRefresh::schedule()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

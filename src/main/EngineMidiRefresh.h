@@ -47,6 +47,9 @@ public:
     void cancelPosted() noexcept;
 
     void setHeld (bool shouldHold) noexcept;
+    /** Held while a song replaces the project's in this message: let go once the message is done,
+        and `afterwards` runs then (not when the refresh has gone by then). */
+    void holdUntilMessageDone (std::function<void()> afterwards);
     bool isHeld() const noexcept { return held; }
     bool isPending() const noexcept { return pending; }
     bool isPosted() const noexcept { return posted; }

@@ -139,6 +139,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
     fillAreaRequests();
+    frameSteps.followAnnouncements (announcements);
 
     updateWorkspaceModes();
     resized();
@@ -380,8 +381,8 @@ void MainComponent::wireWorkspace()
     };
     workspace->onFxTargetSelected = [safeThis] (const juce::String& key)
     {
-        if (safeThis != nullptr)
-            safeThis->handleFxChainTarget (key);
+        if (safeThis != nullptr && safeThis->mix != nullptr)
+            safeThis->mix->handleFxChainTarget (key);
     };
     // Takes, plug-in editors, neural stems and the sandbox hand-overs hook in here as they arrive.
 }

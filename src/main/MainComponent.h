@@ -210,7 +210,6 @@ public:
     void setRepairRpcEndpoint (const juce::String& endpoint);
 
     // Generation, regeneration and reference analysis (main/generation/).
-    void syncGenreToPromptPanel() { generation->syncGenreToPromptPanel(); }
     /** Makes a new bridge (the old one goes after it), listens to it and connects it. */
     bool connectOscBridge();
     void refreshArmedOverridesLabel();
@@ -258,7 +257,6 @@ public:
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject();
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
     void syncVst3PluginsToCatalog (bool save);
@@ -268,8 +266,6 @@ public:
     // The mix, the tempo and the engine (main/mix/, MainComponentTempo.cpp).
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
     void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
-    /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept;
@@ -372,7 +368,6 @@ private:
     void reportMissingAudioDevice();
     void updateWorkspaceModes();
     void handleLoopRangeFromArrangement (double start, double end, bool enabled);
-    void handleFxChainTarget (const juce::String& chainKey);
     juce::String currentGenreDisplayName() const;
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
 
@@ -381,8 +376,6 @@ private:
     bool hasSessionContentToKeep() const;
     bool masterExportNeedsBounce (const juce::String& masterPath) const;
     void pushFxChainsToEngine();
-    void closePluginEditorWindows();
-    void scanVst3Requested();
     void loadInstrumentCatalogueAndExpansions();
     void refreshInstrumentChoices();
     void startLibraryScan (bool force, bool showInStatus);

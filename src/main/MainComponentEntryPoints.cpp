@@ -155,13 +155,10 @@ void MainComponent::setLiveMixMode (bool liveMix, const juce::String& status, bo
     mix->setLiveMixMode (liveMix, status, allowFade);
 }
 
-void MainComponent::updateMasterReferenceState (bool allowFade) { mix->updateMasterReferenceState (allowFade); }
-
 void MainComponent::stepMasterGainRamp() { mix->stepMasterGainRamp(); }
 
 MasterReferenceSwitch& MainComponent::getMasterReferenceSwitch() noexcept { return mix->getMasterReferenceSwitch(); }
 
-void MainComponent::handleFxChainTarget (const juce::String& chainKey) { mix->handleFxChainTarget (chainKey); }
 
 //==============================================================================
 // Tool windows and pop-outs: the workspace's pop-out requests.
@@ -252,7 +249,6 @@ std::vector<ArrangementSection> MainComponent::readProjectSections (const Genera
 
 void MainComponent::storeDurationPresetInProject() { files->storeDurationPresetInProject(); }
 void MainComponent::restoreDurationPresetFromProject() { files->restoreDurationPresetFromProject(); }
-void MainComponent::closePluginEditorWindows() { instruments->closePluginEditorWindows(); }
 
 //==============================================================================
 // The backend link, which the generation area asks to reconnect.

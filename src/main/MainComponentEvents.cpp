@@ -18,7 +18,7 @@
 //==============================================================================
 void MainComponent::timerCallback()
 {
-    updateMasterReferenceState (true);
+    mix->updateMasterReferenceState (true);
     stepMasterGainRamp();
 
     const bool generatingOutOfSight = appState.isGenerating()

@@ -4,13 +4,12 @@
 
 #include "main/common/SongFacts.h"
 #include "main/EngineMidiRefresh.h"
-#include "main/files/FilesArea.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "main/mix/MixArea.h"
 #include "main/takes/TakesArea.h"
-#include "ui/mixer/MixerComponent.h"
 
-// Each step the areas ask of the frame, handed to the window or to the area that owns it.
+// Each step the areas ask of the frame, handed to the window or to the area that owns it, and what
+// the window follows of the areas' announcements.
 
 void MainComponentFrame::setStatusText (const juce::String& text) { main.setStatusText (text); }
 const juce::String& MainComponentFrame::getStatusText() const { return main.getStatusText(); }
@@ -19,44 +18,16 @@ void MainComponentFrame::repaintFrame() { main.repaint(); }
 bool MainComponentFrame::isBackendConnected() const { return main.isBackendConnected(); }
 
 //==============================================================================
-// What the takes, stems and recording areas ask of the frame, and what others ask of takes.
-
-bool MainComponentFrame::refreshTakeLanes (const juce::String& description, bool showPanel)
-{
-    return main.takes->refreshTakeLanes (description, showPanel);
-}
-
-void MainComponentFrame::clearTakeLanes() { main.takes->clearTakeLanes(); }
-
-void MainComponentFrame::showTakeLanesDrawer() { main.toolWindows->showDockedPanel (MainComponent::takeLanesDock); }
-
-bool MainComponentFrame::isTakeLanesDrawerShowing() const
-{
-    return main.toolWindows->isDrawerShowing (MainComponent::takeLanesDock);
-}
+// The window's own drawer, lay-out, workspace modes and engine MIDI refresh.
 
 void MainComponentFrame::hideDockedPanels() { main.hideDockedPanels(); }
 void MainComponentFrame::layOutFrame() { main.resized(); }
 void MainComponentFrame::updateWorkspaceModes() { main.updateWorkspaceModes(); }
 
-void MainComponentFrame::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
-{
-    main.mix->setLiveMixMode (liveMix, status, allowFade);
-}
-
-void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.mix->updateMasterReferenceState (allowFade); }
-MasterReferenceSwitch& MainComponentFrame::getMasterReferenceSwitch() { return main.getMasterReferenceSwitch(); }
 EngineMidiRefresh& MainComponentFrame::getMidiRefresh() { return main.getMidiRefresh(); }
 bool MainComponentFrame::ensureBackendConnected (const juce::String& action) {
     return main.generation->getWorkflow().ensureBackendConnected (action);
 }
-
-void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
-{
-    main.files->saveProject (saveAs, midiOnly, std::move (onDone));
-}
-
-void MainComponentFrame::exportLiveMixWav() { main.files->exportLiveMixWav(); }
 
 juce::String MainComponentFrame::getLastGenerationGenre() const
 {
@@ -87,21 +58,7 @@ const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSection
 
 void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
 
-AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                                             const juce::String& undoName)
-{
-    return main.agent->applyAgentActionBatch (actions, undoName);
-}
-
-void MainComponentFrame::endSoloTakeAudition() { main.takes->endSoloTakeAudition(); }
-
-void MainComponentFrame::followRecordingForSandbox()
-{
-    main.toolWindows->followRecordingForSandbox (main.audioRecordAwaitingCountIn);
-}
-
 void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
-void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(); }
 
 //==============================================================================
 // Asked for by the instruments and files areas.
@@ -109,60 +66,7 @@ void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(
 juce::Component& MainComponentFrame::getFrameComponent() { return main; }
 void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
 bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
-void MainComponentFrame::storePluginStatesInProject() { main.instruments->storePluginStatesInProject(); }
-void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) {
-    main.instruments->autoAssignTrackInstruments (genre);
-}
 void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
-
-// Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
-void MainComponentFrame::holdMidiRefreshAndMarkCleanAfterLoad()
-{
-    main.midiRefresh->setHeld (true);
-
-    juce::WeakReference<MainComponent> weakWindow (&main);
-    juce::MessageManager::callAsync ([weakWindow]
-                                     {
-                                         if (auto* window = weakWindow.get())
-                                         {
-                                             window->midiRefresh->setHeld (false);
-                                             window->appState.modified = false;
-                                             window->appState.getProjectState().setDirty (false);
-                                         }
-                                     });
-}
-
-void MainComponentFrame::followOpenedFile (bool audioFile)
-{
-    if (main.workspace != nullptr)
-        main.workspace->clearArrangementChangeMarks();
-
-    main.syncGenreToPromptPanel();
-
-    if (main.mixer != nullptr)
-        main.mixer->rebuildStrips();
-
-    main.appState.getProjectState().setPreferLiveMix (main.audioEngine.isMidiSequenceMode());
-    main.updateMasterReferenceState (false);
-
-    if (audioFile)
-    {
-        clearTakeLanes();
-    }
-    else
-    {
-        main.refreshTakeLanes ({}, false);
-    }
-
-    main.updateWorkspaceModes();
-
-    juce::WeakReference<MainComponent> weakWindow (&main);
-    juce::MessageManager::callAsync ([weakWindow]
-                                     {
-                                         if (auto* window = weakWindow.get())
-                                             window->repaint();
-                                     });
-}
 
 void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
                                              const juce::String& genre, const juce::String& key,
@@ -174,13 +78,6 @@ void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const
 void MainComponentFrame::rememberPromptAtOpen (const juce::String& genreId)
 {
     main.generation->rememberPromptAtOpen (genreId);
-}
-
-void MainComponentFrame::noteContentChanged() { ++main.contentChangeCounter; }
-
-bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
-{
-    return main.mix->setLiveMixSwitchSuppressed (suppressed);
 }
 
 bool MainComponentFrame::hasSessionContentToKeep() const
@@ -204,7 +101,6 @@ void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 //==============================================================================
 // What the files area's project load and reset ask of the frame, and the FX chain and mixer area.
 
-void MainComponentFrame::closePluginEditorWindows() { main.instruments->closePluginEditorWindows(); }
 bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
 
 void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
@@ -215,15 +111,6 @@ void MainComponentFrame::showSongSections (std::vector<ArrangementSection> secti
         main.workspace->setArrangementHighlightedSections (main.arrangementSections);
 }
 
-void MainComponentFrame::showFxChainEditor (bool showHiddenRack) { main.toolWindows->showFxChainEditor (showHiddenRack); }
-void MainComponentFrame::popOutFxChain (bool popOut) { main.toolWindows->popOutFxChain (popOut); }
-void MainComponentFrame::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
-{
-    main.files->askToSaveFirst (beforeWhat, std::move (proceed));
-}
-
-bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isLiveMixExportRunning(); }
-
 //==============================================================================
 // Asked by the agent and its repair flows, and by generation and regeneration.
 
@@ -231,19 +118,6 @@ void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.appl
 void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
 SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
 void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
-
-void MainComponentFrame::showStudioBrowser()
-{
-    auto* workspace = main.workspace.get();
-
-    if (workspace == nullptr)
-        return;
-
-    if (workspace->isStudioBrowserFloating() && main.getStudioBrowserWindow() != nullptr)
-        main.getStudioBrowserWindow()->toFront (true);
-    else
-        workspace->setViewMode (5);
-}
 
 void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                                       const juce::String& notes,
@@ -255,54 +129,36 @@ void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, 
 void MainComponentFrame::dropStartedTrackLoads() { main.instruments->noteTracksReplaced(); }
 void MainComponentFrame::startTrackInstrumentFileLoad (const TrackFileLoad& load) { main.instruments->startTrackFileLoad (load); }
 
-bool MainComponentFrame::beginSongReplacement()
-{
-    ++main.contentChangeCounter;
-    const bool suppressedBefore = setLiveMixSwitchSuppressed (true);
-    holdMidiRefreshAndMarkCleanAfterLoad();
-    return suppressedBefore;
-}
-
-void MainComponentFrame::endSongReplacement (bool liveMixSwitchSuppressedBefore)
-{
-    setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
-}
-
 void MainComponentFrame::assignResultTrackInstruments (const juce::String& genre)
 {
     main.generation->assignResultTrackInstruments (genre);
 }
 
-void MainComponentFrame::setCurrentMidiFile (const juce::String& path) { main.files->setCurrentMidiFile (path); }
 void MainComponentFrame::showArmedOverrides() { main.refreshArmedOverridesLabel(); }
-MasteringSuitePanel* MainComponentFrame::findMasteringPanel() { return main.getMasteringPanel(); }
-
 void MainComponentFrame::showWarning (const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", &main);
 }
 
 //==============================================================================
-// What the tool windows and pop-outs ask of the frame.
+// What the window follows of the areas' announcements.
 
-void MainComponentFrame::openInstrumentLibraryWindow() { main.instruments->openInstrumentLibraryWindow(); }
-void MainComponentFrame::openExpansionPacksWindow() { main.instruments->openExpansionPacksWindow(); }
+void MainComponentFrame::followAnnouncements (AreaAnnouncements& announcements) { announcements.addListener (this); }
 
-bool MainComponentFrame::isInstrumentLibraryWindowShowing() const
+void MainComponentFrame::songReplaced() { ++main.contentChangeCounter; }
+
+void MainComponentFrame::projectLoaded (bool)
 {
-    const auto* window = main.instruments->getInstrumentLibraryWindow();
-    return window != nullptr && window->isVisible();
-}
+    main.updateWorkspaceModes();
 
-bool MainComponentFrame::isExpansionPacksWindowShowing() const
-{
-    const auto* window = main.instruments->getExpansionPacksWindow();
-    return window != nullptr && window->isVisible();
+    // Once more after this message, when the views hold the opened file.
+    juce::WeakReference<MainComponent> weakWindow (&main);
+    juce::MessageManager::callAsync ([weakWindow]
+                                     {
+                                         if (auto* window = weakWindow.get())
+                                             window->repaint();
+                                     });
 }
-
-void MainComponentFrame::startVst3Scan() { main.instruments->scanVst3Requested(); }
-void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main.mix->handleFxChainTarget (chainKey); }
-void MainComponentFrame::openFileByKind (const juce::File& file) { main.files->openFile (file); }
 
 //==============================================================================
 // What the generation area asks of the frame and of the other areas after a result.

@@ -4,13 +4,17 @@
 
 class MainComponent;
 
-/** The main window's side of AreaFrame: what the areas ask of the frame and of each other, each
-    step handed to the window or to the area that carries it out. Owned by the window, which it
+/** The main window's side of AreaFrame: what the areas ask of the frame, each step carried out
+    by the window, and the window's part of what the areas announce. Owned by the window, which it
     outlives only as its member; message thread only. */
-class MainComponentFrame final : public AreaFrame
+class MainComponentFrame final : public AreaFrame,
+                                 private AreaAnnouncements::Listener
 {
 public:
     explicit MainComponentFrame (MainComponent& window) noexcept : main (window) {}
+
+    /** The window follows what the areas announce, after every area built so far. */
+    void followAnnouncements (AreaAnnouncements& announcements);
 
     void setStatusText (const juce::String& text) override;
     const juce::String& getStatusText() const override;
@@ -18,20 +22,11 @@ public:
     void repaintFrame() override;
     bool isBackendConnected() const override;
 
-    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
-    void clearTakeLanes() override;
-    void showTakeLanesDrawer() override;
-    bool isTakeLanesDrawerShowing() const override;
     void hideDockedPanels() override;
     void layOutFrame() override;
     void updateWorkspaceModes() override;
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
-    void updateMasterReferenceState (bool allowFade) override;
-    MasterReferenceSwitch& getMasterReferenceSwitch() override;
     EngineMidiRefresh& getMidiRefresh() override;
     bool ensureBackendConnected (const juce::String& action) override;
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
-    void exportLiveMixWav() override;
     juce::String getLastGenerationGenre() const override;
     juce::String getCurrentGenreId() const override;
     const juce::String& getPromptAtLastResult() const override;
@@ -41,64 +36,36 @@ public:
     const juce::String& getLastKey() const override;
     const std::vector<ArrangementSection>& getArrangementSections() const override;
     void syncAudioTracks() override;
-    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
-                                             const juce::String& undoName) override;
-    void endSoloTakeAudition() override;
-    void followRecordingForSandbox() override;
     void applyTempo (int bpm) override;
-    void syncGenreToPromptPanel() override;
 
     juce::Component& getFrameComponent() override;
     void showStatusMessage (const juce::String& text, bool isError) override;
     bool isApplyingResult() const override;
-    void storePluginStatesInProject() override;
-    void autoAssignTrackInstruments (const juce::String& genre) override;
     void setTempoEverywhere (double bpm, bool writeToProject) override;
-    void holdMidiRefreshAndMarkCleanAfterLoad() override;
-    void followOpenedFile (bool audioFile) override;
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
                              const juce::String& key, const juce::String& mode) override;
     void rememberPromptAtOpen (const juce::String& genreId) override;
-    void noteContentChanged() override;
-    bool setLiveMixSwitchSuppressed (bool suppressed) override;
     bool hasSessionContentToKeep() const override;
-    void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) override;
     bool masterExportNeedsBounce (const juce::String& masterPath) const override;
     void pushFxChainsToEngine() override;
     void syncTracksToEngine() override;
     void applyResultInstruments (const GenerationResult& result) override;
 
-    void closePluginEditorWindows() override;
     bool isMidiRefreshHeldByGeneration() const override;
     void showSongSections (std::vector<ArrangementSection> sections) override;
-    void showFxChainEditor (bool showHiddenRack) override;
-    void popOutFxChain (bool popOut) override;
-    bool isLiveMixExportRunning() const override;
 
     void applyTempo (int bpm, bool fromUndoableEdit) override;
     void chooseGenre (const juce::String& genre) override;
     SongFacts getSongFacts() const override;
     void setSongFacts (const SongFacts& facts) override;
-    void showStudioBrowser() override;
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
                                       const juce::String& notes, const juce::StringArray& sectionNames) override;
     void dropStartedTrackLoads() override;
     void startTrackInstrumentFileLoad (const TrackFileLoad& load) override;
-    bool beginSongReplacement() override;
-    void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
     void assignResultTrackInstruments (const juce::String& genre) override;
-    void setCurrentMidiFile (const juce::String& path) override;
     void showArmedOverrides() override;
-    MasteringSuitePanel* findMasteringPanel() override;
     void showWarning (const juce::String& title, const juce::String& message) override;
 
-    void openInstrumentLibraryWindow() override;
-    void openExpansionPacksWindow() override;
-    bool isInstrumentLibraryWindowShowing() const override;
-    bool isExpansionPacksWindowShowing() const override;
-    void startVst3Scan() override;
-    void showFxChainTarget (const juce::String& chainKey) override;
-    void openFileByKind (const juce::File& file) override;
 
     void reconnectBackend() override;
     void backendLinkUp() override;
@@ -114,6 +81,10 @@ public:
     void importGeneratedTakes (const juce::String& takesJson) override;
 
 private:
+    // AreaAnnouncements::Listener: the content counter, the workspace's modes and a repaint.
+    void songReplaced() override;
+    void projectLoaded (bool audioFile) override;
+
     MainComponent& main;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponentFrame)

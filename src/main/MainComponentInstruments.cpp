@@ -116,17 +116,6 @@ void MainComponent::storeTrackPluginState (int trackIndex)
     instruments->storeTrackPluginState (trackIndex);
 }
 
-void MainComponent::storePluginStatesInProject()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    instruments->storePluginStatesInProject();
-}
-
-void MainComponent::scanVst3Requested()
-{
-    instruments->scanVst3Requested();
-}
-
 void MainComponent::vst3ScanProgress (const juce::String& name, float fraction)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

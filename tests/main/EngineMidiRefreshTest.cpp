@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -393,4 +394,27 @@ TEST (EngineMidiRefreshParts, ChangesNoRebuildTookAreNotLostByTheNextMerge)
     hxv::MidiSequencePlayer reference;
     reference.loadMidiFile (project.buildMidiSequences());
     EXPECT_EQ (describe (engine.getMidiPlayer()), describe (reference));
+}
+
+TEST_F (EngineMidiRefreshTest, AHoldForReplacedContentEndsOnceTheMessageIsDone)
+{
+    int afterwards = 0;
+    refresh.holdUntilMessageDone ([&] { ++afterwards; });
+    project.addNote (60, 0.0, 0.5, 100, 0);
+    refresh.schedule();
+
+    EXPECT_TRUE (refresh.isHeld());
+    EXPECT_EQ (afterwards, 0) << "let go only after the message that replaces the song";
+    ASSERT_TRUE (testsupport::runUntil ([&] { return afterwards == 1; }, 30000));
+    EXPECT_FALSE (refresh.isHeld());
+    EXPECT_EQ (rebuilds, 0) << "what was written while held reaches the engine with the next edit";
+
+    // A refresh that is gone before the message ends calls nothing.
+    auto gone = std::make_unique<EngineMidiRefresh> (project, engine, [] (const juce::MidiFile&) {});
+    bool calledAfterGone = false;
+    gone->holdUntilMessageDone ([&] { calledAfterGone = true; });
+    gone.reset();
+    refresh.holdUntilMessageDone ([&] { ++afterwards; });
+    ASSERT_TRUE (testsupport::runUntil ([&] { return afterwards == 2; }, 30000));
+    EXPECT_FALSE (calledAfterGone);
 }

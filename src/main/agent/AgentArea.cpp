@@ -143,7 +143,7 @@ AgentApplyOutcome AgentArea::applyAgentActionBatch (const std::vector<AgentActio
 
     if (auto* workspace = panels.workspace; outcome.sandboxRequested && workspace != nullptr)
     {
-        frame.showStudioBrowser();
+        context.areas.toolWindows->showStudioBrowser();
 
         if (auto* browser = workspace->getStudioBrowser())
             browser->runSandboxScript (outcome.sandboxTitle, outcome.sandboxScript, outcome.sandboxTimeoutSeconds);

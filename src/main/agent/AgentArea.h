@@ -31,7 +31,8 @@ public:
     ~AgentArea() override;
 
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
-    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions, const juce::String& undoName);
+    AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
+                                             const juce::String& undoName) override;
     /** An agent-chosen genre: the selector, the theme and the next request follow it. */
     void followGenre (const juce::String& genre);
     /** Undoes the last agent batch only; a user's own edit on top is left alone. */

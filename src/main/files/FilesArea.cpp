@@ -9,6 +9,8 @@ FilesArea::FilesArea (AreaContext& context)
       audioEngine (context.engine),
       frame (context.frame),
       panels (context.panels),
+      areas (context.areas),
+      announcements (context.announcements),
       exports (std::make_unique<ExportCommands> (context.engine))
 {
 }

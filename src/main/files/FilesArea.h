@@ -28,8 +28,8 @@ struct AudioFileProbe;
 
 /** The window's files: saving the project, opening a project, an audio file or a MIDI file (a large
     one read on a worker), adding an audio file as a new audio track, and the three WAV bounces.
-    The frame hands it the panels' file requests and drops; the views follow an opened file
-    through the frame. Message thread, except the readers and the bounce it starts.
+    The frame hands it the panels' file requests and drops; it announces an opened file, which
+    the mix, the takes and the window follow. Message thread, except the readers and the bounce it starts.
 */
 class FilesArea : public FilesRequests
 {
@@ -48,7 +48,7 @@ public:
         is set or there is none. `onDone` (may be empty) is called once with the outcome;
         a cancelled dialog gives false.
     */
-    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone);
+    void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
     /** The save dialog's starting file: a time-stamped session name in the output folder. */
     juce::File proposedSaveFile (const juce::String& extension, juce::Time now) const;
     /** Completion of the save dialog; an empty file means it was cancelled. */
@@ -59,7 +59,7 @@ public:
     // Opening (FilesAreaOpen.cpp, FilesAreaMidiImport.cpp)
     /** Opens a file by its kind: a project, an audio reference, a MIDI file with the mastered
         audio beside it, or anything else, which is only named in the status. */
-    void openFile (const juce::File& file);
+    void openFile (const juce::File& file) override;
     /** The Open dialog's or the files panel's file: over a session an audio file asks how it joins. */
     void openFileRequested (const juce::File& file);
     /** The answer of the menu an audio file opened over a session brings up (1 add, 2 add with a
@@ -72,7 +72,7 @@ public:
     /** Asks the "Unsaved Changes" question before `beforeWhat` replaces unsaved work; `proceed`
         runs at once when nothing would be lost, after a successful save or "Don't Save", and
         never after Cancel or a failed save. */
-    void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed);
+    void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) override;
     /** Whether replacing the project now would lose work. */
     bool wouldLoseUnsavedWork() const;
 
@@ -87,10 +87,10 @@ public:
     // WAV bounces (FilesAreaBounces.cpp)
     void exportMixWav();
     void exportMasterWav();
-    void exportLiveMixWav();
+    void exportLiveMixWav() override;
     /** The save dialog's answer for a bounce; tests call it with the file a user would choose. */
     void bounceTargetChosen (WavBounce::Kind kind, const juce::File& chosen);
-    bool isLiveMixExportRunning() const noexcept { return liveMixExportRunning; }
+    bool isLiveMixExportRunning() const noexcept override { return liveMixExportRunning; }
 
     //==============================================================================
     // The project (FilesAreaProject.cpp)
@@ -103,7 +103,7 @@ public:
     bool isProjectLoadInProgress() const noexcept { return projectLoadInProgress; }
     /** The MIDI file the open song came from. */
     const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
-    void setCurrentMidiFile (const juce::String& path) { currentMidiFilePath = path; }
+    void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** The generation length the project keeps: stored before a save, restored on load. */
@@ -113,6 +113,10 @@ public:
 private:
     /** After a MIDI or audio file was opened: the ruler shows that song's sections. */
     void showOpenedSongSections();
+    /** While a file replaces the song: one engine refresh once this message is done, and a clean project. */
+    void holdMidiRefreshAndMarkCleanAfterLoad();
+    /** The views follow a file that was just opened; the areas that care follow its announcement. */
+    void followOpenedFile (bool audioFile);
     void prepareProjectForSave();
     void openFileNow (const juce::File& file);
     void openAudioFile (const juce::File& file);
@@ -133,6 +137,8 @@ private:
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
     const AreaPanels& panels;
+    const AreaRequests& areas;
+    AreaAnnouncements& announcements;
 
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;

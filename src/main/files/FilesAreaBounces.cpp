@@ -176,7 +176,7 @@ void FilesArea::bounceFinished (WavBounce::Kind kind, const juce::File& target, 
             audioEngine.setMidiSequenceMode (false);
 
         liveMixExportRunning = false;
-        frame.updateMasterReferenceState (false);
+        areas.mix->updateMasterReferenceState (false);
     }
 
     if (ok)

@@ -51,12 +51,12 @@ void FilesArea::midiFileRead (Project::MidiImport&& import, bool fillEditors)
         return;
     }
 
-    const bool suppressedBefore = frame.setLiveMixSwitchSuppressed (true);
-    frame.holdMidiRefreshAndMarkCleanAfterLoad();
+    const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
+    holdMidiRefreshAndMarkCleanAfterLoad();
     openMidiFile (std::move (import));
     showOpenedSongSections();
-    frame.followOpenedFile (false);
-    frame.setLiveMixSwitchSuppressed (suppressedBefore);
+    followOpenedFile (false);
+    areas.mix->setLiveMixSwitchSuppressed (suppressedBefore);
 
     // The project holds the file now, so the editors show its tracks without reading it again; the
     // transport bar's progress gives way to the outcome.

@@ -3,6 +3,7 @@
 #include "backend/GenerationResult.h"
 #include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/RenderMetadata.h"
 #include "main/common/BackendPaths.h"
 #include "main/common/RenderReportSummary.h"
@@ -113,7 +114,7 @@ void FilesArea::auditionMasterReference (const juce::File& file)
     if (isDecodableAudio (file) && audioEngine.loadAudioFile (file))
     {
         appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-        frame.updateMasterReferenceState (false);
+        areas.mix->updateMasterReferenceState (false);
         frame.setStatusText ("Auditioning Master Reference: " + file.getFileName());
         panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (0xff2196f3));
 
@@ -203,7 +204,7 @@ void FilesArea::openFile (const juce::File& file)
 
 void FilesArea::openFileNow (const juce::File& file)
 {
-    frame.noteContentChanged();
+    announcements.announceSongReplaced();
     const auto kind = kindOf (file);
 
     // Whatever opens now stands: a song still being read never lands over it.
@@ -234,8 +235,8 @@ void FilesArea::openFileNow (const juce::File& file)
         return;
     }
 
-    const bool suppressedBefore = frame.setLiveMixSwitchSuppressed (true);
-    frame.holdMidiRefreshAndMarkCleanAfterLoad();
+    const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
+    holdMidiRefreshAndMarkCleanAfterLoad();
 
     if (kind == FileKind::audio)
         openAudioFile (file);
@@ -245,8 +246,27 @@ void FilesArea::openFileNow (const juce::File& file)
     if (kind == FileKind::audio)
         showOpenedSongSections();
 
-    frame.followOpenedFile (kind == FileKind::audio);
-    frame.setLiveMixSwitchSuppressed (suppressedBefore);
+    followOpenedFile (kind == FileKind::audio);
+    areas.mix->setLiveMixSwitchSuppressed (suppressedBefore);
+}
+
+// Opening writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
+void FilesArea::holdMidiRefreshAndMarkCleanAfterLoad()
+{
+    frame.getMidiRefresh().holdUntilMessageDone ([&state = appState]
+                                                 {
+                                                     state.modified = false;
+                                                     state.getProjectState().setDirty (false);
+                                                 });
+}
+
+void FilesArea::followOpenedFile (bool audioFile)
+{
+    if (panels.workspace != nullptr)
+        panels.workspace->clearArrangementChangeMarks();
+
+    areas.generation->syncGenreToPromptPanel();
+    announcements.announceProjectLoaded (audioFile);
 }
 
 void FilesArea::applyOpenedTempo (int bpm)
@@ -322,7 +342,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     project.applyMidiImport (std::move (import));
     frame.applyResultInstruments (scratch);
     frame.syncTracksToEngine();
-    frame.autoAssignTrackInstruments ({});
+    areas.instruments->autoAssignTrackInstruments ({});
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();

@@ -50,7 +50,7 @@ juce::File fileFromBackendPathOrNone (const juce::String& path)
 void FilesArea::onProjectLoaded (const juce::File& file)
 {
     ++projectEpoch;
-    frame.closePluginEditorWindows();
+    areas.instruments->closePluginEditorWindows();
 
     const bool wasApplying = applyingProject;
     applyingProject = true;
@@ -134,12 +134,12 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     }
 
     restoreDurationPresetFromProject();
-    frame.syncGenreToPromptPanel();
+    areas.generation->syncGenreToPromptPanel();
 
     frame.showSongSections (readProjectSections (nullptr));
 
-    frame.updateMasterReferenceState (false);
-    frame.refreshTakeLanes ({}, true);
+    areas.mix->updateMasterReferenceState (false);
+    areas.takes->refreshTakeLanes ({}, true);
     frame.updateWorkspaceModes();
 
     appState.modified = false;
@@ -153,7 +153,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
 void FilesArea::onProjectReset()
 {
     ++projectEpoch;
-    frame.closePluginEditorWindows();
+    areas.instruments->closePluginEditorWindows();
 
     audioEngine.stop();
     audioEngine.unloadAudioFile();
@@ -191,11 +191,11 @@ void FilesArea::onProjectReset()
     // The ruler falls back to its own plan for the song length.
     frame.showSongSections ({});
 
-    frame.refreshTakeLanes ({}, false);
+    areas.takes->refreshTakeLanes ({}, false);
     frame.updateWorkspaceModes();
 
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
-    frame.updateMasterReferenceState (false);
+    areas.mix->updateMasterReferenceState (false);
 
     appState.modified = false;
     appState.getProjectState().setDirty (false);

@@ -88,7 +88,7 @@ void FilesArea::prepareProjectForSave()
 {
     appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
     storeDurationPresetInProject();
-    frame.storePluginStatesInProject();
+    areas.instruments->storePluginStatesInProject();
 }
 
 void FilesArea::handleSaveChooserResult (const juce::File& chosen,

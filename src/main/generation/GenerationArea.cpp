@@ -40,6 +40,7 @@ GenerationArea::GenerationArea (AreaContext& context)
       frame (context.frame),
       backend (context.backend),
       panels (context.panels),
+      areas (context.areas),
       workflow (context.appState, context.engine, *this)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -63,7 +64,7 @@ GenerationArea::GenerationArea (AreaContext& context)
             if (! self->appState.getProjectState().getUndoManager().canUndo())
                 generate();
             else
-                self->frame.askToSaveFirst ("replacing it with a new song", std::move (generate));
+                self->areas.files->askToSaveFirst ("replacing it with a new song", std::move (generate));
         };
 
     if (panels.progressOverlay != nullptr)
@@ -121,7 +122,7 @@ void GenerationArea::assignResultTrackInstruments (const juce::String& genre)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedValueSetter<bool> applying (applyingResult, true);
-    frame.autoAssignTrackInstruments (genre);
+    areas.instruments->autoAssignTrackInstruments (genre);
 }
 
 //==============================================================================
@@ -347,12 +348,12 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     frame.dropStartedTrackLoads();
     {
         const juce::ScopedValueSetter<bool> applying (applyingResult, true);
-        frame.autoAssignTrackInstruments (result.genre);
+        areas.instruments->autoAssignTrackInstruments (result.genre);
         frame.applyResultTrackPresets (result.synthMacros);
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
-        frame.setCurrentMidiFile (midi.getFullPathName());
+        areas.files->setCurrentMidiFile (midi.getFullPathName());
 
     renderReportSummary = RenderReport::buildSummary (result);
     frame.showResultSections (result);
@@ -368,8 +369,8 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     syncGenreToPromptPanel();
     panels.fxChain->reloadChainsFromProject();
     panels.mixer->rebuildStrips();
-    frame.updateMasterReferenceState (false);
-    frame.refreshTakeLanes (result.takes, false);
+    areas.mix->updateMasterReferenceState (false);
+    areas.takes->refreshTakeLanes (result.takes, false);
     frame.noteRegenerationResult (result, applied);
     frame.importGeneratedTakes (result.takes);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.

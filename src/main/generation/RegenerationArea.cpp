@@ -3,6 +3,7 @@
 #include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
 #include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/RenderMetadata.h"
 #include "main/common/BackendPaths.h"
 #include "main/common/SongFacts.h"
@@ -80,6 +81,8 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
       audioEngine (context.engine),
       frame (context.frame),
       panels (context.panels),
+      areas (context.areas),
+      announcements (context.announcements),
       generation (workflow)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -257,7 +260,13 @@ void RegenerationArea::revertLastRegeneration()
 
     audioEngine.stop();
     clearRepairedBars();
-    const bool suppressedBefore = frame.beginSongReplacement();
+    announcements.announceSongReplaced();
+    const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
+    frame.getMidiRefresh().holdUntilMessageDone ([&state = appState]
+                                                 {
+                                                     state.modified = false;
+                                                     state.getProjectState().setDirty (false);
+                                                 });
 
     generation.setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
     auto song = frame.getSongFacts();
@@ -313,7 +322,7 @@ void RegenerationArea::revertLastRegeneration()
         if (project.anyTrackHasTakes())
             audioEngine.setMidiFile (project.buildMidiSequences());
 
-        frame.setCurrentMidiFile (midi.getFullPathName());
+        areas.files->setCurrentMidiFile (midi.getFullPathName());
 
         // The import started the undo history over; the instruments given to its tracks since are
         // part of the loaded song, not steps whose undo would leave the engine playing others.
@@ -324,7 +333,7 @@ void RegenerationArea::revertLastRegeneration()
         audioEngine.loadAudioFile (fileFromBackendPath (snapshot.audioPath));
 
     const juce::String text ("Reverted regeneration - restored previous MIDI & Master WAV");
-    frame.setLiveMixMode (snapshot.midiSequenceMode, text, false);
+    areas.mix->setLiveMixMode (snapshot.midiSequenceMode, text, false);
     appState.sendStateChanged();
 
     if (panels.transport != nullptr)
@@ -337,7 +346,7 @@ void RegenerationArea::revertLastRegeneration()
     if (panels.mixer != nullptr)
         panels.mixer->rebuildStrips();
 
-    frame.endSongReplacement (suppressedBefore);
+    areas.mix->setLiveMixSwitchSuppressed (suppressedBefore);
 }
 
 void RegenerationArea::revertStoredRegeneration (const Project::RegenerationRevertRecord& record)

@@ -52,6 +52,8 @@ private:
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
     const AreaPanels& panels;
+    const AreaRequests& areas;
+    AreaAnnouncements& announcements;
     GenerationWorkflow& generation;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;

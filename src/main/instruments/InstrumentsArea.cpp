@@ -14,7 +14,8 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
       audioEngine (context.engine),
       backend (context.backend),
       frame (context.frame),
-      panels (context.panels)
+      panels (context.panels),
+      areas (context.areas)
 {
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();
     instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstrumentCatalog());

@@ -56,7 +56,7 @@ public:
     /** Appends engine slots named "Track N" until the slot exists; slots above 255 are refused. */
     void ensureTrackSlots (int slot);
     /** Tracks still on a placeholder get the catalogue's suggestion. */
-    void autoAssignTrackInstruments (const juce::String& genre);
+    void autoAssignTrackInstruments (const juce::String& genre) override;
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
     void applyResultTrackPresets (const juce::String& synthMacrosJson);
     void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
@@ -82,8 +82,12 @@ public:
     void instrumentsLoaded (const juce::String& json);
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
     void syncLibraryGenreFilter();
-    void openInstrumentLibraryWindow();
+    void openInstrumentLibraryWindow() override;
     juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
+    bool isInstrumentLibraryWindowShowing() const override
+    {
+        return instrumentLibraryWindow != nullptr && instrumentLibraryWindow->isVisible();
+    }
 
     //==============================================================================
     // Expansion packs (InstrumentsAreaExpansions.cpp, InstrumentsAreaCatalogue.cpp)
@@ -96,8 +100,12 @@ public:
     /** A backend error that answers the pending resolve is this area's; true when it was. */
     bool claimBackendError (int code, const juce::String& message);
     /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
-    void openExpansionPacksWindow();
+    void openExpansionPacksWindow() override;
     juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
+    bool isExpansionPacksWindowShowing() const override
+    {
+        return expansionPacksWindow != nullptr && expansionPacksWindow->isVisible();
+    }
 
     // ExpansionBrowserPanel::Listener: the browser only displays, the area carries out its commands.
     void requestExpansionList() override;
@@ -112,12 +120,12 @@ public:
     // Plug-in instruments (InstrumentsAreaPlugins.cpp)
     void openTrackPluginEditor (int trackIndex);
     void closeTrackPluginEditor (int trackIndex, bool storeState);
-    void closePluginEditorWindows();
+    void closePluginEditorWindows() override;
     /** A track left the mixer: the editors close, and its channel no longer sounds through a plug-in. */
     void trackRemoved (const juce::ValueTree& track);
     void storeTrackPluginState (int trackIndex);
-    void storePluginStatesInProject();
-    void scanVst3Requested();
+    void storePluginStatesInProject() override;
+    void scanVst3Requested() override;
     void vst3ScanProgress (const juce::String& name, float fraction);
     void vst3ScanFinished (int count);
     static juce::String vst3ScanProgressText (const juce::String& name, float fraction);
@@ -193,6 +201,7 @@ private:
     BackendLink& backend;
     AreaFrame& frame;
     const AreaPanels& panels;
+    const AreaRequests& areas;
 
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow;
     bool catalogueLoaded = false;

@@ -160,7 +160,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
 
     if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
         && ! audioEngine.isMidiSequenceMode())
-        frame.setLiveMixMode (true, text, false);
+        areas.mix->setLiveMixMode (true, text, false);
     else
         frame.setStatusText (text);
 

@@ -84,13 +84,13 @@ void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, c
 void InstrumentsArea::switchToLiveMixAfterInstrumentChange (bool reporting)
 {
     if (reporting && isMasterReferencePlaying())
-        frame.setLiveMixMode (true, {}, false);
+        areas.mix->setLiveMixMode (true, {}, false);
 }
 
 void InstrumentsArea::showInstrumentResult (const juce::String& text)
 {
     if (isMasterReferencePlaying())
-        frame.setLiveMixMode (true, text, false);
+        areas.mix->setLiveMixMode (true, text, false);
     else
         frame.setStatusText (text);
 }
@@ -153,7 +153,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
             const auto text = "Set Track " + number + " to Sample Pad Track";
 
             if (isMasterReferencePlaying())
-                frame.setLiveMixMode (true, text, false);
+                areas.mix->setLiveMixMode (true, text, false);
             else
                 frame.setStatusText (text);
         }
@@ -174,7 +174,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
             const auto text = name.isNotEmpty() ? "Restored GM instrument: " + name + " on Track " + number
                                                 : "Restored GM instrument on Track " + number;
             if (isMasterReferencePlaying())
-                frame.setLiveMixMode (true, text + " (Live Mix)", false);
+                areas.mix->setLiveMixMode (true, text + " (Live Mix)", false);
             else
                 frame.setStatusText (text);
         }

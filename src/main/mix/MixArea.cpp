@@ -32,6 +32,7 @@ MixArea::MixArea (AreaContext& areaContext) : context (areaContext)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     chainEditor().addListener (this);
+    context.announcements.addListener (this);
 
     auto& mixer = *context.panels.mixer;
     mixer.onTrackFxRequested = [weakThis = juce::WeakReference<MixArea> (this)] (int track)
@@ -53,6 +54,17 @@ MixArea::~MixArea()
     context.panels.mixer->onTrackFxRequested = nullptr;
     context.panels.mixer->onLiveMixToggleRequested = nullptr;
     chainEditor().removeListener (this);
+    context.announcements.removeListener (this);
+}
+
+void MixArea::projectLoaded (bool)
+{
+    if (auto* mixer = context.panels.mixer)
+        mixer->rebuildStrips();
+
+    // The opened file plays as the engine now does; a save keeps that.
+    context.appState.getProjectState().setPreferLiveMix (context.engine.isMidiSequenceMode());
+    updateMasterReferenceState (false);
 }
 
 //==============================================================================
@@ -74,7 +86,7 @@ void MixArea::chainsChanged (FXChainPanel* panel)
     context.frame.setStatusText ("Live Mix FX active (Master, Buses, MIDI & Audio Tracks synced in real time)");
 }
 
-void MixArea::popOutRequested (bool popOut) { context.frame.popOutFxChain (popOut); }
+void MixArea::popOutRequested (bool popOut) { context.areas.toolWindows->popOutFxChain (popOut); }
 
 void MixArea::fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units)
 {
@@ -104,7 +116,7 @@ void MixArea::handleFxChainTarget (const juce::String& key)
         return;
     }
 
-    context.frame.showFxChainEditor (false);
+    context.areas.toolWindows->showFxChainEditor (false);
 }
 
 void MixArea::showFxChainForTrack (int trackIndex)
@@ -117,7 +129,7 @@ void MixArea::showFxChainForTrack (int trackIndex)
     // An audio track's row is its own chain, not the MIDI chain of its number.
     chainEditor().refreshTargets();
     chainEditor().selectTarget (audioTrackId > 0 ? Project::makeAudioTrackId (audioTrackId) : Project::makeTrackId (target));
-    context.frame.showFxChainEditor (true);
+    context.areas.toolWindows->showFxChainEditor (true);
 }
 
 void MixArea::scheduleFxChainPush()

@@ -17,6 +17,7 @@
     Mix buttons. Message thread only.
 */
 class MixArea : public MixRequests,
+                private AreaAnnouncements::Listener,
                 private FXChainPanel::Listener
 {
 public:
@@ -26,7 +27,7 @@ public:
     /** The chain editor shows the track's chain (an audio track's own), docked or in its rack. */
     void showFxChainForTrack (int trackIndex);
     /** A chain key chosen elsewhere ("track_N", "audio_track_N" or a bus) shown in the editor. */
-    void handleFxChainTarget (const juce::String& chainKey);
+    void handleFxChainTarget (const juce::String& chainKey) override;
     /** The device strip's edit of a chain: the editor takes it and the backend hears of it. */
     void fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units);
     /** Once, after this message: the engine takes the project's chains again. */
@@ -40,21 +41,25 @@ public:
     bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
         load's above; gives the hold before. */
-    bool setLiveMixSwitchSuppressed (bool suppressed) noexcept { return std::exchange (liveMixSwitchSuppressed, suppressed); }
+    bool setLiveMixSwitchSuppressed (bool suppressed) noexcept override { return std::exchange (liveMixSwitchSuppressed, suppressed); }
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */
-    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
+    void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade) override;
     /** Works out whether the Master WAV reference or the Live Mix plays, and tells the views. */
-    void updateMasterReferenceState (bool allowFade);
+    void updateMasterReferenceState (bool allowFade) override;
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp() { masterSwitch.stepFade(); }
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept { return masterSwitch; }
+    bool isMasterReferenceActive() const override { return masterSwitch.isMasterActive(); }
 
     /** The chain editor's chains, which follow the project's. */
     SessionSync::LiveChains& getLiveChains() noexcept { return liveChains; }
 
 private:
+    // AreaAnnouncements::Listener: an opened file's tracks reach the mixer and the reference switch.
+    void projectLoaded (bool audioFile) override;
+
     // FXChainPanel::Listener
     void chainsChanged (FXChainPanel*) override;
     void popOutRequested (bool popOut) override;

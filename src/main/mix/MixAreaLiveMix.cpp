@@ -56,6 +56,8 @@ void MixArea::updateMasterReferenceState (bool allowFade)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     masterSwitch.setMixerNode (context.appState.getProjectState().getMixerNode());
-    masterSwitch.setLiveMixExportRunning (context.frame.isLiveMixExportRunning());
+    // Null only while the areas are still being built, when no bounce can run.
+    const auto* files = context.areas.files;
+    masterSwitch.setLiveMixExportRunning (files != nullptr && files->isLiveMixExportRunning());
     masterSwitch.update (allowFade);
 }

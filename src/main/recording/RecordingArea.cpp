@@ -13,6 +13,7 @@
 
 RecordingArea::RecordingArea (AreaContext& areaContext, bool& startPending)
     : context (areaContext),
+      startAfterCountIn (startPending),
       commands (*this, areaContext.appState.getProjectState(), areaContext.engine, startPending)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -61,7 +62,7 @@ void RecordingArea::setWorkspaceRecordSwitch (bool record, bool overdub)
 
 void RecordingArea::pushPendingTrackChanges() { context.frame.getMidiRefresh().refreshIfPending(); }
 
-void RecordingArea::followRecordingForSandbox() { context.frame.followRecordingForSandbox(); }
+void RecordingArea::followRecordingForSandbox() { context.areas.toolWindows->followRecordingForSandbox (startAfterCountIn); }
 
 void RecordingArea::refreshRecordButton()
 {
@@ -71,7 +72,7 @@ void RecordingArea::refreshRecordButton()
     context.frame.repaintFrame();
 }
 
-void RecordingArea::endSoloTakeAudition() { context.frame.endSoloTakeAudition(); }
+void RecordingArea::endSoloTakeAudition() { context.areas.takes->endSoloTakeAudition(); }
 
 void RecordingArea::repaintArrangement()
 {
@@ -102,5 +103,5 @@ void RecordingArea::applyTransportTempo (int bpm)
         context.appState.setBpmClamped (bpm);
     }
     context.frame.applyTempo (bpm, true);
-    context.frame.syncGenreToPromptPanel();
+    context.areas.generation->syncGenreToPromptPanel();
 }

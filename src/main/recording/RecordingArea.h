@@ -35,6 +35,7 @@ private:
     void applyTransportTempo (int bpm) override;
 
     AreaContext& context;
+    const bool& startAfterCountIn;
     RecordingCommands commands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingArea)

@@ -366,9 +366,9 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
     {
         muted = muteTracksMatchingRole (role);
 
-        if (! muted.isEmpty() && context.frame.getMasterReferenceSwitch().isMasterActive())
+        if (! muted.isEmpty() && context.areas.mix->isMasterReferenceActive())
         {
-            context.frame.setLiveMixMode (true, {}, false);
+            context.areas.mix->setLiveMixMode (true, {}, false);
             switched = true;
         }
     }

@@ -72,7 +72,7 @@ void StemsArea::onVocalOverdubResult (const JsonRpcResponse& reply, bool withTak
     const auto outcome = readVocalOverdubReply (reply, withTake);
 
     if (outcome.ok && ! outcome.actions.empty())
-        context.frame.applyAgentActionBatch (outcome.actions, "Vocal Overdub Orchestration");
+        context.areas.agent->applyAgentActionBatch (outcome.actions, "Vocal Overdub Orchestration");
     else
         context.frame.setStatusText (outcome.statusText);
 

@@ -25,9 +25,22 @@ TakesArea::TakesArea (AreaContext& areaContext) : context (areaContext)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     lanes().addListener (this);
+    context.announcements.addListener (this);
 }
 
-TakesArea::~TakesArea() { lanes().removeListener (this); }
+TakesArea::~TakesArea()
+{
+    context.announcements.removeListener (this);
+    lanes().removeListener (this);
+}
+
+void TakesArea::projectLoaded (bool audioFile)
+{
+    if (audioFile)
+        clearTakeLanes();
+    else
+        refreshTakeLanes ({}, false);
+}
 
 OSCBridge* TakesArea::oscBridge() const { return context.backend.getBridge(); }
 
@@ -131,7 +144,7 @@ void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
 
     // The take is heard through the track instruments, not in the backend's mastered render.
     if (! context.engine.isMidiSequenceMode() && context.engine.isAudioFileLoaded())
-        context.frame.setLiveMixMode (true, {}, false);
+        context.areas.mix->setLiveMixMode (true, {}, false);
 }
 
 void TakesArea::commitCompRequested()
@@ -183,7 +196,7 @@ void TakesArea::takeSelectedForComp (const juce::String& track, const juce::Stri
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
     if (!context.engine.isMidiSequenceMode())
-        context.frame.setLiveMixMode (true, {}, false);
+        context.areas.mix->setLiveMixMode (true, {}, false);
 }
 
 bool TakesArea::applyTakeToTrack (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
@@ -332,7 +345,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
         {
             beginAudition();
             context.engine.getMidiPlayer().loadMidiFile (solo);
-            context.frame.updateMasterReferenceState (false);
+            context.areas.mix->updateMasterReferenceState (false);
             context.engine.play();
             lanes().setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
                                    + juce::String (number) + ")",
@@ -364,7 +377,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
     }
 
     context.engine.applyGmProgramsToTracks (false, false);
-    context.frame.updateMasterReferenceState (false);
+    context.areas.mix->updateMasterReferenceState (false);
     context.engine.play();
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
     lanes().setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
@@ -398,12 +411,12 @@ void TakesArea::saveCompProjectRequested()
 {
     takeSnapshots.clear();
     lanes().setStatus ("Comp committed; choose project file to save (.hxv)...", Palette::colour (Palette::accent));
-    context.frame.saveProject (true, false, {});
+    context.areas.files->saveProject (true, false, {});
 }
 
 void TakesArea::closeRequested()
 {
-    if (context.frame.isTakeLanesDrawerShowing())
+    if (context.areas.toolWindows->isTakeLanesDrawerShowing())
         context.frame.hideDockedPanels();
 }
 

@@ -17,6 +17,7 @@ class OSCBridge;
     backend's take notices, which the frame hands over. Message thread only.
 */
 class TakesArea : public TakesRequests,
+                  private AreaAnnouncements::Listener,
                   private TakeLanePanel::Listener
 {
 public:
@@ -31,7 +32,7 @@ public:
     /** Fills the take lanes from a takes description, or from the project's takes when it is
         empty, puts each row on the project's active take and ratings, or clears and hides them.
         False, with the lanes left as they were, when the description is not JSON. */
-    bool refreshTakeLanes (const juce::String& description, bool showPanel);
+    bool refreshTakeLanes (const juce::String& description, bool showPanel) override;
     /** An opened audio file has no takes: the lanes and the comp are cleared. */
     void clearTakeLanes();
     /** The engine plays the project's MIDI: swapped in live over the master reference (which then
@@ -42,7 +43,7 @@ public:
     /** A take edit is changing notes: the frame posts no engine refresh for them. */
     bool isTakeSwitchInProgress() const noexcept { return takeSwitchInProgress; }
     /** Before recording: a solo take audition gives the engine the project's MIDI back. */
-    void endSoloTakeAudition();
+    void endSoloTakeAudition() override;
 
     // The backend's take notices, handed over by the frame (its bridge listener).
     /** The backend's takes and its confirmed take; each is carried out in a posted call. */
@@ -62,6 +63,9 @@ public:
     bool isCompRenderPending() const noexcept { return compRenderPending; }
 
 private:
+    // AreaAnnouncements::Listener: an opened audio file has no takes; any other brings the project's.
+    void projectLoaded (bool audioFile) override;
+
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;

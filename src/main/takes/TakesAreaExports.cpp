@@ -167,7 +167,7 @@ void TakesArea::exportCompLiveMixRequested()
         reloadEngineMidiFromProject (false);
 
     lanes().setStatus ("Choose destination to bounce 24-bit Live Mix comp WAV...", Palette::colour (Palette::accent));
-    context.frame.exportLiveMixWav();
+    context.areas.files->exportLiveMixWav();
 }
 
 bool TakesArea::compRenderTransportReady (const juce::String& action, const juce::String& offlineText)
@@ -299,7 +299,7 @@ void TakesArea::finishCompRender (bool wasPending, const juce::File& target, con
 
     context.engine.loadAudioFile (file);
     context.appState.getProjectState().setPreferLiveMix (context.engine.isMidiSequenceMode());
-    context.frame.updateMasterReferenceState (false);
+    context.areas.mix->updateMasterReferenceState (false);
 
     if (auto* workspace = context.panels.workspace)
         if (auto* files = workspace->getFilesPanel())

@@ -91,14 +91,14 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
                                                                   ratings[i] > 0 ? 1 : -1);
                                });
 
-        if (showPanel && ! context.frame.isTakeLanesDrawerShowing())
-            context.frame.showTakeLanesDrawer();
+        if (showPanel && ! context.areas.toolWindows->isTakeLanesDrawerShowing())
+            context.areas.toolWindows->showTakeLanesDrawer();
     }
     else
     {
         lanes().clearLanes();
 
-        if (context.frame.isTakeLanesDrawerShowing())
+        if (context.areas.toolWindows->isTakeLanesDrawerShowing())
             context.frame.hideDockedPanels();
     }
 
@@ -106,7 +106,7 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
 
     if (auto* workspace = context.panels.workspace)
     {
-        workspace->setTakeLanesVisible (hasLanes, hasLanes && context.frame.isTakeLanesDrawerShowing());
+        workspace->setTakeLanesVisible (hasLanes, hasLanes && context.areas.toolWindows->isTakeLanesDrawerShowing());
 
         if (auto* arrangement = workspace->getArrangementView())
             arrangement->refreshTakeInfo();
@@ -140,7 +140,7 @@ void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
     {
         // The master reference cannot play a comp: the track instruments take over, in place.
         if (! context.engine.isMidiSequenceMode())
-            context.frame.setLiveMixMode (true, {}, false);
+            context.areas.mix->setLiveMixMode (true, {}, false);
 
         context.engine.updateMidiFileLive (midi);
         play = wasRunning || startPlayback;
@@ -159,7 +159,7 @@ void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
     if (play && ! running())
         context.engine.play();
 
-    context.frame.updateMasterReferenceState (false);
+    context.areas.mix->updateMasterReferenceState (false);
 }
 
 std::map<juce::String, juce::String> TakesArea::buildBackendCompSelection() const

@@ -129,7 +129,7 @@ void ToolWindowsArea::openToolWindow (int panelId)
         showDockedPanel (panelId);
 
         if (panelId == mixerDock)
-            context.frame.updateMasterReferenceState (false);
+            context.areas.mix->updateMasterReferenceState (false);
     }
     else if (panelId == controlsWindowId)
     {
@@ -137,11 +137,11 @@ void ToolWindowsArea::openToolWindow (int panelId)
     }
     else if (panelId == instrumentLibraryWindowId)
     {
-        context.frame.openInstrumentLibraryWindow();
+        context.areas.instruments->openInstrumentLibraryWindow();
     }
     else if (panelId == expansionPacksWindowId)
     {
-        context.frame.openExpansionPacksWindow();
+        context.areas.instruments->openExpansionPacksWindow();
     }
     else if (panelId == masteringWindowId)
     {
@@ -153,7 +153,7 @@ void ToolWindowsArea::openToolWindow (int panelId)
     }
     else if (panelId == scanVst3MenuId)
     {
-        context.frame.startVst3Scan();
+        context.areas.instruments->scanVst3Requested();
     }
 }
 
@@ -168,9 +168,9 @@ bool ToolWindowsArea::isToolPanelShowing (int panelId) const
 
     switch (panelId)
     {
-        case instrumentLibraryWindowId: return context.frame.isInstrumentLibraryWindowShowing();
+        case instrumentLibraryWindowId: return context.areas.instruments->isInstrumentLibraryWindowShowing();
         case fxChainDock: return isDrawerShowing (fxChainDock);
-        case expansionPacksWindowId: return context.frame.isExpansionPacksWindowShowing();
+        case expansionPacksWindowId: return context.areas.instruments->isExpansionPacksWindowShowing();
         case mixerDock: return isDrawerShowing (mixerDock);
         case takeLanesDock: return isDrawerShowing (takeLanesDock);
         case controlsWindowId: return controlsWindow != nullptr && controlsWindow->isVisible();

@@ -54,19 +54,21 @@ public:
     /** What the drawer shows (noDockedPanel when it is folded away). */
     int getDrawerKind() const noexcept { return dockedPanelKind; }
     bool isDrawerShowing (int kind) const noexcept { return dockedPanelShowing && dockedPanelKind == kind; }
+    void showTakeLanesDrawer() override { showDockedPanel (takeLanesDock); }
+    bool isTakeLanesDrawerShowing() const override { return isDrawerShowing (takeLanesDock); }
 
     /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
         else docked under the workspace. */
-    void showFxChainEditor (bool showHiddenRack);
+    void showFxChainEditor (bool showHiddenRack) override;
     /** The chain editor floats in its own rack window, or docks back under the workspace. */
-    void popOutFxChain (bool popOut);
+    void popOutFxChain (bool popOut) override;
     bool isFxChainFloating() const noexcept { return fxChainFloating; }
 
     /** Makes the "Generation Controls" window on first use and presents it. */
     void openControlsWindow();
     ControlsWindow* getControlsWindow() const noexcept { return controlsWindow.get(); }
     juce::DocumentWindow* getMasteringWindow() const noexcept { return masteringWindow.get(); }
-    MasteringSuitePanel* getMasteringPanel() const noexcept { return masteringPanel.get(); }
+    MasteringSuitePanel* getMasteringPanel() const noexcept override { return masteringPanel.get(); }
 
     /** Floats the spectrum view in its own window, or docks it back. */
     void toggleSpectrumWindow();
@@ -76,6 +78,8 @@ public:
     juce::ResizableWindow* getStudioBrowserWindow() const noexcept { return studioBrowserWindow.get(); }
     bool isSpectrumWindowFloating() const noexcept { return spectrumFloating; }
     bool isStudioBrowserWindowFloating() const noexcept { return studioBrowserFloating; }
+    /** The studio browser in view: its floating window raised, else the workspace's browser. */
+    void showStudioBrowser() override;
 
     /** Hands a web address to the live sampler's grab; false when it was refused. */
     bool sendUrlToLiveSampler (const juce::String& address);
@@ -83,7 +87,7 @@ public:
     void loadSandboxWavIntoLiveSampler (const juce::File& file);
     void loadSandboxMidi (const juce::File& file);
     /** The sandbox pauses while audio records (or waits for its count-in) and runs again after. */
-    void followRecordingForSandbox (bool awaitingCountIn);
+    void followRecordingForSandbox (bool awaitingCountIn) override;
 
     /** The tool windows and pop-outs go, their views back where they were made. */
     void closeWindows();

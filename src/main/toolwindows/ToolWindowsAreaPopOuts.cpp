@@ -107,7 +107,7 @@ void ToolWindowsArea::openMasteringSuiteWindow()
         masteringPanel->onEditMasterChain = [safeThis]
         {
             if (auto* self = safeThis.get())
-                self->context.frame.showFxChainTarget ("master");
+                self->context.areas.mix->handleFxChainTarget ("master");
         };
     }
 
@@ -204,6 +204,19 @@ void ToolWindowsArea::openStudioBrowserWindow()
         browser->attachWebView();
 }
 
+void ToolWindowsArea::showStudioBrowser()
+{
+    auto* workspace = context.panels.workspace;
+
+    if (workspace == nullptr)
+        return;
+
+    if (workspace->isStudioBrowserFloating() && studioBrowserWindow != nullptr)
+        studioBrowserWindow->toFront (true);
+    else
+        workspace->setViewMode (5);
+}
+
 void ToolWindowsArea::dockStudioBrowser (bool hideWindow)
 {
     emptyWindow (studioBrowserWindow.get(), hideWindow);
@@ -298,7 +311,7 @@ void ToolWindowsArea::loadSandboxWavIntoLiveSampler (const juce::File& file)
         return;
     }
 
-    context.frame.openFileByKind (file);
+    context.areas.files->openFile (file);
 }
 
 void ToolWindowsArea::loadSandboxMidi (const juce::File& file)
@@ -308,7 +321,7 @@ void ToolWindowsArea::loadSandboxMidi (const juce::File& file)
         return;
 
     // Opening the file loads it into the engine and the workspace.
-    context.frame.openFileByKind (file);
+    context.areas.files->openFile (file);
 
     if (auto* workspace = context.panels.workspace)
         workspace->setViewMode (0);
