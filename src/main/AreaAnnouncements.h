@@ -30,9 +30,11 @@ public:
         virtual ~Listener() = default;
         /** A generation's or a regeneration's result is now in the project and the engine. */
         virtual void resultApplied (const GenerationResult&, const AppliedGeneration&) {}
-        /** Another song replaced the project's (a result, a revert, an opened file). */
+        /** Another song is replacing the project's (a file being opened, a revert), told before
+            the new content is written. */
         virtual void songReplaced() {}
-        /** A project, MIDI or audio file was opened into the window. */
+        /** A MIDI, audio or other file was opened into the window and the engine (a project
+            file's load is the application state's own notice). */
         virtual void projectLoaded (bool /*audioFile*/) {}
         /** The backend link came up or went down. */
         virtual void backendLinkChanged (bool /*up*/) {}

@@ -3,8 +3,8 @@
 /*  The main window: a frame around areas.
 
     What it is for: `MainComponent` builds the panels and one controller per area, lays them out
-    and hands each request to the area that owns it. An area is a folder of src/main/ (listed in
-    scripts/areas.txt) that owns its state and answers its own panels:
+    and hands each panel's and the backend's request to the area that owns it. An area is a folder
+    of src/main/ (listed in scripts/areas.txt) that owns its state and answers its own panels:
       files        saving, opening projects, audio and MIDI files, WAV bounces, a project's load and reset
       generation   prompt to song (GenerationWorkflow), regeneration of bars, reference analysis
       instruments  what each track plays, the instrument library and its scan, expansions, plug-ins
@@ -26,8 +26,8 @@
 
     What it must never do: an area never includes another area's header nor main/MainComponent.h
     (the layer_order test fails when one does); it asks the owner (AreaRequests), the frame for
-    the window's own, or uses what AreaContext hands it. No area pushes a sound-changing value to the engine itself: the project
-    tree's follower carries every such edit once.
+    the window's own, or uses what AreaContext hands it. No area pushes a sound-changing value to
+    the engine itself: the project tree's follower carries every such edit once.
 
     Thread: the message thread only. Long work runs on an area's own workers and posts back.
 */

@@ -143,7 +143,10 @@ void MainComponentFrame::showWarning (const juce::String& title, const juce::Str
 //==============================================================================
 // What the window follows of the areas' announcements.
 
-void MainComponentFrame::followAnnouncements (AreaAnnouncements& announcements) { announcements.addListener (this); }
+void MainComponentFrame::followAnnouncements (AreaAnnouncements& announcements)
+{
+    announcements.addListener (this);
+}
 
 void MainComponentFrame::songReplaced() { ++main.contentChangeCounter; }
 

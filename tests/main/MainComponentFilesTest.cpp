@@ -3,10 +3,12 @@
 #include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "project/MidiImportJob.h"
 #include "support/TestSupport.h"
+#include "ui/mixer/MixerComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,52 @@ TEST_F (MainComponentFilesTest, AudioFileFromTheFilesPanelTakesTempoFromItsMidiT
         EXPECT_EQ (juce::roundToInt (engine.getBpm()), c.expectedTempo);
         EXPECT_EQ (component.getGeneration().getWorkflow().getLastPrompt(), "warm keys");
     }
+}
+
+// An opened file is announced: the mixer, the reference switch, the take lanes and the window follow
+// it, and the project counts as saved once the open's own notices are handled.
+TEST_F (MainComponentFilesTest, TheMixerTheReferenceAndTheTakeLanesFollowAnOpenedFile)
+{
+    const auto midi = song ("song.mid");
+    const auto master = testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.3f, 1.0);
+    auto& mixer = *component.getMixer();
+    auto& project = appState.getProjectState();
+
+    struct Step
+    {
+        juce::File file;
+        bool fromFilesPanel;
+        juce::String status;
+    };
+    const Step steps[] = { { midi, false, "Loaded backend mastered reference: song.wav" },
+                           { master, true, "Loaded audio file/reference: song.wav" } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.status);
+        const auto changesBefore = component.getContentChangeCounter();
+
+        if (step.fromFilesPanel)
+            openFromFilesPanel (step.file);
+        else
+            open (step.file);
+
+        EXPECT_EQ (component.getStatusText(), step.status);
+        EXPECT_EQ (component.getContentChangeCounter(), changesBefore + 1);
+        EXPECT_TRUE (component.getMidiRefresh().isHeld()) << "the open's own edits rebuild nothing meanwhile";
+        EXPECT_EQ (mixer.getStripCount(), midiTrackCount (project));
+        EXPECT_EQ (project.getPreferLiveMix(), engine.isMidiSequenceMode());
+        EXPECT_TRUE (component.getMasterReferenceSwitch().isMasterActive());
+        EXPECT_TRUE (mixer.isMasterReferenceMode());
+        EXPECT_TRUE (component.getTakeLanePanel()->getLanes().empty());
+        EXPECT_FALSE (component.isToolPanelShowing (MainComponent::takeLanesDock));
+
+        settle();
+        EXPECT_FALSE (component.getMidiRefresh().isHeld());
+        EXPECT_FALSE (appState.hasUnsavedChanges());
+    }
+
+    EXPECT_EQ (mixer.getStripCount(), 2) << "the audio file keeps the song's tracks";
 }
 
 TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)

@@ -75,7 +75,7 @@ void ReferenceAnalysisArea::analyzeReferenceForMastering (const juce::File& audi
 
     if (! generation.ensureBackendConnected ("Analyze reference"))
     {
-        if (auto* masteringPanel = context.areas.toolWindows->getMasteringPanel())
+        if (auto* masteringPanel = findMasteringPanel())
             masteringPanel->setReferenceAnalyzeFailed ("Backend unavailable. Reference Analyze needs the server connection.");
 
         return;
@@ -84,7 +84,7 @@ void ReferenceAnalysisArea::analyzeReferenceForMastering (const juce::File& audi
     analysisFromMastering = true;
     const auto name = displayFileName (audioFile);
 
-    if (auto* masteringPanel = context.areas.toolWindows->getMasteringPanel())
+    if (auto* masteringPanel = findMasteringPanel())
         masteringPanel->setReferenceAnalyzing (name);
 
     frame.setStatusText ("Analyzing reference hints: " + name);
@@ -136,7 +136,7 @@ void ReferenceAnalysisArea::analysisCompleted (const AnalysisResult& result)
                                          if (self == nullptr)
                                              return;
 
-                                         if (auto* masteringPanel = self->context.areas.toolWindows->getMasteringPanel())
+                                         if (auto* masteringPanel = self->findMasteringPanel())
                                          {
                                              if (success)
                                                  masteringPanel->setReferenceHints (summary, hints);
@@ -166,7 +166,7 @@ void ReferenceAnalysisArea::analysisFailed (int, const juce::String& message)
 
                                          if (fromMastering)
                                          {
-                                             if (auto* masteringPanel = self->context.areas.toolWindows->getMasteringPanel())
+                                             if (auto* masteringPanel = self->findMasteringPanel())
                                                  masteringPanel->setReferenceAnalyzeFailed (message);
 
                                              self->frame.setStatusText ("Reference analyze failed");

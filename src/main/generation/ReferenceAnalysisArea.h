@@ -47,6 +47,8 @@ private:
 
     void startReferenceAnalysis (const juce::File& audioFile);
     void showAnalyzeResultDialog (const AnalysisResult& result);
+    /** The mastering suite, or null before its window was first opened. */
+    MasteringSuitePanel* findMasteringPanel() const { return context.areas.toolWindows->getMasteringPanel(); }
 
     AreaContext& context;
     AppState& appState;

@@ -41,7 +41,10 @@ public:
     bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
         load's above; gives the hold before. */
-    bool setLiveMixSwitchSuppressed (bool suppressed) noexcept override { return std::exchange (liveMixSwitchSuppressed, suppressed); }
+    bool setLiveMixSwitchSuppressed (bool suppressed) noexcept override
+    {
+        return std::exchange (liveMixSwitchSuppressed, suppressed);
+    }
 
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference;
         allowFade lets a move onto the reference during playback fade the master in. */

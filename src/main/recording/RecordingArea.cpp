@@ -62,7 +62,10 @@ void RecordingArea::setWorkspaceRecordSwitch (bool record, bool overdub)
 
 void RecordingArea::pushPendingTrackChanges() { context.frame.getMidiRefresh().refreshIfPending(); }
 
-void RecordingArea::followRecordingForSandbox() { context.areas.toolWindows->followRecordingForSandbox (startAfterCountIn); }
+void RecordingArea::followRecordingForSandbox()
+{
+    context.areas.toolWindows->followRecordingForSandbox (startAfterCountIn);
+}
 
 void RecordingArea::refreshRecordButton()
 {

@@ -106,7 +106,8 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
 
     if (auto* workspace = context.panels.workspace)
     {
-        workspace->setTakeLanesVisible (hasLanes, hasLanes && context.areas.toolWindows->isTakeLanesDrawerShowing());
+        workspace->setTakeLanesVisible (hasLanes,
+                                        hasLanes && context.areas.toolWindows->isTakeLanesDrawerShowing());
 
         if (auto* arrangement = workspace->getArrangementView())
             arrangement->refreshTakeInfo();
