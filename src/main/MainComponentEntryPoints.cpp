@@ -159,7 +159,6 @@ void MainComponent::stepMasterGainRamp() { mix->stepMasterGainRamp(); }
 
 MasterReferenceSwitch& MainComponent::getMasterReferenceSwitch() noexcept { return mix->getMasterReferenceSwitch(); }
 
-
 //==============================================================================
 // Tool windows and pop-outs: the workspace's pop-out requests.
 

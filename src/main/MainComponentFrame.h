@@ -4,9 +4,9 @@
 
 class MainComponent;
 
-/** The main window's side of AreaFrame: what the areas ask of the frame, each step carried out
-    by the window, and the window's part of what the areas announce. Owned by the window, which it
-    outlives only as its member; message thread only. */
+/** The main window's side of AreaFrame: what the areas ask of the frame, and the window's part of
+    what the areas announce. Owned by the window, which it outlives only as its member; message
+    thread only. */
 class MainComponentFrame final : public AreaFrame,
                                  private AreaAnnouncements::Listener
 {
@@ -65,7 +65,6 @@ public:
     void assignResultTrackInstruments (const juce::String& genre) override;
     void showArmedOverrides() override;
     void showWarning (const juce::String& title, const juce::String& message) override;
-
 
     void reconnectBackend() override;
     void backendLinkUp() override;
