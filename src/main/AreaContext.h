@@ -91,8 +91,7 @@ public:
     virtual void repaintFrame() = 0;
     virtual bool isBackendConnected() const = 0;
 
-    // The window's own drawer, lay-out, workspace modes and engine MIDI refresh.
-    virtual void hideDockedPanels() = 0;
+    // The window's own lay-out, workspace modes and engine MIDI refresh.
     /** Lays the window out again after a panel changed what it shows. */
     virtual void layOutFrame() = 0;
     /** Which modes the workspace offers (the take lanes among them) follow the project. */

@@ -131,6 +131,8 @@ public:
     /** Puts the take lanes in the drawer under the workspace. */
     virtual void showTakeLanesDrawer() = 0;
     virtual bool isTakeLanesDrawerShowing() const = 0;
+    /** Folds the drawer under the workspace away, whatever it shows. */
+    virtual void hideDockedPanels() = 0;
     /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
         else docked under the workspace. */
     virtual void showFxChainEditor (bool showHiddenRack) = 0;

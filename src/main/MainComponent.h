@@ -283,7 +283,6 @@ public:
     // Tool windows and pop-out views (main/toolwindows/).
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind) { toolWindows->showDockedPanel (kind); }
-    void hideDockedPanels() { toolWindows->hideDockedPanels(); }
     /** The Tools ids: 2 FX chain, 4 mixer and 5 take lanes dock under the workspace. */
     void openToolWindow (int panelId) { toolWindows->openToolWindow (panelId); }
     /** The Tools entries this window opens; the others are offered disabled. */

@@ -18,9 +18,8 @@ void MainComponentFrame::repaintFrame() { main.repaint(); }
 bool MainComponentFrame::isBackendConnected() const { return main.isBackendConnected(); }
 
 //==============================================================================
-// The window's own drawer, lay-out, workspace modes and engine MIDI refresh.
+// The window's own lay-out, workspace modes and engine MIDI refresh.
 
-void MainComponentFrame::hideDockedPanels() { main.hideDockedPanels(); }
 void MainComponentFrame::layOutFrame() { main.resized(); }
 void MainComponentFrame::updateWorkspaceModes() { main.updateWorkspaceModes(); }
 

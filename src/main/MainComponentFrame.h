@@ -22,7 +22,6 @@ public:
     void repaintFrame() override;
     bool isBackendConnected() const override;
 
-    void hideDockedPanels() override;
     void layOutFrame() override;
     void updateWorkspaceModes() override;
     EngineMidiRefresh& getMidiRefresh() override;

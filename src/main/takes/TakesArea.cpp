@@ -417,7 +417,7 @@ void TakesArea::saveCompProjectRequested()
 void TakesArea::closeRequested()
 {
     if (context.areas.toolWindows->isTakeLanesDrawerShowing())
-        context.frame.hideDockedPanels();
+        context.areas.toolWindows->hideDockedPanels();
 }
 
 void TakesArea::endSoloTakeAudition()

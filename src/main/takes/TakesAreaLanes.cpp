@@ -99,7 +99,7 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
         lanes().clearLanes();
 
         if (context.areas.toolWindows->isTakeLanesDrawerShowing())
-            context.frame.hideDockedPanels();
+            context.areas.toolWindows->hideDockedPanels();
     }
 
     compedTakes = lanes().getCompSelection();

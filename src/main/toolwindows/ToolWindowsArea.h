@@ -49,7 +49,7 @@ public:
 
     /** Shows, hides or switches the docked panel under the workspace. */
     void showDockedPanel (int kind);
-    void hideDockedPanels() { showDockedPanel (noDockedPanel); }
+    void hideDockedPanels() override { showDockedPanel (noDockedPanel); }
     bool isDrawerShowing() const noexcept { return dockedPanelShowing; }
     /** What the drawer shows (noDockedPanel when it is folded away). */
     int getDrawerKind() const noexcept { return dockedPanelKind; }
