@@ -15,7 +15,8 @@
       agent        the chat's turns and DAW actions, repairs, critique and genre-pack proposals
       toolwindows  the Tools menu's windows, the drawer under the workspace and the pop-outs
     main/common/ is no area: rules several areas use (the project-to-engine follower, session sync,
-    song facts, sections, metadata).
+    song facts, sections, metadata). The song's tempo, loop range and sections are model state
+    (state/SongTimeline.h): areas change them there and the window's views follow.
 
     What it must never do: an area never includes another area's header nor main/MainComponent.h
     (the layer_order test fails when one does); it asks the frame (AreaFrame below) or uses what
@@ -37,7 +38,6 @@ class AppState;
 struct AgentAction;
 struct AgentApplyOutcome;
 struct AppliedGeneration;
-struct ArrangementSection;
 struct TrackFileLoad;
 class BackendLink;
 class EngineMidiRefresh;
@@ -48,9 +48,9 @@ class InstrumentBrowserPanel;
 class MasterReferenceSwitch;
 class MasteringSuitePanel;
 class ProgressOverlay;
+class SongTimeline;
 class PromptPanel;
 class TakeLanePanel;
-class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
 struct GenerationResult;
@@ -121,9 +121,8 @@ public:
     virtual juce::String getLastPrompt() const = 0;
     virtual juce::String getGenerationGenreId() const = 0;
     virtual juce::File getGenerationOutputFolder() const = 0;
-    /** The key the last opened file named, and the song's sections. */
+    /** The key the last opened file named. */
     virtual const juce::String& getLastKey() const = 0;
-    virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
     /** The engine's audio tracks follow the project's. */
     virtual void syncAudioTracks() = 0;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
@@ -133,8 +132,6 @@ public:
     virtual void endSoloTakeAudition() = 0;
     /** The studio browser's sandbox pauses while audio records and runs again after. */
     virtual void followRecordingForSandbox() = 0;
-    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    virtual void applyTempo (int bpm) = 0;
     virtual void syncGenreToPromptPanel() = 0;
 
     // Asked for by the instruments and files areas.
@@ -148,8 +145,6 @@ public:
     virtual void storePluginStatesInProject() = 0;
     /** Tracks still on a placeholder get the catalogue's suggestion. */
     virtual void autoAssignTrackInstruments (const juce::String& genre) = 0;
-    /** The tempo for the engine, the editors and, with writeToProject, the project. */
-    virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
     /** While a file loads: one engine refresh once it is done, and a clean project. */
     virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
     /** The views, the mixer and the take lanes follow a file that was just opened. */
@@ -180,8 +175,6 @@ public:
     virtual void closePluginEditorWindows() = 0;
     /** Whether the generation in flight holds the engine's MIDI refresh. */
     virtual bool isMidiRefreshHeldByGeneration() const = 0;
-    /** The song's sections, kept and shown on the ruler; none lets the ruler plan the song length. */
-    virtual void showSongSections (std::vector<ArrangementSection> sections) = 0;
     // What the FX chain and mixer area asks of the frame.
     /** The chain editor in view: its floating rack raised (shown again first with showHiddenRack),
         else docked under the workspace. */
@@ -192,8 +185,6 @@ public:
     virtual bool isLiveMixExportRunning() const = 0;
 
     // Asked by the agent and its repair flows, and by generation and regeneration.
-    /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
-    virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
     /** The genre the next request uses: the generation, the library filter and the selector follow. */
     virtual void chooseGenre (const juce::String& genre) = 0;
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
@@ -271,7 +262,6 @@ struct AreaPanels
     PromptPanel* prompt = nullptr;
     VisualizationPanel* workspace = nullptr;
     TransportComponent* transport = nullptr;
-    TimelineComponent* timeline = nullptr;
     GenreSelector* genreSelector = nullptr;
     ProgressOverlay* progressOverlay = nullptr;
     InstrumentBrowserPanel* instrumentBrowser = nullptr;
@@ -290,6 +280,8 @@ struct AreaContext
     BackendLink& backend;
     AreaFrame& frame;
     const AreaPanels& panels;
+    /** The song's tempo, loop range and sections (state/SongTimeline.h). */
+    SongTimeline& timeline;
     /** Where each area's requests go (main/AreaRequests.h), filled once every area is built. */
     const AreaRequests& areas;
     /** What areas announce and others follow (main/AreaAnnouncements.h). */

@@ -80,11 +80,6 @@ juce::File MainComponentFrame::getGenerationOutputFolder() const
 
 const juce::String& MainComponentFrame::getLastKey() const { return main.generation->getSongFacts().key; }
 
-const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSections() const
-{
-    return main.getArrangementSections();
-}
-
 void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
 
 AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
@@ -100,7 +95,6 @@ void MainComponentFrame::followRecordingForSandbox()
     main.toolWindows->followRecordingForSandbox (main.audioRecordAwaitingCountIn);
 }
 
-void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
 void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(); }
 
 //==============================================================================
@@ -113,7 +107,6 @@ void MainComponentFrame::storePluginStatesInProject() { main.instruments->storeP
 void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) {
     main.instruments->autoAssignTrackInstruments (genre);
 }
-void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
 
 // Loading writes the project and the engine in many steps: one refresh, and a clean project, once it is done.
 void MainComponentFrame::holdMidiRefreshAndMarkCleanAfterLoad()
@@ -207,14 +200,6 @@ void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 void MainComponentFrame::closePluginEditorWindows() { main.instruments->closePluginEditorWindows(); }
 bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
 
-void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
-{
-    main.arrangementSections = std::move (sections);
-
-    if (main.workspace != nullptr)
-        main.workspace->setArrangementHighlightedSections (main.arrangementSections);
-}
-
 void MainComponentFrame::showFxChainEditor (bool showHiddenRack) { main.toolWindows->showFxChainEditor (showHiddenRack); }
 void MainComponentFrame::popOutFxChain (bool popOut) { main.toolWindows->popOutFxChain (popOut); }
 void MainComponentFrame::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
@@ -227,7 +212,6 @@ bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isL
 //==============================================================================
 // Asked by the agent and its repair flows, and by generation and regeneration.
 
-void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.applyTempo (bpm, fromUndoableEdit); }
 void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
 SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
 void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
@@ -350,12 +334,12 @@ void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacro
 
 void MainComponentFrame::showResultSections (const GenerationResult& result)
 {
-    showSongSections (main.readProjectSections (&result));
+    main.songTimeline.setSongSections (main.readProjectSections (&result));
 }
 
 void MainComponentFrame::showResultInChat (const GenerationResult& result)
 {
-    main.agent->showResultInChat (result, main.arrangementSections);
+    main.agent->showResultInChat (result, main.songTimeline.getSongSections());
 }
 
 void MainComponentFrame::loadResultMidiIntoWorkspace (const juce::File& midiFile)

@@ -39,13 +39,11 @@ public:
     juce::String getGenerationGenreId() const override;
     juce::File getGenerationOutputFolder() const override;
     const juce::String& getLastKey() const override;
-    const std::vector<ArrangementSection>& getArrangementSections() const override;
     void syncAudioTracks() override;
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                              const juce::String& undoName) override;
     void endSoloTakeAudition() override;
     void followRecordingForSandbox() override;
-    void applyTempo (int bpm) override;
     void syncGenreToPromptPanel() override;
 
     juce::Component& getFrameComponent() override;
@@ -53,7 +51,6 @@ public:
     bool isApplyingResult() const override;
     void storePluginStatesInProject() override;
     void autoAssignTrackInstruments (const juce::String& genre) override;
-    void setTempoEverywhere (double bpm, bool writeToProject) override;
     void holdMidiRefreshAndMarkCleanAfterLoad() override;
     void followOpenedFile (bool audioFile) override;
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
@@ -70,12 +67,10 @@ public:
 
     void closePluginEditorWindows() override;
     bool isMidiRefreshHeldByGeneration() const override;
-    void showSongSections (std::vector<ArrangementSection> sections) override;
     void showFxChainEditor (bool showHiddenRack) override;
     void popOutFxChain (bool popOut) override;
     bool isLiveMixExportRunning() const override;
 
-    void applyTempo (int bpm, bool fromUndoableEdit) override;
     void chooseGenre (const juce::String& genre) override;
     SongFacts getSongFacts() const override;
     void setSongFacts (const SongFacts& facts) override;

@@ -9,6 +9,7 @@ FilesArea::FilesArea (AreaContext& context)
       audioEngine (context.engine),
       frame (context.frame),
       panels (context.panels),
+      timeline (context.timeline),
       exports (std::make_unique<ExportCommands> (context.engine))
 {
 }

@@ -133,6 +133,7 @@ private:
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
     const AreaPanels& panels;
+    SongTimeline& timeline;
 
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;

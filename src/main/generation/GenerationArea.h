@@ -139,6 +139,7 @@ private:
     AreaFrame& frame;
     BackendLink& backend;
     const AreaPanels& panels;
+    SongTimeline& timeline;
     SongFacts song;
     juce::String currentGenreId { "auto" };
     juce::String renderReportSummary;

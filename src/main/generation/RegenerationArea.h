@@ -52,6 +52,7 @@ private:
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
     const AreaPanels& panels;
+    SongTimeline& timeline;
     GenerationWorkflow& generation;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;
