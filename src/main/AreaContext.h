@@ -15,7 +15,8 @@
       agent        the chat's turns and DAW actions, repairs, critique and genre-pack proposals
       toolwindows  the Tools menu's windows, the drawer under the workspace and the pop-outs
     main/common/ is no area: rules several areas use (the project-to-engine follower, session sync,
-    song facts, sections, metadata).
+    song facts, sections, metadata). The song's tempo, loop range and sections are model state
+    (state/SongTimeline.h): areas change them there and the window's views follow.
 
     How areas meet: a step one area asks of another goes through the owner's narrow interface
     (main/AreaRequests.h, reached as context.areas.<owner>); what happened that several follow is
@@ -41,7 +42,6 @@
 
 class AppState;
 struct AppliedGeneration;
-struct ArrangementSection;
 struct TrackFileLoad;
 class BackendLink;
 class EngineMidiRefresh;
@@ -51,8 +51,8 @@ class GenreSelector;
 class InstrumentBrowserPanel;
 class ProgressOverlay;
 class PromptPanel;
+class SongTimeline;
 class TakeLanePanel;
-class TimelineComponent;
 class TransportComponent;
 class VisualizationPanel;
 struct GenerationResult;
@@ -109,13 +109,10 @@ public:
     virtual juce::String getLastPrompt() const = 0;
     virtual juce::String getGenerationGenreId() const = 0;
     virtual juce::File getGenerationOutputFolder() const = 0;
-    /** The key the last opened file named, and the song's sections. */
+    /** The key the last opened file named. */
     virtual const juce::String& getLastKey() const = 0;
-    virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
     /** The engine's audio tracks follow the project's. */
     virtual void syncAudioTracks() = 0;
-    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    virtual void applyTempo (int bpm) = 0;
 
     // Asked for by the instruments and files areas.
     /** The window's own component: tool windows centre on it. */
@@ -124,8 +121,6 @@ public:
     virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
     /** A result is being applied: the instruments it loads are no user's choice. */
     virtual bool isApplyingResult() const = 0;
-    /** The tempo for the engine, the editors and, with writeToProject, the project. */
-    virtual void setTempoEverywhere (double bpm, bool writeToProject) = 0;
     /** What an opened file said of itself, for the next requests and regenerations. */
     virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
                                      const juce::String& genre, const juce::String& key,
@@ -143,12 +138,8 @@ public:
     // What the files area's project load and reset ask of the frame.
     /** Whether the generation in flight holds the engine's MIDI refresh. */
     virtual bool isMidiRefreshHeldByGeneration() const = 0;
-    /** The song's sections, kept and shown on the ruler; none lets the ruler plan the song length. */
-    virtual void showSongSections (std::vector<ArrangementSection> sections) = 0;
 
     // Asked by the agent and its repair flows, and by generation and regeneration.
-    /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
-    virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
     /** The genre the next request uses: the generation, the library filter and the selector follow. */
     virtual void chooseGenre (const juce::String& genre) = 0;
     /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
@@ -203,7 +194,6 @@ struct AreaPanels
     PromptPanel* prompt = nullptr;
     VisualizationPanel* workspace = nullptr;
     TransportComponent* transport = nullptr;
-    TimelineComponent* timeline = nullptr;
     GenreSelector* genreSelector = nullptr;
     ProgressOverlay* progressOverlay = nullptr;
     InstrumentBrowserPanel* instrumentBrowser = nullptr;
@@ -222,6 +212,8 @@ struct AreaContext
     BackendLink& backend;
     AreaFrame& frame;
     const AreaPanels& panels;
+    /** The song's tempo, loop range and sections (state/SongTimeline.h). */
+    SongTimeline& timeline;
     /** Where each area's requests go (main/AreaRequests.h), filled once every area is built. */
     const AreaRequests& areas;
     /** What areas announce and others follow (main/AreaAnnouncements.h). */

@@ -60,6 +60,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
     audioEngine.addListener (this);
+    songTimeline.addListener (&windowControls);
 
     setSize (1100, 700);
     setWantsKeyboardFocus (true);
@@ -80,8 +81,8 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
         statusText = "Server starting...";
 
     areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
-                                                               frameSteps, areaPanels, areaRequests,
-                                                               announcements });
+                                                               frameSteps, areaPanels, songTimeline,
+                                                               areaRequests, announcements });
     files = std::make_unique<FilesArea> (*areaContext);
     createPanels();
     createSidePanels();
@@ -103,7 +104,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
                                                      audioEngine,
-                                                     *timeline,
+                                                     songTimeline,
                                                      audioRecordAwaitingCountIn);
     textFieldEscape = std::make_unique<TextFieldEscape> (*this, [this] (const juce::KeyPress& key)
                                                          { return keyCommands->keyPressed (key); });
@@ -150,7 +151,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     // A new song plays the tempo the window shows and a save writes; the tree holds it from the
     // start, so the MIDI built from it and a reopened copy play the same.
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
-    setTempoEverywhere (tempo, ! appState.getProjectState().hasStoredBpm());
+    songTimeline.setTempoEverywhere (tempo, ! appState.getProjectState().hasStoredBpm());
     transportBar->setBpm (tempo);
 
     // A fresh start has nothing to save.
@@ -197,12 +198,6 @@ void MainComponent::createPanels()
     transportBar->addListener (&windowControls);
     wireTransportBar();
     addAndMakeVisible (*transportBar);
-
-    // Kept for the tempo, the loop range and the song length; the window does not show it.
-    timeline = std::make_unique<TimelineComponent> (appState, audioEngine);
-    timeline->setBpm (appState.getBpm());
-    timeline->addListener (&windowControls);
-    timeline->setVisible (false);
 
     promptPanel = std::make_unique<PromptPanel> (appState, juce::String());
     promptPanel->addListener (this);
@@ -389,18 +384,15 @@ void MainComponent::wireWorkspace()
 
 void MainComponent::handleLoopRangeFromArrangement (double start, double end, bool enabled)
 {
-    if (timeline == nullptr)
-        return;
-
-    // The timeline keeps every range the workspace sets, also one past the song's end, and hands
-    // it on to the engine and back to the workspace.
+    // The song's time line keeps every range the workspace sets, also one past the song's end, and
+    // hands it on to the engine and back to the workspace.
     if (enabled && start >= 0.0 && start < end)
     {
-        timeline->setLoopRange (start, end);
+        songTimeline.setLoopRange (start, end);
         return;
     }
 
-    timeline->clearLoopRange();
+    songTimeline.clearLoopRange();
 }
 
 //==============================================================================

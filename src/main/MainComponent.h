@@ -20,8 +20,8 @@
 #include "main/stems/NeuralStemJob.h"
 #include "main/toolwindows/ToolWindowsArea.h"
 #include "state/AppState.h"
+#include "state/SongTimeline.h"
 #include "ui/arrangement/TakeLanePanel.h"
-#include "ui/arrangement/TimelineComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -66,7 +66,7 @@ class TextFieldFocusKeeper;
 /** The main window's content, the frame of the areas: it builds the panels and the area controllers,
     lays them out, and hands each step the user or the backend asks for to the area that carries it
     out. Its relays are MainComponentFrame (what the areas ask of the frame), BackendNotices (the
-    bridge's notices) and WindowControls (the transport bar, the timeline and the shortcuts).
+    bridge's notices) and WindowControls (the transport bar, the song's time line and the shortcuts).
     AppState and the engine belong to the application and outlive it. Message thread only. */
 class MainComponent : public juce::Component,
                       private AppState::Listener,
@@ -134,7 +134,8 @@ public:
     BackendLink& getBackend() noexcept { return *backend; }
     OSCBridge* getOscBridge() const noexcept { return backend->getBridge(); }
     TransportComponent* getTransportBar() const noexcept { return transportBar.get(); }
-    TimelineComponent* getTimeline() const noexcept { return timeline.get(); }
+    /** The tempo, the loop range and the song's sections. */
+    SongTimeline& getSongTimeline() noexcept { return songTimeline; }
     PromptPanel* getPromptPanel() const noexcept { return promptPanel.get(); }
     SidebarResizeHandle* getSidebarHandle() const noexcept { return sidebarHandle.get(); }
     ProgressOverlay* getProgressOverlay() const noexcept { return progressOverlay.get(); }
@@ -187,7 +188,6 @@ public:
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
-    const std::vector<ArrangementSection>& getArrangementSections() const noexcept { return arrangementSections; }
 
     // The agent and its repair flows (main/agent/).
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
@@ -263,18 +263,12 @@ public:
     void registerVst3InstrumentsWithBackend (const std::vector<hxv::PluginInstrumentInfo>& plugins);
     void importFolderIntoBackendCatalog (const juce::File& folder, bool copyIntoLibrary);
 
-    // The mix, the tempo and the engine (main/mix/, MainComponentTempo.cpp).
+    // The mix and the engine (main/mix/).
     /** Plays the live MIDI through the track instruments, or the backend's mastered reference. */
     void setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade);
     /** One tick of the master-gain fade. */
     void stepMasterGainRamp();
     MasterReferenceSwitch& getMasterReferenceSwitch() noexcept;
-    /** Applies a tempo, clamped to 40..240, as an ordinary (not undoable) edit. */
-    void applyTempo (int bpm);
-    /** Rendered audio changes only its playback rate; MIDI keeps the playhead and loop in beats. */
-    void applyTempo (int bpm, bool fromUndoableEdit);
-    /** The tempo (120 when unusable, else 40..240) for the engine, the editors and the project. */
-    void setTempoEverywhere (double bpm, bool writeToProject);
     /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
     void syncTracksToEngine();
     void scheduleEngineMidiRefresh();
@@ -424,7 +418,7 @@ private:
     void fxChainChanged (const juce::String& chainKey) override;
     void mixerEdited() override;
     void trackRemoved (const juce::ValueTree& track) override;
-    void projectTempoChanged() override;
+    void projectTempoChanged() override { songTimeline.projectTempoChanged(); }
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;
@@ -439,14 +433,15 @@ private:
     std::unique_ptr<BackendLink> backend;
     // What the areas share; the areas below it go before it.
     MainComponentFrame frameSteps { *this };
-    // The transport bar's, the timeline's and the shortcuts' listener; it outlives the panels.
+    // The transport bar's, the song time line's and the shortcuts' listener; it outlives the panels.
     WindowControls windowControls { *this };
+    // The tempo, the loop range and the sections the areas share; it outlives them.
+    SongTimeline songTimeline { appState, audioEngine };
     AreaPanels areaPanels;
     AreaRequests areaRequests;
     AreaAnnouncements announcements;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;
-    std::unique_ptr<TimelineComponent> timeline;
     std::unique_ptr<PromptPanel> promptPanel;
     std::unique_ptr<SidebarResizeHandle> sidebarHandle;
     int sidebarWidth = 360;
@@ -478,7 +473,6 @@ private:
     // The one road from the project tree to the engine; it stops first when the window goes.
     std::unique_ptr<ProjectEngineFollower> engineFollower;
     bool audioRecordAwaitingCountIn = false;
-    std::vector<ArrangementSection> arrangementSections;
     std::unique_ptr<MainKeyCommands> keyCommands;
     std::unique_ptr<TextFieldEscape> textFieldEscape;
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;

@@ -16,7 +16,6 @@ void MainComponent::fillAreaPanels()
     areaPanels.prompt = promptPanel.get();
     areaPanels.workspace = workspace.get();
     areaPanels.transport = transportBar.get();
-    areaPanels.timeline = timeline.get();
     areaPanels.genreSelector = genreSelector.get();
     areaPanels.progressOverlay = progressOverlay.get();
     areaPanels.instrumentBrowser = instrumentBrowser.get();

@@ -50,14 +50,8 @@ juce::File MainComponentFrame::getGenerationOutputFolder() const
 
 const juce::String& MainComponentFrame::getLastKey() const { return main.generation->getSongFacts().key; }
 
-const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSections() const
-{
-    return main.getArrangementSections();
-}
-
 void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
 
-void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
 
 //==============================================================================
 // Asked for by the instruments and files areas.
@@ -65,7 +59,6 @@ void MainComponentFrame::applyTempo (int bpm) { main.applyTempo (bpm); }
 juce::Component& MainComponentFrame::getFrameComponent() { return main; }
 void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
 bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
-void MainComponentFrame::setTempoEverywhere (double bpm, bool writeToProject) { main.setTempoEverywhere (bpm, writeToProject); }
 
 void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
                                              const juce::String& genre, const juce::String& key,
@@ -102,18 +95,9 @@ void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
 
 bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
 
-void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
-{
-    main.arrangementSections = std::move (sections);
-
-    if (main.workspace != nullptr)
-        main.workspace->setArrangementHighlightedSections (main.arrangementSections);
-}
-
 //==============================================================================
 // Asked by the agent and its repair flows, and by generation and regeneration.
 
-void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.applyTempo (bpm, fromUndoableEdit); }
 void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
 SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
 void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
@@ -208,12 +192,12 @@ void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacro
 
 void MainComponentFrame::showResultSections (const GenerationResult& result)
 {
-    showSongSections (main.readProjectSections (&result));
+    main.songTimeline.setSongSections (main.readProjectSections (&result));
 }
 
 void MainComponentFrame::showResultInChat (const GenerationResult& result)
 {
-    main.agent->showResultInChat (result, main.arrangementSections);
+    main.agent->showResultInChat (result, main.songTimeline.getSongSections());
 }
 
 void MainComponentFrame::loadResultMidiIntoWorkspace (const juce::File& midiFile)

@@ -33,14 +33,11 @@ public:
     juce::String getGenerationGenreId() const override;
     juce::File getGenerationOutputFolder() const override;
     const juce::String& getLastKey() const override;
-    const std::vector<ArrangementSection>& getArrangementSections() const override;
     void syncAudioTracks() override;
-    void applyTempo (int bpm) override;
 
     juce::Component& getFrameComponent() override;
     void showStatusMessage (const juce::String& text, bool isError) override;
     bool isApplyingResult() const override;
-    void setTempoEverywhere (double bpm, bool writeToProject) override;
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
                              const juce::String& key, const juce::String& mode) override;
     void rememberPromptAtOpen (const juce::String& genreId) override;
@@ -51,9 +48,7 @@ public:
     void applyResultInstruments (const GenerationResult& result) override;
 
     bool isMidiRefreshHeldByGeneration() const override;
-    void showSongSections (std::vector<ArrangementSection> sections) override;
 
-    void applyTempo (int bpm, bool fromUndoableEdit) override;
     void chooseGenre (const juce::String& genre) override;
     SongFacts getSongFacts() const override;
     void setSongFacts (const SongFacts& facts) override;

@@ -1,8 +1,8 @@
 #include "main/MainKeyCommands.h"
 
 #include "state/AppState.h"
+#include "state/SongTimeline.h"
 #include "engine/AudioEngine.h"
-#include "ui/arrangement/TimelineComponent.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/StemStudioPopOutContent.h"
@@ -40,7 +40,7 @@ juce::String undoStatus (bool undoing, bool moved, const juce::String& step)
 } // namespace
 
 MainKeyCommands::MainKeyCommands (
-    Host& h, AppState& state, hxv::AudioEngine& audioEngine, TimelineComponent& t, bool& awaitingCountIn)
+    Host& h, AppState& state, hxv::AudioEngine& audioEngine, SongTimeline& t, bool& awaitingCountIn)
     : host (h)
     , appState (state)
     , engine (audioEngine)

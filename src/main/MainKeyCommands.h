@@ -4,7 +4,7 @@
 
 class AppState;
 class MpcPadDeckComponent;
-class TimelineComponent;
+class SongTimeline;
 
 namespace hxv
 {
@@ -12,8 +12,8 @@ class AudioEngine;
 }
 
 /** The main window's keyboard shortcuts: transport, seeking, loop, metronome, undo and redo, with
-    the status text each one leaves. What lies outside the engine and the timeline goes through
-    the host. Message thread only. */
+    the status text each one leaves. What lies outside the engine and the song's loop range goes
+    through the host. Message thread only. */
 class MainKeyCommands
 {
 public:
@@ -42,7 +42,7 @@ public:
     MainKeyCommands (Host& host,
                      AppState& appState,
                      hxv::AudioEngine& engine,
-                     TimelineComponent& timeline,
+                     SongTimeline& timeline,
                      bool& audioRecordAwaitingCountIn);
 
     /** True when the key was used. */
@@ -62,7 +62,7 @@ private:
     Host& host;
     AppState& appState;
     hxv::AudioEngine& engine;
-    TimelineComponent& timeline;
+    SongTimeline& timeline;
     bool& audioRecordAwaitingCountIn;
 
     JUCE_DECLARE_NON_COPYABLE (MainKeyCommands)

@@ -20,6 +20,18 @@ void WindowControls::exportMixRequested() { main.exportMixWav(); }
 void WindowControls::openFileRequested (const juce::File& file) { main.files->openFileRequested (file); }
 
 //==============================================================================
+void WindowControls::editorTempoChanged (int bpm)
+{
+    if (main.workspace != nullptr)
+        main.workspace->setBpm (bpm);
+}
+
+void WindowControls::transportTempoChanged (int bpm)
+{
+    if (main.transportBar != nullptr)
+        main.transportBar->setBpm (bpm);
+}
+
 void WindowControls::loopRangeChanged (double start, double end)
 {
     if (main.workspace == nullptr)
@@ -31,7 +43,11 @@ void WindowControls::loopRangeChanged (double start, double end)
         main.workspace->clearLoopRange();
 }
 
-void WindowControls::timelineSeekRequested (double seconds) { main.audioEngine.setPosition (seconds, true); }
+void WindowControls::songSectionsChanged (const std::vector<ArrangementSection>& sections)
+{
+    if (main.workspace != nullptr)
+        main.workspace->setArrangementHighlightedSections (sections);
+}
 
 //==============================================================================
 void WindowControls::saveProjectFromShortcut (bool saveAs) { main.saveProject (saveAs, false, {}); }

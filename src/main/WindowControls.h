@@ -1,16 +1,16 @@
 #pragma once
 
 #include "main/MainKeyCommands.h"
-#include "ui/arrangement/TimelineComponent.h"
+#include "state/SongTimeline.h"
 #include "ui/transport/TransportComponent.h"
 
 class MainComponent;
 
 /** The main window's controls that belong to no area: the transport bar's buttons and menus, the
-    timeline's loop and seek, and what the keyboard shortcuts ask of the window. Each hands over to
-    the window or to the area that carries it out. Message thread only. */
+    views that follow the song's tempo, loop and sections, and what the keyboard shortcuts ask of
+    the window. Each hands over to the window or to the area that carries it out. Message thread only. */
 class WindowControls final : public TransportComponent::Listener,
-                             public TimelineComponent::Listener,
+                             public SongTimeline::Listener,
                              public MainKeyCommands::Host
 {
 public:
@@ -30,9 +30,11 @@ public:
     void exportMixRequested() override;
     void openFileRequested (const juce::File& file) override;
 
-    // TimelineComponent::Listener
+    // SongTimeline::Listener: the workspace and the transport bar show what the song's time line holds.
+    void editorTempoChanged (int bpm) override;
+    void transportTempoChanged (int bpm) override;
     void loopRangeChanged (double start, double end) override;
-    void timelineSeekRequested (double seconds) override;
+    void songSectionsChanged (const std::vector<ArrangementSection>& sections) override;
 
     // MainKeyCommands::Host
     void saveProjectFromShortcut (bool saveAs) override;

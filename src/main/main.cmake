@@ -11,7 +11,6 @@ orvane_sources(
     MainComponentFrame.cpp
     MainComponentInstruments.cpp
     MainComponentLayout.cpp
-    MainComponentTempo.cpp
     MainKeyCommands.cpp
     MasterGainRamp.cpp
     MasterReferenceSwitch.cpp

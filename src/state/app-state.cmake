@@ -1,4 +1,5 @@
 orvane_sources(
     AppState.cpp
     AppStateProject.cpp
-    AppStateSettings.cpp)
+    AppStateSettings.cpp
+    SongTimeline.cpp)

@@ -46,7 +46,7 @@ protected:
         window->setSize (1100, 700);
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
         project().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr).setProperty (IDs::bpm, 90, nullptr);
-        window->applyTempo (90);
+        window->getSongTimeline().applyTempo (90, false);
         Project::Track (project().getMixerNode().getChild (1)).setName ("Drums", nullptr);
         project().getUndoManager().clearUndoHistory();
     }

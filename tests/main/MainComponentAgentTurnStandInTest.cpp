@@ -30,7 +30,7 @@ protected:
 
         auto& project = rig.appState.getProjectState();
         project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
-        window->applyTempo (90);
+        window->getSongTimeline().applyTempo (90, false);
         Project::Track (drums()).setName ("Drums", nullptr);
         project.getUndoManager().clearUndoHistory();
 

@@ -81,7 +81,7 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
     ASSERT_NE (card->getRepairButton(), nullptr);
     EXPECT_TRUE (card->getRepairButton()->isVisible() && card->getLocalBounds().contains (card->getRepairButton()->getBounds()));
     ASSERT_FALSE (card->getSongSections().empty());
-    EXPECT_EQ (card->getSongSections().front().name, window->getArrangementSections().front().name)
+    EXPECT_EQ (card->getSongSections().front().name, window->getSongTimeline().getSongSections().front().name)
         << "the chips name the song's own sections";
 
     panel().getChatViewport().setViewPosition (0, card->getY());

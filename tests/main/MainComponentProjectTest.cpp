@@ -7,7 +7,6 @@
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
-#include "ui/arrangement/TimelineComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,7 @@ protected:
 TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackRate)
 {
     ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
-    component.setTempoEverywhere (120.0, true);
+    component.getSongTimeline().setTempoEverywhere (120.0, true);
 
     struct Case
     {
@@ -51,17 +50,17 @@ TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackR
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bpm);
-        component.applyTempo (c.bpm, false);
+        component.getSongTimeline().applyTempo (c.bpm, false);
         EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), c.ratio);
         EXPECT_DOUBLE_EQ (engine.getBpm(), 120.0);
         EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), 120);
-        EXPECT_EQ (component.getTimeline()->getBpm(), 120);
+        EXPECT_EQ (component.getSongTimeline().getBpm(), 120);
         EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 120.0);
     }
 
     // An undoable edit leaves the project's tempo to the edit.
     generationNode().setProperty (IDs::bpm, 150.0, nullptr);
-    component.applyTempo (90, true);
+    component.getSongTimeline().applyTempo (90, true);
     EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 150.0);
 }
 
@@ -69,12 +68,12 @@ TEST_F (MainComponentProjectTest, TempoInMidiModeKeepsThePositionInBeats)
 {
     appState.getProjectState().importMidiFile (writeSong ("song.mid"));
     engine.setMidiFile (appState.getProjectState().buildMidiSequences());
-    component.setTempoEverywhere (120.0, true);
+    component.getSongTimeline().setTempoEverywhere (120.0, true);
 
     // Bar 9 is beat 32: 16 s at 120 BPM; a loop over bars 5-9 is 8 s to 16 s.
     engine.setPosition (16.0, false);
     engine.setLoopRegion (8.0, 16.0);
-    component.applyTempo (60, false);
+    component.getSongTimeline().applyTempo (60, false);
 
     EXPECT_DOUBLE_EQ (engine.getBpm(), 60.0);
     EXPECT_NEAR (engine.getCurrentPosition(), 32.0, 1.0e-6);
@@ -82,7 +81,7 @@ TEST_F (MainComponentProjectTest, TempoInMidiModeKeepsThePositionInBeats)
     EXPECT_NEAR (engine.getLoopEnd(), 32.0, 1.0e-9);
     EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 60.0);
     EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), 60);
-    EXPECT_EQ (component.getTimeline()->getBpm(), 60);
+    EXPECT_EQ (component.getSongTimeline().getBpm(), 60);
 }
 
 TEST_F (MainComponentProjectTest, SetTempoEverywhereClampsAndRejectsNonsense)
@@ -100,7 +99,7 @@ TEST_F (MainComponentProjectTest, SetTempoEverywhereClampsAndRejectsNonsense)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.bpm);
-        component.setTempoEverywhere (c.bpm, true);
+        component.getSongTimeline().setTempoEverywhere (c.bpm, true);
         EXPECT_DOUBLE_EQ (engine.getBpm(), c.engineBpm);
         EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), c.engineBpm);
         EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), c.shown);
@@ -167,7 +166,7 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     EXPECT_TRUE (engine.isMidiSequenceLoaded());
     EXPECT_EQ (component.getStatusText(), "Opened project: demo.hxv");
     EXPECT_GT (component.getFiles().getProjectEpoch(), 0);
-    EXPECT_FALSE (component.getArrangementSections().empty());
+    EXPECT_FALSE (component.getSongTimeline().getSongSections().empty());
 
     // The posted step releases the MIDI refresh and clears the changes the load's notices made.
     EXPECT_TRUE (component.getFiles().isProjectLoadInProgress());
@@ -185,7 +184,7 @@ TEST_F (MainComponentProjectTest, TheRulerShowsTheOpenedSongsSectionsAndItsOwnPl
     ASSERT_TRUE (appState.saveProject (temp.getChildFile ("sections.hxv")));
     ASSERT_TRUE (appState.loadProject (temp.getChildFile ("sections.hxv")));
 
-    const auto& sections = component.getArrangementSections();
+    const auto& sections = component.getSongTimeline().getSongSections();
     const auto& shown = component.getWorkspace()->getArrangementView()->getSongSections();
     ASSERT_FALSE (sections.empty());
     ASSERT_EQ (shown.size(), sections.size());

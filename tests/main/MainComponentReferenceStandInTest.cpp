@@ -51,8 +51,8 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     ASSERT_TRUE (referenceSwitch.canSwitch()) << backend.getLog();
     const auto& reportSummary = window->getGeneration().getRenderReportSummary();
     EXPECT_TRUE (reportSummary.startsWith ("Renderer: ")) << reportSummary;
-    ASSERT_FALSE (window->getArrangementSections().empty());
-    EXPECT_EQ (window->getArrangementSections().front().startBar, 1);
+    ASSERT_FALSE (window->getSongTimeline().getSongSections().empty());
+    EXPECT_EQ (window->getSongTimeline().getSongSections().front().startBar, 1);
     const juce::File midi (window->getFiles().getCurrentMidiFilePath());
     EXPECT_TRUE (readProjectMetadataEntry (midi).isObject());
     EXPECT_TRUE (findCompanionAudioFile (midi).existsAsFile());

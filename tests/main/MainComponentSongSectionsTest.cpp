@@ -51,7 +51,7 @@ TEST (MainComponentSongSections, EachOpenedSongReplacesTheRulersSectionsOfTheOne
                                             {"name": "Coda Theme", "start_bar": 5, "end_bar": 8}]})");
     open (reported);
     EXPECT_EQ (ruler(), juce::StringArray ("Hook 1-4", "Coda Theme 5-8"));
-    EXPECT_EQ (namesOf (window.getArrangementSections()), ruler());
+    EXPECT_EQ (namesOf (window.getSongTimeline().getSongSections()), ruler());
     testsupport::writeSnapshot (window, "MainComponent_sections_reported_song");
 
     // The Open dialog opens MIDI; an audio file over a session comes from the workspace's files
@@ -86,7 +86,7 @@ TEST (MainComponentSongSections, EachOpenedSongReplacesTheRulersSectionsOfTheOne
         EXPECT_FALSE (shown.isEmpty());
         EXPECT_FALSE (shown.joinIntoString (",").contains ("Hook")) << shown.joinIntoString (", ");
         EXPECT_FALSE (shown.joinIntoString (",").contains ("Coda Theme")) << shown.joinIntoString (", ");
-        EXPECT_EQ (namesOf (window.getArrangementSections()), shown);
+        EXPECT_EQ (namesOf (window.getSongTimeline().getSongSections()), shown);
     }
 
     testsupport::writeSnapshot (window, "MainComponent_sections_after_audio");

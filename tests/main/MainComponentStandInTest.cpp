@@ -213,7 +213,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
     auto& project = appState.getProjectState();
     auto drums = project.getMixerNode().getChild (1);
     Project::Track (drums).setName ("Drums", nullptr);
-    window->applyTempo (90);
+    window->getSongTimeline().applyTempo (90, false);
     project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
 
     auto* panel = window->getPromptPanel();

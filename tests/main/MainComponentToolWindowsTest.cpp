@@ -512,7 +512,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     auto& window = *w.window;
     auto& project = w.appState.getProjectState();
     namespace IDs = Project::IDs;
-    window.applyTempo (120);
+    window.getSongTimeline().applyTempo (120, false);
 
     const auto audio = project.addAudioTrack ("Neural Strings Stem", false);
     const int index = audio[IDs::index];
@@ -569,7 +569,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     auto& window = *w.window;
     auto& project = w.appState.getProjectState();
     namespace IDs = Project::IDs;
-    window.applyTempo (120);
+    window.getSongTimeline().applyTempo (120, false);
 
     const auto audio = project.addAudioTrack ("Lead Vocal", false);
     const int index = audio[IDs::index];

@@ -37,7 +37,7 @@ protected:
 TEST_F (MainComponentWiringTest, ALoopRangeFromTheArrangementReachesTimelineEngineAndWorkspace)
 {
     engine.setMidiFile (enginetest::makeHeldNote (20.0));
-    auto* timeline = window->getTimeline();
+    auto* timeline = &window->getSongTimeline();
     auto& loopRange = window->getWorkspace()->onLoopRangeChanged;
 
     loopRange (2.0, 6.0, true);

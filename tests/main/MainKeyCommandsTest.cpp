@@ -128,7 +128,7 @@ TEST_F (MainKeyCommandsTest, EndWithNothingLoadedChangesNothing)
 TEST_F (MainKeyCommandsTest, LoopRangeKeysFollowTheTimeline)
 {
     loadSong (20.0);
-    auto* timeline = component.getTimeline();
+    auto* timeline = &component.getSongTimeline();
     timeline->setLoopRange (2.0, 6.0);
 
     press (juce::KeyPress::homeKey, shift);

@@ -1,3 +1,4 @@
 orvane_tests(
     AppStateProjectTest.cpp
-    AppStateTest.cpp)
+    AppStateTest.cpp
+    SongTimelineTest.cpp)

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "state/SongTimeline.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -130,7 +131,7 @@ AgentApplyOutcome AgentArea::applyAgentActionBatch (const std::vector<AgentActio
 
     if (outcome.tempoChanged && outcome.tempo >= 40 && outcome.tempo <= 240)
     {
-        frame.applyTempo (outcome.tempo, true);
+        context.timeline.applyTempo (outcome.tempo, true);
 
         if (panels.transport != nullptr)
             panels.transport->setBpm (outcome.tempo);
@@ -188,7 +189,7 @@ void AgentArea::followProjectAfterAgentUndo()
     appState.syncFromProject();
 
     const int tempo = juce::jlimit (40, 240, juce::roundToInt (project.getBpm ((double) appState.getBpm())));
-    frame.applyTempo (tempo, true);
+    context.timeline.applyTempo (tempo, true);
 
     if (panels.transport != nullptr)
         panels.transport->setBpm (tempo);
@@ -235,7 +236,7 @@ void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 
     if (tempoInRange)
     {
-        frame.applyTempo (bpm, false);
+        context.timeline.applyTempo (bpm, false);
 
         if (panels.transport != nullptr)
             panels.transport->setBpm (bpm);

@@ -11,6 +11,7 @@ FilesArea::FilesArea (AreaContext& context)
       panels (context.panels),
       areas (context.areas),
       announcements (context.announcements),
+      timeline (context.timeline),
       exports (std::make_unique<ExportCommands> (context.engine))
 {
 }

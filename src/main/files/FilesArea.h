@@ -139,6 +139,7 @@ private:
     const AreaPanels& panels;
     const AreaRequests& areas;
     AreaAnnouncements& announcements;
+    SongTimeline& timeline;
 
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;

@@ -9,6 +9,7 @@
 #include "main/common/RenderReportSummary.h"
 #include "project/MidiImportJob.h"
 #include "state/AppState.h"
+#include "state/SongTimeline.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioFileKinds.h"
 #include "ui/transport/TransportComponent.h"
@@ -272,7 +273,7 @@ void FilesArea::followOpenedFile (bool audioFile)
 void FilesArea::applyOpenedTempo (int bpm)
 {
     // The opened material is at this tempo: the engine takes it as its own, not as a playback rate.
-    frame.setTempoEverywhere ((double) bpm, false);
+    timeline.setTempoEverywhere ((double) bpm, false);
     panels.transport->setBpm (bpm);
     appState.setBpmClamped (bpm);
 }

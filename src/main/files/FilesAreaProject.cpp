@@ -9,7 +9,7 @@
 #include "main/common/SongFacts.h"
 #include "project/Identifiers.h"
 #include "state/AppState.h"
-#include "ui/arrangement/TimelineComponent.h"
+#include "state/SongTimeline.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
@@ -77,7 +77,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     auto& project = appState.getProjectState();
     const int tempo = clampTempo (appState.getBpm());
     const auto generationNode = project.getTree().getChildWithName (IDs::GENERATION);
-    frame.setTempoEverywhere (tempo, storedTempoNeedsRewrite (generationNode));
+    timeline.setTempoEverywhere (tempo, storedTempoNeedsRewrite (generationNode));
 
     const auto sequences = project.buildMidiSequences();
     audioEngine.stop();
@@ -127,16 +127,12 @@ void FilesArea::onProjectLoaded (const juce::File& file)
         workspace->clearArrangementChangeMarks();
     }
 
-    if (auto* timeline = panels.timeline)
-    {
-        timeline->setBpm (juce::jmin (tempo, 300));
-        timeline->repaint();
-    }
+    timeline.setBpm (juce::jmin (tempo, 300));
 
     restoreDurationPresetFromProject();
     areas.generation->syncGenreToPromptPanel();
 
-    frame.showSongSections (readProjectSections (nullptr));
+    timeline.setSongSections (readProjectSections (nullptr));
 
     areas.mix->updateMasterReferenceState (false);
     areas.takes->refreshTakeLanes ({}, true);
@@ -164,7 +160,7 @@ void FilesArea::onProjectReset()
     currentMidiFilePath.clear();
 
     const int tempo = clampTempo (appState.getBpm());
-    frame.setTempoEverywhere (tempo, true);
+    timeline.setTempoEverywhere (tempo, true);
 
     if (auto* transport = panels.transport)
     {
@@ -189,7 +185,7 @@ void FilesArea::onProjectReset()
         panels.workspace->reloadFromProject();
 
     // The ruler falls back to its own plan for the song length.
-    frame.showSongSections ({});
+    timeline.setSongSections ({});
 
     areas.takes->refreshTakeLanes ({}, false);
     frame.updateWorkspaceModes();
@@ -223,7 +219,7 @@ void FilesArea::showOpenedSongSections()
     currentMidiFilePath = frame.getSongFacts().midiPath;
     GenerationResult opened;
     opened.midiPath = currentMidiFilePath;
-    frame.showSongSections (readProjectSections (&opened));
+    timeline.setSongSections (readProjectSections (&opened));
 }
 
 //==============================================================================

@@ -8,8 +8,8 @@
 #include "main/common/BackendPaths.h"
 #include "main/common/ProjectMetadata.h"
 #include "main/common/RenderReportSummary.h"
+#include "state/SongTimeline.h"
 #include "ui/arrangement/ArrangementView.h"
-#include "ui/arrangement/TimelineComponent.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/library/InstrumentBrowserPanel.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -41,6 +41,7 @@ GenerationArea::GenerationArea (AreaContext& context)
       backend (context.backend),
       panels (context.panels),
       areas (context.areas),
+      timeline (context.timeline),
       workflow (context.appState, context.engine, *this)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -150,7 +151,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
     appState.setBpm (bpm);
 
     if (engine.getLoadedAudioFilePath().isEmpty() && ! engine.getAudioTrackEngine().hasClips())
-        frame.applyTempo (bpm, false);
+        timeline.applyTempo (bpm, false);
 
     const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
     panels.prompt->setGenreContext (genreId, concrete ? pack.displayName : juce::String(),
@@ -364,7 +365,7 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
 
     showResultInViews (result, applied);
 
-    panels.timeline->setBpm (applied.tempo);
+    timeline.setBpm (applied.tempo);
     panels.transport->setBpm (applied.tempo);
     syncGenreToPromptPanel();
     panels.fxChain->reloadChainsFromProject();

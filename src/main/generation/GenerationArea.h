@@ -140,6 +140,7 @@ private:
     BackendLink& backend;
     const AreaPanels& panels;
     const AreaRequests& areas;
+    SongTimeline& timeline;
     SongFacts song;
     juce::String currentGenreId { "auto" };
     juce::String renderReportSummary;

@@ -5,6 +5,7 @@
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/ReferenceAnalysis.h"
 #include "project/Identifiers.h"
+#include "state/SongTimeline.h"
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/prompt/GenreSelector.h"
 #include "util/ThreadChecks.h"
@@ -213,7 +214,7 @@ void ReferenceAnalysisArea::applyAnalysisResult (const AnalysisResult& analysis)
         // Halves round up, as the analysis texts show them.
         const int bpm = juce::jlimit (40, 240, (int) juce::jmin (1.0e6, (double) analysis.bpm + 0.5));
         appState.setBpm (bpm);
-        frame.applyTempo (bpm, false);
+        context.timeline.applyTempo (bpm, false);
     }
 
     if (analysis.key.isNotEmpty() && analysis.keyConfidence >= 0.5f)

@@ -8,6 +8,7 @@
 #include "main/common/BackendPaths.h"
 #include "main/common/SongFacts.h"
 #include "main/generation/GenerationWorkflow.h"
+#include "state/SongTimeline.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/mixer/MixerComponent.h"
@@ -83,6 +84,7 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
       panels (context.panels),
       areas (context.areas),
       announcements (context.announcements),
+      timeline (context.timeline),
       generation (workflow)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -284,7 +286,7 @@ void RegenerationArea::revertLastRegeneration()
     if (snapshot.bpm > 0)
     {
         const int tempo = juce::jlimit (40, 240, snapshot.bpm);
-        frame.setTempoEverywhere (tempo, false);
+        timeline.setTempoEverywhere (tempo, false);
         appState.setBpm (tempo);
         appState.setBpmClamped (tempo);
         panels.transport->setBpm (tempo);

@@ -54,6 +54,7 @@ private:
     const AreaPanels& panels;
     const AreaRequests& areas;
     AreaAnnouncements& announcements;
+    SongTimeline& timeline;
     GenerationWorkflow& generation;
     // The one revert point: the last regeneration replaces it, a revert uses it up.
     RegenerationUndoSnapshot regenerationUndo;

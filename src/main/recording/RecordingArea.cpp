@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
 #include "state/AppState.h"
+#include "state/SongTimeline.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/transport/TransportComponent.h"
@@ -105,6 +106,6 @@ void RecordingArea::applyTransportTempo (int bpm)
         AppState::UnrecordedGenerationData unrecorded (context.appState);
         context.appState.setBpmClamped (bpm);
     }
-    context.frame.applyTempo (bpm, true);
+    context.timeline.applyTempo (bpm, true);
     context.areas.generation->syncGenreToPromptPanel();
 }

@@ -11,6 +11,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
+#include "state/SongTimeline.h"
 #include "util/ThreadChecks.h"
 
 // What a stem made for one audio clip is told about the clip, its track and the song.
@@ -133,7 +134,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     stem.scale = key.mode.containsIgnoreCase ("minor") ? juce::String ("minor") : juce::String ("major");
 
     juce::StringArray sections;
-    for (const auto& section : context.frame.getArrangementSections())
+    for (const auto& section : context.timeline.getSongSections())
     {
         const int first = juce::jmax (1, section.startBar);
         const int last = juce::jmax (first, section.endBar);

@@ -65,8 +65,7 @@ void TimelineComponent::setLoopRange (double start, double end)
     if (!std::isfinite (start) || !std::isfinite (end) || start < 0.0 || start >= end)
         return;
 
-    // The keeper must hold every loop the workspace sets, also one past the ruler's end; only the
-    // hidden ruler's scale changes.
+    // A loop past the ruler's end is kept as it is; the ruler stretches to show it.
     if (end > totalLength)
         totalLength = end;
 

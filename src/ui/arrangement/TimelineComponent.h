@@ -9,8 +9,7 @@
 
 /** A ruler of the whole song in seconds: minute-and-second labels, a bar and beat grid, the
     playhead and a loop band. A click seeks, a drag scrubs, a Shift-drag draws or resizes the loop
-    and a double click clears it. The main component keeps it hidden, as the keeper of the loop
-    range in seconds. Message thread only. */
+    and a double click clears it. Message thread only. */
 class TimelineComponent : public juce::Component,
                           private hxv::AudioEngine::Listener,
                           private juce::Timer
