@@ -14,8 +14,8 @@
       recording    the record command, its count-in and the metronome
       agent        the chat's turns and DAW actions, repairs, critique and genre-pack proposals
       toolwindows  the Tools menu's windows, the drawer under the workspace and the pop-outs
-    main/common/ is no area: rules several areas use (the project-to-engine follower, session sync,
-    song facts, sections, metadata).
+    main/common/ is no area: rules several areas use (the project-to-engine follower, the whole
+    project's engine sync with the session sync, song facts, sections, metadata).
 
     What it must never do: an area never includes another area's header nor main/MainComponent.h
     (the layer_order test fails when one does); it asks the frame (AreaFrame below) or uses what
@@ -48,6 +48,7 @@ class InstrumentBrowserPanel;
 class MasterReferenceSwitch;
 class MasteringSuitePanel;
 class ProgressOverlay;
+class ProjectEngineSync;
 class PromptPanel;
 class TakeLanePanel;
 class TimelineComponent;
@@ -124,8 +125,6 @@ public:
     /** The key the last opened file named, and the song's sections. */
     virtual const juce::String& getLastKey() const = 0;
     virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
-    /** The engine's audio tracks follow the project's. */
-    virtual void syncAudioTracks() = 0;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                      const juce::String& undoName) = 0;
@@ -164,16 +163,9 @@ public:
     virtual void noteContentChanged() = 0;
     /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
     virtual bool setLiveMixSwitchSuppressed (bool suppressed) = 0;
-    /** Whether the session holds steps worth keeping. */
-    virtual bool hasSessionContentToKeep() const = 0;
     /** Runs `proceed` once the user has chosen to save or drop unsaved work that `beforeWhat`
         ("opening song.hxv") would replace; at once when there is none, never on Cancel. */
     virtual void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) = 0;
-    virtual bool masterExportNeedsBounce (const juce::String& masterPath) const = 0;
-    virtual void pushFxChainsToEngine() = 0;
-    /** Makes the engine match the project: track slots and instruments, audio tracks, chains. */
-    virtual void syncTracksToEngine() = 0;
-    virtual void applyResultInstruments (const GenerationResult& result) = 0;
 
     // What the files area's project load and reset ask of the frame.
     /** Closes the plug-in editor windows before the tracks they edit go. */
@@ -288,6 +280,8 @@ struct AreaContext
     AppState& appState;
     hxv::AudioEngine& engine;
     BackendLink& backend;
+    /** The project carried to the engine as a whole, and the session's questions. */
+    ProjectEngineSync& engineSync;
     AreaFrame& frame;
     const AreaPanels& panels;
     /** Where each area's requests go (main/AreaRequests.h), filled once every area is built. */

@@ -79,7 +79,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
+    engineSync = std::make_unique<ProjectEngineSync> (appState, audioEngine);
+    engineSync->setStatusSink ([this] (const juce::String& text) { setStatusText (text); });
+    areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend, *engineSync,
                                                                frameSteps, areaPanels, areaRequests,
                                                                announcements });
     files = std::make_unique<FilesArea> (*areaContext);
@@ -99,7 +101,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     regeneration = std::make_unique<RegenerationArea> (*areaContext, generation->getWorkflow());
     analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, generation->getWorkflow());
     generation->getWorkflow().setConnectionNoticeSender (this);
-    generation->getWorkflow().getSessionSync().setLiveChains (&mix->getLiveChains());
+    engineSync->getSessionSync().setLiveChains (&mix->getLiveChains());
+    engineSync->setGenreSource ([this] { return generation->getWorkflow().currentGenre(); });
+    engineSync->setTrackFileLoadStarter ([this] (const TrackFileLoad& load) { instruments->startTrackFileLoad (load); });
     keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
                                                      audioEngine,
@@ -460,7 +464,7 @@ void MainComponent::reportMissingAudioDevice()
                                     Palette::colour (Palette::warning));
 }
 
-void MainComponent::syncTracksToEngine() { generation->getWorkflow().syncTracksToEngine(); }
+void MainComponent::syncTracksToEngine() { engineSync->syncTracksToEngine(); }
 
 void MainComponent::updateWorkspaceModes()
 {

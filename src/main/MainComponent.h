@@ -12,6 +12,7 @@
 #include "main/WindowControls.h"
 #include "main/agent/AgentArea.h"
 #include "main/common/ProjectEngineFollower.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/common/RegenerationRules.h"
 #include "main/generation/GenerationArea.h"
 #include "main/generation/ReferenceAnalysisArea.h"
@@ -378,9 +379,6 @@ private:
 
     // Hand-overs that the frame's relays and the window itself call.
     bool ensureBackendConnected (const juce::String& actionName);
-    bool hasSessionContentToKeep() const;
-    bool masterExportNeedsBounce (const juce::String& masterPath) const;
-    void pushFxChainsToEngine();
     void closePluginEditorWindows();
     void scanVst3Requested();
     void loadInstrumentCatalogueAndExpansions();
@@ -452,6 +450,8 @@ private:
     AreaPanels areaPanels;
     AreaRequests areaRequests;
     AreaAnnouncements announcements;
+    // The whole project's engine sync; every area uses it, so it outlives them.
+    std::unique_ptr<ProjectEngineSync> engineSync;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<TimelineComponent> timeline;

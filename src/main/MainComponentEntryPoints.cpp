@@ -122,28 +122,13 @@ juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->
 RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
 
 //==============================================================================
-// The status line, and the session sync's steps.
+// The status line.
 
 void MainComponent::setStatusText (const juce::String& text)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     statusText = text;
     repaint();
-}
-
-bool MainComponent::hasSessionContentToKeep() const
-{
-    return generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
-}
-
-bool MainComponent::masterExportNeedsBounce (const juce::String& masterPath) const
-{
-    return generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
-}
-
-void MainComponent::pushFxChainsToEngine()
-{
-    generation->getWorkflow().getSessionSync().pushFxChainsToEngine();
 }
 
 //==============================================================================

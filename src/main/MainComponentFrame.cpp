@@ -85,8 +85,6 @@ const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSection
     return main.getArrangementSections();
 }
 
-void MainComponentFrame::syncAudioTracks() { main.generation->getWorkflow().syncAudioTracks(); }
-
 AgentApplyOutcome MainComponentFrame::applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                                              const juce::String& undoName)
 {
@@ -181,24 +179,6 @@ void MainComponentFrame::noteContentChanged() { ++main.contentChangeCounter; }
 bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
 {
     return main.mix->setLiveMixSwitchSuppressed (suppressed);
-}
-
-bool MainComponentFrame::hasSessionContentToKeep() const
-{
-    return main.generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
-}
-
-bool MainComponentFrame::masterExportNeedsBounce (const juce::String& masterPath) const
-{
-    return main.generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
-}
-
-void MainComponentFrame::pushFxChainsToEngine() { main.generation->getWorkflow().getSessionSync().pushFxChainsToEngine(); }
-void MainComponentFrame::syncTracksToEngine() { main.generation->getWorkflow().syncTracksToEngine(); }
-
-void MainComponentFrame::applyResultInstruments (const GenerationResult& result)
-{
-    main.generation->getWorkflow().applyResultInstruments (result);
 }
 
 //==============================================================================

@@ -40,7 +40,6 @@ public:
     juce::File getGenerationOutputFolder() const override;
     const juce::String& getLastKey() const override;
     const std::vector<ArrangementSection>& getArrangementSections() const override;
-    void syncAudioTracks() override;
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                              const juce::String& undoName) override;
     void endSoloTakeAudition() override;
@@ -61,12 +60,7 @@ public:
     void rememberPromptAtOpen (const juce::String& genreId) override;
     void noteContentChanged() override;
     bool setLiveMixSwitchSuppressed (bool suppressed) override;
-    bool hasSessionContentToKeep() const override;
     void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) override;
-    bool masterExportNeedsBounce (const juce::String& masterPath) const override;
-    void pushFxChainsToEngine() override;
-    void syncTracksToEngine() override;
-    void applyResultInstruments (const GenerationResult& result) override;
 
     void closePluginEditorWindows() override;
     bool isMidiRefreshHeldByGeneration() const override;

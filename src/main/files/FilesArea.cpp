@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "main/files/ExportCommands.h"
 #include "project/MidiImportJob.h"
 #include "ui/arrangement/AudioImportQueue.h"
@@ -8,6 +9,7 @@ FilesArea::FilesArea (AreaContext& context)
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
+      engineSync (context.engineSync),
       panels (context.panels),
       exports (std::make_unique<ExportCommands> (context.engine))
 {

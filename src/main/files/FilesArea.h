@@ -132,6 +132,7 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
+    ProjectEngineSync& engineSync;
     const AreaPanels& panels;
 
     std::unique_ptr<juce::FileChooser> saveChooser;

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "main/common/GenerationLog.h"
 #include "main/common/TrackSources.h"
@@ -91,7 +92,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
     project.addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
                           probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour, true);
 
-    frame.syncAudioTracks(); // with the project's chains
+    engineSync.syncAudioTracks(); // with the project's chains
 
     if (panels.workspace != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/GenerationResult.h"
 #include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
@@ -66,7 +67,7 @@ void FilesArea::openFileRequested (const juce::File& file)
     if (kindOf (file) == FileKind::audio)
     {
         // Over a session the user chooses; otherwise what the file is decides.
-        if (frame.hasSessionContentToKeep())
+        if (engineSync.getSessionSync().hasSessionContentToKeep())
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Add as Audio Track (Keep Current Project)");
@@ -145,7 +146,7 @@ void FilesArea::filesDropped (const juce::StringArray& files)
 
 bool FilesArea::wouldLoseUnsavedWork() const
 {
-    return appState.hasUnsavedChanges() && frame.hasSessionContentToKeep();
+    return appState.hasUnsavedChanges() && engineSync.getSessionSync().hasSessionContentToKeep();
 }
 
 void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
@@ -320,8 +321,8 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     auto& project = appState.getProjectState();
     audioEngine.loadMidiFile (import.midi);
     project.applyMidiImport (std::move (import));
-    frame.applyResultInstruments (scratch);
-    frame.syncTracksToEngine();
+    engineSync.applyResultInstruments (scratch);
+    engineSync.syncTracksToEngine();
     frame.autoAssignTrackInstruments ({});
 
     if (panels.workspace != nullptr)

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/GenerationResult.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
@@ -87,7 +88,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     if (panels.fxChain != nullptr)
         panels.fxChain->reloadChainsFromProject();
 
-    frame.syncTracksToEngine();
+    engineSync.syncTracksToEngine();
 
     // The mastered file: the state's, else the one the project names (beside the project when relative).
     juce::File master = fileFromBackendPathOrNone (appState.getAudioPath());
@@ -176,7 +177,7 @@ void FilesArea::onProjectReset()
     if (panels.fxChain != nullptr)
         panels.fxChain->reloadChainsFromProject();
 
-    frame.syncTracksToEngine();
+    engineSync.syncTracksToEngine();
 
     const int firstActive = audioEngine.getActivePadTrack();
     const int secondActive = audioEngine.getPadDeckTrack();

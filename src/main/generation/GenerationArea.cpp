@@ -6,6 +6,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/BackendPaths.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/common/ProjectMetadata.h"
 #include "main/common/RenderReportSummary.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -40,13 +41,13 @@ GenerationArea::GenerationArea (AreaContext& context)
       frame (context.frame),
       backend (context.backend),
       panels (context.panels),
-      workflow (context.appState, context.engine, *this)
+      workflow (context.appState, context.engine, context.engineSync, *this)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
         workflow.setJsonRpcClient (&panels.prompt->getRpcClient());
 
-    workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
+    context.engineSync.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
     // A new song lands through an import that cannot be undone, so unsaved edits are asked about
     // first. A song's import clears the history, so an empty history means nothing was edited since

@@ -117,10 +117,6 @@ private:
     void instrumentScanProgress (float percent, const juce::String& message) override;
     bool instrumentScanShowsInStatus() override { return frame.instrumentScanShowsInStatus(); }
     void instrumentScanFailed (const juce::String& message) override { frame.instrumentScanFailed (message); }
-    TrackFileLoadStarter trackFileLoadStarter() override
-    {
-        return [&frame = frame] (const TrackFileLoad& load) { frame.startTrackInstrumentFileLoad (load); };
-    }
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;

@@ -28,8 +28,9 @@ void RegenerationBookkeeping::clear()
     pendingSections.minimiseStorageOverheads();
 }
 
-GenerationWorkflow::GenerationWorkflow (AppState& state, hxv::AudioEngine& audioEngine, Host& owner)
-    : appState (state), engine (audioEngine), host (owner), sessionSync (state, audioEngine)
+GenerationWorkflow::GenerationWorkflow (AppState& state, hxv::AudioEngine& audioEngine, ProjectEngineSync& sync,
+                                        Host& owner)
+    : appState (state), engine (audioEngine), engineSync (sync), host (owner)
 {
     ensureLoopbackBypassesProxy();
 }

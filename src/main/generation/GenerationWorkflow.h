@@ -4,8 +4,8 @@
 
     What it is for: one generation at a time, from the request through the backend's acknowledgement,
     progress and result (or its task poll when OSC replies are lost) to the song applied to the
-    project and the engine; with the connection guard, the genre lists and the session sync of the
-    engine's chains and audio tracks. GenerationArea owns it and is its host.
+    project and the engine; with the connection guard and the genre lists. GenerationArea owns it
+    and is its host; the engine sync it asks of the frame's ProjectEngineSync.
 
     What it must never do: apply a request's result twice, take a failed result for a song, apply a
     late result of a cancelled request, or end the running generation on an error that is not its own.
@@ -16,21 +16,17 @@
 
 #include "state/AppState.h"
 #include "backend/GenerationResult.h"
-#include "main/generation/AudioTrackSync.h"
 #include "main/common/GenerationState.h"
-#include "main/common/SessionSync.h"
-#include "main/common/TrackEngineSync.h"
 #include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
-#include <map>
 
 class JsonRpcClient;
 class OSCBridge;
+class ProjectEngineSync;
 struct GenreMix;
 struct JsonRpcResponse;
 struct TaskPollReply;
@@ -137,8 +133,6 @@ public:
         /** False while a scan runs in the background that only the library shows. */
         virtual bool instrumentScanShowsInStatus() { return true; }
         virtual void instrumentScanFailed (const juce::String& /*message*/) {}
-        /** What runs the tracks' instrument-file loads off the message thread; none runs them in the sync. */
-        virtual TrackFileLoadStarter trackFileLoadStarter() { return {}; }
 
         /** The views follow a result now in the project and the engine: sections, audit, studio
             folder, tempo, header, stem roles, mixer, reference state, take lanes, overlay. */
@@ -150,7 +144,7 @@ public:
         virtual void midiRefreshHoldChanged (bool /*held*/) {}
     };
 
-    GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, Host& host);
+    GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, ProjectEngineSync& engineSync, Host& host);
     ~GenerationWorkflow();
 
     //==============================================================================
@@ -168,21 +162,9 @@ public:
     void setClock (std::function<juce::int64()> newClock);
     /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
     void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
-    /** The project-metadata record beside a MIDI file (void when none), which a result's instrument
-        lists fall back to when it has none of its own. */
-    void setProjectMetadataLookup (std::function<juce::var (const juce::String& midiPath)> lookup)
-    {
-        projectMetadataLookup = std::move (lookup);
-    }
-    /** Gives a result's listed instruments, then its instrument patches, to the placeholder tracks:
-        what runs after a result's MIDI is loaded unless other steps were set. */
-    void applyResultInstruments (const GenerationResult& result);
-    /** Makes the engine match the project: every MIDI track's slot and instrument, the audio tracks
-        with their clips, and every effect chain. Shows what could not load in the status line. */
-    void syncTracksToEngine();
-    /** The audio tracks, their clips and chains only, for a track or clip that appeared. */
-    void syncAudioTracks();
-    SessionSync& getSessionSync() noexcept { return sessionSync; }
+    /** The genre a result's tracks get their instruments by: the song's, else the project's, else
+        the selector's. */
+    juce::String currentGenre() const;
 
     //==============================================================================
     // Commands
@@ -274,22 +256,17 @@ private:
     void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
     void loadResultMidi (const GenerationResult& result);
     void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
-    juce::String currentGenre() const;
-    /** The engine sync; returns the status text of what could not load, empty when all did. */
-    juce::String syncProjectToEngine (const juce::String& genre);
 
     AppState& appState;
     hxv::AudioEngine& engine;
+    ProjectEngineSync& engineSync;
     Host& host;
-    SessionSync sessionSync;
     OSCBridge* bridge = nullptr;
     JsonRpcClient* rpcClient = nullptr;
     juce::String taskPollEndpoint { "http://127.0.0.1:8765" };
     juce::File outputFolderOverride;
     std::function<juce::int64()> clock;
     AppState::Listener* connectionNoticeSender = nullptr;
-    std::function<juce::var (const juce::String&)> projectMetadataLookup;
-    std::map<juce::String, ClipFileStamp> clipFileStamps;
 
     juce::String statusText { "Ready" };
     juce::String genreId { "auto" };
@@ -308,7 +285,6 @@ private:
     bool backendConnected = false;
     bool inConnectionChange = false;
     juce::int64 lastReconnectAttemptMs = 0;
-    std::atomic<juce::int64> trackLoadEpoch { 0 };
 
     bool taskPollInFlight = false;
     juce::int64 lastTaskPollMs = 0;

@@ -1,11 +1,9 @@
 #include "main/generation/GenerationWorkflow.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/AudioTrackSync.h"
 #include "main/common/BackendPaths.h"
 #include "main/common/ProjectMetadata.h"
-#include "main/generation/ResultInstruments.h"
-#include "main/common/TrackEngineSync.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
@@ -135,39 +133,6 @@ juce::String GenerationWorkflow::currentGenre() const
                                               : genreId;
 }
 
-void GenerationWorkflow::applyResultInstruments (const GenerationResult& result)
-{
-    ResultInstrumentTargets targets { appState.getProjectState(), projectMetadataLookup, {},
-                                      engine.isDefaultSoundFontLoadingOrLoaded() };
-    applyInstrumentsUsed (result, targets);
-    applyInstrumentPatches (result, targets);
-}
-
-juce::String GenerationWorkflow::syncProjectToEngine (const juce::String& genre)
-{
-    auto& project = appState.getProjectState();
-    const auto report = syncMidiTracksToEngine (project, engine, genre, host.trackFileLoadStarter());
-    syncAudioTracks();
-    sessionSync.pushFxChainsToEngine();
-    return report.statusText;
-}
-
-void GenerationWorkflow::syncAudioTracks()
-{
-    auto& project = appState.getProjectState();
-    const auto& projectFile = appState.currentFile;
-    const auto folder = juce::File::isAbsolutePath (projectFile) && juce::File (projectFile).existsAsFile()
-                            ? juce::File (projectFile).getParentDirectory()
-                            : juce::File();
-    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps); // with the project's chains
-}
-
-void GenerationWorkflow::syncTracksToEngine()
-{
-    if (const auto problem = syncProjectToEngine (currentGenre()); problem.isNotEmpty())
-        setStatus (problem);
-}
-
 void GenerationWorkflow::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
 {
     int start = result.regeneratedStartBar;
@@ -221,7 +186,7 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
     if (project.anyTrackHasTakes())
         engine.setMidiFile (project.buildMidiSequences());
 
-    applyResultInstruments (result);
+    engineSync.applyResultInstruments (result);
 }
 
 void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, bool regenerating,
@@ -263,7 +228,6 @@ void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, 
 void GenerationWorkflow::applyGenerationResult (const GenerationResult& received)
 {
     const auto result = withMetadataContext (received);
-    trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
     auto& project = appState.getProjectState();
     const bool overlayInBackgroundAtStart = host.isProgressOverlayInBackground();
@@ -327,7 +291,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
     const auto genre = currentGenre();
 
-    if (const auto problem = syncProjectToEngine (genre); problem.isNotEmpty())
+    if (const auto problem = engineSync.syncProjectToEngine (genre); problem.isNotEmpty())
         setStatus (problem);
 
     if (! regenerating)
@@ -378,7 +342,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
             node.setProperty (IDs::path, s.instrumentPath, nullptr);
         }
 
-        loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
+        loadTrackInstrumentsIntoEngine (project, engine, genre, engineSync.getTrackFileLoadStarter());
 
         const auto& repaired = result.regeneratedTracks;
         juce::StringArray unmuted;
@@ -397,7 +361,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
         if (! unmuted.isEmpty())
         {
-            loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
+            loadTrackInstrumentsIntoEngine (project, engine, genre, engineSync.getTrackFileLoadStarter());
             applied.regenerationMessage << " (unmuted repaired MIDI track: " << unmuted.joinIntoString (", ") << ")";
         }
     }

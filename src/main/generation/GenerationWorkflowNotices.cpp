@@ -115,7 +115,6 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
 
     generationState = GenerationState::completed;
     generationCompletedMs = now();
-    trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
     post ([copy = result] (GenerationWorkflow& self) { self.applyGenerationResult (copy); });
 }

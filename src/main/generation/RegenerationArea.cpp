@@ -1,5 +1,6 @@
 #include "main/generation/RegenerationArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
 #include "engine/AudioEngine.h"
@@ -79,6 +80,7 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
+      engineSync (context.engineSync),
       panels (context.panels),
       generation (workflow)
 {
@@ -300,8 +302,8 @@ void RegenerationArea::revertLastRegeneration()
         GenerationResult restored;
         restored.midiPath = snapshot.midiPath;
         restored.genre = snapshot.genre;
-        generation.applyResultInstruments (restored);
-        generation.syncTracksToEngine();
+        engineSync.applyResultInstruments (restored);
+        engineSync.syncTracksToEngine();
         frame.assignResultTrackInstruments (snapshot.genre);
 
         if (auto* workspace = panels.workspace)

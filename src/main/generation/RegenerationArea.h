@@ -51,6 +51,7 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
+    ProjectEngineSync& engineSync;
     const AreaPanels& panels;
     GenerationWorkflow& generation;
     // The one revert point: the last regeneration replaces it, a revert uses it up.

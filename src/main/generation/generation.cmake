@@ -1,16 +1,13 @@
 orvane_sources(
-    AudioTrackSync.cpp
     GenerationArea.cpp
     GenerationRequestRules.cpp
     GenerationWorkflow.cpp
     GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
-    InstrumentMatching.cpp
     ReferenceAnalysis.cpp
     ReferenceAnalysisArea.cpp
     RegenerationArea.cpp
-    ResultInstruments.cpp
     SendLevels.cpp
     TaskStatusPoll.cpp
     TrackInstrumentSync.cpp)

@@ -1,5 +1,6 @@
 #include "main/instruments/InstrumentsArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "instruments/PluginHostManager.h"
 #include "main/instruments/EngineCatalogueServices.h"
@@ -14,6 +15,7 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
       audioEngine (context.engine),
       backend (context.backend),
       frame (context.frame),
+      engineSync (context.engineSync),
       panels (context.panels)
 {
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();

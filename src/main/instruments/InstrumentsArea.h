@@ -192,6 +192,7 @@ private:
     hxv::AudioEngine& audioEngine;
     BackendLink& backend;
     AreaFrame& frame;
+    ProjectEngineSync& engineSync;
     const AreaPanels& panels;
 
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow;

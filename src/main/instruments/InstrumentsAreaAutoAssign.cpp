@@ -1,4 +1,5 @@
 // Instruments the window gives tracks without asking: the catalogue's suggestion for tracks that
+#include "main/common/ProjectEngineSync.h"
 // still play a placeholder, and the built-in synth presets a result's track list names.
 #include "main/instruments/InstrumentsArea.h"
 
@@ -175,7 +176,7 @@ void InstrumentsArea::startAutoAssignLoad (int trackIndex, int slot, const juce:
             // The track was given something else while the item was read: the sync gives it that back.
             if (track.getProperty (IDs::instrumentId).toString().trim() != replaced)
             {
-                self.frame.syncTracksToEngine();
+                self.engineSync.syncTracksToEngine();
                 return;
             }
 

@@ -1,5 +1,6 @@
 #include "main/mix/MixArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "main/BackendLink.h"
@@ -151,7 +152,7 @@ void MixArea::pushPendingFxChains()
 
     if (std::exchange (wholeFxChainPushPending, false))
     {
-        context.frame.pushFxChainsToEngine();
+        context.engineSync.getSessionSync().pushFxChainsToEngine();
         return;
     }
 

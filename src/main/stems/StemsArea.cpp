@@ -1,5 +1,6 @@
 #include "main/stems/StemsArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/JsonFields.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/TrackRoles.h"
@@ -373,7 +374,7 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
         }
     }
 
-    context.frame.syncAudioTracks();
+    context.engineSync.syncAudioTracks();
 
     if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();
@@ -413,7 +414,7 @@ bool StemsArea::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const j
     clip.setProperty (IDs::durationSeconds, level.durationSeconds, &undo);
     clip.setProperty (IDs::gainDb, (double) level.gainDb, &undo);
 
-    context.frame.syncAudioTracks();
+    context.engineSync.syncAudioTracks();
 
     if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
@@ -63,6 +64,7 @@ struct WorkflowRig
     AppState appState;
     hxv::AudioEngine engine;
     RecordingHost host;
+    ProjectEngineSync engineSync { appState, engine };
     GenerationWorkflow workflow;
     WorkflowForwarder forwarder { workflow };
     std::unique_ptr<FakeOscPeer> peer;
