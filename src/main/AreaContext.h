@@ -109,21 +109,9 @@ public:
     virtual MasterReferenceSwitch& getMasterReferenceSwitch() = 0;
     /** The posted rebuild of the engine's MIDI after note edits. */
     virtual EngineMidiRefresh& getMidiRefresh() = 0;
-    /** False (having told the user) when the backend cannot be reached for the action. */
-    virtual bool ensureBackendConnected (const juce::String& action) = 0;
     virtual void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) = 0;
     virtual void exportLiveMixWav() = 0;
-    /** The genre of the result applied last (empty when it was "auto"), and the selector's genre. */
-    virtual juce::String getLastGenerationGenre() const = 0;
-    virtual juce::String getCurrentGenreId() const = 0;
-    /** The prompt the result applied last was asked with. */
-    virtual const juce::String& getPromptAtLastResult() const = 0;
-    /** The prompt, the genre id and the output folder of the last generation request. */
-    virtual juce::String getLastPrompt() const = 0;
-    virtual juce::String getGenerationGenreId() const = 0;
-    virtual juce::File getGenerationOutputFolder() const = 0;
-    /** The key the last opened file named, and the song's sections. */
-    virtual const juce::String& getLastKey() const = 0;
+    /** The song's sections. */
     virtual const std::vector<ArrangementSection>& getArrangementSections() const = 0;
     /** Applies the agent's DAW actions as one undo step and brings the engine and views along. */
     virtual AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
@@ -141,8 +129,6 @@ public:
     virtual juce::Component& getFrameComponent() = 0;
     /** The status line and the transport bar's message, in the error or the plain colour. */
     virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
-    /** A result is being applied: the instruments it loads are no user's choice. */
-    virtual bool isApplyingResult() const = 0;
     /** Before a save: the plug-ins' states go into the project. */
     virtual void storePluginStatesInProject() = 0;
     /** Tracks still on a placeholder get the catalogue's suggestion. */
@@ -153,12 +139,6 @@ public:
     virtual void holdMidiRefreshAndMarkCleanAfterLoad() = 0;
     /** The views, the mixer and the take lanes follow a file that was just opened. */
     virtual void followOpenedFile (bool audioFile) = 0;
-    /** What an opened file said of itself, for the next requests and regenerations. */
-    virtual void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                                     const juce::String& genre, const juce::String& key,
-                                     const juce::String& mode) = 0;
-    /** The composer's text and the genre the opened song stands for. */
-    virtual void rememberPromptAtOpen (const juce::String& genreId) = 0;
     /** Something new was opened or regenerated. */
     virtual void noteContentChanged() = 0;
     /** Holds (or lets go of) the switch to the live mix that edits bring; gives the hold before. */
@@ -170,8 +150,6 @@ public:
     // What the files area's project load and reset ask of the frame.
     /** Closes the plug-in editor windows before the tracks they edit go. */
     virtual void closePluginEditorWindows() = 0;
-    /** Whether the generation in flight holds the engine's MIDI refresh. */
-    virtual bool isMidiRefreshHeldByGeneration() const = 0;
     /** The song's sections, kept and shown on the ruler; none lets the ruler plan the song length. */
     virtual void showSongSections (std::vector<ArrangementSection> sections) = 0;
     // What the FX chain and mixer area asks of the frame.
@@ -186,16 +164,8 @@ public:
     // Asked by the agent and its repair flows, and by generation and regeneration.
     /** A tempo for the engine, the editors and the loop (see MainComponent::applyTempo). */
     virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
-    /** The genre the next request uses: the generation, the library filter and the selector follow. */
-    virtual void chooseGenre (const juce::String& genre) = 0;
-    /** What the song in hand said of itself when it was generated or opened (main/common/SongFacts.h). */
-    virtual SongFacts getSongFacts() const = 0;
-    virtual void setSongFacts (const SongFacts& facts) = 0;
     /** The studio browser in view: its floating window raised, else the workspace's browser. */
     virtual void showStudioBrowser() = 0;
-    /** Regenerates bars [firstBar, endBar) of the named tracks as a repair, the notes as its critique. */
-    virtual void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                              const juce::String& notes, const juce::StringArray& sectionNames) = 0;
     /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
     virtual void dropStartedTrackLoads() = 0;
     /** Loads a track's instrument file off the message thread, as the engine sync asks; its id is
@@ -206,8 +176,6 @@ public:
         (the project then counts as saved). Returns what endSongReplacement takes back. */
     virtual bool beginSongReplacement() = 0;
     virtual void endSongReplacement (bool liveMixSwitchSuppressedBefore) = 0;
-    /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
-    virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
     /** The MIDI file the open song came from. */
     virtual void setCurrentMidiFile (const juce::String& path) = 0;
     /** The controls window shows which request overrides are armed. */

@@ -378,7 +378,6 @@ private:
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
 
     // Hand-overs that the frame's relays and the window itself call.
-    bool ensureBackendConnected (const juce::String& actionName);
     void closePluginEditorWindows();
     void scanVst3Requested();
     void loadInstrumentCatalogueAndExpansions();

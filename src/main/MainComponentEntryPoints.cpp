@@ -72,11 +72,6 @@ void MainComponent::takeRendered (const juce::String& track, const juce::String&
     takes->takeRendered (track, outputPath);
 }
 
-bool MainComponent::ensureBackendConnected (const juce::String& action)
-{
-    return generation->getWorkflow().ensureBackendConnected (action);
-}
-
 void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

@@ -47,9 +47,6 @@ void MainComponentFrame::setLiveMixMode (bool liveMix, const juce::String& statu
 void MainComponentFrame::updateMasterReferenceState (bool allowFade) { main.mix->updateMasterReferenceState (allowFade); }
 MasterReferenceSwitch& MainComponentFrame::getMasterReferenceSwitch() { return main.getMasterReferenceSwitch(); }
 EngineMidiRefresh& MainComponentFrame::getMidiRefresh() { return main.getMidiRefresh(); }
-bool MainComponentFrame::ensureBackendConnected (const juce::String& action) {
-    return main.generation->getWorkflow().ensureBackendConnected (action);
-}
 
 void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone)
 {
@@ -57,28 +54,6 @@ void MainComponentFrame::saveProject (bool saveAs, bool midiOnly, std::function<
 }
 
 void MainComponentFrame::exportLiveMixWav() { main.files->exportLiveMixWav(); }
-
-juce::String MainComponentFrame::getLastGenerationGenre() const
-{
-    return main.generation->getSongFacts().lastGenerationGenre;
-}
-
-juce::String MainComponentFrame::getCurrentGenreId() const { return main.generation->getCurrentGenreId(); }
-
-const juce::String& MainComponentFrame::getPromptAtLastResult() const
-{
-    return main.generation->getSongFacts().promptAtLastResult;
-}
-
-juce::String MainComponentFrame::getLastPrompt() const { return main.generation->getWorkflow().getLastPrompt(); }
-juce::String MainComponentFrame::getGenerationGenreId() const { return main.generation->getWorkflow().getGenreId(); }
-
-juce::File MainComponentFrame::getGenerationOutputFolder() const
-{
-    return main.generation->getWorkflow().getOutputFolder();
-}
-
-const juce::String& MainComponentFrame::getLastKey() const { return main.generation->getSongFacts().key; }
 
 const std::vector<ArrangementSection>& MainComponentFrame::getArrangementSections() const
 {
@@ -106,7 +81,6 @@ void MainComponentFrame::syncGenreToPromptPanel() { main.syncGenreToPromptPanel(
 
 juce::Component& MainComponentFrame::getFrameComponent() { return main; }
 void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
-bool MainComponentFrame::isApplyingResult() const { return main.generation->isApplyingResult(); }
 void MainComponentFrame::storePluginStatesInProject() { main.instruments->storePluginStatesInProject(); }
 void MainComponentFrame::autoAssignTrackInstruments (const juce::String& genre) {
     main.instruments->autoAssignTrackInstruments (genre);
@@ -162,18 +136,6 @@ void MainComponentFrame::followOpenedFile (bool audioFile)
                                      });
 }
 
-void MainComponentFrame::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                                             const juce::String& genre, const juce::String& key,
-                                             const juce::String& mode)
-{
-    main.generation->rememberOpenedSong (midiPath, prompt, genre, key, mode);
-}
-
-void MainComponentFrame::rememberPromptAtOpen (const juce::String& genreId)
-{
-    main.generation->rememberPromptAtOpen (genreId);
-}
-
 void MainComponentFrame::noteContentChanged() { ++main.contentChangeCounter; }
 
 bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
@@ -185,7 +147,6 @@ bool MainComponentFrame::setLiveMixSwitchSuppressed (bool suppressed)
 // What the files area's project load and reset ask of the frame, and the FX chain and mixer area.
 
 void MainComponentFrame::closePluginEditorWindows() { main.instruments->closePluginEditorWindows(); }
-bool MainComponentFrame::isMidiRefreshHeldByGeneration() const { return main.generation->isMidiRefreshHeld(); }
 
 void MainComponentFrame::showSongSections (std::vector<ArrangementSection> sections)
 {
@@ -208,9 +169,6 @@ bool MainComponentFrame::isLiveMixExportRunning() const { return main.files->isL
 // Asked by the agent and its repair flows, and by generation and regeneration.
 
 void MainComponentFrame::applyTempo (int bpm, bool fromUndoableEdit) { main.applyTempo (bpm, fromUndoableEdit); }
-void MainComponentFrame::chooseGenre (const juce::String& genre) { main.generation->chooseGenre (genre); }
-SongFacts MainComponentFrame::getSongFacts() const { return main.generation->getSongFacts(); }
-void MainComponentFrame::setSongFacts (const SongFacts& facts) { main.generation->setSongFacts (facts); }
 
 void MainComponentFrame::showStudioBrowser()
 {
@@ -223,13 +181,6 @@ void MainComponentFrame::showStudioBrowser()
         main.getStudioBrowserWindow()->toFront (true);
     else
         workspace->setViewMode (5);
-}
-
-void MainComponentFrame::requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                                      const juce::String& notes,
-                                                      const juce::StringArray& sectionNames)
-{
-    main.regeneration->requestTargetedRegeneration (firstBar, endBar, trackNames, notes, sectionNames);
 }
 
 void MainComponentFrame::dropStartedTrackLoads() { main.instruments->noteTracksReplaced(); }
@@ -246,11 +197,6 @@ bool MainComponentFrame::beginSongReplacement()
 void MainComponentFrame::endSongReplacement (bool liveMixSwitchSuppressedBefore)
 {
     setLiveMixSwitchSuppressed (liveMixSwitchSuppressedBefore);
-}
-
-void MainComponentFrame::assignResultTrackInstruments (const juce::String& genre)
-{
-    main.generation->assignResultTrackInstruments (genre);
 }
 
 void MainComponentFrame::setCurrentMidiFile (const juce::String& path) { main.files->setCurrentMidiFile (path); }

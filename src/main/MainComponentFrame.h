@@ -29,16 +29,8 @@ public:
     void updateMasterReferenceState (bool allowFade) override;
     MasterReferenceSwitch& getMasterReferenceSwitch() override;
     EngineMidiRefresh& getMidiRefresh() override;
-    bool ensureBackendConnected (const juce::String& action) override;
     void saveProject (bool saveAs, bool midiOnly, std::function<void (bool saved)> onDone) override;
     void exportLiveMixWav() override;
-    juce::String getLastGenerationGenre() const override;
-    juce::String getCurrentGenreId() const override;
-    const juce::String& getPromptAtLastResult() const override;
-    juce::String getLastPrompt() const override;
-    juce::String getGenerationGenreId() const override;
-    juce::File getGenerationOutputFolder() const override;
-    const juce::String& getLastKey() const override;
     const std::vector<ArrangementSection>& getArrangementSections() const override;
     AgentApplyOutcome applyAgentActionBatch (const std::vector<AgentAction>& actions,
                                              const juce::String& undoName) override;
@@ -49,38 +41,27 @@ public:
 
     juce::Component& getFrameComponent() override;
     void showStatusMessage (const juce::String& text, bool isError) override;
-    bool isApplyingResult() const override;
     void storePluginStatesInProject() override;
     void autoAssignTrackInstruments (const juce::String& genre) override;
     void setTempoEverywhere (double bpm, bool writeToProject) override;
     void holdMidiRefreshAndMarkCleanAfterLoad() override;
     void followOpenedFile (bool audioFile) override;
-    void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt, const juce::String& genre,
-                             const juce::String& key, const juce::String& mode) override;
-    void rememberPromptAtOpen (const juce::String& genreId) override;
     void noteContentChanged() override;
     bool setLiveMixSwitchSuppressed (bool suppressed) override;
     void askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed) override;
 
     void closePluginEditorWindows() override;
-    bool isMidiRefreshHeldByGeneration() const override;
     void showSongSections (std::vector<ArrangementSection> sections) override;
     void showFxChainEditor (bool showHiddenRack) override;
     void popOutFxChain (bool popOut) override;
     bool isLiveMixExportRunning() const override;
 
     void applyTempo (int bpm, bool fromUndoableEdit) override;
-    void chooseGenre (const juce::String& genre) override;
-    SongFacts getSongFacts() const override;
-    void setSongFacts (const SongFacts& facts) override;
     void showStudioBrowser() override;
-    void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
     void dropStartedTrackLoads() override;
     void startTrackInstrumentFileLoad (const TrackFileLoad& load) override;
     bool beginSongReplacement() override;
     void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
-    void assignResultTrackInstruments (const juce::String& genre) override;
     void setCurrentMidiFile (const juce::String& path) override;
     void showArmedOverrides() override;
     MasteringSuitePanel* findMasteringPanel() override;

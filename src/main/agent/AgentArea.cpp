@@ -56,7 +56,7 @@ void AgentArea::requestAgentChat (const AgentChatRequest& request)
         return;
 
     auto copy = request;
-    const auto genre = frame.getGenerationGenreId();
+    const auto genre = context.areas.generation->getGenerationGenreId();
 
     if (copy.genre.isEmpty())
         copy.genre = genre;
@@ -228,7 +228,7 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
 void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto chosenGenre = genre.isNotEmpty() ? genre : frame.getGenerationGenreId();
+    const auto chosenGenre = genre.isNotEmpty() ? genre : context.areas.generation->getGenerationGenreId();
     const bool tempoInRange = bpm >= 40 && bpm <= 240;
 
     appState.setBpmAndGenre (bpm, chosenGenre);
@@ -242,13 +242,13 @@ void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
     }
 
     if (genre.isNotEmpty())
-        frame.chooseGenre (genre);
+        context.areas.generation->chooseGenre (genre);
 }
 
 void AgentArea::followGenre (const juce::String& genre)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    frame.chooseGenre (genre);
+    context.areas.generation->chooseGenre (genre);
 
     if (panels.workspace != nullptr)
         panels.workspace->setGenreTheme (genre);

@@ -9,6 +9,7 @@ FilesArea::FilesArea (AreaContext& context)
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
+      areas (context.areas),
       engineSync (context.engineSync),
       panels (context.panels),
       exports (std::make_unique<ExportCommands> (context.engine))

@@ -132,6 +132,8 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
+    // Set once every area is built: used only after the constructors.
+    const AreaRequests& areas;
     ProjectEngineSync& engineSync;
     const AreaPanels& panels;
 

@@ -67,7 +67,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
         return;
     }
 
-    const auto imports = frame.getGenerationOutputFolder().getChildFile ("imports");
+    const auto imports = areas.generation->getGenerationOutputFolder().getChildFile ("imports");
     const juce::File target (copyAudioIntoImports (file.getFullPathName(), imports, copyIntoImports));
 
     if (target.getFullPathName().isEmpty() || ! target.existsAsFile())

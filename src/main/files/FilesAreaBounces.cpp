@@ -76,7 +76,7 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
 
     if (kind == Kind::master)
     {
-        folder = frame.getGenerationOutputFolder().getChildFile ("exports");
+        folder = areas.generation->getGenerationOutputFolder().getChildFile ("exports");
     }
 
     // The dialog opens in the folder it offers, which a new user does not have yet.

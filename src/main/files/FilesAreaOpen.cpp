@@ -83,7 +83,7 @@ void FilesArea::openFileRequested (const juce::File& file)
                                         self->audioOpenMenuChosen (choice, file);
                                 });
         }
-        else if (classifyStudioFile (file, frame.getGenerationOutputFolder()) == 2)
+        else if (classifyStudioFile (file, areas.generation->getGenerationOutputFolder()) == 2)
         {
             auditionMasterReference (file);
         }
@@ -277,7 +277,7 @@ void FilesArea::openAudioFile (const juce::File& file)
     if (hasTwin)
         readRenderMetadata (twin, metadata);
 
-    frame.rememberOpenedSong (hasTwin ? twin.getFullPathName() : juce::String(), metadata.prompt, metadata.genre,
+    areas.generation->rememberOpenedSong (hasTwin ? twin.getFullPathName() : juce::String(), metadata.prompt, metadata.genre,
                               metadata.key, metadata.mode);
 
     if (metadata.key.isNotEmpty())
@@ -289,7 +289,7 @@ void FilesArea::openAudioFile (const juce::File& file)
     if (metadata.tempo >= 40 && metadata.tempo <= 240)
         applyOpenedTempo (metadata.tempo);
 
-    frame.rememberPromptAtOpen (frame.getGenerationGenreId());
+    areas.generation->rememberPromptAtOpen (areas.generation->getGenerationGenreId());
 
     frame.setStatusText ("Loaded audio file/reference: " + shownName (file));
 
@@ -302,7 +302,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     // What the file says of itself (its key, genre and tempo) is no step of the user's to undo.
     const AppState::UnrecordedGenerationData opened (appState);
     const auto file = import.file;
-    const auto genreId = frame.getGenerationGenreId();
+    const auto genreId = areas.generation->getGenerationGenreId();
 
     GenerationResult scratch;
     scratch.midiPath = file.getFullPathName();
@@ -310,12 +310,12 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     RenderMetadata metadata;
     readRenderMetadata (file, metadata, &scratch);
 
-    frame.rememberOpenedSong (file.getFullPathName(), metadata.prompt, metadata.genre, metadata.key, metadata.mode);
+    areas.generation->rememberOpenedSong (file.getFullPathName(), metadata.prompt, metadata.genre, metadata.key, metadata.mode);
 
     if (metadata.key.isNotEmpty())
         appState.setKey (metadata.key);
 
-    frame.rememberPromptAtOpen (genreId);
+    areas.generation->rememberPromptAtOpen (genreId);
 
     // The tracks come from the file; the engine plays the project's own sequences.
     auto& project = appState.getProjectState();

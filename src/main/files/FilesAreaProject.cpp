@@ -67,7 +67,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
                                              return;
 
                                          self->projectLoadInProgress = false;
-                                         self->frame.getMidiRefresh().setHeld (self->frame.isMidiRefreshHeldByGeneration());
+                                         self->frame.getMidiRefresh().setHeld (self->areas.generation->isMidiRefreshHeld());
                                          self->appState.modified = false;
                                          self->appState.getProjectState().setDirty (false);
                                      });
@@ -221,7 +221,7 @@ void FilesArea::showOpenedSongSections()
 {
     // The opened file is the song now: its report, or a form over its length, replaces the
     // sections of whatever was open before.
-    currentMidiFilePath = frame.getSongFacts().midiPath;
+    currentMidiFilePath = areas.generation->getSongFacts().midiPath;
     GenerationResult opened;
     opened.midiPath = currentMidiFilePath;
     frame.showSongSections (readProjectSections (&opened));

@@ -35,22 +35,32 @@ public:
     ControlsPanel::Listener& getControlsPanelListener() noexcept { return *this; }
 
     //==============================================================================
-    /** What the song in hand said of itself when it was generated or opened. */
-    const SongFacts& getSongFacts() const noexcept { return song; }
-    void setSongFacts (const SongFacts& facts) { song = facts; }
-    /** What an opened file said of itself, for the next requests and regenerations. */
+    // GenerationRequests: what the other areas ask of this one.
+    bool ensureBackendConnected (const juce::String& action) override
+    {
+        return workflow.ensureBackendConnected (action);
+    }
+    const SongFacts& getSongFacts() const noexcept override { return song; }
+    void setSongFacts (const SongFacts& facts) override { song = facts; }
+    juce::String getLastGenerationGenre() const override { return song.lastGenerationGenre; }
+    const juce::String& getPromptAtLastResult() const override { return song.promptAtLastResult; }
+    const juce::String& getLastKey() const override { return song.key; }
+    juce::String getLastPrompt() const override { return workflow.getLastPrompt(); }
+    juce::String getGenerationGenreId() const override { return workflow.getGenreId(); }
+    juce::File getGenerationOutputFolder() const override { return workflow.getOutputFolder(); }
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                             const juce::String& genre, const juce::String& key, const juce::String& mode);
-    /** The composer's text and the genre the opened song stands for. */
-    void rememberPromptAtOpen (const juce::String& genreId);
+                             const juce::String& genre, const juce::String& key, const juce::String& mode) override;
+    void rememberPromptAtOpen (const juce::String& genreId) override;
+    /** The selector's genre, "auto" when none is chosen. */
+    const juce::String& getCurrentGenreId() const noexcept override { return currentGenreId; }
+    bool isApplyingResult() const noexcept override { return applyingResult; }
+    void assignResultTrackInstruments (const juce::String& genre) override;
+    /** Set while a result replaces the project's MIDI. */
+    bool isMidiRefreshHeld() const noexcept override { return workflow.isMidiRefreshHeld(); }
+    void chooseGenre (const juce::String& genre) override;
+
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
-    /** The selector's genre, "auto" when none is chosen. */
-    const juce::String& getCurrentGenreId() const noexcept { return currentGenreId; }
-    /** A result is being applied: the instruments it loads are no user's choice. */
-    bool isApplyingResult() const noexcept { return applyingResult; }
-    /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
-    void assignResultTrackInstruments (const juce::String& genre);
 
     //==============================================================================
     // The panels' requests; the frame's entry points of the same names hand over here.
@@ -63,8 +73,6 @@ public:
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     /** The backend's genre list (and the packs of "genre/list_packs") fill the selector. */
     void genresReceived (const juce::String& json);
-    /** The genre the next request uses: the workflow, the library filter and the selector follow. */
-    void chooseGenre (const juce::String& genre);
     /** The selector's genre and the tempo as the prompt panel's context. */
     void syncGenreToPromptPanel() override;
     void applyGlobalControls (const juce::var& controls) override;
@@ -94,8 +102,6 @@ public:
     {
         workflow.schemaVersionWarning (clientVersion, serverVersion, message);
     }
-    /** Set while a result replaces the project's MIDI. */
-    bool isMidiRefreshHeld() const noexcept { return workflow.isMidiRefreshHeld(); }
 
 private:
     // GenerationWorkflow::Host

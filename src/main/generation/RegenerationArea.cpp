@@ -80,6 +80,7 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
+      areas (context.areas),
       engineSync (context.engineSync),
       panels (context.panels),
       generation (workflow)
@@ -171,7 +172,7 @@ void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::
         prompt.panelPrompt = panels.prompt->getPromptWithNegative();
     }
 
-    const auto song = frame.getSongFacts();
+    const auto song = areas.generation->getSongFacts();
     prompt.appStatePrompt = appState.getPrompt();
     prompt.promptAtLastResult = song.promptAtLastResult;
     prompt.lastPrompt = generation.getLastPrompt();
@@ -262,11 +263,11 @@ void RegenerationArea::revertLastRegeneration()
     const bool suppressedBefore = frame.beginSongReplacement();
 
     generation.setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
-    auto song = frame.getSongFacts();
+    auto song = areas.generation->getSongFacts();
     song.key = snapshot.key;
     song.mode = snapshot.mode;
     song.midiPath = midiExists ? snapshot.midiPath : juce::String();
-    frame.setSongFacts (song);
+    areas.generation->setSongFacts (song);
 
     if (snapshot.genre.isNotEmpty())
         appState.setGenre (snapshot.genre);
@@ -304,7 +305,7 @@ void RegenerationArea::revertLastRegeneration()
         restored.genre = snapshot.genre;
         engineSync.applyResultInstruments (restored);
         engineSync.syncTracksToEngine();
-        frame.assignResultTrackInstruments (snapshot.genre);
+        areas.generation->assignResultTrackInstruments (snapshot.genre);
 
         if (auto* workspace = panels.workspace)
         {
@@ -355,7 +356,7 @@ void RegenerationArea::noteAppliedResult (const GenerationResult& result, const 
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     // What the next regeneration compares against: this result's files, prompt and genre.
-    auto song = frame.getSongFacts();
+    auto song = areas.generation->getSongFacts();
 
     if (namesExistingFile (result.midiPath))
     {
@@ -373,7 +374,7 @@ void RegenerationArea::noteAppliedResult (const GenerationResult& result, const 
     if (const auto genre = result.genre.trim(); genre.isNotEmpty() && ! genre.equalsIgnoreCase ("auto"))
         song.lastGenerationGenre = genre;
 
-    frame.setSongFacts (song);
+    areas.generation->setSongFacts (song);
 
     if (! applied.regeneration)
         return;

@@ -27,7 +27,7 @@ public:
                             const juce::String& critique, const juce::StringArray& sectionNames);
     /** The regeneration a targeted repair asks for, with its notes as the critique. */
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames);
+                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
@@ -51,6 +51,8 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
+    // Set once every area is built: used only after the constructors.
+    const AreaRequests& areas;
     ProjectEngineSync& engineSync;
     const AreaPanels& panels;
     GenerationWorkflow& generation;

@@ -15,6 +15,7 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
       audioEngine (context.engine),
       backend (context.backend),
       frame (context.frame),
+      areas (context.areas),
       engineSync (context.engineSync),
       panels (context.panels)
 {

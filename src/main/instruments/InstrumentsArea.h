@@ -192,6 +192,8 @@ private:
     hxv::AudioEngine& audioEngine;
     BackendLink& backend;
     AreaFrame& frame;
+    // Set once every area is built: used only after the constructors.
+    const AreaRequests& areas;
     ProjectEngineSync& engineSync;
     const AreaPanels& panels;
 

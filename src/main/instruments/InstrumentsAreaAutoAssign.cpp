@@ -95,8 +95,8 @@ bool InstrumentsArea::shouldAutoAssign (const juce::String& suggestion, const ju
 void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
 {
     auto& project = appState.getProjectState();
-    const auto currentGenreId = frame.getCurrentGenreId();
-    const auto genre = firstNonEmpty ({ genreArg, frame.getLastGenerationGenre(), currentGenreId == "auto" ? juce::String() : currentGenreId });
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ genreArg, areas.generation->getLastGenerationGenre(), currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
 
     for (auto track : project.getMixerNode())
@@ -200,8 +200,8 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
     if (templates.empty() || ! mixer.isValid())
         return;
 
-    const auto currentGenreId = frame.getCurrentGenreId();
-    const auto genre = firstNonEmpty ({ frame.getLastGenerationGenre(), appState.getGenre(),
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ areas.generation->getLastGenerationGenre(), appState.getGenre(),
                                         currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
     auto& catalog = audioEngine.getInstrumentCatalog();

@@ -208,7 +208,7 @@ void InstrumentsArea::instrumentScanRequested()
     // A background scan only waits for the link; one the user asked for also says so and reconnects.
     const bool linkUp = frame.isBackendConnected() && backend.getBridge() != nullptr;
 
-    if (! linkUp && (libraryScanQuiet || ! frame.ensureBackendConnected ("Request instruments")))
+    if (! linkUp && (libraryScanQuiet || ! areas.generation->ensureBackendConnected ("Request instruments")))
     {
         instrumentScanFailed ("Backend offline - waiting for server connection...");
         return;
@@ -308,7 +308,7 @@ void InstrumentsArea::refreshInstrumentChoices()
 
 void InstrumentsArea::syncLibraryGenreFilter()
 {
-    const auto currentGenreId = frame.getCurrentGenreId();
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
 
     if (panels.instrumentBrowser != nullptr)
         panels.instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());

@@ -118,7 +118,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
         return;
 
-    const bool reporting = ! frame.isApplyingResult() && ! instrumentWriteGuard;
+    const bool reporting = ! areas.generation->isApplyingResult() && ! instrumentWriteGuard;
     // A user's choice is one undo step; a result's or an undo's load is none.
     std::optional<Project::ProjectState::InstrumentChangeStep> step;
 

@@ -125,7 +125,7 @@ void StemsArea::startNeuralStemGeneration (const VisualizationPanel::NeuralStemU
     job.conditioningMode = mode;
 
     const auto jobId = "stem_" + juce::Uuid().toString().substring (0, 8);
-    const auto output = context.frame.getGenerationOutputFolder();
+    const auto output = context.areas.generation->getGenerationOutputFolder();
     const auto stemsFolder = output.getChildFile ("stems");
     const auto bedsFolder = stemsFolder.getChildFile ("_runtime").getChildFile ("stem_beds");
     stemsFolder.createDirectory();
@@ -193,7 +193,7 @@ void StemsArea::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiReque
 
     context.frame.repaintFrame();
 
-    const auto genre = resolveStemGenre (context.appState.getGenre(), context.frame.getGenerationGenreId(), context.frame.getLastPrompt(),
+    const auto genre = resolveStemGenre (context.appState.getGenre(), context.areas.generation->getGenerationGenreId(), context.areas.generation->getLastPrompt(),
                                          request.prompt);
     const auto usedBed = conditioned ? bedFile : juce::File();
 
