@@ -38,7 +38,6 @@ struct AgentAction;
 struct AgentApplyOutcome;
 struct AppliedGeneration;
 struct ArrangementSection;
-struct TrackFileLoad;
 class BackendLink;
 class EngineMidiRefresh;
 class ExpansionBrowserPanel;
@@ -166,11 +165,6 @@ public:
     virtual void applyTempo (int bpm, bool fromUndoableEdit) = 0;
     /** The studio browser in view: its floating window raised, else the workspace's browser. */
     virtual void showStudioBrowser() = 0;
-    /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
-    virtual void dropStartedTrackLoads() = 0;
-    /** Loads a track's instrument file off the message thread, as the engine sync asks; its id is
-        written back, or the status line says it did not load, when it ends. */
-    virtual void startTrackInstrumentFileLoad (const TrackFileLoad& load) = 0;
     /** Another song replaces the project's: the content counter moves on, the app's own loading
         switches nothing to the live mix, and the engine's MIDI waits until this message is done
         (the project then counts as saved). Returns what endSongReplacement takes back. */
@@ -197,31 +191,11 @@ public:
     /** Opens a file by its kind, as one dropped on the window. */
     virtual void openFileByKind (const juce::File& file) = 0;
 
-    // What the generation area asks of the frame and of the other areas.
+    // What the generation area asks of the frame.
     /** Replaces the bridge by a new one, which the frame listens to, and starts its connection. */
     virtual void reconnectBackend() = 0;
-    /** The link came up: the agent's listings are asked for and the instrument library's scan starts. */
-    virtual void backendLinkUp() = 0;
-    /** An error another waiting operation (comp render, expansion resolve) takes; true when taken. */
-    virtual bool claimBackendError (int code, const juce::String& message) = 0;
-    /** False while a library scan runs that only the library shows. */
-    virtual bool instrumentScanShowsInStatus() = 0;
-    virtual void instrumentScanFailed (const juce::String& message) = 0;
-    /** The library lists only what suits the genre in use. */
-    virtual void syncLibraryGenreFilter() = 0;
-    /** The built-in presets and macros a result's synth macros text names for its tracks. */
-    virtual void applyResultTrackPresets (const juce::String& synthMacrosJson) = 0;
     /** The song's sections of a result (its report's, or a form over its length) on the ruler. */
     virtual void showResultSections (const GenerationResult& result) = 0;
-    /** The chat tells what an applied result holds, with the song's sections. */
-    virtual void showResultInChat (const GenerationResult& result) = 0;
-    /** The workspace loads a result's MIDI file; that load switches nothing to the live mix. */
-    virtual void loadResultMidiIntoWorkspace (const juce::File& midiFile) = 0;
-    /** What the next regeneration compares against, and a regeneration's overlays. */
-    virtual void noteRegenerationResult (const GenerationResult& result,
-                                         const AppliedGeneration& applied) = 0;
-    /** The takes a multi-take generation wrote become the project's takes of those tracks. */
-    virtual void importGeneratedTakes (const juce::String& takesJson) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -40,12 +40,29 @@ class InstrumentsRequests
 {
 public:
     virtual ~InstrumentsRequests() = default;
+
+    // asked by generation
+    /** A result or a revert replaced the tracks: instrument loads started before it are dropped. */
+    virtual void noteTracksReplaced() = 0;
+    /** The built-in presets and macros a result's synth macros text names for its tracks. */
+    virtual void applyResultTrackPresets (const juce::String& synthMacrosJson) = 0;
+    /** An error another waiting operation (comp render, expansion resolve) takes; true when taken. */
+    virtual bool claimBackendError (int code, const juce::String& message) = 0;
+    /** False while a library scan runs that only the library shows. */
+    virtual bool instrumentScanShowsInStatus() const = 0;
+    virtual void instrumentScanFailed (const juce::String& message) = 0;
+    /** The library lists only what suits the genre in use. */
+    virtual void syncLibraryGenreFilter() = 0;
 };
 
 class MixRequests
 {
 public:
     virtual ~MixRequests() = default;
+
+    // asked by generation
+    /** The workspace loads a result's MIDI file; that load switches nothing to the live mix. */
+    virtual void loadResultMidiIntoWorkspace (const juce::File& midiFile) = 0;
 };
 
 class AgentRequests

@@ -143,6 +143,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
     fillAreaRequests();
+    listenToAnnouncements();
 
     updateWorkspaceModes();
     resized();

@@ -359,6 +359,8 @@ private:
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
     void fillAreaRequests();
+    /** The areas that follow what others announce, added in the order their steps run. */
+    void listenToAnnouncements();
     void wireTransportBar();
     void wirePromptPanel();
     void wireSidebarHandle();

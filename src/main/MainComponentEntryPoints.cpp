@@ -26,6 +26,17 @@ void MainComponent::fillAreaPanels()
     areaPanels.takeLanes = takeLanePanel.get();
 }
 
+void MainComponent::listenToAnnouncements()
+{
+    // Told in the order added, which is the order these steps have always run in: an applied
+    // result shows in the chat, then regeneration and the takes follow it; a link that came up
+    // asks for the chat's listings before the library scans.
+    announcements.addListener (&agent->getAnnouncementListener());
+    announcements.addListener (&regeneration->getAnnouncementListener());
+    announcements.addListener (&takes->getAnnouncementListener());
+    announcements.addListener (&instruments->getAnnouncementListener());
+}
+
 void MainComponent::fillAreaRequests()
 {
     areaRequests.takes = takes.get();

@@ -183,9 +183,6 @@ void MainComponentFrame::showStudioBrowser()
         workspace->setViewMode (5);
 }
 
-void MainComponentFrame::dropStartedTrackLoads() { main.instruments->noteTracksReplaced(); }
-void MainComponentFrame::startTrackInstrumentFileLoad (const TrackFileLoad& load) { main.instruments->startTrackFileLoad (load); }
-
 bool MainComponentFrame::beginSongReplacement()
 {
     ++main.contentChangeCounter;
@@ -231,74 +228,11 @@ void MainComponentFrame::showFxChainTarget (const juce::String& chainKey) { main
 void MainComponentFrame::openFileByKind (const juce::File& file) { main.files->openFile (file); }
 
 //==============================================================================
-// What the generation area asks of the frame and of the other areas after a result.
+// What the generation area asks of the frame.
 
 void MainComponentFrame::reconnectBackend() { main.connectOscBridge(); }
-
-void MainComponentFrame::backendLinkUp()
-{
-    auto* bridge = main.backend->getBridge();
-
-    if (bridge == nullptr)
-        return;
-
-    // The project's id is its file's name without the extension.
-    const auto& path = main.appState.currentFile;
-    const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-
-    bridge->requestAgentProviders();
-    bridge->requestAgentSettings();
-    bridge->requestAgentUsage();
-    bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
-    bridge->requestAgentRegistry();
-    bridge->requestAgentBrowserInfo();
-
-    // The library asks for its listing once the link is up; the link keeps the status line.
-    auto* library = main.instrumentBrowser.get();
-
-    if (library != nullptr && ! library->isScanning() && library->isLibraryEmpty())
-        main.startLibraryScan (false, false);
-}
-
-bool MainComponentFrame::claimBackendError (int code, const juce::String& message)
-{
-    return main.instruments->claimBackendError (code, message);
-}
-
-bool MainComponentFrame::instrumentScanShowsInStatus() { return main.instruments->instrumentScanShowsInStatus(); }
-void MainComponentFrame::instrumentScanFailed (const juce::String& message) { main.instruments->instrumentScanFailed (message); }
-void MainComponentFrame::syncLibraryGenreFilter() { main.instruments->syncLibraryGenreFilter(); }
-
-void MainComponentFrame::applyResultTrackPresets (const juce::String& synthMacrosJson)
-{
-    main.instruments->applyResultTrackPresets (synthMacrosJson);
-}
 
 void MainComponentFrame::showResultSections (const GenerationResult& result)
 {
     showSongSections (main.readProjectSections (&result));
-}
-
-void MainComponentFrame::showResultInChat (const GenerationResult& result)
-{
-    main.agent->showResultInChat (result, main.arrangementSections);
-}
-
-void MainComponentFrame::loadResultMidiIntoWorkspace (const juce::File& midiFile)
-{
-    if (main.workspace == nullptr)
-        return;
-
-    const juce::ScopedValueSetter<bool> loading (main.mix->suppressLiveMixSwitchFlag(), true);
-    main.workspace->loadMidiFile (midiFile);
-}
-
-void MainComponentFrame::noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied)
-{
-    main.regeneration->noteAppliedResult (result, applied);
-}
-
-void MainComponentFrame::importGeneratedTakes (const juce::String& takesJson)
-{
-    main.takes->importGeneratedTakes (takesJson);
 }

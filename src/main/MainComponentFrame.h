@@ -58,8 +58,6 @@ public:
 
     void applyTempo (int bpm, bool fromUndoableEdit) override;
     void showStudioBrowser() override;
-    void dropStartedTrackLoads() override;
-    void startTrackInstrumentFileLoad (const TrackFileLoad& load) override;
     bool beginSongReplacement() override;
     void endSongReplacement (bool liveMixSwitchSuppressedBefore) override;
     void setCurrentMidiFile (const juce::String& path) override;
@@ -76,17 +74,7 @@ public:
     void openFileByKind (const juce::File& file) override;
 
     void reconnectBackend() override;
-    void backendLinkUp() override;
-    bool claimBackendError (int code, const juce::String& message) override;
-    bool instrumentScanShowsInStatus() override;
-    void instrumentScanFailed (const juce::String& message) override;
-    void syncLibraryGenreFilter() override;
-    void applyResultTrackPresets (const juce::String& synthMacrosJson) override;
     void showResultSections (const GenerationResult& result) override;
-    void showResultInChat (const GenerationResult& result) override;
-    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
-    void noteRegenerationResult (const GenerationResult& result, const AppliedGeneration& applied) override;
-    void importGeneratedTakes (const juce::String& takesJson) override;
 
 private:
     MainComponent& main;

@@ -2,9 +2,13 @@
 
 #include "agent/AgentActionBatch.h"
 #include "agent/AgentProjectSnapshot.h"
+#include "backend/GenerationResult.h"
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/BackendLink.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "state/AppState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -396,4 +400,29 @@ void AgentArea::agentBrowserInfoReceived (const juce::String& json)
     if (panels.workspace != nullptr)
         if (auto* browser = panels.workspace->getStudioBrowser())
             browser->applyBrowserInfo (json);
+}
+
+//==============================================================================
+void AgentArea::resultApplied (const GenerationResult& result, const AppliedGeneration&)
+{
+    showResultInChat (result, context.frame.getArrangementSections());
+}
+
+void AgentArea::backendLinkChanged (bool up)
+{
+    auto* bridge = context.backend.getBridge();
+
+    if (! up || bridge == nullptr)
+        return;
+
+    // The project's id is its file's name without the extension.
+    const auto& path = appState.currentFile;
+    const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    bridge->requestAgentProviders();
+    bridge->requestAgentSettings();
+    bridge->requestAgentUsage();
+    bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
+    bridge->requestAgentRegistry();
+    bridge->requestAgentBrowserInfo();
 }

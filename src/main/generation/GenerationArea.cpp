@@ -39,6 +39,8 @@ GenerationArea::GenerationArea (AreaContext& context)
     : appState (context.appState),
       engine (context.engine),
       frame (context.frame),
+      areas (context.areas),
+      announcements (context.announcements),
       backend (context.backend),
       panels (context.panels),
       workflow (context.appState, context.engine, context.engineSync, *this)
@@ -140,7 +142,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
 {
     currentGenreId = genreId;
     workflow.setGenreId (genreId);
-    frame.syncLibraryGenreFilter();
+    areas.instruments->syncLibraryGenreFilter();
     panels.workspace->setGenreTheme (genreId);
     panels.fxChain->applyChainPreset (genreId);
 
@@ -176,7 +178,7 @@ void GenerationArea::genresReceived (const juce::String& json)
         self->panels.genreSelector->loadCatalogueFromResponse (json);
         self->currentGenreId = self->panels.genreSelector->getCurrentGenreId();
         self->workflow.setGenreId (self->currentGenreId);
-        self->frame.syncLibraryGenreFilter();
+        self->areas.instruments->syncLibraryGenreFilter();
     });
 }
 
@@ -185,7 +187,7 @@ void GenerationArea::chooseGenre (const juce::String& genre)
     ORVANE_ASSERT_MESSAGE_THREAD;
     currentGenreId = genre;
     workflow.setGenreId (genre);
-    frame.syncLibraryGenreFilter();
+    areas.instruments->syncLibraryGenreFilter();
 
     if (panels.genreSelector != nullptr)
         panels.genreSelector->selectGenre (genre);
@@ -327,7 +329,7 @@ juce::String GenerationArea::backendNotComing()
 
 bool GenerationArea::claimBackendError (int code, const juce::String& message)
 {
-    return frame.claimBackendError (code, message);
+    return areas.instruments->claimBackendError (code, message);
 }
 
 bool GenerationArea::isInstrumentScanRunning()
@@ -344,12 +346,13 @@ void GenerationArea::instrumentScanProgress (float percent, const juce::String& 
 void GenerationArea::generationResultApplied (const GenerationResult& result,
                                               const AppliedGeneration& applied)
 {
-    // Loads started for the tracks this result replaced must not land on the new ones.
-    frame.dropStartedTrackLoads();
+    // Asked first, before anything shows the new tracks: loads started for the tracks this result
+    // replaced must not land on the new ones, and the tracks get the result's instruments.
+    areas.instruments->noteTracksReplaced();
     {
         const juce::ScopedValueSetter<bool> applying (applyingResult, true);
         frame.autoAssignTrackInstruments (result.genre);
-        frame.applyResultTrackPresets (result.synthMacros);
+        areas.instruments->applyResultTrackPresets (result.synthMacros);
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
@@ -357,7 +360,6 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
 
     renderReportSummary = RenderReport::buildSummary (result);
     frame.showResultSections (result);
-    frame.showResultInChat (result);
 
     if (applied.regeneration && panels.transport != nullptr)
         panels.transport->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
@@ -371,8 +373,8 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     panels.mixer->rebuildStrips();
     frame.updateMasterReferenceState (false);
     frame.refreshTakeLanes (result.takes, false);
-    frame.noteRegenerationResult (result, applied);
-    frame.importGeneratedTakes (result.takes);
+    // The chat, regeneration and takes follow, in that order.
+    announcements.announceResultApplied (result, applied);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.
     panels.progressOverlay->showSongReady();
     frame.repaintFrame();
@@ -394,7 +396,7 @@ void GenerationArea::showResultInViews (const GenerationResult& result, const Ap
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
-        frame.loadResultMidiIntoWorkspace (midi);
+        areas.mix->loadResultMidiIntoWorkspace (midi);
 
     workspace->setBpm (applied.tempo);
     workspace->setGenreTheme (result.genre);

@@ -16,8 +16,8 @@ struct GenerationSummary;
 /** The road from a prompt to a song, as the main window drives it: it owns the generation workflow
     and is its host, keeps what the song in hand said of itself and the genre the next request uses,
     answers the progress overlay, the genre selector and the generation controls, and shows an
-    applied result in the views. What a result means for the other areas (instruments, takes, the
-    chat, regeneration) it asks of the frame. The frame hands over the prompt panel's generate and
+    applied result in the views. The result's instruments it asks of the instruments area first;
+    what the result means for the chat, regeneration and takes it announces. The frame hands over the prompt panel's generate and
     cancel and the backend's generation notices. Message thread only.
 */
 class GenerationArea : public GenerationRequests,
@@ -115,14 +115,15 @@ private:
     void armedOverridesChanged() override { frame.showArmedOverrides(); }
     void reconnectBackend() override { frame.reconnectBackend(); }
     juce::String backendNotComing() override;
-    void backendLinkUp() override { frame.backendLinkUp(); }
+    void backendLinkUp() override { announcements.announceBackendLinkChanged (true); }
+    void backendLinkDown() override { announcements.announceBackendLinkChanged (false); }
     void genrePacksReceived (const juce::String& json) override { genresReceived (json); }
     void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
     bool claimBackendError (int code, const juce::String& message) override;
     bool isInstrumentScanRunning() override;
     void instrumentScanProgress (float percent, const juce::String& message) override;
-    bool instrumentScanShowsInStatus() override { return frame.instrumentScanShowsInStatus(); }
-    void instrumentScanFailed (const juce::String& message) override { frame.instrumentScanFailed (message); }
+    bool instrumentScanShowsInStatus() override { return areas.instruments->instrumentScanShowsInStatus(); }
+    void instrumentScanFailed (const juce::String& message) override { areas.instruments->instrumentScanFailed (message); }
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;
@@ -139,6 +140,9 @@ private:
     AppState& appState;
     hxv::AudioEngine& engine;
     AreaFrame& frame;
+    // Set once every area is built: used only after the constructors.
+    const AreaRequests& areas;
+    AreaAnnouncements& announcements;
     BackendLink& backend;
     const AreaPanels& panels;
     SongFacts song;

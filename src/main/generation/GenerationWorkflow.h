@@ -120,8 +120,9 @@ public:
         /** Why no server is to be expected until the user acts (what is missing, or the command
             to start it by hand); empty while one is starting or restarting. */
         virtual juce::String backendNotComing() { return {}; }
-        /** The link came up: the agent requests go out here, and the instrument scan starts. */
+        /** The link came up (with a bridge), or went down. */
         virtual void backendLinkUp() {}
+        virtual void backendLinkDown() {}
         virtual void genrePacksReceived (const juce::String& /*json*/) {}
         virtual void syncGenreToPromptPanel() {}
         virtual void setPromptPanelStatus (const juce::String& /*title*/, const juce::String& /*text*/) {}

@@ -215,6 +215,10 @@ void GenerationWorkflow::backendConnectionChanged (bool connected)
         host.backendLinkUp();
         requestGenres();
     }
+    else if (! connected)
+    {
+        host.backendLinkDown();
+    }
 
     post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
 }

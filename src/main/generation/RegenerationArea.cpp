@@ -248,7 +248,7 @@ void RegenerationArea::revertLastRegeneration()
         return;
 
     const auto snapshot = std::exchange (regenerationUndo, RegenerationUndoSnapshot());
-    frame.dropStartedTrackLoads();
+    areas.instruments->noteTracksReplaced();
     const bool midiExists = namesExistingFile (snapshot.midiPath);
     const bool audioExists = namesExistingFile (snapshot.audioPath);
 

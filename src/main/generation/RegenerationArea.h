@@ -15,6 +15,7 @@ struct AppliedGeneration;
     out through the generation workflow, which applies their results. Message thread only.
 */
 class RegenerationArea : public RegenerationRequests,
+                         private AreaAnnouncements::Listener,
                          private VisualizationPanel::Listener
 {
 public:
@@ -37,7 +38,17 @@ public:
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
 
+    /** What the frame adds to the announcements: an applied result is what the next regeneration
+        compares against. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
+    // AreaAnnouncements::Listener
+    void resultApplied (const GenerationResult& result, const AppliedGeneration& applied) override
+    {
+        noteAppliedResult (result, applied);
+    }
+
     // VisualizationPanel::Listener: the arrangement's regenerate request. The rest is the frame's.
     void fileOpenRequested (const juce::File&) override {}
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;

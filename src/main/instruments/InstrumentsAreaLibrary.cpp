@@ -187,6 +187,18 @@ void InstrumentsArea::instrumentScanFailed (const juce::String& message)
         panels.instrumentBrowser->onScanFailed (message);
 }
 
+void InstrumentsArea::backendLinkChanged (bool up)
+{
+    if (! up || backend.getBridge() == nullptr)
+        return;
+
+    // The library asks for its listing once the link is up; the link keeps the status line.
+    auto* library = panels.instrumentBrowser;
+
+    if (library != nullptr && ! library->isScanning() && library->isLibraryEmpty())
+        startLibraryScan (false, false);
+}
+
 void InstrumentsArea::instrumentScanRequested()
 {
     const auto folders = instrumentfolders::scanFolders (

@@ -145,6 +145,16 @@ void MixArea::scheduleFxChainPush (const juce::String& chainKey)
                                      });
 }
 
+void MixArea::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (context.panels.workspace == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> loading (suppressLiveMixSwitch, true);
+    context.panels.workspace->loadMidiFile (midiFile);
+}
+
 void MixArea::pushPendingFxChains()
 {
     fxChainPushPending = false;

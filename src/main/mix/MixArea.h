@@ -36,8 +36,8 @@ public:
 
     /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
     void switchToLiveMixAfterMixerEdit();
-    /** Raised around the app's own loading of a result into the workspace, which is no mixer edit. */
-    bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
+    /** The app's own loading of a result into the workspace is no mixer edit: it switches nothing. */
+    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
         load's above; gives the hold before. */
     bool setLiveMixSwitchSuppressed (bool suppressed) noexcept { return std::exchange (liveMixSwitchSuppressed, suppressed); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/GenerationResult.h"
 #include "main/AreaContext.h"
 #include "ui/arrangement/TakeLanePanel.h"
 
@@ -17,6 +18,7 @@ class OSCBridge;
     backend's take notices, which the frame hands over. Message thread only.
 */
 class TakesArea : public TakesRequests,
+                  private AreaAnnouncements::Listener,
                   private TakeLanePanel::Listener
 {
 public:
@@ -61,7 +63,16 @@ public:
     static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
     bool isCompRenderPending() const noexcept { return compRenderPending; }
 
+    /** What the frame adds to the announcements: the takes an applied result wrote come in. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
+    // AreaAnnouncements::Listener
+    void resultApplied (const GenerationResult& result, const AppliedGeneration&) override
+    {
+        importGeneratedTakes (result.takes);
+    }
+
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
     void takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;
