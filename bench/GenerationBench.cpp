@@ -102,7 +102,7 @@ struct TimingForwarder : OSCBridge::Listener
 {
     explicit TimingForwarder (GenerationWorkflow& w) : workflow (w) {}
 
-    void backendConnectionChanged (bool c) override { workflow.backendConnectionChanged (c); }
+    void backendConnectionChanged (bool c) override { workflow.getConnection().backendConnectionChanged (c); }
     void generationAcknowledged (const juce::String& r, const juce::String& t) override { workflow.generationAcknowledged (r, t); }
     void generationProgressReceived (float p, const juce::String& s, const juce::String& m) override
     {

@@ -100,9 +100,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     agent = std::make_unique<AgentArea> (*areaContext);
     regeneration = std::make_unique<RegenerationArea> (*areaContext, generation->getWorkflow());
     analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, generation->getWorkflow());
-    generation->getWorkflow().setConnectionNoticeSender (this);
+    generation->getWorkflow().getConnection().setConnectionNoticeSender (this);
     engineSync->getSessionSync().setLiveChains (&mix->getLiveChains());
-    engineSync->setGenreSource ([this] { return generation->getWorkflow().currentGenre(); });
+    engineSync->setGenreSource ([this] { return generation->getWorkflow().getResultApply().currentGenre(); });
     engineSync->setTrackFileLoadStarter ([this] (const TrackFileLoad& load) { instruments->startTrackFileLoad (load); });
     keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
@@ -325,7 +325,7 @@ void MainComponent::wirePromptPanel()
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->generation->getWorkflow().requestGenres();
+            safeThis->generation->getWorkflow().getGenreLists().requestGenres();
     };
 }
 

@@ -47,7 +47,7 @@ GenerationArea::GenerationArea (AreaContext& context)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        workflow.setJsonRpcClient (&panels.prompt->getRpcClient());
+        workflow.getGenreLists().setJsonRpcClient (&panels.prompt->getRpcClient());
 
     context.engineSync.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
@@ -79,7 +79,7 @@ GenerationArea::GenerationArea (AreaContext& context)
             [weakThis = juce::WeakReference<GenerationArea> (this)] (const GenreMix& mix, bool active)
         {
             if (auto* self = weakThis.get())
-                self->workflow.onGenreMixChanged (mix, active);
+                self->workflow.getGenreLists().onGenreMixChanged (mix, active);
         };
         currentGenreId = selector->getCurrentGenreId();
     }
@@ -224,7 +224,7 @@ void GenerationArea::syncGenreToPromptPanel()
 //==============================================================================
 void GenerationArea::applyGlobalControls (const juce::var& controls)
 {
-    if (! workflow.ensureBackendConnected ("Apply global controls"))
+    if (! workflow.getConnection().ensureBackendConnected ("Apply global controls"))
         return;
 
     workflow.getBridge()->setControlOverrides (controls);
@@ -233,7 +233,7 @@ void GenerationArea::applyGlobalControls (const juce::var& controls)
 
 void GenerationArea::clearGlobalControls (const juce::StringArray& keys)
 {
-    if (! workflow.ensureBackendConnected ("Clear global controls"))
+    if (! workflow.getConnection().ensureBackendConnected ("Clear global controls"))
         return;
 
     workflow.getBridge()->clearControlOverrides (keys);

@@ -38,7 +38,7 @@ public:
     // GenerationRequests: what the other areas ask of this one.
     bool ensureBackendConnected (const juce::String& action) override
     {
-        return workflow.ensureBackendConnected (action);
+        return workflow.getConnection().ensureBackendConnected (action);
     }
     const SongFacts& getSongFacts() const noexcept override { return song; }
     void setSongFacts (const SongFacts& facts) override { song = facts; }
@@ -56,7 +56,7 @@ public:
     bool isApplyingResult() const noexcept override { return applyingResult; }
     void assignResultTrackInstruments (const juce::String& genre) override;
     /** Set while a result replaces the project's MIDI. */
-    bool isMidiRefreshHeld() const noexcept override { return workflow.isMidiRefreshHeld(); }
+    bool isMidiRefreshHeld() const noexcept override { return workflow.getResultApply().isMidiRefreshHeld(); }
     void chooseGenre (const juce::String& genre) override;
 
     /** The render report summary of the result applied last. */
@@ -84,7 +84,7 @@ public:
 
     //==============================================================================
     // The backend's generation notices, handed over by the frame's bridge listener.
-    void backendConnectionChanged (bool connected) { workflow.backendConnectionChanged (connected); }
+    void backendConnectionChanged (bool connected) { workflow.getConnection().backendConnectionChanged (connected); }
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
     {
         workflow.generationProgressReceived (percent, step, message);

@@ -148,7 +148,7 @@ void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::
     if (appState.isGenerating())
         return;
 
-    if (! generation.ensureBackendConnected ("Regenerate"))
+    if (! generation.getConnection().ensureBackendConnected ("Regenerate"))
     {
         if (panels.workspace != nullptr)
             panels.workspace->clearArrangementSectionHighlight();

@@ -1,10 +1,12 @@
 orvane_sources(
+    BackendConnectionGuard.cpp
     GenerationArea.cpp
     GenerationRequestRules.cpp
+    GenerationResultApply.cpp
     GenerationWorkflow.cpp
-    GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
+    GenreLists.cpp
     ReferenceAnalysis.cpp
     ReferenceAnalysisArea.cpp
     RegenerationArea.cpp

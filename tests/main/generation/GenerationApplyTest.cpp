@@ -125,7 +125,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
     EXPECT_FLOAT_EQ (rig.engine.getSendReverbRoomSize(), 0.58f);
     // The hold was on while the MIDI was replaced, and came off afterwards.
     EXPECT_EQ (rig.host.holds, (std::vector<bool> { true, false }));
-    EXPECT_FALSE (rig.workflow.isMidiRefreshHeld());
+    EXPECT_FALSE (rig.workflow.getResultApply().isMidiRefreshHeld());
 }
 
 TEST_F (GenerationApplyTest, StatusTellsWhichSoundTheUserHears)

@@ -32,7 +32,7 @@ struct WorkflowForwarder : OSCBridge::Listener
 {
     explicit WorkflowForwarder (GenerationWorkflow& w) : workflow (w) {}
 
-    void backendConnectionChanged (bool connected) override { workflow.backendConnectionChanged (connected); }
+    void backendConnectionChanged (bool connected) override { workflow.getConnection().backendConnectionChanged (connected); }
     void generationProgressReceived (float p, const juce::String& s, const juce::String& m) override
     {
         workflow.generationProgressReceived (p, s, m);
