@@ -6,7 +6,8 @@
     and hands each request to the area that owns it. An area is a folder of src/main/ (listed in
     scripts/areas.txt) that owns its state and answers its own panels:
       files        saving, opening projects, audio and MIDI files, WAV bounces, a project's load and reset
-      generation   prompt to song (GenerationWorkflow), regeneration of bars, reference analysis
+      generation   prompt to song (GenerationWorkflow: the request cycle, with its result's apply steps,
+                   the backend connection guard and the genre lists), regeneration of bars, reference analysis
       instruments  what each track plays, the instrument library and its scan, expansions, plug-ins
       mix          the FX chain editor, the mixer's FX and the Live Mix / Master WAV switch
       takes        the comp, take audition, take lanes and the comp export
@@ -18,8 +19,10 @@
     project's engine sync with the session sync, song facts, sections, metadata).
 
     What it must never do: an area never includes another area's header nor main/MainComponent.h
-    (the layer_order test fails when one does); it asks the frame (AreaFrame below) or uses what
-    AreaContext hands it. No area pushes a sound-changing value to the engine itself: the project
+    (the layer_order test fails when one does); it asks the owning area through AreaContext::areas,
+    follows what others announce (AreaContext::announcements), asks the frame (AreaFrame below) only
+    what is the window's own, and carries the whole project to the engine through
+    AreaContext::engineSync. No area pushes a sound-changing value to the engine itself: the project
     tree's follower carries every such edit once.
 
     Thread: the message thread only. Long work runs on an area's own workers and posts back.

@@ -155,8 +155,8 @@ GenerationResultApply::GenerationResultApply (AppState& state, hxv::AudioEngine&
 juce::String GenerationResultApply::currentGenre() const
 {
     return facts.lastConcreteGenreId.isNotEmpty() ? facts.lastConcreteGenreId
-           : appState.getGenre().isNotEmpty() ? appState.getGenre()
-                                              : facts.genreId;
+           : appState.getGenre().isNotEmpty()     ? appState.getGenre()
+                                                  : facts.genreId;
 }
 
 void GenerationResultApply::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
