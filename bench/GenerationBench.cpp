@@ -2,6 +2,7 @@
 #include "backend/OSCBridge.h"
 #include "backend/PosixProcess.h"
 #include "engine/AudioEngine.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"
@@ -101,7 +102,7 @@ struct TimingForwarder : OSCBridge::Listener
 {
     explicit TimingForwarder (GenerationWorkflow& w) : workflow (w) {}
 
-    void backendConnectionChanged (bool c) override { workflow.backendConnectionChanged (c); }
+    void backendConnectionChanged (bool c) override { workflow.getConnection().backendConnectionChanged (c); }
     void generationAcknowledged (const juce::String& r, const juce::String& t) override { workflow.generationAcknowledged (r, t); }
     void generationProgressReceived (float p, const juce::String& s, const juce::String& m) override
     {
@@ -131,7 +132,8 @@ static void BM_GenerateToApplied (benchmark::State& state)
     engine.waitForSoundFontLoader();
 
     TimingHost host;
-    GenerationWorkflow workflow (appState, engine, host);
+    ProjectEngineSync engineSync (appState, engine);
+    GenerationWorkflow workflow (appState, engine, engineSync, host);
     workflow.setOutputFolder (folder.getChildFile ("output"));
     TimingForwarder forwarder (workflow);
 

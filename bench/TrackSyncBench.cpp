@@ -1,5 +1,5 @@
 #include "engine/AudioEngine.h"
-#include "main/generation/AudioTrackSync.h"
+#include "main/common/AudioTrackSync.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentLibraryChoices.h"
 #include "project/Identifiers.h"

@@ -80,7 +80,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
             }))
         statusText = "Server starting...";
 
-    areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend,
+    engineSync = std::make_unique<ProjectEngineSync> (appState, audioEngine);
+    engineSync->setStatusSink ([this] (const juce::String& text) { setStatusText (text); });
+    areaContext = std::make_unique<AreaContext> (AreaContext { appState, audioEngine, *backend, *engineSync,
                                                                frameSteps, areaPanels, songTimeline,
                                                                areaRequests, announcements });
     files = std::make_unique<FilesArea> (*areaContext);
@@ -99,8 +101,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     agent = std::make_unique<AgentArea> (*areaContext);
     regeneration = std::make_unique<RegenerationArea> (*areaContext, generation->getWorkflow());
     analysis = std::make_unique<ReferenceAnalysisArea> (*areaContext, generation->getWorkflow());
-    generation->getWorkflow().setConnectionNoticeSender (this);
-    generation->getWorkflow().getSessionSync().setLiveChains (&mix->getLiveChains());
+    generation->getWorkflow().getConnection().setConnectionNoticeSender (this);
+    engineSync->getSessionSync().setLiveChains (&mix->getLiveChains());
+    engineSync->setGenreSource ([this] { return generation->getWorkflow().getResultApply().currentGenre(); });
+    engineSync->setTrackFileLoadStarter ([this] (const TrackFileLoad& load) { instruments->startTrackFileLoad (load); });
     keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
                                                      audioEngine,
@@ -140,7 +144,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                  { return safeThis != nullptr && safeThis->keyCommands->keyPressed (key); });
     recording = std::make_unique<RecordingArea> (*areaContext, audioRecordAwaitingCountIn);
     fillAreaRequests();
-    frameSteps.followAnnouncements (announcements);
+    listenToAnnouncements();
 
     updateWorkspaceModes();
     resized();
@@ -316,7 +320,7 @@ void MainComponent::wirePromptPanel()
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
-            safeThis->generation->getWorkflow().requestGenres();
+            safeThis->generation->getWorkflow().getGenreLists().requestGenres();
     };
 }
 
@@ -453,7 +457,7 @@ void MainComponent::reportMissingAudioDevice()
                                     Palette::colour (Palette::warning));
 }
 
-void MainComponent::syncTracksToEngine() { generation->getWorkflow().syncTracksToEngine(); }
+void MainComponent::syncTracksToEngine() { engineSync->syncTracksToEngine(); }
 
 void MainComponent::updateWorkspaceModes()
 {

@@ -12,6 +12,7 @@
 #include "main/WindowControls.h"
 #include "main/agent/AgentArea.h"
 #include "main/common/ProjectEngineFollower.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/common/RegenerationRules.h"
 #include "main/generation/GenerationArea.h"
 #include "main/generation/ReferenceAnalysisArea.h"
@@ -347,6 +348,8 @@ private:
     /** Fills the panels every area sees, once they are made. */
     void fillAreaPanels();
     void fillAreaRequests();
+    /** The areas that follow what others announce, added in the order their steps run. */
+    void listenToAnnouncements();
     void wireTransportBar();
     void wirePromptPanel();
     void wireSidebarHandle();
@@ -365,10 +368,6 @@ private:
     void paintStatusStrip (juce::Graphics&, juce::Rectangle<int> strip);
 
     // Hand-overs that the frame's relays and the window itself call.
-    bool ensureBackendConnected (const juce::String& actionName);
-    bool hasSessionContentToKeep() const;
-    bool masterExportNeedsBounce (const juce::String& masterPath) const;
-    void pushFxChainsToEngine();
     void loadInstrumentCatalogueAndExpansions();
     void refreshInstrumentChoices();
     void startLibraryScan (bool force, bool showInStatus);
@@ -440,6 +439,8 @@ private:
     AreaPanels areaPanels;
     AreaRequests areaRequests;
     AreaAnnouncements announcements;
+    // The whole project's engine sync; every area uses it, so it outlives them.
+    std::unique_ptr<ProjectEngineSync> engineSync;
     std::unique_ptr<AreaContext> areaContext;
     std::unique_ptr<TransportComponent> transportBar;
     std::unique_ptr<PromptPanel> promptPanel;

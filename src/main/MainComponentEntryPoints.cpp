@@ -25,6 +25,20 @@ void MainComponent::fillAreaPanels()
     areaPanels.takeLanes = takeLanePanel.get();
 }
 
+void MainComponent::listenToAnnouncements()
+{
+    // Told in the order added, which is the order these steps have always run in: an opened file
+    // reaches the mixer, then the take lanes, then the window; an applied result shows in the chat,
+    // then regeneration and the takes follow it; a link that came up asks for the chat's listings
+    // before the library scans.
+    announcements.addListener (&mix->getAnnouncementListener());
+    announcements.addListener (&agent->getAnnouncementListener());
+    announcements.addListener (&regeneration->getAnnouncementListener());
+    announcements.addListener (&takes->getAnnouncementListener());
+    announcements.addListener (&instruments->getAnnouncementListener());
+    frameSteps.followAnnouncements (announcements);
+}
+
 void MainComponent::fillAreaRequests()
 {
     areaRequests.takes = takes.get();
@@ -69,11 +83,6 @@ void MainComponent::takeRendered (const juce::String& track, const juce::String&
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     takes->takeRendered (track, outputPath);
-}
-
-bool MainComponent::ensureBackendConnected (const juce::String& action)
-{
-    return generation->getWorkflow().ensureBackendConnected (action);
 }
 
 void MainComponent::prepareStemRequestForClip (int trackIndex, int audioTrackId, int clipIndex)
@@ -121,28 +130,13 @@ juce::String MainComponent::findLatestRecordedAudioClip() const { return stems->
 RecordingCommands& MainComponent::getRecording() noexcept { return recording->getCommands(); }
 
 //==============================================================================
-// The status line, and the session sync's steps.
+// The status line.
 
 void MainComponent::setStatusText (const juce::String& text)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     statusText = text;
     repaint();
-}
-
-bool MainComponent::hasSessionContentToKeep() const
-{
-    return generation->getWorkflow().getSessionSync().hasSessionContentToKeep();
-}
-
-bool MainComponent::masterExportNeedsBounce (const juce::String& masterPath) const
-{
-    return generation->getWorkflow().getSessionSync().masterExportNeedsBounce (masterPath);
-}
-
-void MainComponent::pushFxChainsToEngine()
-{
-    generation->getWorkflow().getSessionSync().pushFxChainsToEngine();
 }
 
 //==============================================================================

@@ -101,8 +101,9 @@ void MainComponent::trackNotesChanged (int trackIndex)
 
 void MainComponent::audioTracksChanged()
 {
+    // Not while the window is still making its areas: the first full sync follows them.
     if (generation != nullptr)
-        generation->getWorkflow().syncAudioTracks();
+        engineSync->syncAudioTracks();
 }
 
 void MainComponent::fxChainsChanged()

@@ -252,7 +252,7 @@ TEST (IntegrationGenerationRoad, ComingUpFetchesTheGenresOverBothChannels)
     ASSERT_TRUE (rig.start ([&]
                             {
                                 client = std::make_unique<JsonRpcClient> (rig.backend.getEndpoint());
-                                rig.app.workflow.setJsonRpcClient (client.get());
+                                rig.app.workflow.getGenreLists().setJsonRpcClient (client.get());
                             }))
         << rig.backend.getLog();
 
@@ -261,5 +261,5 @@ TEST (IntegrationGenerationRoad, ComingUpFetchesTheGenresOverBothChannels)
     EXPECT_EQ (rig.app.workflow.getStatusText(), "Ready");
     EXPECT_TRUE (util::parseJson (rig.recorder.lastText ("genres"))["genres"].isArray());
     EXPECT_TRUE (util::parseJson (rig.app.host.genrePacks[0])["genres"].isArray());
-    rig.app.workflow.setJsonRpcClient (nullptr);
+    rig.app.workflow.getGenreLists().setJsonRpcClient (nullptr);
 }

@@ -86,7 +86,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     project().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
         "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
     project().getUndoManager().clearUndoHistory();
-    window->getGeneration().getWorkflow().syncTracksToEngine();
+    window->syncTracksToEngine();
     testsupport::pumpMessages (50);
 
     EXPECT_EQ (subtitle (0), "Standard Kit") << "a drum track names its kit, not a melodic program";

@@ -215,7 +215,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
 
         // The tracks' slots load what they name, as for a song that lands.
         testsupport::pumpMessages (30);
-        first.window->getGeneration().getWorkflow().syncTracksToEngine();
+        first.window->syncTracksToEngine();
 
         for (size_t n = 0; n < index.size(); ++n)
         {

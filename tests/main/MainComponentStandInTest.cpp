@@ -282,8 +282,8 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
 {
     // The genre packs go over JSON-RPC; point the window's client at the stand-in.
     JsonRpcClient rpc (backend.getEndpoint());
-    window->getGeneration().getWorkflow().setJsonRpcClient (&rpc);
-    const juce::ScopeGuard detach { [this] { window->getGeneration().getWorkflow().setJsonRpcClient (nullptr); } };
+    window->getGeneration().getWorkflow().getGenreLists().setJsonRpcClient (&rpc);
+    const juce::ScopeGuard detach { [this] { window->getGeneration().getWorkflow().getGenreLists().setJsonRpcClient (nullptr); } };
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
     const juce::StringArray expected { "osc /agent/providers", "osc /agent/settings/get", "osc /agent/usage/get",

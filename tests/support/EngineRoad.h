@@ -3,7 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "main/common/ProjectEngineFollower.h"
 #include "main/common/SessionSync.h"
-#include "main/generation/AudioTrackSync.h"
+#include "main/common/AudioTrackSync.h"
 #include "project/ProjectState.h"
 
 namespace testsupport

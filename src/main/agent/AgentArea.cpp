@@ -2,10 +2,14 @@
 
 #include "agent/AgentActionBatch.h"
 #include "agent/AgentProjectSnapshot.h"
+#include "backend/GenerationResult.h"
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/BackendLink.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "state/SongTimeline.h"
+#include "state/AppState.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -57,7 +61,7 @@ void AgentArea::requestAgentChat (const AgentChatRequest& request)
         return;
 
     auto copy = request;
-    const auto genre = frame.getGenerationGenreId();
+    const auto genre = context.areas.generation->getGenerationGenreId();
 
     if (copy.genre.isEmpty())
         copy.genre = genre;
@@ -229,7 +233,7 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
 void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto chosenGenre = genre.isNotEmpty() ? genre : frame.getGenerationGenreId();
+    const auto chosenGenre = genre.isNotEmpty() ? genre : context.areas.generation->getGenerationGenreId();
     const bool tempoInRange = bpm >= 40 && bpm <= 240;
 
     appState.setBpmAndGenre (bpm, chosenGenre);
@@ -243,13 +247,13 @@ void AgentArea::applyChatTempoAndGenre (int bpm, const juce::String& genre)
     }
 
     if (genre.isNotEmpty())
-        frame.chooseGenre (genre);
+        context.areas.generation->chooseGenre (genre);
 }
 
 void AgentArea::followGenre (const juce::String& genre)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    frame.chooseGenre (genre);
+    context.areas.generation->chooseGenre (genre);
 
     if (panels.workspace != nullptr)
         panels.workspace->setGenreTheme (genre);
@@ -397,4 +401,29 @@ void AgentArea::agentBrowserInfoReceived (const juce::String& json)
     if (panels.workspace != nullptr)
         if (auto* browser = panels.workspace->getStudioBrowser())
             browser->applyBrowserInfo (json);
+}
+
+//==============================================================================
+void AgentArea::resultApplied (const GenerationResult& result, const AppliedGeneration&)
+{
+    showResultInChat (result, context.timeline.getSongSections());
+}
+
+void AgentArea::backendLinkChanged (bool up)
+{
+    auto* bridge = context.backend.getBridge();
+
+    if (! up || bridge == nullptr)
+        return;
+
+    // The project's id is its file's name without the extension.
+    const auto& path = appState.currentFile;
+    const auto projectFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    bridge->requestAgentProviders();
+    bridge->requestAgentSettings();
+    bridge->requestAgentUsage();
+    bridge->requestAgentMemory (projectFile.getFileNameWithoutExtension());
+    bridge->requestAgentRegistry();
+    bridge->requestAgentBrowserInfo();
 }

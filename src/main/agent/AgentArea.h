@@ -23,6 +23,7 @@
     Message thread only.
 */
 class AgentArea : public AgentRequests,
+                  private AreaAnnouncements::Listener,
                   private PromptPanel::Listener,
                   private VisualizationPanel::Listener
 {
@@ -71,7 +72,15 @@ public:
     void agentRegistryReceived (const juce::String& json);
     void agentBrowserInfoReceived (const juce::String& json);
 
+    /** What the frame adds to the announcements: an applied result shows in the chat, and a link
+        that came up asks for the chat's listings. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
+    // AreaAnnouncements::Listener
+    void resultApplied (const GenerationResult& result, const AppliedGeneration&) override;
+    void backendLinkChanged (bool up) override;
+
     // PromptPanel::Listener: the agent side. Generation, cancel and analysis are the frame's.
     void generateRequested (const juce::String&) override {}
     void cancelRequested() override {}

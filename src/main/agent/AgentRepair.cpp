@@ -86,8 +86,8 @@ void AgentArea::clearRepairOverlays()
 FeedbackDefaults AgentArea::feedbackDefaults() const
 {
     FeedbackDefaults defaults;
-    defaults.lastGenerationGenre = frame.getSongFacts().lastGenerationGenre;
-    defaults.currentGenreId = frame.getCurrentGenreId();
+    defaults.lastGenerationGenre = context.areas.generation->getSongFacts().lastGenerationGenre;
+    defaults.currentGenreId = context.areas.generation->getCurrentGenreId();
     defaults.projectName = projectNameOf (appState.currentFile);
     defaults.activeThreadId = panels.prompt != nullptr ? panels.prompt->getActiveThreadId() : juce::String();
     return defaults;
@@ -171,7 +171,7 @@ void AgentArea::handleHighlightedRepairReply (const PendingRepair& pending, cons
 
         if (connected && ! plan.range.isEmpty())
         {
-            frame.requestTargetedRegeneration (plan.range.lo, plan.range.hi, plan.tracks, plan.notes,
+            context.areas.regeneration->requestTargetedRegeneration (plan.range.lo, plan.range.hi, plan.tracks, plan.notes,
                                          payload.highlightedSections);
             return;
         }
@@ -189,7 +189,7 @@ void AgentArea::handleHighlightedRepairReply (const PendingRepair& pending, cons
 
     if (connected && ! pending.range.isEmpty())
     {
-        frame.requestTargetedRegeneration (pending.range.lo, pending.range.hi, payload.highlightedTracks,
+        context.areas.regeneration->requestTargetedRegeneration (pending.range.lo, pending.range.hi, payload.highlightedTracks,
                                      payload.opinionMarkdown, payload.highlightedSections);
         return;
     }
@@ -296,7 +296,7 @@ void AgentArea::dispatchVerifierRepair (const juce::String& reportJson)
     request.mode = "refine";
     request.message = prompt.isNotEmpty() ? prompt : juce::String ("Repair failing verifier gates in active arrangement");
     request.activePrompt = appState.getPrompt();
-    request.genre = report.genreId.isNotEmpty() ? report.genreId : frame.getCurrentGenreId();
+    request.genre = report.genreId.isNotEmpty() ? report.genreId : context.areas.generation->getCurrentGenreId();
     request.bpm = params.bpm;
     request.key = params.key;
     request.bars = appState.getBars();

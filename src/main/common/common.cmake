@@ -1,11 +1,15 @@
 orvane_sources(
     ArrangementSections.cpp
+    AudioTrackSync.cpp
     BackendPaths.cpp
     GenerationLog.cpp
+    InstrumentMatching.cpp
     ProjectEngineFollower.cpp
+    ProjectEngineSync.cpp
     ProjectMetadata.cpp
     RegenerationRules.cpp
     RenderReportSummary.cpp
+    ResultInstruments.cpp
     SessionSync.cpp
     TrackEngineSync.cpp
     TrackSources.cpp)

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "main/files/ExportCommands.h"
 #include "project/MidiImportJob.h"
 #include "ui/arrangement/AudioImportQueue.h"
@@ -8,8 +9,9 @@ FilesArea::FilesArea (AreaContext& context)
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
-      panels (context.panels),
       areas (context.areas),
+      engineSync (context.engineSync),
+      panels (context.panels),
       announcements (context.announcements),
       timeline (context.timeline),
       exports (std::make_unique<ExportCommands> (context.engine))

@@ -136,8 +136,10 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
-    const AreaPanels& panels;
+    // Set once every area is built: used only after the constructors.
     const AreaRequests& areas;
+    ProjectEngineSync& engineSync;
+    const AreaPanels& panels;
     AreaAnnouncements& announcements;
     SongTimeline& timeline;
 

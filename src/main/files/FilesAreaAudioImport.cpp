@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "main/common/GenerationLog.h"
 #include "main/common/TrackSources.h"
@@ -66,7 +67,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
         return;
     }
 
-    const auto imports = frame.getGenerationOutputFolder().getChildFile ("imports");
+    const auto imports = areas.generation->getGenerationOutputFolder().getChildFile ("imports");
     const juce::File target (copyAudioIntoImports (file.getFullPathName(), imports, copyIntoImports));
 
     if (target.getFullPathName().isEmpty() || ! target.existsAsFile())
@@ -91,7 +92,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
     project.addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
                           probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour, true);
 
-    frame.syncAudioTracks(); // with the project's chains
+    engineSync.syncAudioTracks(); // with the project's chains
 
     if (panels.workspace != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "main/files/ExportCommands.h"
 #include "state/AppState.h"
@@ -75,7 +76,7 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
 
     if (kind == Kind::master)
     {
-        folder = frame.getGenerationOutputFolder().getChildFile ("exports");
+        folder = areas.generation->getGenerationOutputFolder().getChildFile ("exports");
     }
 
     // The dialog opens in the folder it offers, which a new user does not have yet.
@@ -107,7 +108,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
         target.getParentDirectory().createDirectory();
         const auto masterPath = audioEngine.getLoadedAudioFilePath();
 
-        if (! frame.masterExportNeedsBounce (masterPath))
+        if (! engineSync.getSessionSync().masterExportNeedsBounce (masterPath))
         {
             const juce::File master (masterPath);
             const bool copied = target == master || master.copyFileTo (target);
@@ -129,7 +130,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
         }
 
         // The chain rebuilds still coalescing are made now, so the bounce plays the project's chains.
-        frame.pushFxChainsToEngine();
+        engineSync.getSessionSync().pushFxChainsToEngine();
     }
 
     // A second accepted dialog while a bounce runs is dropped; the start already refused it.

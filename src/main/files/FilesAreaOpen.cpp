@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/GenerationResult.h"
 #include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
@@ -68,7 +69,7 @@ void FilesArea::openFileRequested (const juce::File& file)
     if (kindOf (file) == FileKind::audio)
     {
         // Over a session the user chooses; otherwise what the file is decides.
-        if (frame.hasSessionContentToKeep())
+        if (engineSync.getSessionSync().hasSessionContentToKeep())
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Add as Audio Track (Keep Current Project)");
@@ -84,7 +85,7 @@ void FilesArea::openFileRequested (const juce::File& file)
                                         self->audioOpenMenuChosen (choice, file);
                                 });
         }
-        else if (classifyStudioFile (file, frame.getGenerationOutputFolder()) == 2)
+        else if (classifyStudioFile (file, areas.generation->getGenerationOutputFolder()) == 2)
         {
             auditionMasterReference (file);
         }
@@ -147,7 +148,7 @@ void FilesArea::filesDropped (const juce::StringArray& files)
 
 bool FilesArea::wouldLoseUnsavedWork() const
 {
-    return appState.hasUnsavedChanges() && frame.hasSessionContentToKeep();
+    return appState.hasUnsavedChanges() && engineSync.getSessionSync().hasSessionContentToKeep();
 }
 
 void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<void()> proceed)
@@ -297,7 +298,7 @@ void FilesArea::openAudioFile (const juce::File& file)
     if (hasTwin)
         readRenderMetadata (twin, metadata);
 
-    frame.rememberOpenedSong (hasTwin ? twin.getFullPathName() : juce::String(), metadata.prompt, metadata.genre,
+    areas.generation->rememberOpenedSong (hasTwin ? twin.getFullPathName() : juce::String(), metadata.prompt, metadata.genre,
                               metadata.key, metadata.mode);
 
     if (metadata.key.isNotEmpty())
@@ -309,7 +310,7 @@ void FilesArea::openAudioFile (const juce::File& file)
     if (metadata.tempo >= 40 && metadata.tempo <= 240)
         applyOpenedTempo (metadata.tempo);
 
-    frame.rememberPromptAtOpen (frame.getGenerationGenreId());
+    areas.generation->rememberPromptAtOpen (areas.generation->getGenerationGenreId());
 
     frame.setStatusText ("Loaded audio file/reference: " + shownName (file));
 
@@ -322,7 +323,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     // What the file says of itself (its key, genre and tempo) is no step of the user's to undo.
     const AppState::UnrecordedGenerationData opened (appState);
     const auto file = import.file;
-    const auto genreId = frame.getGenerationGenreId();
+    const auto genreId = areas.generation->getGenerationGenreId();
 
     GenerationResult scratch;
     scratch.midiPath = file.getFullPathName();
@@ -330,20 +331,20 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     RenderMetadata metadata;
     readRenderMetadata (file, metadata, &scratch);
 
-    frame.rememberOpenedSong (file.getFullPathName(), metadata.prompt, metadata.genre, metadata.key, metadata.mode);
+    areas.generation->rememberOpenedSong (file.getFullPathName(), metadata.prompt, metadata.genre, metadata.key, metadata.mode);
 
     if (metadata.key.isNotEmpty())
         appState.setKey (metadata.key);
 
-    frame.rememberPromptAtOpen (genreId);
+    areas.generation->rememberPromptAtOpen (genreId);
 
     // The tracks come from the file; the engine plays the project's own sequences.
     auto& project = appState.getProjectState();
     audioEngine.loadMidiFile (import.midi);
     project.applyMidiImport (std::move (import));
-    frame.applyResultInstruments (scratch);
-    frame.syncTracksToEngine();
     areas.instruments->autoAssignTrackInstruments ({});
+    engineSync.applyResultInstruments (scratch);
+    engineSync.syncTracksToEngine();
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();

@@ -1,5 +1,6 @@
 #include "main/files/FilesArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/GenerationResult.h"
 #include "engine/AudioEngine.h"
 #include "main/EngineMidiRefresh.h"
@@ -66,7 +67,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
                                              return;
 
                                          self->projectLoadInProgress = false;
-                                         self->frame.getMidiRefresh().setHeld (self->frame.isMidiRefreshHeldByGeneration());
+                                         self->frame.getMidiRefresh().setHeld (self->areas.generation->isMidiRefreshHeld());
                                          self->appState.modified = false;
                                          self->appState.getProjectState().setDirty (false);
                                      });
@@ -87,7 +88,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     if (panels.fxChain != nullptr)
         panels.fxChain->reloadChainsFromProject();
 
-    frame.syncTracksToEngine();
+    engineSync.syncTracksToEngine();
 
     // The mastered file: the state's, else the one the project names (beside the project when relative).
     juce::File master = fileFromBackendPathOrNone (appState.getAudioPath());
@@ -172,7 +173,7 @@ void FilesArea::onProjectReset()
     if (panels.fxChain != nullptr)
         panels.fxChain->reloadChainsFromProject();
 
-    frame.syncTracksToEngine();
+    engineSync.syncTracksToEngine();
 
     const int firstActive = audioEngine.getActivePadTrack();
     const int secondActive = audioEngine.getPadDeckTrack();
@@ -216,7 +217,7 @@ void FilesArea::showOpenedSongSections()
 {
     // The opened file is the song now: its report, or a form over its length, replaces the
     // sections of whatever was open before.
-    currentMidiFilePath = frame.getSongFacts().midiPath;
+    currentMidiFilePath = areas.generation->getSongFacts().midiPath;
     GenerationResult opened;
     opened.midiPath = currentMidiFilePath;
     timeline.setSongSections (readProjectSections (&opened));

@@ -6,6 +6,7 @@
 #include "main/EngineMidiRefresh.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/BackendPaths.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/common/ProjectMetadata.h"
 #include "main/common/RenderReportSummary.h"
 #include "state/SongTimeline.h"
@@ -38,17 +39,18 @@ GenerationArea::GenerationArea (AreaContext& context)
     : appState (context.appState),
       engine (context.engine),
       frame (context.frame),
+      areas (context.areas),
+      announcements (context.announcements),
       backend (context.backend),
       panels (context.panels),
-      areas (context.areas),
       timeline (context.timeline),
-      workflow (context.appState, context.engine, *this)
+      workflow (context.appState, context.engine, context.engineSync, *this)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        workflow.setJsonRpcClient (&panels.prompt->getRpcClient());
+        workflow.getGenreLists().setJsonRpcClient (&panels.prompt->getRpcClient());
 
-    workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
+    context.engineSync.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
     // A new song lands through an import that cannot be undone, so unsaved edits are asked about
     // first. A song's import clears the history, so an empty history means nothing was edited since
@@ -78,7 +80,7 @@ GenerationArea::GenerationArea (AreaContext& context)
             [weakThis = juce::WeakReference<GenerationArea> (this)] (const GenreMix& mix, bool active)
         {
             if (auto* self = weakThis.get())
-                self->workflow.onGenreMixChanged (mix, active);
+                self->workflow.getGenreLists().onGenreMixChanged (mix, active);
         };
         currentGenreId = selector->getCurrentGenreId();
     }
@@ -141,7 +143,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
 {
     currentGenreId = genreId;
     workflow.setGenreId (genreId);
-    frame.syncLibraryGenreFilter();
+    areas.instruments->syncLibraryGenreFilter();
     panels.workspace->setGenreTheme (genreId);
     panels.fxChain->applyChainPreset (genreId);
 
@@ -177,7 +179,7 @@ void GenerationArea::genresReceived (const juce::String& json)
         self->panels.genreSelector->loadCatalogueFromResponse (json);
         self->currentGenreId = self->panels.genreSelector->getCurrentGenreId();
         self->workflow.setGenreId (self->currentGenreId);
-        self->frame.syncLibraryGenreFilter();
+        self->areas.instruments->syncLibraryGenreFilter();
     });
 }
 
@@ -186,7 +188,7 @@ void GenerationArea::chooseGenre (const juce::String& genre)
     ORVANE_ASSERT_MESSAGE_THREAD;
     currentGenreId = genre;
     workflow.setGenreId (genre);
-    frame.syncLibraryGenreFilter();
+    areas.instruments->syncLibraryGenreFilter();
 
     if (panels.genreSelector != nullptr)
         panels.genreSelector->selectGenre (genre);
@@ -223,7 +225,7 @@ void GenerationArea::syncGenreToPromptPanel()
 //==============================================================================
 void GenerationArea::applyGlobalControls (const juce::var& controls)
 {
-    if (! workflow.ensureBackendConnected ("Apply global controls"))
+    if (! workflow.getConnection().ensureBackendConnected ("Apply global controls"))
         return;
 
     workflow.getBridge()->setControlOverrides (controls);
@@ -232,7 +234,7 @@ void GenerationArea::applyGlobalControls (const juce::var& controls)
 
 void GenerationArea::clearGlobalControls (const juce::StringArray& keys)
 {
-    if (! workflow.ensureBackendConnected ("Clear global controls"))
+    if (! workflow.getConnection().ensureBackendConnected ("Clear global controls"))
         return;
 
     workflow.getBridge()->clearControlOverrides (keys);
@@ -328,7 +330,7 @@ juce::String GenerationArea::backendNotComing()
 
 bool GenerationArea::claimBackendError (int code, const juce::String& message)
 {
-    return frame.claimBackendError (code, message);
+    return areas.instruments->claimBackendError (code, message);
 }
 
 bool GenerationArea::isInstrumentScanRunning()
@@ -345,12 +347,13 @@ void GenerationArea::instrumentScanProgress (float percent, const juce::String& 
 void GenerationArea::generationResultApplied (const GenerationResult& result,
                                               const AppliedGeneration& applied)
 {
-    // Loads started for the tracks this result replaced must not land on the new ones.
-    frame.dropStartedTrackLoads();
+    // Asked first, before anything shows the new tracks: loads started for the tracks this result
+    // replaced must not land on the new ones, and the tracks get the result's instruments.
+    areas.instruments->noteTracksReplaced();
     {
         const juce::ScopedValueSetter<bool> applying (applyingResult, true);
         areas.instruments->autoAssignTrackInstruments (result.genre);
-        frame.applyResultTrackPresets (result.synthMacros);
+        areas.instruments->applyResultTrackPresets (result.synthMacros);
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
@@ -358,7 +361,6 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
 
     renderReportSummary = RenderReport::buildSummary (result);
     frame.showResultSections (result);
-    frame.showResultInChat (result);
 
     if (applied.regeneration && panels.transport != nullptr)
         panels.transport->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));
@@ -372,8 +374,8 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
     panels.mixer->rebuildStrips();
     areas.mix->updateMasterReferenceState (false);
     areas.takes->refreshTakeLanes (result.takes, false);
-    frame.noteRegenerationResult (result, applied);
-    frame.importGeneratedTakes (result.takes);
+    // The chat, regeneration and takes follow, in that order.
+    announcements.announceResultApplied (result, applied);
     // Closes the overlay now that the result is in, unless the user is reading a sponsor card.
     panels.progressOverlay->showSongReady();
     frame.repaintFrame();
@@ -395,7 +397,7 @@ void GenerationArea::showResultInViews (const GenerationResult& result, const Ap
     }
 
     if (const auto midi = fileFromPath (result.midiPath); midi.existsAsFile())
-        frame.loadResultMidiIntoWorkspace (midi);
+        areas.mix->loadResultMidiIntoWorkspace (midi);
 
     workspace->setBpm (applied.tempo);
     workspace->setGenreTheme (result.genre);

@@ -16,8 +16,8 @@ struct GenerationSummary;
 /** The road from a prompt to a song, as the main window drives it: it owns the generation workflow
     and is its host, keeps what the song in hand said of itself and the genre the next request uses,
     answers the progress overlay, the genre selector and the generation controls, and shows an
-    applied result in the views. What a result means for the other areas (instruments, takes, the
-    chat, regeneration) it asks of the frame. The frame hands over the prompt panel's generate and
+    applied result in the views. The result's instruments it asks of the instruments area first;
+    what the result means for the chat, regeneration and takes it announces. The frame hands over the prompt panel's generate and
     cancel and the backend's generation notices. Message thread only.
 */
 class GenerationArea : public GenerationRequests,
@@ -35,22 +35,32 @@ public:
     ControlsPanel::Listener& getControlsPanelListener() noexcept { return *this; }
 
     //==============================================================================
-    /** What the song in hand said of itself when it was generated or opened. */
-    const SongFacts& getSongFacts() const noexcept { return song; }
-    void setSongFacts (const SongFacts& facts) { song = facts; }
-    /** What an opened file said of itself, for the next requests and regenerations. */
+    // GenerationRequests: what the other areas ask of this one.
+    bool ensureBackendConnected (const juce::String& action) override
+    {
+        return workflow.getConnection().ensureBackendConnected (action);
+    }
+    const SongFacts& getSongFacts() const noexcept override { return song; }
+    void setSongFacts (const SongFacts& facts) override { song = facts; }
+    juce::String getLastGenerationGenre() const override { return song.lastGenerationGenre; }
+    const juce::String& getPromptAtLastResult() const override { return song.promptAtLastResult; }
+    const juce::String& getLastKey() const override { return song.key; }
+    juce::String getLastPrompt() const override { return workflow.getLastPrompt(); }
+    juce::String getGenerationGenreId() const override { return workflow.getGenreId(); }
+    juce::File getGenerationOutputFolder() const override { return workflow.getOutputFolder(); }
     void rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
-                             const juce::String& genre, const juce::String& key, const juce::String& mode);
-    /** The composer's text and the genre the opened song stands for. */
-    void rememberPromptAtOpen (const juce::String& genreId);
+                             const juce::String& genre, const juce::String& key, const juce::String& mode) override;
+    void rememberPromptAtOpen (const juce::String& genreId) override;
+    /** The selector's genre, "auto" when none is chosen. */
+    const juce::String& getCurrentGenreId() const noexcept override { return currentGenreId; }
+    bool isApplyingResult() const noexcept override { return applyingResult; }
+    void assignResultTrackInstruments (const juce::String& genre) override;
+    /** Set while a result replaces the project's MIDI. */
+    bool isMidiRefreshHeld() const noexcept override { return workflow.getResultApply().isMidiRefreshHeld(); }
+    void chooseGenre (const juce::String& genre) override;
+
     /** The render report summary of the result applied last. */
     const juce::String& getRenderReportSummary() const noexcept { return renderReportSummary; }
-    /** The selector's genre, "auto" when none is chosen. */
-    const juce::String& getCurrentGenreId() const noexcept { return currentGenreId; }
-    /** A result is being applied: the instruments it loads are no user's choice. */
-    bool isApplyingResult() const noexcept { return applyingResult; }
-    /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
-    void assignResultTrackInstruments (const juce::String& genre);
 
     //==============================================================================
     // The panels' requests; the frame's entry points of the same names hand over here.
@@ -63,8 +73,6 @@ public:
     void genreChanged (const juce::String& genreId, const GenrePackInfo& pack) override;
     /** The backend's genre list (and the packs of "genre/list_packs") fill the selector. */
     void genresReceived (const juce::String& json);
-    /** The genre the next request uses: the workflow, the library filter and the selector follow. */
-    void chooseGenre (const juce::String& genre);
     /** The selector's genre and the tempo as the prompt panel's context. */
     void syncGenreToPromptPanel() override;
     void applyGlobalControls (const juce::var& controls) override;
@@ -76,7 +84,7 @@ public:
 
     //==============================================================================
     // The backend's generation notices, handed over by the frame's bridge listener.
-    void backendConnectionChanged (bool connected) { workflow.backendConnectionChanged (connected); }
+    void backendConnectionChanged (bool connected) { workflow.getConnection().backendConnectionChanged (connected); }
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message)
     {
         workflow.generationProgressReceived (percent, step, message);
@@ -94,8 +102,6 @@ public:
     {
         workflow.schemaVersionWarning (clientVersion, serverVersion, message);
     }
-    /** Set while a result replaces the project's MIDI. */
-    bool isMidiRefreshHeld() const noexcept { return workflow.isMidiRefreshHeld(); }
 
 private:
     // GenerationWorkflow::Host
@@ -109,18 +115,15 @@ private:
     void armedOverridesChanged() override { frame.showArmedOverrides(); }
     void reconnectBackend() override { frame.reconnectBackend(); }
     juce::String backendNotComing() override;
-    void backendLinkUp() override { frame.backendLinkUp(); }
+    void backendLinkUp() override { announcements.announceBackendLinkChanged (true); }
+    void backendLinkDown() override { announcements.announceBackendLinkChanged (false); }
     void genrePacksReceived (const juce::String& json) override { genresReceived (json); }
     void setPromptPanelStatus (const juce::String& title, const juce::String& text) override;
     bool claimBackendError (int code, const juce::String& message) override;
     bool isInstrumentScanRunning() override;
     void instrumentScanProgress (float percent, const juce::String& message) override;
-    bool instrumentScanShowsInStatus() override { return frame.instrumentScanShowsInStatus(); }
-    void instrumentScanFailed (const juce::String& message) override { frame.instrumentScanFailed (message); }
-    TrackFileLoadStarter trackFileLoadStarter() override
-    {
-        return [&frame = frame] (const TrackFileLoad& load) { frame.startTrackInstrumentFileLoad (load); };
-    }
+    bool instrumentScanShowsInStatus() override { return areas.instruments->instrumentScanShowsInStatus(); }
+    void instrumentScanFailed (const juce::String& message) override { areas.instruments->instrumentScanFailed (message); }
     void generationResultApplied (const GenerationResult&, const AppliedGeneration&) override;
     bool isProgressOverlayInBackground() override;
     bool isProgressOverlayShowingFinished() override;
@@ -137,9 +140,11 @@ private:
     AppState& appState;
     hxv::AudioEngine& engine;
     AreaFrame& frame;
+    // Set once every area is built: used only after the constructors.
+    const AreaRequests& areas;
+    AreaAnnouncements& announcements;
     BackendLink& backend;
     const AreaPanels& panels;
-    const AreaRequests& areas;
     SongTimeline& timeline;
     SongFacts song;
     juce::String currentGenreId { "auto" };

@@ -1,6 +1,5 @@
 #include "main/generation/GenerationWorkflow.h"
 
-#include "backend/GenreMix.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
@@ -9,27 +8,17 @@
 #include "main/generation/TaskStatusPoll.h"
 #include "util/Json.h"
 
-// Generate and cancel, the connection guard, the genre lists and mixes, and the poll's start.
+// Generate and cancel, and the poll's start.
 
-namespace
-{
-constexpr int reconnectSpacingMs = 1000;
-} // namespace
-
-void RegenerationBookkeeping::clear()
-{
-    inFlight = false;
-    isRepair = false;
-    repairPending = false;
-    repairCard = false;
-    pendingTracks.clearQuick();
-    pendingSections.clearQuick();
-    pendingTracks.minimiseStorageOverheads();
-    pendingSections.minimiseStorageOverheads();
-}
-
-GenerationWorkflow::GenerationWorkflow (AppState& state, hxv::AudioEngine& audioEngine, Host& owner)
-    : appState (state), engine (audioEngine), host (owner), sessionSync (state, audioEngine)
+GenerationWorkflow::GenerationWorkflow (AppState& state, hxv::AudioEngine& audioEngine, ProjectEngineSync& sync,
+                                        Host& owner)
+    : appState (state),
+      host (owner),
+      resultApply (state, audioEngine, sync, facts, [this] (const juce::String& text) { setStatus (text); }, owner),
+      genreLists ([this] { return connection.isBackendConnected(); },
+                  [this] (const juce::String& text) { setStatus (text); }, owner),
+      connection (state, [this] { return now(); }, [this] (const juce::String& text) { setStatus (text); },
+                  [this] { genreLists.requestGenres(); }, owner)
 {
     ensureLoopbackBypassesProxy();
 }
@@ -46,7 +35,14 @@ juce::int64 GenerationWorkflow::now() const
     return clock ? clock() : juce::Time::currentTimeMillis();
 }
 
-juce::File GenerationWorkflow::outputFolder() const
+void GenerationWorkflow::setBridge (OSCBridge* newBridge) noexcept
+{
+    bridge = newBridge;
+    genreLists.setBridge (newBridge);
+    connection.setBridge (newBridge);
+}
+
+juce::File GenerationWorkflow::getOutputFolder() const
 {
     return outputFolderOverride != juce::File() ? outputFolderOverride : appState.getOutputFolder();
 }
@@ -75,8 +71,8 @@ juce::String GenerationWorkflow::getGenerationTrace() const
 //==============================================================================
 void GenerationWorkflow::markRequestSent (const juce::String& requestId, bool newGeneration)
 {
-    regeneration.inFlight = false;
-    regeneration.isRepair = false;
+    facts.regeneration.inFlight = false;
+    facts.regeneration.isRepair = false;
     generationState = GenerationState::requested;
     pendingRequestId = requestId;
     pendingTaskId = {};
@@ -96,7 +92,7 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
     if (appState.isGenerating())
         return;
 
-    if (! ensureBackendConnected ("Generate"))
+    if (! connection.ensureBackendConnected ("Generate"))
         return;
 
     host.clearRepairedBars();
@@ -110,7 +106,7 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
     GenerationRequest request;
     request.requestId = makeRequestId();
     request.prompt = prompt;
-    request.genre = genreId;
+    request.genre = facts.genreId;
 
     const int promptTempo = tempoFromPrompt (prompt);
     request.bpm = promptTempo > 0 ? promptTempo : appState.getBpm();
@@ -129,14 +125,14 @@ void GenerationWorkflow::generateRequested (const juce::String& promptText)
 
     // The project takes the prompt with the song; a cancelled or failed request leaves it the old one's.
     if (prompt.isNotEmpty())
-        lastPrompt = prompt;
+        facts.lastPrompt = prompt;
 
-    requestedPrompt = prompt;
+    facts.requestedPrompt = prompt;
 
-    if (const auto trimmedGenre = genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
-        lastConcreteGenreId = trimmedGenre;
+    if (const auto trimmedGenre = facts.genreId.trim(); trimmedGenre.isNotEmpty() && ! trimmedGenre.equalsIgnoreCase ("auto"))
+        facts.lastConcreteGenreId = trimmedGenre;
 
-    const auto folder = outputFolder();
+    const auto folder = getOutputFolder();
     folder.createDirectory();
     request.outputDir = folder.getFullPathName();
     appendGenerateLogLine (folder, request.requestId, prompt);
@@ -170,8 +166,8 @@ void GenerationWorkflow::cancelRequested()
     appState.setGenerating (false);
 
     // What a regeneration asks about from now on is the song in the project, not the request.
-    lastPrompt = appState.getPrompt();
-    regeneration.clear();
+    facts.lastPrompt = appState.getPrompt();
+    facts.regeneration.clear();
     host.clearArrangementSectionHighlight();
     host.clearRegeneratingBars();
 
@@ -191,92 +187,6 @@ void GenerationWorkflow::backgroundRequested (bool always)
 }
 
 //==============================================================================
-bool GenerationWorkflow::ensureBackendConnected (const juce::String& actionName)
-{
-    // Up means Connected, Generating or a cancel on its way.
-    if (bridge != nullptr && bridge->isConnected())
-        return true;
-
-    const auto t = now();
-
-    if (t - lastReconnectAttemptMs > reconnectSpacingMs)
-    {
-        lastReconnectAttemptMs = t;
-        host.reconnectBackend();
-        host.repaintRequested();
-    }
-
-    // Waiting is only true while a server is on its way.
-    if (const auto why = host.backendNotComing(); why.isNotEmpty())
-        setStatus (actionName + " unavailable: no backend is running - " + why);
-    else
-        setStatus (actionName + " (waiting for server connection...)");
-
-    return false;
-}
-
-void GenerationWorkflow::requestGenres()
-{
-    if (bridge != nullptr && backendConnected)
-        bridge->requestGenres();
-
-    if (rpcClient != nullptr)
-        rpcClient->listGenrePacks ([weak = juce::WeakReference<GenerationWorkflow> (this)] (const JsonRpcResponse& r)
-                                   {
-                                       if (auto* self = weak.get())
-                                           self->onGenrePacksReply (r);
-                                   });
-}
-
-void GenerationWorkflow::onGenrePacksReply (const JsonRpcResponse& response)
-{
-    if (response.ok && response.result.getDynamicObject() != nullptr)
-        host.genrePacksReceived (util::toJson (response.result, true));
-}
-
-void GenerationWorkflow::onGenreMixChanged (const GenreMix& mix, bool active)
-{
-    if (! active)
-    {
-        setStatus ("Genre mix cleared");
-        host.syncGenreToPromptPanel();
-        host.setPromptPanelStatus ("Genre Mix", "Cleared - single genre mode");
-        return;
-    }
-
-    const auto label = mix.displayName.isNotEmpty() ? mix.displayName : mix.baseGenre;
-    setStatus ("Genre mix active: " + label);
-    host.syncGenreToPromptPanel();
-    host.setPromptPanelStatus ("Genre Mix", "Composing " + label + "...");
-
-    if (rpcClient != nullptr)
-        rpcClient->composeGenreMix (mix, [weak = juce::WeakReference<GenerationWorkflow> (this), label] (const JsonRpcResponse& r)
-                                    {
-                                        if (auto* self = weak.get())
-                                            self->onGenreMixPreviewReply (r, label);
-                                    });
-}
-
-void GenerationWorkflow::onGenreMixPreviewReply (const JsonRpcResponse& response, const juce::String& label)
-{
-    if (response.ok && response.result.getDynamicObject() != nullptr)
-    {
-        auto name = response.result.getProperty ("display_name", {}).toString();
-
-        if (name.isEmpty())
-            name = label;
-
-        setStatus ("Genre mix ready: " + name);
-        host.setPromptPanelStatus ("Genre Mix", "Ready: " + name);
-    }
-    else if (response.errorMessage.isNotEmpty())
-    {
-        // The mix stays active and travels with the next request all the same.
-        setStatus ("Genre mix preview offline: " + label);
-        host.setPromptPanelStatus ("Genre Mix", "Active locally: " + label);
-    }
-}
-
 //==============================================================================
 void GenerationWorkflow::timerTick()
 {

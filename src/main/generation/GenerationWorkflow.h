@@ -1,11 +1,12 @@
 #pragma once
 
-/*  Prompt to song.
+/*  Prompt to song: the request cycle.
 
     What it is for: one generation at a time, from the request through the backend's acknowledgement,
-    progress and result (or its task poll when OSC replies are lost) to the song applied to the
-    project and the engine; with the connection guard, the genre lists and the session sync of the
-    engine's chains and audio tracks. GenerationArea owns it and is its host.
+    progress and result (or its task poll when OSC replies are lost) to the hand-over of the result
+    to its apply steps (GenerationResultApply). It owns those, the connection guard
+    (BackendConnectionGuard) and the genre lists (GenreLists); GenerationArea owns it and is the host
+    of all four. The engine sync it asks of the frame's ProjectEngineSync.
 
     What it must never do: apply a request's result twice, take a failed result for a song, apply a
     late result of a cancelled request, or end the running generation on an error that is not its own.
@@ -14,25 +15,21 @@
     dropped once the workflow is gone.
 */
 
-#include "state/AppState.h"
 #include "backend/GenerationResult.h"
-#include "main/generation/AudioTrackSync.h"
 #include "main/common/GenerationState.h"
-#include "main/common/SessionSync.h"
-#include "main/common/TrackEngineSync.h"
+#include "main/generation/BackendConnectionGuard.h"
+#include "main/generation/GenerationResultApply.h"
+#include "main/generation/GenreLists.h"
+#include "state/AppState.h"
 #include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
-#include <map>
 
-class JsonRpcClient;
 class OSCBridge;
-struct GenreMix;
-struct JsonRpcResponse;
+class ProjectEngineSync;
 struct TaskPollReply;
 
 namespace hxv
@@ -52,62 +49,21 @@ struct GenerateInputs
     juce::String selectedInstrumentPath;
 };
 
-/** What applying a result did, for the views that show it. */
-struct AppliedGeneration
-{
-    juce::String shownFile;             // the mastered reference when it exists, else the MIDI file
-    bool masteredReferenceLoaded = false;
-    bool regeneration = false;
-    juce::String repairedBarsLabel;     // "REPAIRED BARS 5-8 [Bass]: 3 notes updated" for a regeneration
-    juce::String regenerationMessage;   // "Regenerated bars 5-8 [Bass] (3 notes updated) cleanly!"
-    int repairedStartBar = 0;           // the regenerated bars, 0-based with an exclusive end
-    int repairedEndBar = 0;
-    juce::StringArray repairedTracks;
-    bool offerRevert = false;           // the regeneration's card offers Revert
-    juce::String headerMode;            // "Backend mastered reference", "Dry MIDI fallback", ...
-    int tempo = 0;                      // the tempo the views show, 40..240
-};
-
-/** The regeneration in flight, as the regeneration flow leaves it for the apply step. */
-struct RegenerationBookkeeping
-{
-    bool inFlight = false;
-    bool isRepair = false;
-    bool repairPending = false;
-    bool repairCard = false;
-    int pendingStartBar = 0;            // 0-based
-    int pendingEndBar = 0;              // exclusive
-    juce::StringArray pendingTracks;
-    juce::StringArray pendingSections;
-
-    void clear();
-};
-
-/**
-    One generation from the prompt to a song in the project and the engine: the request, its
-    acknowledgement, progress, result and errors, the task poll that still brings the result when
-    OSC replies are lost, the connection guard and the genre lists.
-
-    Each request's result is applied at most once, whichever way it comes; a result that reports
-    failure is an error on every path; a late result of a cancelled request is dropped; and only an
-    error that belongs to the running generation ends it.
-
-    The owner forwards the bridge's notices and its timer tick, and tells it about a new bridge.
-    Everything runs on the message thread; posted steps are dropped once the workflow is gone.
-*/
+/** One generation from the prompt to a song: the request, its acknowledgement, progress, result
+    and errors, and the task poll that still brings the result when OSC replies are lost. The owner
+    forwards the bridge's notices and its timer tick, and tells it about a new bridge. */
 class GenerationWorkflow
 {
 public:
-    /** What the workflow needs of the window. Every operation has an empty default. */
-    class Host
+    /** What the workflow and its parts need of the window: each part's own host, and the request
+        cycle's steps below. Every operation has an empty default. */
+    class Host : public BackendConnectionGuard::Host,
+                 public GenreLists::Host,
+                 public GenerationResultApply::Host
     {
     public:
-        virtual ~Host() = default;
-
         /** The status line reads the text now. */
         virtual void statusTextChanged (const juce::String& /*statusText*/) {}
-        /** The header's generation trace or another painted state changed. */
-        virtual void repaintRequested() {}
         virtual void showWarningBox (const juce::String& /*title*/, const juce::String& /*message*/) {}
 
         /** Runs before each request; the auto prompt is needed only when wantsAutoPrompt is set,
@@ -119,17 +75,6 @@ public:
         virtual void clearRegeneratingBars() {}
         virtual void armedOverridesChanged() {}
 
-        /** Replaces the bridge by a new one and starts its connection; the owner then calls setBridge. */
-        virtual void reconnectBackend() {}
-        /** Why no server is to be expected until the user acts (what is missing, or the command
-            to start it by hand); empty while one is starting or restarting. */
-        virtual juce::String backendNotComing() { return {}; }
-        /** The link came up: the agent requests go out here, and the instrument scan starts. */
-        virtual void backendLinkUp() {}
-        virtual void genrePacksReceived (const juce::String& /*json*/) {}
-        virtual void syncGenreToPromptPanel() {}
-        virtual void setPromptPanelStatus (const juce::String& /*title*/, const juce::String& /*text*/) {}
-
         /** An error another waiting operation (comp render, expansion resolve) takes; true when taken. */
         virtual bool claimBackendError (int /*code*/, const juce::String& /*message*/) { return false; }
         virtual bool isInstrumentScanRunning() { return false; }
@@ -137,52 +82,28 @@ public:
         /** False while a scan runs in the background that only the library shows. */
         virtual bool instrumentScanShowsInStatus() { return true; }
         virtual void instrumentScanFailed (const juce::String& /*message*/) {}
-        /** What runs the tracks' instrument-file loads off the message thread; none runs them in the sync. */
-        virtual TrackFileLoadStarter trackFileLoadStarter() { return {}; }
-
-        /** The views follow a result now in the project and the engine: sections, audit, studio
-            folder, tempo, header, stem roles, mixer, reference state, take lanes, overlay. */
-        virtual void generationResultApplied (const GenerationResult&, const AppliedGeneration&) {}
-        virtual bool isProgressOverlayInBackground() { return false; }
-        virtual bool isProgressOverlayShowingFinished() { return false; }
-        virtual void showGenerationSummaryFor (const GenerationResult&) {}
-        /** While held, project changes must not rebuild the engine's MIDI: a result replaces it. */
-        virtual void midiRefreshHoldChanged (bool /*held*/) {}
     };
 
-    GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, Host& host);
+    GenerationWorkflow (AppState& appState, hxv::AudioEngine& engine, ProjectEngineSync& engineSync, Host& host);
     ~GenerationWorkflow();
 
     //==============================================================================
-    void setBridge (OSCBridge* newBridge) noexcept { bridge = newBridge; }
+    BackendConnectionGuard& getConnection() noexcept { return connection; }
+    GenreLists& getGenreLists() noexcept { return genreLists; }
+    GenerationResultApply& getResultApply() noexcept { return resultApply; }
+    const BackendConnectionGuard& getConnection() const noexcept { return connection; }
+    const GenerationResultApply& getResultApply() const noexcept { return resultApply; }
+
+    void setBridge (OSCBridge* newBridge) noexcept;
     OSCBridge* getBridge() const noexcept { return bridge; }
-    /** The prompt panel's JSON-RPC client, for the genre packs and genre mixes; may be null. */
-    void setJsonRpcClient (JsonRpcClient* client) noexcept { rpcClient = client; }
     /** Where "get_status" goes; the backend's port 8765 by default. */
     void setTaskPollEndpoint (const juce::String& endpoint) { taskPollEndpoint = endpoint; }
     /** Replaces the backend output folder search; tests pass a temporary folder. */
     void setOutputFolder (const juce::File& folder) { outputFolderOverride = folder; }
     /** Where the backend writes a request's files: the override, else the backend output folder. */
-    juce::File getOutputFolder() const { return outputFolder(); }
+    juce::File getOutputFolder() const;
     /** Replaces the wall clock in milliseconds. */
     void setClock (std::function<juce::int64()> newClock);
-    /** The AppState listener that heard a link change from the bridge itself and so is not told again. */
-    void setConnectionNoticeSender (AppState::Listener* listener) noexcept { connectionNoticeSender = listener; }
-    /** The project-metadata record beside a MIDI file (void when none), which a result's instrument
-        lists fall back to when it has none of its own. */
-    void setProjectMetadataLookup (std::function<juce::var (const juce::String& midiPath)> lookup)
-    {
-        projectMetadataLookup = std::move (lookup);
-    }
-    /** Gives a result's listed instruments, then its instrument patches, to the placeholder tracks:
-        what runs after a result's MIDI is loaded unless other steps were set. */
-    void applyResultInstruments (const GenerationResult& result);
-    /** Makes the engine match the project: every MIDI track's slot and instrument, the audio tracks
-        with their clips, and every effect chain. Shows what could not load in the status line. */
-    void syncTracksToEngine();
-    /** The audio tracks, their clips and chains only, for a track or clip that appeared. */
-    void syncAudioTracks();
-    SessionSync& getSessionSync() noexcept { return sessionSync; }
 
     //==============================================================================
     // Commands
@@ -191,20 +112,15 @@ public:
     /** The progress overlay went to the background; with always set (a sponsor link) the status
         changes even when no generation runs. */
     void backgroundRequested (bool always = false);
-    /** True when the link is up; otherwise starts a reconnect (at most once a second), shows the
-        action as waiting and returns false. */
-    bool ensureBackendConnected (const juce::String& actionName);
-    void requestGenres();
-    void onGenreMixChanged (const GenreMix& mix, bool active);
     /** The owner's 33 ms tick: starts the task poll when it is due. */
     void timerTick();
 
-    void setGenreId (const juce::String& id) { genreId = id; }
+    void setGenreId (const juce::String& id) { facts.genreId = id; }
     /** What an opened file said its prompt and genre were; empty texts clear them. */
     void setLastPromptAndGenre (const juce::String& prompt, const juce::String& concreteGenre)
     {
-        lastPrompt = prompt;
-        lastConcreteGenreId = concreteGenre;
+        facts.lastPrompt = prompt;
+        facts.lastConcreteGenreId = concreteGenre;
     }
     void setNextGenerateOverrides (const juce::var& overrides) { nextGenerateOverrides = overrides; }
     void setNextRegenerateOverrides (const juce::var& overrides) { nextRegenerateOverrides = overrides; }
@@ -219,16 +135,12 @@ public:
                                bool repair, bool offerRevert);
 
     //==============================================================================
-    // Notices forwarded from the bridge listener
+    // Notices forwarded from the bridge listener (the link change goes to getConnection())
     void generationAcknowledged (const juce::String& requestId, const juce::String& taskId);
     void generationProgressReceived (float percent, const juce::String& step, const juce::String& message);
     void generationCompleted (const GenerationResult& result);
     void backendErrorReceived (int code, const juce::String& message);
     void schemaVersionWarning (int clientVersion, int serverVersion, const juce::String& message);
-    void backendConnectionChanged (bool connected);
-
-    /** Turns one result into project content, engine state and view updates. */
-    void applyGenerationResult (const GenerationResult& result);
     void applyTaskPollReply (const TaskPollReply& reply);
 
     //==============================================================================
@@ -236,17 +148,14 @@ public:
     GenerationState getGenerationState() const noexcept { return generationState; }
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingTaskId() const noexcept { return pendingTaskId; }
-    const juce::String& getGenreId() const noexcept { return genreId; }
-    const juce::String& getLastPrompt() const noexcept { return lastPrompt; }
-    const juce::String& getLastConcreteGenreId() const noexcept { return lastConcreteGenreId; }
+    const juce::String& getGenreId() const noexcept { return facts.genreId; }
+    const juce::String& getLastPrompt() const noexcept { return facts.lastPrompt; }
+    const juce::String& getLastConcreteGenreId() const noexcept { return facts.lastConcreteGenreId; }
     const juce::var& getNextGenerateOverrides() const noexcept { return nextGenerateOverrides; }
     const juce::var& getNextRegenerateOverrides() const noexcept { return nextRegenerateOverrides; }
     float getProgressPercent() const noexcept { return progressPercent; }
-    bool isBackendConnected() const noexcept { return backendConnected; }
     bool isTaskPollInFlight() const noexcept { return taskPollInFlight; }
-    /** Set while a result replaces the project's MIDI, so project changes do not rebuild it meanwhile. */
-    bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
-    RegenerationBookkeeping& getRegeneration() noexcept { return regeneration; }
+    RegenerationBookkeeping& getRegeneration() noexcept { return facts.regeneration; }
     /** "Gen: Ack received (3f9a0c1d) @ 5 Mar 2026 3:07:09pm" */
     juce::String getGenerationTrace() const;
 
@@ -258,7 +167,6 @@ private:
     void setStatus (const juce::String& text);
     void post (std::function<void (GenerationWorkflow&)> step);
     juce::int64 now() const;
-    juce::File outputFolder() const;
     bool isGenerationRunning() const;
     bool errorEndsGeneration() const;
     /** "Error: " and the message; ends the generation, or shows the "Backend Error" box. */
@@ -267,34 +175,16 @@ private:
     void failPendingGeneration (int code, const juce::String& message);
     bool dropsResult (const GenerationResult& result);
     void startTaskPoll();
-    void onGenrePacksReply (const JsonRpcResponse& response);
-    void onGenreMixPreviewReply (const JsonRpcResponse& response, const juce::String& label);
-
-    // the steps of applying a result
-    void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
-    void loadResultMidi (const GenerationResult& result);
-    void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
-    juce::String currentGenre() const;
-    /** The engine sync; returns the status text of what could not load, empty when all did. */
-    juce::String syncProjectToEngine (const juce::String& genre);
 
     AppState& appState;
-    hxv::AudioEngine& engine;
     Host& host;
-    SessionSync sessionSync;
     OSCBridge* bridge = nullptr;
-    JsonRpcClient* rpcClient = nullptr;
     juce::String taskPollEndpoint { "http://127.0.0.1:8765" };
     juce::File outputFolderOverride;
     std::function<juce::int64()> clock;
-    AppState::Listener* connectionNoticeSender = nullptr;
-    std::function<juce::var (const juce::String&)> projectMetadataLookup;
-    std::map<juce::String, ClipFileStamp> clipFileStamps;
 
     juce::String statusText { "Ready" };
-    juce::String genreId { "auto" };
-    juce::String lastPrompt, lastConcreteGenreId;
-    juce::String requestedPrompt; // of the newest song request, until its song lands
+    SongRequestFacts facts;
     GenerationState generationState = GenerationState::none;
     juce::String pendingRequestId, pendingTaskId;
     juce::String cancelledRequestId;    // the request the user cancelled; its late result is dropped
@@ -302,18 +192,15 @@ private:
     juce::int64 generationStartMs = 0, generationAckMs = 0, generationCompletedMs = 0;
     float progressPercent = 0.0f;
     juce::var nextGenerateOverrides, nextRegenerateOverrides;
-    RegenerationBookkeeping regeneration;
-    bool midiRefreshHeld = false;
-    juce::String lastMidiFile;
-    bool backendConnected = false;
-    bool inConnectionChange = false;
-    juce::int64 lastReconnectAttemptMs = 0;
-    std::atomic<juce::int64> trackLoadEpoch { 0 };
 
     bool taskPollInFlight = false;
     juce::int64 lastTaskPollMs = 0;
     int missingResultCount = 0;
     juce::String lastTaskPollError; // logged once while it repeats
+
+    GenerationResultApply resultApply;
+    GenreLists genreLists;
+    BackendConnectionGuard connection;
     util::TaskThreads pollThreads; // last: a poll in flight is joined, bounded by its connection time-out
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationWorkflow)

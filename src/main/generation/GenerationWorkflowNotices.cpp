@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-// The backend's notices: acknowledgement, progress, completion, errors, the schema warning, the
-// link change, and the task poll's replies, which feed the same notices.
+// The backend's notices: acknowledgement, progress, completion, errors, the schema warning, and
+// the task poll's replies, which feed the same notices.
 
 namespace
 {
@@ -115,9 +115,8 @@ void GenerationWorkflow::generationCompleted (const GenerationResult& result)
 
     generationState = GenerationState::completed;
     generationCompletedMs = now();
-    trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
-    post ([copy = result] (GenerationWorkflow& self) { self.applyGenerationResult (copy); });
+    post ([copy = result] (GenerationWorkflow& self) { self.resultApply.apply (copy); });
 }
 
 //==============================================================================
@@ -179,7 +178,7 @@ void GenerationWorkflow::failPendingGeneration (int, const juce::String& message
     post ([message] (GenerationWorkflow& self)
           {
               self.appState.sendGenerationFailed (message);
-              self.regeneration.clear();
+              self.facts.regeneration.clear();
               self.host.clearArrangementSectionHighlight();
               self.host.clearRegeneratingBars();
               self.appState.setGenerating (false);
@@ -197,27 +196,6 @@ void GenerationWorkflow::schemaVersionWarning (int, int, const juce::String& mes
                                         message + "\n\nGeneration will proceed with best-effort compatibility.");
               self.host.repaintRequested();
           });
-}
-
-void GenerationWorkflow::backendConnectionChanged (bool connected)
-{
-    // The owner hears this from the bridge and from AppState alike.
-    if (inConnectionChange)
-        return;
-
-    const juce::ScopedValueSetter<bool> guard (inConnectionChange, true);
-
-    backendConnected = connected;
-    setStatus (connected ? "Ready" : "Server not running");
-    appState.sendBackendConnectionChanged (connected, connectionNoticeSender);
-
-    if (connected && bridge != nullptr)
-    {
-        host.backendLinkUp();
-        requestGenres();
-    }
-
-    post ([] (GenerationWorkflow& self) { self.host.repaintRequested(); });
 }
 
 //==============================================================================

@@ -11,12 +11,12 @@ void GenerationWorkflow::markRegenerationSent (const juce::String& requestId, in
     missingResultCount = 0;
     progressPercent = 0.0f;
 
-    regeneration.inFlight = true;
-    regeneration.isRepair = repair;
-    regeneration.repairPending = repair;
-    regeneration.repairCard = offerRevert;
-    regeneration.pendingStartBar = startBar;
-    regeneration.pendingEndBar = endBar;
-    regeneration.pendingTracks = tracks;
-    regeneration.pendingSections = sections;
+    facts.regeneration.inFlight = true;
+    facts.regeneration.isRepair = repair;
+    facts.regeneration.repairPending = repair;
+    facts.regeneration.repairCard = offerRevert;
+    facts.regeneration.pendingStartBar = startBar;
+    facts.regeneration.pendingEndBar = endBar;
+    facts.regeneration.pendingTracks = tracks;
+    facts.regeneration.pendingSections = sections;
 }

@@ -42,7 +42,7 @@ void ReferenceAnalysisArea::analyzeUrlRequested (const juce::String& url)
 {
     analysisFromMastering = false;
 
-    if (! generation.ensureBackendConnected ("Analyze URL"))
+    if (! generation.getConnection().ensureBackendConnected ("Analyze URL"))
         return;
 
     frame.setStatusText ("Analyzing URL...");
@@ -58,7 +58,7 @@ void ReferenceAnalysisArea::startReferenceAnalysis (const juce::File& audioFile)
 {
     analysisFromMastering = false;
 
-    if (! generation.ensureBackendConnected ("Analyze"))
+    if (! generation.getConnection().ensureBackendConnected ("Analyze"))
         return;
 
     frame.setStatusText ("Analyzing: " + displayFileName (audioFile));
@@ -74,7 +74,7 @@ void ReferenceAnalysisArea::analyzeReferenceForMastering (const juce::File& audi
     ORVANE_ASSERT_MESSAGE_THREAD;
     analysisFromMastering = false;
 
-    if (! generation.ensureBackendConnected ("Analyze reference"))
+    if (! generation.getConnection().ensureBackendConnected ("Analyze reference"))
     {
         if (auto* masteringPanel = findMasteringPanel())
             masteringPanel->setReferenceAnalyzeFailed ("Backend unavailable. Reference Analyze needs the server connection.");

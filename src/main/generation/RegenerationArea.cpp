@@ -1,5 +1,6 @@
 #include "main/generation/RegenerationArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/OSCBridge.h"
 #include "backend/RequestId.h"
 #include "engine/AudioEngine.h"
@@ -81,8 +82,9 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
     : appState (context.appState),
       audioEngine (context.engine),
       frame (context.frame),
-      panels (context.panels),
       areas (context.areas),
+      engineSync (context.engineSync),
+      panels (context.panels),
       announcements (context.announcements),
       timeline (context.timeline),
       generation (workflow)
@@ -150,7 +152,7 @@ void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::
     if (appState.isGenerating())
         return;
 
-    if (! generation.ensureBackendConnected ("Regenerate"))
+    if (! generation.getConnection().ensureBackendConnected ("Regenerate"))
     {
         if (panels.workspace != nullptr)
             panels.workspace->clearArrangementSectionHighlight();
@@ -174,7 +176,7 @@ void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::
         prompt.panelPrompt = panels.prompt->getPromptWithNegative();
     }
 
-    const auto song = frame.getSongFacts();
+    const auto song = areas.generation->getSongFacts();
     prompt.appStatePrompt = appState.getPrompt();
     prompt.promptAtLastResult = song.promptAtLastResult;
     prompt.lastPrompt = generation.getLastPrompt();
@@ -250,7 +252,7 @@ void RegenerationArea::revertLastRegeneration()
         return;
 
     const auto snapshot = std::exchange (regenerationUndo, RegenerationUndoSnapshot());
-    frame.dropStartedTrackLoads();
+    areas.instruments->noteTracksReplaced();
     const bool midiExists = namesExistingFile (snapshot.midiPath);
     const bool audioExists = namesExistingFile (snapshot.audioPath);
 
@@ -271,11 +273,11 @@ void RegenerationArea::revertLastRegeneration()
                                                  });
 
     generation.setLastPromptAndGenre (snapshot.prompt, snapshot.genre);
-    auto song = frame.getSongFacts();
+    auto song = areas.generation->getSongFacts();
     song.key = snapshot.key;
     song.mode = snapshot.mode;
     song.midiPath = midiExists ? snapshot.midiPath : juce::String();
-    frame.setSongFacts (song);
+    areas.generation->setSongFacts (song);
 
     if (snapshot.genre.isNotEmpty())
         appState.setGenre (snapshot.genre);
@@ -311,9 +313,9 @@ void RegenerationArea::revertLastRegeneration()
         GenerationResult restored;
         restored.midiPath = snapshot.midiPath;
         restored.genre = snapshot.genre;
-        generation.applyResultInstruments (restored);
-        generation.syncTracksToEngine();
-        frame.assignResultTrackInstruments (snapshot.genre);
+        engineSync.applyResultInstruments (restored);
+        engineSync.syncTracksToEngine();
+        areas.generation->assignResultTrackInstruments (snapshot.genre);
 
         if (auto* workspace = panels.workspace)
         {
@@ -364,7 +366,7 @@ void RegenerationArea::noteAppliedResult (const GenerationResult& result, const 
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     // What the next regeneration compares against: this result's files, prompt and genre.
-    auto song = frame.getSongFacts();
+    auto song = areas.generation->getSongFacts();
 
     if (namesExistingFile (result.midiPath))
     {
@@ -382,7 +384,7 @@ void RegenerationArea::noteAppliedResult (const GenerationResult& result, const 
     if (const auto genre = result.genre.trim(); genre.isNotEmpty() && ! genre.equalsIgnoreCase ("auto"))
         song.lastGenerationGenre = genre;
 
-    frame.setSongFacts (song);
+    areas.generation->setSongFacts (song);
 
     if (! applied.regeneration)
         return;

@@ -15,6 +15,7 @@ struct AppliedGeneration;
     out through the generation workflow, which applies their results. Message thread only.
 */
 class RegenerationArea : public RegenerationRequests,
+                         private AreaAnnouncements::Listener,
                          private VisualizationPanel::Listener
 {
 public:
@@ -27,7 +28,7 @@ public:
                             const juce::String& critique, const juce::StringArray& sectionNames);
     /** The regeneration a targeted repair asks for, with its notes as the critique. */
     void requestTargetedRegeneration (int firstBar, int endBar, const juce::StringArray& trackNames,
-                                      const juce::String& notes, const juce::StringArray& sectionNames);
+                                      const juce::String& notes, const juce::StringArray& sectionNames) override;
     /** Brings back the MIDI, Master WAV and settings from before the last regeneration, once. */
     void revertLastRegeneration();
     /** Revert of a regeneration card restored from the threads file: its stored files and settings. */
@@ -37,7 +38,17 @@ public:
     /** Remembers what the next regeneration compares against and shows a regeneration's overlays. */
     void noteAppliedResult (const GenerationResult& result, const AppliedGeneration& applied);
 
+    /** What the frame adds to the announcements: an applied result is what the next regeneration
+        compares against. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
+    // AreaAnnouncements::Listener
+    void resultApplied (const GenerationResult& result, const AppliedGeneration& applied) override
+    {
+        noteAppliedResult (result, applied);
+    }
+
     // VisualizationPanel::Listener: the arrangement's regenerate request. The rest is the frame's.
     void fileOpenRequested (const juce::File&) override {}
     void regenerateRequested (int startBar, int endBar, const juce::Array<int>& tracks) override;
@@ -51,8 +62,10 @@ private:
     AppState& appState;
     hxv::AudioEngine& audioEngine;
     AreaFrame& frame;
-    const AreaPanels& panels;
+    // Set once every area is built: used only after the constructors.
     const AreaRequests& areas;
+    ProjectEngineSync& engineSync;
+    const AreaPanels& panels;
     AreaAnnouncements& announcements;
     SongTimeline& timeline;
     GenerationWorkflow& generation;

@@ -1,16 +1,15 @@
 orvane_sources(
-    AudioTrackSync.cpp
+    BackendConnectionGuard.cpp
     GenerationArea.cpp
     GenerationRequestRules.cpp
+    GenerationResultApply.cpp
     GenerationWorkflow.cpp
-    GenerationWorkflowApply.cpp
     GenerationWorkflowNotices.cpp
     GenerationWorkflowRegeneration.cpp
-    InstrumentMatching.cpp
+    GenreLists.cpp
     ReferenceAnalysis.cpp
     ReferenceAnalysisArea.cpp
     RegenerationArea.cpp
-    ResultInstruments.cpp
     SendLevels.cpp
     TaskStatusPoll.cpp
     TrackInstrumentSync.cpp)

@@ -1,5 +1,6 @@
 #include "main/instruments/InstrumentsArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "engine/AudioEngine.h"
 #include "instruments/PluginHostManager.h"
 #include "main/instruments/EngineCatalogueServices.h"
@@ -15,7 +16,8 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
       backend (context.backend),
       frame (context.frame),
       panels (context.panels),
-      areas (context.areas)
+      areas (context.areas),
+      engineSync (context.engineSync)
 {
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();
     instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstrumentCatalog());

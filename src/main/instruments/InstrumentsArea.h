@@ -32,6 +32,7 @@ class TrackInstrumentLoads;
     instrument notices. Message thread, except the loads' jobs.
 */
 class InstrumentsArea : public InstrumentsRequests,
+                        private AreaAnnouncements::Listener,
                         private InstrumentBrowserPanel::Listener,
                         private ExpansionBrowserPanel::Listener
 {
@@ -58,10 +59,10 @@ public:
     /** Tracks still on a placeholder get the catalogue's suggestion. */
     void autoAssignTrackInstruments (const juce::String& genre) override;
     /** The built-in presets and macros a result's synth macros text names for its tracks. */
-    void applyResultTrackPresets (const juce::String& synthMacrosJson);
+    void applyResultTrackPresets (const juce::String& synthMacrosJson) override;
     void setTrackInstrumentAdvice (TrackInstrumentAdvice advice) { instrumentAdvice = std::move (advice); }
     /** A result or a revert replaced the tracks: loads started before it are dropped. */
-    void noteTracksReplaced() { ++projectLoadToken; }
+    void noteTracksReplaced() override { ++projectLoadToken; }
     /** The track instrument loads running now. */
     int getRunningLoadCount() const;
     /** The engine sync's load of a track's instrument file, run off the message thread. */
@@ -76,13 +77,13 @@ public:
     void refreshInstrumentChoices();
     /** A scan that only the library shows leaves the status line alone. */
     void startLibraryScan (bool force, bool showInStatus);
-    bool instrumentScanShowsInStatus() const noexcept { return ! libraryScanQuiet; }
-    void instrumentScanFailed (const juce::String& message);
+    bool instrumentScanShowsInStatus() const noexcept override { return ! libraryScanQuiet; }
+    void instrumentScanFailed (const juce::String& message) override;
     /** The backend's instrument listing. */
     void instrumentsLoaded (const juce::String& json);
     /** The library lists only what suits the selected genre; "Auto" picks none, so it filters nothing. */
-    void syncLibraryGenreFilter();
     void openInstrumentLibraryWindow() override;
+    void syncLibraryGenreFilter() override;
     juce::DocumentWindow* getInstrumentLibraryWindow() const noexcept { return instrumentLibraryWindow.get(); }
     bool isInstrumentLibraryWindowShowing() const override
     {
@@ -98,7 +99,7 @@ public:
     void expansionInstrumentsReceived (const juce::String& json);
     void expansionResolveReceived (const juce::String& json);
     /** A backend error that answers the pending resolve is this area's; true when it was. */
-    bool claimBackendError (int code, const juce::String& message);
+    bool claimBackendError (int code, const juce::String& message) override;
     /** "Expansion Packs": the expansion browser in its tool window, re-indexed and refreshed. */
     void openExpansionPacksWindow() override;
     juce::DocumentWindow* getExpansionPacksWindow() const noexcept { return expansionPacksWindow.get(); }
@@ -140,7 +141,13 @@ public:
         knownPluginsFile = pluginsFile;
     }
 
+    /** What the frame adds to the announcements: a link that came up scans an empty library. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
+    // AreaAnnouncements::Listener
+    void backendLinkChanged (bool up) override;
+
     // Track instruments
     void instrumentFileChosen (int trackIndex, const juce::File& file, bool soundFont);
     void instrumentFileLoaded (int trackIndex, const juce::String& path, const juce::String& id, bool soundFont, bool ok,
@@ -201,7 +208,9 @@ private:
     BackendLink& backend;
     AreaFrame& frame;
     const AreaPanels& panels;
+    // Set once every area is built: used only after the constructors.
     const AreaRequests& areas;
+    ProjectEngineSync& engineSync;
 
     std::unique_ptr<juce::DocumentWindow> instrumentLibraryWindow, expansionPacksWindow;
     bool catalogueLoaded = false;

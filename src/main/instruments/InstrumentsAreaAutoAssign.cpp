@@ -1,4 +1,5 @@
 // Instruments the window gives tracks without asking: the catalogue's suggestion for tracks that
+#include "main/common/ProjectEngineSync.h"
 // still play a placeholder, and the built-in synth presets a result's track list names.
 #include "main/instruments/InstrumentsArea.h"
 
@@ -94,8 +95,8 @@ bool InstrumentsArea::shouldAutoAssign (const juce::String& suggestion, const ju
 void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
 {
     auto& project = appState.getProjectState();
-    const auto currentGenreId = frame.getCurrentGenreId();
-    const auto genre = firstNonEmpty ({ genreArg, frame.getLastGenerationGenre(), currentGenreId == "auto" ? juce::String() : currentGenreId });
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ genreArg, areas.generation->getLastGenerationGenre(), currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
 
     for (auto track : project.getMixerNode())
@@ -175,7 +176,7 @@ void InstrumentsArea::startAutoAssignLoad (int trackIndex, int slot, const juce:
             // The track was given something else while the item was read: the sync gives it that back.
             if (track.getProperty (IDs::instrumentId).toString().trim() != replaced)
             {
-                self.frame.syncTracksToEngine();
+                self.engineSync.syncTracksToEngine();
                 return;
             }
 
@@ -199,8 +200,8 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
     if (templates.empty() || ! mixer.isValid())
         return;
 
-    const auto currentGenreId = frame.getCurrentGenreId();
-    const auto genre = firstNonEmpty ({ frame.getLastGenerationGenre(), appState.getGenre(),
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
+    const auto genre = firstNonEmpty ({ areas.generation->getLastGenerationGenre(), appState.getGenre(),
                                         currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
     auto& catalog = audioEngine.getInstrumentCatalog();

@@ -89,7 +89,7 @@ bool InstrumentsArea::claimBackendError (int, const juce::String&)
 //==============================================================================
 void InstrumentsArea::requestExpansionList()
 {
-    if (! frame.ensureBackendConnected ("Request expansion list"))
+    if (! areas.generation->ensureBackendConnected ("Request expansion list"))
         return;
 
     backend.getBridge()->requestExpansionList();
@@ -97,7 +97,7 @@ void InstrumentsArea::requestExpansionList()
 
 void InstrumentsArea::requestExpansionInstruments (const juce::String& expansionId)
 {
-    if (! frame.ensureBackendConnected ("Request expansion instruments"))
+    if (! areas.generation->ensureBackendConnected ("Request expansion instruments"))
         return;
 
     backend.getBridge()->requestExpansionInstruments (expansionId);
@@ -107,7 +107,7 @@ void InstrumentsArea::resolveExpansionInstrument (const juce::String& instrument
 {
     expansionResolvePending = false;
 
-    if (! frame.ensureBackendConnected ("Resolve expansion instrument"))
+    if (! areas.generation->ensureBackendConnected ("Resolve expansion instrument"))
         return;
 
     expansionResolvePending = true;
@@ -127,7 +127,7 @@ void InstrumentsArea::refreshExpansionListLater (int delayMs)
 
 bool InstrumentsArea::addExpansionFolderWhenConnected (const juce::String& actionName, const juce::String& folderPath)
 {
-    if (! frame.ensureBackendConnected (actionName))
+    if (! areas.generation->ensureBackendConnected (actionName))
         return false;
 
     // A folder that exists here also becomes one of the library's own folders. The browser with a
@@ -177,7 +177,7 @@ void InstrumentsArea::scanExpansions (const juce::String& folderPath)
 
 void InstrumentsArea::setExpansionEnabled (const juce::String& expansionId, bool enabled)
 {
-    if (! frame.ensureBackendConnected ("Enable/disable expansion"))
+    if (! areas.generation->ensureBackendConnected ("Enable/disable expansion"))
         return;
 
     backend.getBridge()->setExpansionEnabled (expansionId, enabled);

@@ -187,6 +187,18 @@ void InstrumentsArea::instrumentScanFailed (const juce::String& message)
         panels.instrumentBrowser->onScanFailed (message);
 }
 
+void InstrumentsArea::backendLinkChanged (bool up)
+{
+    if (! up || backend.getBridge() == nullptr)
+        return;
+
+    // The library asks for its listing once the link is up; the link keeps the status line.
+    auto* library = panels.instrumentBrowser;
+
+    if (library != nullptr && ! library->isScanning() && library->isLibraryEmpty())
+        startLibraryScan (false, false);
+}
+
 void InstrumentsArea::instrumentScanRequested()
 {
     const auto folders = instrumentfolders::scanFolders (
@@ -208,7 +220,7 @@ void InstrumentsArea::instrumentScanRequested()
     // A background scan only waits for the link; one the user asked for also says so and reconnects.
     const bool linkUp = frame.isBackendConnected() && backend.getBridge() != nullptr;
 
-    if (! linkUp && (libraryScanQuiet || ! frame.ensureBackendConnected ("Request instruments")))
+    if (! linkUp && (libraryScanQuiet || ! areas.generation->ensureBackendConnected ("Request instruments")))
     {
         instrumentScanFailed ("Backend offline - waiting for server connection...");
         return;
@@ -308,7 +320,7 @@ void InstrumentsArea::refreshInstrumentChoices()
 
 void InstrumentsArea::syncLibraryGenreFilter()
 {
-    const auto currentGenreId = frame.getCurrentGenreId();
+    const auto currentGenreId = areas.generation->getCurrentGenreId();
 
     if (panels.instrumentBrowser != nullptr)
         panels.instrumentBrowser->setGenreFilter (currentGenreId.equalsIgnoreCase ("auto") ? juce::String() : currentGenreId.trim());

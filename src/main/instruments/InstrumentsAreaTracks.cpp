@@ -1,4 +1,5 @@
 // What a track plays: a track header's instrument choice, SFZ and SoundFont files from a chooser,
+#include "main/common/ProjectEngineSync.h"
 // and the background loads of library instruments and samples.
 #include "main/instruments/InstrumentsArea.h"
 
@@ -117,7 +118,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
         return;
 
-    const bool reporting = ! frame.isApplyingResult() && ! instrumentWriteGuard;
+    const bool reporting = ! areas.generation->isApplyingResult() && ! instrumentWriteGuard;
     // A user's choice is one undo step; a result's or an undo's load is none.
     std::optional<Project::ProjectState::InstrumentChangeStep> step;
 
@@ -473,7 +474,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
             // The track has moved on while the file was read: the sync gives it what it names now.
             if (! track.isValid() || track.getProperty (IDs::instrumentId).toString().trim() != load.instrumentId)
             {
-                self.frame.syncTracksToEngine();
+                self.engineSync.syncTracksToEngine();
                 return;
             }
 

@@ -1,5 +1,6 @@
 #include "main/mix/MixArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "main/BackendLink.h"
@@ -32,7 +33,6 @@ MixArea::MixArea (AreaContext& areaContext) : context (areaContext)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     chainEditor().addListener (this);
-    context.announcements.addListener (this);
 
     auto& mixer = *context.panels.mixer;
     mixer.onTrackFxRequested = [weakThis = juce::WeakReference<MixArea> (this)] (int track)
@@ -156,6 +156,16 @@ void MixArea::scheduleFxChainPush (const juce::String& chainKey)
                                      });
 }
 
+void MixArea::loadResultMidiIntoWorkspace (const juce::File& midiFile)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (context.panels.workspace == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> loading (suppressLiveMixSwitch, true);
+    context.panels.workspace->loadMidiFile (midiFile);
+}
+
 void MixArea::pushPendingFxChains()
 {
     fxChainPushPending = false;
@@ -163,7 +173,7 @@ void MixArea::pushPendingFxChains()
 
     if (std::exchange (wholeFxChainPushPending, false))
     {
-        context.frame.pushFxChainsToEngine();
+        context.engineSync.getSessionSync().pushFxChainsToEngine();
         return;
     }
 

@@ -24,6 +24,9 @@ public:
     explicit MixArea (AreaContext& context);
     ~MixArea() override;
 
+    /** What the frame adds to the announcements: an opened file's tracks reach the mixer. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
     /** The chain editor shows the track's chain (an audio track's own), docked or in its rack. */
     void showFxChainForTrack (int trackIndex);
     /** A chain key chosen elsewhere ("track_N", "audio_track_N" or a bus) shown in the editor. */
@@ -37,8 +40,8 @@ public:
 
     /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
     void switchToLiveMixAfterMixerEdit();
-    /** Raised around the app's own loading of a result into the workspace, which is no mixer edit. */
-    bool& suppressLiveMixSwitchFlag() noexcept { return suppressLiveMixSwitch; }
+    /** The app's own loading of a result into the workspace is no mixer edit: it switches nothing. */
+    void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
         load's above; gives the hold before. */
     bool setLiveMixSwitchSuppressed (bool suppressed) noexcept override

@@ -1,5 +1,6 @@
 #include "main/stems/StemsArea.h"
 
+#include "main/common/ProjectEngineSync.h"
 #include "backend/JsonFields.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/TrackRoles.h"
@@ -124,7 +125,7 @@ void StemsArea::startNeuralStemGeneration (const VisualizationPanel::NeuralStemU
     job.conditioningMode = mode;
 
     const auto jobId = "stem_" + juce::Uuid().toString().substring (0, 8);
-    const auto output = context.frame.getGenerationOutputFolder();
+    const auto output = context.areas.generation->getGenerationOutputFolder();
     const auto stemsFolder = output.getChildFile ("stems");
     const auto bedsFolder = stemsFolder.getChildFile ("_runtime").getChildFile ("stem_beds");
     stemsFolder.createDirectory();
@@ -192,7 +193,7 @@ void StemsArea::launchNeuralStemJob (const VisualizationPanel::NeuralStemUiReque
 
     context.frame.repaintFrame();
 
-    const auto genre = resolveStemGenre (context.appState.getGenre(), context.frame.getGenerationGenreId(), context.frame.getLastPrompt(),
+    const auto genre = resolveStemGenre (context.appState.getGenre(), context.areas.generation->getGenerationGenreId(), context.areas.generation->getLastPrompt(),
                                          request.prompt);
     const auto usedBed = conditioned ? bedFile : juce::File();
 
@@ -373,7 +374,7 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
         }
     }
 
-    context.frame.syncAudioTracks();
+    context.engineSync.syncAudioTracks();
 
     if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();
@@ -413,7 +414,7 @@ bool StemsArea::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const j
     clip.setProperty (IDs::durationSeconds, level.durationSeconds, &undo);
     clip.setProperty (IDs::gainDb, (double) level.gainDb, &undo);
 
-    context.frame.syncAudioTracks();
+    context.engineSync.syncAudioTracks();
 
     if (auto* workspace = context.panels.workspace)
         workspace->repaintArrangementView();

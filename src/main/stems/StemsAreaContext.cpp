@@ -113,12 +113,12 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     stem.startBar = span.startBar;
     stem.barCount = span.bars;
 
-    const auto promptText = context.frame.getLastPrompt().isNotEmpty()
-                                ? context.frame.getLastPrompt()
+    const auto promptText = context.areas.generation->getLastPrompt().isNotEmpty()
+                                ? context.areas.generation->getLastPrompt()
                                 : (context.panels.prompt != nullptr ? context.panels.prompt->getComposerEditor().getText()
                                                                     : juce::String());
     stem.songPrompt = promptText.trim();
-    stem.genre = chooseStemStyle (context.frame.getLastGenerationGenre(), context.frame.getCurrentGenreId(),
+    stem.genre = chooseStemStyle (context.areas.generation->getLastGenerationGenre(), context.areas.generation->getCurrentGenreId(),
                                   context.appState.getGenre(), stem.songPrompt + " " + stem.stemName);
 
     bool songHasDrums = false;
@@ -128,7 +128,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     stem.conditioningMode = chooseStemConditioning (stem.genre, songHasDrums);
     stem.bpm = (int) std::lround (tempo);
 
-    const auto& lastKey = context.frame.getLastKey();
+    const auto& lastKey = context.areas.generation->getLastKey();
     const auto key = parseKeyText (lastKey.isNotEmpty() ? lastKey : context.appState.getKey(), "major");
     stem.key = key.tonic.isNotEmpty() ? key.tonic : juce::String ("C");
     stem.scale = key.mode.containsIgnoreCase ("minor") ? juce::String ("minor") : juce::String ("major");

@@ -39,10 +39,10 @@ void StemsArea::orchestrateVocalOverdub()
 
     VocalOverdubInputs inputs;
     inputs.wavPath = findLatestRecordedAudioClip();
-    inputs.genreId = context.frame.getCurrentGenreId();
+    inputs.genreId = context.areas.generation->getCurrentGenreId();
     inputs.tempo = context.appState.getBpm();
-    const auto& promptAtLastResult = context.frame.getPromptAtLastResult();
-    inputs.promptText = promptAtLastResult.isNotEmpty() ? promptAtLastResult : context.frame.getLastPrompt();
+    const auto& promptAtLastResult = context.areas.generation->getPromptAtLastResult();
+    inputs.promptText = promptAtLastResult.isNotEmpty() ? promptAtLastResult : context.areas.generation->getLastPrompt();
     inputs.totalBars = context.appState.getBars();
     inputs.dawState = buildAgentProjectSnapshot (context.appState);
     const auto request = buildVocalOverdubRequest (inputs);

@@ -25,7 +25,6 @@ TakesArea::TakesArea (AreaContext& areaContext) : context (areaContext)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     lanes().addListener (this);
-    context.announcements.addListener (this);
 }
 
 TakesArea::~TakesArea()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/GenerationResult.h"
 #include "main/AreaContext.h"
 #include "ui/arrangement/TakeLanePanel.h"
 
@@ -62,9 +63,17 @@ public:
     static juce::String takeSessionName (const juce::String& projectPath, const juce::String& threadId);
     bool isCompRenderPending() const noexcept { return compRenderPending; }
 
+    /** What the frame adds to the announcements: an opened file's lanes, and the takes an applied
+        result wrote. */
+    AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+
 private:
     // AreaAnnouncements::Listener: an opened audio file has no takes; any other brings the project's.
     void projectLoaded (bool audioFile) override;
+    void resultApplied (const GenerationResult& result, const AppliedGeneration&) override
+    {
+        importGeneratedTakes (result.takes);
+    }
 
     // TakeLanePanel::Listener
     void takeSelectedForComp (const juce::String& track, const juce::String& takeId, const juce::String& midiPath) override;

@@ -40,15 +40,15 @@ juce::var TakesArea::buildTakePreferenceParams (const juce::String& track, const
     params->setProperty ("take_id", take);
     params->setProperty ("rating", rating > 0 ? "like" : rating < 0 ? "dislike" : "clear");
 
-    const auto& lastGenre = context.frame.getLastGenerationGenre();
-    const auto genre = lastGenre.isNotEmpty() ? lastGenre : context.frame.getCurrentGenreId();
+    const auto& lastGenre = context.areas.generation->getLastGenerationGenre();
+    const auto genre = lastGenre.isNotEmpty() ? lastGenre : context.areas.generation->getCurrentGenreId();
     if (genre.isNotEmpty())
         params->setProperty ("genre", genre);
 
     if (context.appState.getBpm() > 0)
         params->setProperty ("bpm", context.appState.getBpm());
 
-    if (const auto& prompt = context.frame.getPromptAtLastResult(); prompt.isNotEmpty())
+    if (const auto& prompt = context.areas.generation->getPromptAtLastResult(); prompt.isNotEmpty())
         params->setProperty ("prompt", prompt);
 
     auto* promptPanel = context.panels.prompt;
@@ -172,7 +172,7 @@ void TakesArea::exportCompLiveMixRequested()
 
 bool TakesArea::compRenderTransportReady (const juce::String& action, const juce::String& offlineText)
 {
-    if (! context.frame.ensureBackendConnected (action))
+    if (! context.areas.generation->ensureBackendConnected (action))
     {
         lanes().setStatus (offlineText, Palette::colour (Palette::warning));
         return false;

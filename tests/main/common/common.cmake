@@ -1,10 +1,13 @@
 orvane_tests(
     ArrangementSectionsTest.cpp
+    AudioTrackSyncTest.cpp
     GenerationLogTest.cpp
+    InstrumentMatchingTest.cpp
     ProjectEngineFollowerTest.cpp
     ProjectMetadataTest.cpp
     RegenerationRulesTest.cpp
     RenderReportSummaryTest.cpp
+    ResultInstrumentsTest.cpp
     SessionSyncTest.cpp
     TrackEngineSyncTest.cpp
     TrackSourcesTest.cpp)

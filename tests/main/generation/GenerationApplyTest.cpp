@@ -125,7 +125,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
     EXPECT_FLOAT_EQ (rig.engine.getSendReverbRoomSize(), 0.58f);
     // The hold was on while the MIDI was replaced, and came off afterwards.
     EXPECT_EQ (rig.host.holds, (std::vector<bool> { true, false }));
-    EXPECT_FALSE (rig.workflow.isMidiRefreshHeld());
+    EXPECT_FALSE (rig.workflow.getResultApply().isMidiRefreshHeld());
 }
 
 TEST_F (GenerationApplyTest, StatusTellsWhichSoundTheUserHears)
@@ -326,7 +326,7 @@ TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
 // A result that lists no instruments of its own takes them from the metadata beside its MIDI file.
 TEST_F (GenerationApplyTest, AResultWithoutInstrumentsTakesThemFromTheProjectMetadata)
 {
-    rig.workflow.setProjectMetadataLookup (readProjectMetadataEntryForPath);
+    rig.engineSync.setProjectMetadataLookup (readProjectMetadataEntryForPath);
     rig.output.getChildFile ("project_metadata.json").replaceWithText (R"({"current": {"prompt": "lofi",
         "parsed": {"genre": "lofi"},
         "outputs": {"midi": "song.mid", "renderer_path": "/r/fluid_renderer",

@@ -63,7 +63,7 @@ juce::File writeSineWav (const juce::File& file, float amplitude, double seconds
 WorkflowRig::WorkflowRig()
     : output (temp.getChildFile ("output")),
       appState (temp.getChildFile ("settings.xml")),
-      workflow (appState, engine, host)
+      workflow (appState, engine, engineSync, host)
 {
     output.createDirectory();
     workflow.setOutputFolder (output);

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/generation/GenerationWorkflow.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,7 @@ struct WorkflowForwarder : OSCBridge::Listener
 {
     explicit WorkflowForwarder (GenerationWorkflow& w) : workflow (w) {}
 
-    void backendConnectionChanged (bool connected) override { workflow.backendConnectionChanged (connected); }
+    void backendConnectionChanged (bool connected) override { workflow.getConnection().backendConnectionChanged (connected); }
     void generationProgressReceived (float p, const juce::String& s, const juce::String& m) override
     {
         workflow.generationProgressReceived (p, s, m);
@@ -63,6 +64,7 @@ struct WorkflowRig
     AppState appState;
     hxv::AudioEngine engine;
     RecordingHost host;
+    ProjectEngineSync engineSync { appState, engine };
     GenerationWorkflow workflow;
     WorkflowForwarder forwarder { workflow };
     std::unique_ptr<FakeOscPeer> peer;

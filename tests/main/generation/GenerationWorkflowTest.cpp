@@ -153,13 +153,13 @@ TEST_F (GenerationWorkflowTest, ConnectionGuardWaitsAndReconnectsAtMostOncePerSe
     rig.workflow.setClock ([&] { return clock; });
     rig.bridge->disconnect();
 
-    EXPECT_FALSE (rig.workflow.ensureBackendConnected ("Generate"));
+    EXPECT_FALSE (rig.workflow.getConnection().ensureBackendConnected ("Generate"));
     EXPECT_EQ (rig.workflow.getStatusText(), "Generate (waiting for server connection...)");
     clock += 400;
     rig.workflow.generateRequested ("lofi");
     EXPECT_EQ (rig.host.reconnects, 1);
     clock += 800;
-    EXPECT_FALSE (rig.workflow.ensureBackendConnected ("Generate"));
+    EXPECT_FALSE (rig.workflow.getConnection().ensureBackendConnected ("Generate"));
     EXPECT_EQ (rig.host.reconnects, 2);
 
     EXPECT_FALSE (rig.appState.isGenerating());
@@ -167,7 +167,7 @@ TEST_F (GenerationWorkflowTest, ConnectionGuardWaitsAndReconnectsAtMostOncePerSe
 
     ASSERT_TRUE (rig.bridge->connect());
     ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
-    EXPECT_TRUE (rig.workflow.ensureBackendConnected ("Generate"));
+    EXPECT_TRUE (rig.workflow.getConnection().ensureBackendConnected ("Generate"));
 }
 
 TEST_F (GenerationWorkflowTest, CancelResetsTheStateWhetherOrNotAGenerationRuns)
@@ -288,21 +288,21 @@ TEST_F (GenerationWorkflowTest, LinkChangesSetTheStatusAndFetchTheGenresBothWays
     testsupport::FakeJsonRpcServer rpc;
     rpc.setReply (200, R"({"jsonrpc": "2.0", "id": "x", "result": {"genres": [{"id": "lofi"}]}})");
     JsonRpcClient client (rpc.getEndpoint());
-    rig.workflow.setJsonRpcClient (&client);
+    rig.workflow.getGenreLists().setJsonRpcClient (&client);
 
     AppStateRecorder sender, other;
     rig.appState.addListener (&sender);
     rig.appState.addListener (&other);
-    rig.workflow.setConnectionNoticeSender (&sender);
+    rig.workflow.getConnection().setConnectionNoticeSender (&sender);
 
     const int linkUps = rig.host.linkUps;   // one already, from connecting
     const int genreRequests = rig.peer->countOf ("/genres");
-    rig.workflow.backendConnectionChanged (false);
+    rig.workflow.getConnection().backendConnectionChanged (false);
     EXPECT_EQ (rig.workflow.getStatusText(), "Server not running");
     EXPECT_EQ (rig.host.linkUps, linkUps);
     EXPECT_EQ (rig.peer->countOf ("/genres"), genreRequests);
 
-    rig.workflow.backendConnectionChanged (true);
+    rig.workflow.getConnection().backendConnectionChanged (true);
     EXPECT_EQ (rig.workflow.getStatusText(), "Ready");
     EXPECT_EQ (rig.host.linkUps, linkUps + 1);
     EXPECT_EQ (other.links, (std::vector<bool> { false, true }));
@@ -318,7 +318,7 @@ TEST_F (GenerationWorkflowTest, LinkChangesSetTheStatusAndFetchTheGenresBothWays
 
     rig.appState.removeListener (&sender);
     rig.appState.removeListener (&other);
-    rig.workflow.setJsonRpcClient (nullptr);
+    rig.workflow.getGenreLists().setJsonRpcClient (nullptr);
 }
 
 TEST_F (GenerationWorkflowTest, GenreMixStatusFollowsTheComposeReply)
@@ -329,21 +329,21 @@ TEST_F (GenerationWorkflowTest, GenreMixStatusFollowsTheComposeReply)
     testsupport::FakeJsonRpcServer rpc;
     rpc.setReply (200, R"({"jsonrpc": "2.0", "id": "x", "result": {"display_name": "", "mix_id": "m1"}})");
     JsonRpcClient client (rpc.getEndpoint());
-    rig.workflow.setJsonRpcClient (&client);
+    rig.workflow.getGenreLists().setJsonRpcClient (&client);
 
-    rig.workflow.onGenreMixChanged (mix, true);
+    rig.workflow.getGenreLists().onGenreMixChanged (mix, true);
     EXPECT_EQ (rig.workflow.getStatusText(), "Genre mix active: trap");
     ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix ready: trap"; }));
     EXPECT_EQ (rig.host.promptPanelStatuses.back(), std::make_pair (juce::String ("Genre Mix"), juce::String ("Ready: trap")));
 
     // Nothing listens: the mix stays active locally.
     JsonRpcClient offline ("http://127.0.0.1:" + juce::String (testsupport::freeUdpPort()));
-    rig.workflow.setJsonRpcClient (&offline);
-    rig.workflow.onGenreMixChanged (mix, true);
+    rig.workflow.getGenreLists().setJsonRpcClient (&offline);
+    rig.workflow.getGenreLists().onGenreMixChanged (mix, true);
     ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix preview offline: trap"; }, 8000));
     EXPECT_EQ (rig.host.promptPanelStatuses.back().second, "Active locally: trap");
 
-    rig.workflow.onGenreMixChanged (mix, false);
+    rig.workflow.getGenreLists().onGenreMixChanged (mix, false);
     EXPECT_EQ (rig.workflow.getStatusText(), "Genre mix cleared");
-    rig.workflow.setJsonRpcClient (nullptr);
+    rig.workflow.getGenreLists().setJsonRpcClient (nullptr);
 }

@@ -1,11 +1,8 @@
 orvane_tests(
-    AudioTrackSyncTest.cpp
     GenerationApplyTest.cpp
     GenerationFixtures.cpp
     GenerationRequestRulesTest.cpp
     GenerationWorkflowTest.cpp
-    InstrumentMatchingTest.cpp
     ReferenceAnalysisTest.cpp
-    ResultInstrumentsTest.cpp
     SendLevelsTest.cpp
     TaskPollTest.cpp)

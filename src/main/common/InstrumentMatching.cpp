@@ -1,4 +1,4 @@
-#include "main/generation/InstrumentMatching.h"
+#include "main/common/InstrumentMatching.h"
 
 #include "main/common/BackendPaths.h"
 

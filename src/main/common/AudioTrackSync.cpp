@@ -1,4 +1,4 @@
-#include "main/generation/AudioTrackSync.h"
+#include "main/common/AudioTrackSync.h"
 
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"

@@ -1,8 +1,8 @@
-#include "main/generation/ResultInstruments.h"
+#include "main/common/ResultInstruments.h"
 
 #include "backend/GenerationResult.h"
 #include "main/common/BackendPaths.h"
-#include "main/generation/InstrumentMatching.h"
+#include "main/common/InstrumentMatching.h"
 #include "main/common/TrackSources.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"

@@ -1,5 +1,5 @@
 #include "backend/GenerationResult.h"
-#include "main/generation/ResultInstruments.h"
+#include "main/common/ResultInstruments.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/TestSupport.h"

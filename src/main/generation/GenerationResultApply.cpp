@@ -1,11 +1,11 @@
-#include "main/generation/GenerationWorkflow.h"
+#include "main/generation/GenerationResultApply.h"
+
+#include "state/AppState.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/AudioTrackSync.h"
 #include "main/common/BackendPaths.h"
 #include "main/common/ProjectMetadata.h"
-#include "main/generation/ResultInstruments.h"
-#include "main/common/TrackEngineSync.h"
+#include "main/common/ProjectEngineSync.h"
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
@@ -128,59 +128,50 @@ juce::var readRenderReport (const GenerationResult& result)
 }
 } // namespace
 
-juce::String GenerationWorkflow::currentGenre() const
+void RegenerationBookkeeping::clear()
 {
-    return lastConcreteGenreId.isNotEmpty() ? lastConcreteGenreId
-           : appState.getGenre().isNotEmpty() ? appState.getGenre()
-                                              : genreId;
+    inFlight = false;
+    isRepair = false;
+    repairPending = false;
+    repairCard = false;
+    pendingTracks.clearQuick();
+    pendingSections.clearQuick();
+    pendingTracks.minimiseStorageOverheads();
+    pendingSections.minimiseStorageOverheads();
 }
 
-void GenerationWorkflow::applyResultInstruments (const GenerationResult& result)
+GenerationResultApply::GenerationResultApply (AppState& state, hxv::AudioEngine& audioEngine, ProjectEngineSync& sync,
+                                              SongRequestFacts& requestFacts,
+                                              std::function<void (const juce::String&)> statusSetter, Host& owner)
+    : appState (state),
+      engine (audioEngine),
+      engineSync (sync),
+      facts (requestFacts),
+      setStatus (std::move (statusSetter)),
+      host (owner)
 {
-    ResultInstrumentTargets targets { appState.getProjectState(), projectMetadataLookup, {},
-                                      engine.isDefaultSoundFontLoadingOrLoaded() };
-    applyInstrumentsUsed (result, targets);
-    applyInstrumentPatches (result, targets);
 }
 
-juce::String GenerationWorkflow::syncProjectToEngine (const juce::String& genre)
+juce::String GenerationResultApply::currentGenre() const
 {
-    auto& project = appState.getProjectState();
-    const auto report = syncMidiTracksToEngine (project, engine, genre, host.trackFileLoadStarter());
-    syncAudioTracks();
-    sessionSync.pushFxChainsToEngine();
-    return report.statusText;
+    return facts.lastConcreteGenreId.isNotEmpty() ? facts.lastConcreteGenreId
+           : appState.getGenre().isNotEmpty()     ? appState.getGenre()
+                                                  : facts.genreId;
 }
 
-void GenerationWorkflow::syncAudioTracks()
-{
-    auto& project = appState.getProjectState();
-    const auto& projectFile = appState.currentFile;
-    const auto folder = juce::File::isAbsolutePath (projectFile) && juce::File (projectFile).existsAsFile()
-                            ? juce::File (projectFile).getParentDirectory()
-                            : juce::File();
-    syncAudioTracksToEngine (project, engine, folder, &clipFileStamps); // with the project's chains
-}
-
-void GenerationWorkflow::syncTracksToEngine()
-{
-    if (const auto problem = syncProjectToEngine (currentGenre()); problem.isNotEmpty())
-        setStatus (problem);
-}
-
-void GenerationWorkflow::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
+void GenerationResultApply::reportRegeneration (const GenerationResult& result, AppliedGeneration& applied)
 {
     int start = result.regeneratedStartBar;
 
     if (start < 1)
-        start = regeneration.pendingStartBar + 1;
+        start = facts.regeneration.pendingStartBar + 1;
 
     int end = result.regeneratedEndBar;
 
     if (end < start)
-        end = juce::jmax (regeneration.pendingEndBar, start);
+        end = juce::jmax (facts.regeneration.pendingEndBar, start);
 
-    const auto& names = result.regeneratedTracks.isEmpty() ? regeneration.pendingTracks : result.regeneratedTracks;
+    const auto& names = result.regeneratedTracks.isEmpty() ? facts.regeneration.pendingTracks : result.regeneratedTracks;
     const auto joined = names.joinIntoString (", ");
     const auto range = juce::String (start) + "-" + juce::String (end);
     const int changed = result.changedNoteCount;
@@ -189,8 +180,8 @@ void GenerationWorkflow::reportRegeneration (const GenerationResult& result, App
     applied.repairedStartBar = start - 1;
     applied.repairedEndBar = end;
     applied.repairedTracks = names;
-    applied.offerRevert = regeneration.repairCard;
-    regeneration.repairCard = false;
+    applied.offerRevert = facts.regeneration.repairCard;
+    facts.regeneration.repairCard = false;
     applied.repairedBarsLabel = "REPAIRED BARS " + range + (names.isEmpty() ? juce::String() : " [" + joined + "]");
     applied.regenerationMessage = "Regenerated bars " + range + (names.isEmpty() ? " [All Tracks]" : " [" + joined + "]");
 
@@ -203,14 +194,13 @@ void GenerationWorkflow::reportRegeneration (const GenerationResult& result, App
     applied.regenerationMessage << " cleanly!";
 }
 
-void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
+void GenerationResultApply::loadResultMidi (const GenerationResult& result)
 {
     if (! namesExistingFile (result.midiPath))
         return;
 
     const auto file = fileFromBackendPath (result.midiPath);
     auto& project = appState.getProjectState();
-    lastMidiFile = result.midiPath;
     engine.loadMidiFile (file);
 
     // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
@@ -221,10 +211,10 @@ void GenerationWorkflow::loadResultMidi (const GenerationResult& result)
     if (project.anyTrackHasTakes())
         engine.setMidiFile (project.buildMidiSequences());
 
-    applyResultInstruments (result);
+    engineSync.applyResultInstruments (result);
 }
 
-void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, bool regenerating,
+void GenerationResultApply::loadMasteredReference (const GenerationResult& result, bool regenerating,
                                                 AppliedGeneration& applied)
 {
     if (result.audioPath.isEmpty())
@@ -260,10 +250,9 @@ void GenerationWorkflow::loadMasteredReference (const GenerationResult& result, 
     setStatus (text);
 }
 
-void GenerationWorkflow::applyGenerationResult (const GenerationResult& received)
+void GenerationResultApply::apply (const GenerationResult& received)
 {
     const auto result = withMetadataContext (received);
-    trackLoadEpoch.fetch_add (1, std::memory_order_release);
 
     auto& project = appState.getProjectState();
     const bool overlayInBackgroundAtStart = host.isProgressOverlayInBackground();
@@ -274,21 +263,21 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
     appState.setGeneratedFiles (result.midiPath, result.audioPath);
 
-    if (regeneration.inFlight || regeneration.repairPending || result.isRegeneration)
+    if (facts.regeneration.inFlight || facts.regeneration.repairPending || result.isRegeneration)
         reportRegeneration (result, applied);
 
-    regeneration.repairPending = false;
-    regeneration.pendingTracks.clearQuick();
-    regeneration.pendingSections.clearQuick();
+    facts.regeneration.repairPending = false;
+    facts.regeneration.pendingTracks.clearQuick();
+    facts.regeneration.pendingSections.clearQuick();
 
     appState.markGenerationCompleted (applied.shownFile);
     appState.sendStatusChanged (applied.shownFile);
     appState.setGenerating (false);
 
-    const bool regenerating = regeneration.inFlight;
-    const bool repairing = regenerating && regeneration.isRepair;
-    regeneration.inFlight = false;
-    regeneration.isRepair = false;
+    const bool regenerating = facts.regeneration.inFlight;
+    const bool repairing = regenerating && facts.regeneration.isRepair;
+    facts.regeneration.inFlight = false;
+    facts.regeneration.isRepair = false;
     const auto snapshots = regenerating ? takeTrackSnapshots (project) : TrackSnapshots();
 
     // Read before the mix is set up: the send reverb and send levels go by the song's own genre.
@@ -296,13 +285,13 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
     const auto report = readRenderReport (result);
 
     if (const auto prompt = report.getProperty ("prompt", {}).toString(); prompt.isNotEmpty())
-        lastPrompt = prompt;
-    else if (! regenerating && requestedPrompt.isNotEmpty())
-        lastPrompt = requestedPrompt;
+        facts.lastPrompt = prompt;
+    else if (! regenerating && facts.requestedPrompt.isNotEmpty())
+        facts.lastPrompt = facts.requestedPrompt;
 
     // The project's prompt is that of the song in it, so it is set only once a new song lands.
-    if (! regenerating && lastPrompt.isNotEmpty())
-        appState.setPrompt (lastPrompt);
+    if (! regenerating && facts.lastPrompt.isNotEmpty())
+        appState.setPrompt (facts.lastPrompt);
 
     auto reportedGenre = report.getProperty ("genre", {}).toString();
     auto reportedKey = report.getProperty ("key", {}).toString();
@@ -314,7 +303,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
         reportedKey = result.key;
 
     if (reportedGenre.isNotEmpty() && ! reportedGenre.equalsIgnoreCase ("auto"))
-        lastConcreteGenreId = reportedGenre;
+        facts.lastConcreteGenreId = reportedGenre;
 
     if (reportedKey.isNotEmpty())
         appState.setKey (reportedKey);
@@ -327,7 +316,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
     const auto genre = currentGenre();
 
-    if (const auto problem = syncProjectToEngine (genre); problem.isNotEmpty())
+    if (const auto problem = engineSync.syncProjectToEngine (genre); problem.isNotEmpty())
         setStatus (problem);
 
     if (! regenerating)
@@ -378,7 +367,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
             node.setProperty (IDs::path, s.instrumentPath, nullptr);
         }
 
-        loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
+        loadTrackInstrumentsIntoEngine (project, engine, genre, engineSync.getTrackFileLoadStarter());
 
         const auto& repaired = result.regeneratedTracks;
         juce::StringArray unmuted;
@@ -397,7 +386,7 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
 
         if (! unmuted.isEmpty())
         {
-            loadTrackInstrumentsIntoEngine (project, engine, genre, host.trackFileLoadStarter());
+            loadTrackInstrumentsIntoEngine (project, engine, genre, engineSync.getTrackFileLoadStarter());
             applied.regenerationMessage << " (unmuted repaired MIDI track: " << unmuted.joinIntoString (", ") << ")";
         }
     }
@@ -412,8 +401,8 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
         // The import started the undo history over; the genre and tempo the song brings are part of it.
         const AppState::UnrecordedGenerationData songData (appState);
 
-        if (lastConcreteGenreId.isNotEmpty())
-            appState.setGenre (lastConcreteGenreId);
+        if (facts.lastConcreteGenreId.isNotEmpty())
+            appState.setGenre (facts.lastConcreteGenreId);
 
         appState.setBpmClamped (applied.tempo);
     }
@@ -441,9 +430,12 @@ void GenerationWorkflow::applyGenerationResult (const GenerationResult& received
         host.showGenerationSummaryFor (result);
 
     if (midiRefreshHeld)
-        post ([] (GenerationWorkflow& self)
-              {
-                  self.midiRefreshHeld = false;
-                  self.host.midiRefreshHoldChanged (false);
-              });
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<GenerationResultApply> (this)]
+                                         {
+                                             if (auto* self = weak.get())
+                                             {
+                                                 self->midiRefreshHeld = false;
+                                                 self->host.midiRefreshHoldChanged (false);
+                                             }
+                                         });
 }

@@ -1,7 +1,7 @@
-#include "GenerationFixtures.h"
+#include "main/generation/GenerationFixtures.h"
 
 #include "engine/AudioEngine.h"
-#include "main/generation/AudioTrackSync.h"
+#include "main/common/AudioTrackSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
