@@ -226,6 +226,82 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
     memo.b2 = f.b2;
 }
 
+/** setLowpassCutoff for the filters of a control block whose cutoffs moved. The memo is asked first;
+    the misses are then worked out side by side, step by step, so that the divisions of one filter's
+    chain overlap those of the others instead of each waiting on the one before. Equal inputs give
+    equal coefficients, so a cutoff worked out twice here is what a memo hit would have given. */
+void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, int count, float rate,
+                        SoundFontLowpassMemo& memos)
+{
+    constexpr int batch = 8;
+
+    for (int first = 0; first < count; first += batch)
+    {
+        SoundFontLowpass* missed[batch];
+        SoundFontLowpassMemo::Entry* memosMissed[batch];
+        double cutoff[batch], k[batch];
+        int misses = 0;
+
+        for (int j = first; j < juce::jmin (count, first + batch); ++j)
+        {
+            auto& f = *filters[j];
+            auto& memo = memos.slotFor (cents[j]);
+            f.cutoffCents = cents[j];
+
+            if (memo.cutoffCents == cents[j] && memo.qInv == f.qInv && memo.rate == rate)
+            {
+                f.active = memo.active;
+                f.a0 = memo.a0;
+                f.a1 = memo.a1;
+                f.b1 = memo.b1;
+                f.b2 = memo.b2;
+                continue;
+            }
+
+            cutoff[misses] = cents[j] <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents[j]) : 1.0;
+            missed[misses] = &f;
+            memosMissed[misses++] = &memo;
+        }
+
+        for (int m = 0; m < misses; ++m)
+            if (missed[m]->cutoffCents <= 13500.0f)
+                cutoff[m] /= rate;
+
+        for (int m = 0; m < misses; ++m)
+            k[m] = cutoff[m] < 0.499 ? SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff[m]) : 0.0;
+
+        for (int m = 0; m < misses; ++m)
+        {
+            auto& f = *missed[m];
+            f.active = cutoff[m] < 0.499;
+
+            if (f.active)
+            {
+                const double kk = k[m] * k[m];
+                const double norm = 1.0 / (1.0 + k[m] * f.qInv + kk);
+                f.a0 = kk * norm;
+                f.a1 = 2.0 * f.a0;
+                f.b1 = 2.0 * (kk - 1.0) * norm;
+                f.b2 = (1.0 - k[m] * f.qInv + kk) * norm;
+            }
+        }
+
+        for (int m = 0; m < misses; ++m)
+        {
+            const auto& f = *missed[m];
+            auto& memo = *memosMissed[m];
+            memo.cutoffCents = f.cutoffCents;
+            memo.qInv = f.qInv;
+            memo.rate = rate;
+            memo.active = f.active;
+            memo.a0 = f.a0;
+            memo.a1 = f.a1;
+            memo.b1 = f.b1;
+            memo.b2 = f.b2;
+        }
+    }
+}
+
 /** Asks for the samples the voice reads in this block, before it reads them. */
 void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
 {
@@ -289,6 +365,8 @@ void SoundFontSynth::setMaxVoices (int count)
     shortBlockVoices.resize ((size_t) count);
     blockGainsLeft.resize ((size_t) count);
     blockGainsRight.resize ((size_t) count);
+    movedFilters.resize ((size_t) count);
+    movedCutoffs.resize ((size_t) count);
     maxVoices = count;
 }
 
@@ -661,7 +739,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
     // Every voice first reads its samples, then the low-passes run side by side, and then the voices are
     // added up in pool order, so the sums are those of one voice after another.
     const int count = (int) activeVoices.size();
-    int filtered = 0;
+    int filtered = 0, moved = 0;
     // The control-rate steps of all voices come first, in a loop of their own: their chains of divisions
     // and table look-ups then overlap from voice to voice, and the samples each voice will read are on
     // their way from memory by the time the second loop reads them.
@@ -673,7 +751,13 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
         job.voice = &v;
         job.samples = voiceSamples.data() + i * (size_t) controlBlock;
         startVoiceBlock (v, frames, job);
+        if (job.cutoffMoved)
+        {
+            movedFilters[(size_t) moved] = &v.lowpass;
+            movedCutoffs[(size_t) moved++] = job.cutoffCents;
+        }
     }
+    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, lowpassMemo);
     int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {
@@ -712,11 +796,12 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
 {
     const auto& m = v.modulation;
 
+    // A moved cutoff is set once every voice of the block has had its control step.
+    job.cutoffMoved = false;
     if (m.movesCutoff)
     {
-        const float fc = m.filterFc + v.modLfo.level * m.modLfoToFilterFc + v.modEnv.level * m.modEnvToFilterFc;
-        if (fc != v.lowpass.cutoffCents)
-            setLowpassCutoff (v.lowpass, fc, outSampleRate, lowpassMemo);
+        job.cutoffCents = m.filterFc + v.modLfo.level * m.modLfoToFilterFc + v.modEnv.level * m.modEnvToFilterFc;
+        job.cutoffMoved = job.cutoffCents != v.lowpass.cutoffCents;
     }
 
     if (m.movesPitch)

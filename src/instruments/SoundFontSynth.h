@@ -188,7 +188,8 @@ private:
         SoundFontReadPosition step;
         int frames = 0;
         float gainLeft = 0, gainRight = 0;
-        bool envelopeDone = false, ends = false;
+        float cutoffCents = 0; // the low-pass cutoff the block asks for, where cutoffMoved
+        bool envelopeDone = false, ends = false, cutoffMoved = false;
     };
 
     SoundFontVoice* firstFreeVoice() noexcept;
@@ -221,6 +222,8 @@ private:
     std::vector<const float*> blockSamples;
     std::vector<int> shortBlockVoices; // the block voices whose samples ended within the block
     std::vector<float> blockGainsLeft, blockGainsRight;
+    std::vector<SoundFontLowpass*> movedFilters; // the low-passes whose cutoffs the block moves
+    std::vector<float> movedCutoffs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundFontSynth)
 };

@@ -6,4 +6,5 @@ orvane_tests(
     SoundFontPlayerTest.cpp
     SoundFontFluidSynthTest.cpp
     SoundFontVoiceLoopsTest.cpp
-    SoundFontFixedRenderTest.cpp)
+    SoundFontFixedRenderTest.cpp
+    SoundFontBitExactRenderTest.cpp)

@@ -12,6 +12,7 @@ orvane_tests(
     SynthSineLanesTest.cpp
     BuiltInSynthPresetSoundTest.cpp
     BuiltInSynthFixedRenderTest.cpp
+    BuiltInSynthBitExactRenderTest.cpp
     DrumKitVoiceModelTest.cpp
     PluckVoiceModelTest.cpp
     FmTineVoiceModelTest.cpp
