@@ -316,3 +316,75 @@ TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
     ASSERT_TRUE (project.deleteAudioClip ("a"));
     EXPECT_TRUE (view->getSelectedAudioClip().isEmpty());
 }
+
+TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
+{
+    removeAllTracks();
+    for (int t = 0; t < 10; ++t)
+        project.addMidiTrack ("Track " + juce::String (t + 1), "default_sine", false);
+    project.addAudioTrack ("Vocal", true);
+    for (int t = 0; t < 10; ++t)
+        for (int n = 0; n < 64; ++n)
+            addNote (t, n * 0.5, 0.25);
+    attach();
+    view->zoomToFit();
+
+    auto& list = view->getTrackList();
+    const auto setPictures = [&list] (bool on)
+    {
+        for (int i = 0; i < list.getNumTracks(); ++i)
+            list.getTrackHeader (i)->setBufferedToImage (on);
+    };
+    // Pixels more than two levels apart. A rounded corner drawn at another place in a picture than
+    // in the window may round a few edge pixels differently; a stale or misplaced picture differs in
+    // thousands.
+    const auto countDiffering = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += std::abs (p.getRed() - q.getRed()) > 2 || std::abs (p.getGreen() - q.getGreen()) > 2
+                                 || std::abs (p.getBlue() - q.getBlue()) > 2
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } states[] = {
+        { "whole song", [] {} },
+        { "selected and muted", [&] {
+             view->selectTrack (2);
+             project.getTrack (3).setProperty (IDs::mute, true, nullptr);
+             list.getTrackHeader (1)->setMeterLevels (0.6f, 0.95f);
+             list.setRecordTargetTrack (4, true, false);
+         } },
+        { "zoomed in", [&] { view->setZoom (4.0f); } },
+        { "scrolled down", [&] { view->getLanesViewport().setViewPosition (300, 260); } },
+        { "expanded", [&] { list.setAllExpanded (true); } },
+        { "faders dimmed", [&] { list.setMasterReferenceMode (true); } },
+    };
+
+    for (const auto& s : states)
+    {
+        SCOPED_TRACE (s.name);
+        s.make();
+        testsupport::pumpMessages (20);
+        // The second frame of each: the lanes draw their clips from pictures from the second frame alike.
+        setPictures (false);
+        view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const auto painted = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        setPictures (true);
+        view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const auto fromPictures = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const int differing = countDiffering (painted, fromPictures);
+        EXPECT_LT (differing, 200);
+        testsupport::writeSnapshot (*view, juce::String ("ArrangementHeaderPictures ") + s.name);
+    }
+}
