@@ -1,4 +1,8 @@
 #include "ArrangementViewTestSupport.h"
+#include "support/ImageCompare.h"
+
+#include <cstdlib>
+#include <functional>
 
 using namespace arrviewtest;
 using UI::TrackLaneContent;
@@ -386,5 +390,74 @@ TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
         const int differing = countDiffering (painted, fromPictures);
         EXPECT_LT (differing, 200);
         testsupport::writeSnapshot (*view, juce::String ("ArrangementHeaderPictures ") + s.name);
+    }
+}
+
+TEST_F (ArrangementViewTest, TheRulerPictureFollowsEverythingTheRulerShows)
+{
+    attach();
+    view->zoomToFit();
+    const auto rulerArea = [this]
+    {
+        const auto geometry = view->getGeometry();
+        return juce::Rectangle<int> (geometry.columnWidth(), geometry.toolbarHeight, geometry.width - geometry.columnWidth(),
+                                     geometry.stripHeight);
+    };
+    // What the view paints, from its picture when it still holds, at the ruler's place, into an image
+    // like the window's.
+    const auto paintedByTheView = [&]
+    {
+        const auto area = rulerArea();
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        view->paintRuler (g, area);
+        return image;
+    };
+    const auto paintedNow = [&]
+    {
+        const auto area = rulerArea();
+        UI::RulerContent content;
+        content.sections = view->getSongSections();
+        content.songBars = view->computeSongLengthBars();
+        const auto loop = view->getLoopRegion();
+        content.loopStartBar = loop.startBar;
+        content.loopEndBar = loop.endBar;
+        content.loopEnabled = loop.loopOn;
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        UI::paintRuler (g, area, view->getGeometry(), view->getOverlayState(), content);
+        return image;
+    };
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        { "nothing", [] {} },
+        { "loop", [&] { view->setLoopRegion (2, 6, true); } },
+        { "loop off", [&] { view->setLoopRegion (2, 6, false); } },
+        { "sections", [&] { view->setSongSections ({ { "Intro", 1, 4, "intro" }, { "Drop", 5, 12, "chorus" } }); } },
+        { "section renamed", [&] { view->setSongSections ({ { "Intro", 1, 4, "intro" }, { "Break", 5, 12, "chorus" } }); } },
+        { "change marks", [&] { view->setChangeMarks ({ "bass" }, { { 3, 4 } }, {}); } },
+        { "regenerating", [&] { view->setRegeneratingBars (4, 8, {}, true); } },
+        { "pulse", [&] { view->advanceRegeneratingPulse(); } },
+        { "repaired", [&] { view->setRepairedBars (1, 3, {}, {}); } },
+        { "tempo", [&] { view->setBpm (90); } },
+        { "zoom", [&] { view->setZoom (3.0f); } },
+        { "sideways", [&] { view->getLanesViewport().setViewPosition (400, 0); } },
+        { "downwards", [&] { view->getLanesViewport().setViewPosition (400, 200); } },
+        { "narrower", [&] { view->setSize (viewWidth - 200, viewHeight); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.change);
+        paintedByTheView(); // the picture of the ruler before the change
+        c.make();
+        testsupport::pumpMessages (10);
+        EXPECT_EQ (testsupport::countDifferingPixels (paintedByTheView(), paintedNow()), 0);
     }
 }
