@@ -17,6 +17,7 @@ constexpr juce::uint32 amber = 0xffffb74d;
 constexpr juce::uint32 midiAccent = 0xff00d4aa;
 constexpr juce::uint32 audioAccent = 0xff2196f3;
 constexpr juce::uint32 sectionBand = 0xff1a1a1a;
+constexpr juce::uint32 trackList = Palette::windowBackground; // under the headers, which paint it in their corners
 constexpr juce::uint32 repairedFill = 0x3d10b981;
 constexpr juce::uint32 repairedRulerFill = 0x7310b981;
 constexpr juce::uint32 repairedOutline = 0xff4dcba1;

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementOverlays.h"
+#include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/AudioImportQueue.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/arrangement/SongSections.h"
@@ -379,6 +380,21 @@ private:
 
     int countSongLengthBars() const;
     LaneGridLines getLaneGridLines() const;
+
+    /** The ruler as last painted, with everything it was painted from: a frame that changes none of
+        it (a full repaint, a vertical scroll) copies it instead of drawing its blocks and numbers. */
+    struct RulerPicture
+    {
+        juce::Image image;
+        juce::Rectangle<int> area;
+        ArrangementGeometry geometry;
+        RulerContent content;
+        ArrangementOverlayState overlays;
+
+        bool shows (juce::Rectangle<int> area, const ArrangementGeometry&, const RulerContent&,
+                    const ArrangementOverlayState&) const;
+    };
+    RulerPicture rulerPicture;
 
     /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
     void followProjectTrackOrder();

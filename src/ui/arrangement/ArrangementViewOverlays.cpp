@@ -5,6 +5,8 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "util/ThreadChecks.h"
 
+#include <algorithm>
+
 // The view's overlays: the regenerating, repaired and change-mark state with its setters, the song
 // sections of the ruler, and everything painted over the track list and the lanes.
 
@@ -152,6 +154,36 @@ std::vector<juce::Rectangle<float>> ArrangementView::getChangeMarkRects() const
     return computeChangeMarkRects (getGeometry(), getOverlayLanes(), overlays, computeSongLengthBars());
 }
 
+bool ArrangementView::RulerPicture::shows (juce::Rectangle<int> rulerArea, const ArrangementGeometry& now,
+                                           const RulerContent& contentNow, const ArrangementOverlayState& overlaysNow) const
+{
+    // The ruler reads neither the vertical scroll nor the lanes' extent.
+    const auto sameGeometry = geometry.width == now.width && geometry.height == now.height
+                              && geometry.toolbarHeight == now.toolbarHeight && geometry.stripHeight == now.stripHeight
+                              && geometry.headerColumnWidth == now.headerColumnWidth && geometry.bpm == now.bpm
+                              && geometry.zoom == now.zoom && geometry.scrollX == now.scrollX;
+    const auto sameSections = std::equal (content.sections.begin(), content.sections.end(), contentNow.sections.begin(),
+                                          contentNow.sections.end(),
+                                          [] (const SongSection& a, const SongSection& b)
+                                          {
+                                              return a.name == b.name && a.startBar == b.startBar
+                                                     && a.endBar == b.endBar && a.kind == b.kind;
+                                          });
+    const auto sameContent = sameSections && content.songBars == contentNow.songBars
+                             && content.loopStartBar == contentNow.loopStartBar && content.loopEndBar == contentNow.loopEndBar
+                             && content.loopEnabled == contentNow.loopEnabled;
+    const auto& o = overlaysNow;
+    const auto sameOverlays = overlays.markLabels == o.markLabels && overlays.markedBarRanges == o.markedBarRanges
+                              && overlays.markedTrackNames == o.markedTrackNames && overlays.regenerating == o.regenerating
+                              && overlays.regeneratingStartBar == o.regeneratingStartBar
+                              && overlays.regeneratingEndBar == o.regeneratingEndBar
+                              && overlays.regeneratingTrackNames == o.regeneratingTrackNames
+                              && overlays.pulsePhase == o.pulsePhase && overlays.repaired == o.repaired
+                              && overlays.repairedStartBar == o.repairedStartBar && overlays.repairedEndBar == o.repairedEndBar
+                              && overlays.repairedTrackNames == o.repairedTrackNames && overlays.repairedText == o.repairedText;
+    return image.isValid() && area == rulerArea && sameGeometry && sameContent && sameOverlays;
+}
+
 void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerArea)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -161,7 +193,33 @@ void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerA
     content.loopStartBar = loopStartBar;
     content.loopEndBar = loopEndBar;
     content.loopEnabled = loopEnabled;
-    UI::paintRuler (g, rulerArea, getGeometry(), overlays, content);
+    const auto geometry = getGeometry();
+
+    // On a scaled display a picture drawn at one pixel a unit would be stretched.
+    if (rulerArea.isEmpty() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        UI::paintRuler (g, rulerArea, geometry, overlays, content);
+        return;
+    }
+
+    auto& picture = rulerPicture;
+
+    if (! picture.shows (rulerArea, geometry, content, overlays))
+    {
+        if (picture.image.getWidth() != rulerArea.getWidth() || picture.image.getHeight() != rulerArea.getHeight())
+            picture.image = juce::Image (juce::Image::RGB, rulerArea.getWidth(), rulerArea.getHeight(), false);
+
+        // The ruler fills its whole area with an opaque colour first, so the picture needs no background.
+        juce::Graphics pictureGraphics (picture.image);
+        pictureGraphics.setOrigin (-rulerArea.getPosition());
+        UI::paintRuler (pictureGraphics, rulerArea, geometry, overlays, content);
+        picture.area = rulerArea;
+        picture.geometry = geometry;
+        picture.content = std::move (content);
+        picture.overlays = overlays;
+    }
+
+    g.drawImageAt (picture.image, rulerArea.getX(), rulerArea.getY());
 }
 
 void ArrangementView::paintOverChildren (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
+#include "ui/arrangement/ArrangementColours.h"
 #include "ui/mixer/FaderLaw.h"
 
 #include <cmath>
@@ -89,6 +90,7 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
 
     muteButton.onClick = [this] {
         muted = muteButton.getToggleState();
+        repaint (meterBounds.expanded (1)); // a muted MIDI track's meter goes dark
         listeners.call ([this] (Listener& l) { l.muteToggled (this, muted); });
         syncStateToTree();
     };
@@ -140,6 +142,12 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
     updateInputMonitorButton();
     refreshInputChannelList();
     applyTrackKind();
+    // The column shows a dozen headers, each of twenty-odd controls; a frame that changes none of
+    // them (a scroll, a full repaint) copies their pictures instead of drawing them again. Every
+    // change to what a header shows repaints it or the control it is on. Opaque, with the list's
+    // colour in its corners, a picture holds exactly the pixels the column would show.
+    setOpaque (true);
+    setBufferedToImage (true);
 }
 
 TrackHeaderComponent::~TrackHeaderComponent()
@@ -523,6 +531,7 @@ void TrackHeaderComponent::resized()
 void TrackHeaderComponent::paint (juce::Graphics& g)
 {
     const int W = getWidth(), H = getHeight();
+    g.fillAll (juce::Colour (ArrangementColours::trackList));
     g.setColour (juce::Colour (selected ? 0xff263b54 : 0xff252526));
     g.fillRoundedRectangle (1.0f, 1.0f, (float) W - 2.0f, (float) H - 2.0f, 4.0f);
 

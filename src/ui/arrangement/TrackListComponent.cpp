@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
 #include "util/ThreadChecks.h"
 
@@ -415,7 +416,7 @@ juce::Colour TrackListComponent::getNextTrackColour() const
 //==============================================================================
 void TrackListComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1e1e1e));
+    g.fillAll (juce::Colour (ArrangementColours::trackList));
 }
 
 void TrackListComponent::resized()

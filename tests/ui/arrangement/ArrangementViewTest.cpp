@@ -1,4 +1,8 @@
 #include "ArrangementViewTestSupport.h"
+#include "support/ImageCompare.h"
+
+#include <cstdlib>
+#include <functional>
 
 using namespace arrviewtest;
 using UI::TrackLaneContent;
@@ -315,4 +319,145 @@ TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
     ASSERT_EQ (view->getSelectedAudioClip(), "a");
     ASSERT_TRUE (project.deleteAudioClip ("a"));
     EXPECT_TRUE (view->getSelectedAudioClip().isEmpty());
+}
+
+TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
+{
+    removeAllTracks();
+    for (int t = 0; t < 10; ++t)
+        project.addMidiTrack ("Track " + juce::String (t + 1), "default_sine", false);
+    project.addAudioTrack ("Vocal", true);
+    for (int t = 0; t < 10; ++t)
+        for (int n = 0; n < 64; ++n)
+            addNote (t, n * 0.5, 0.25);
+    attach();
+    view->zoomToFit();
+
+    auto& list = view->getTrackList();
+    const auto setPictures = [&list] (bool on)
+    {
+        for (int i = 0; i < list.getNumTracks(); ++i)
+            list.getTrackHeader (i)->setBufferedToImage (on);
+    };
+    // Pixels more than two levels apart. A rounded corner drawn at another place in a picture than
+    // in the window may round a few edge pixels differently; a stale or misplaced picture differs in
+    // thousands.
+    const auto countDiffering = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += std::abs (p.getRed() - q.getRed()) > 2 || std::abs (p.getGreen() - q.getGreen()) > 2
+                                 || std::abs (p.getBlue() - q.getBlue()) > 2
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } states[] = {
+        { "whole song", [] {} },
+        { "selected and muted", [&] {
+             view->selectTrack (2);
+             project.getTrack (3).setProperty (IDs::mute, true, nullptr);
+             list.getTrackHeader (1)->setMeterLevels (0.6f, 0.95f);
+             list.setRecordTargetTrack (4, true, false);
+         } },
+        { "zoomed in", [&] { view->setZoom (4.0f); } },
+        { "scrolled down", [&] { view->getLanesViewport().setViewPosition (300, 260); } },
+        { "expanded", [&] { list.setAllExpanded (true); } },
+        { "faders dimmed", [&] { list.setMasterReferenceMode (true); } },
+    };
+
+    for (const auto& s : states)
+    {
+        SCOPED_TRACE (s.name);
+        s.make();
+        testsupport::pumpMessages (20);
+        // The second frame of each: the lanes draw their clips from pictures from the second frame alike.
+        setPictures (false);
+        view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const auto painted = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        setPictures (true);
+        view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const auto fromPictures = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
+        const int differing = countDiffering (painted, fromPictures);
+        EXPECT_LT (differing, 200);
+        testsupport::writeSnapshot (*view, juce::String ("ArrangementHeaderPictures ") + s.name);
+    }
+}
+
+TEST_F (ArrangementViewTest, TheRulerPictureFollowsEverythingTheRulerShows)
+{
+    attach();
+    view->zoomToFit();
+    const auto rulerArea = [this]
+    {
+        const auto geometry = view->getGeometry();
+        return juce::Rectangle<int> (geometry.columnWidth(), geometry.toolbarHeight, geometry.width - geometry.columnWidth(),
+                                     geometry.stripHeight);
+    };
+    // What the view paints, from its picture when it still holds, at the ruler's place, into an image
+    // like the window's.
+    const auto paintedByTheView = [&]
+    {
+        const auto area = rulerArea();
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        view->paintRuler (g, area);
+        return image;
+    };
+    const auto paintedNow = [&]
+    {
+        const auto area = rulerArea();
+        UI::RulerContent content;
+        content.sections = view->getSongSections();
+        content.songBars = view->computeSongLengthBars();
+        const auto loop = view->getLoopRegion();
+        content.loopStartBar = loop.startBar;
+        content.loopEndBar = loop.endBar;
+        content.loopEnabled = loop.loopOn;
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        UI::paintRuler (g, area, view->getGeometry(), view->getOverlayState(), content);
+        return image;
+    };
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        { "nothing", [] {} },
+        { "loop", [&] { view->setLoopRegion (2, 6, true); } },
+        { "loop off", [&] { view->setLoopRegion (2, 6, false); } },
+        { "sections", [&] { view->setSongSections ({ { "Intro", 1, 4, "intro" }, { "Drop", 5, 12, "chorus" } }); } },
+        { "section renamed", [&] { view->setSongSections ({ { "Intro", 1, 4, "intro" }, { "Break", 5, 12, "chorus" } }); } },
+        { "change marks", [&] { view->setChangeMarks ({ "bass" }, { { 3, 4 } }, {}); } },
+        { "regenerating", [&] { view->setRegeneratingBars (4, 8, {}, true); } },
+        { "pulse", [&] { view->advanceRegeneratingPulse(); } },
+        { "repaired", [&] { view->setRepairedBars (1, 3, {}, {}); } },
+        { "tempo", [&] { view->setBpm (90); } },
+        { "zoom", [&] { view->setZoom (3.0f); } },
+        { "sideways", [&] { view->getLanesViewport().setViewPosition (400, 0); } },
+        { "downwards", [&] { view->getLanesViewport().setViewPosition (400, 200); } },
+        { "narrower", [&] { view->setSize (viewWidth - 200, viewHeight); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.change);
+        paintedByTheView(); // the picture of the ruler before the change
+        c.make();
+        testsupport::pumpMessages (10);
+        EXPECT_EQ (testsupport::countDifferingPixels (paintedByTheView(), paintedNow()), 0);
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -514,3 +516,144 @@ TEST_F (TrackListTest, WithoutAProjectTheListKeepsItsOwnHeaders)
     EXPECT_TRUE (recorder.calls.contains ("instrument:3,mpc_pads"));
 }
 } // namespace
+
+namespace
+{
+/** The component drawn by `paint` over an opaque background, as the list shows it. */
+juce::Image overBackground (juce::Component& component, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::RGB, component.getWidth(), component.getHeight(), false);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff1e1e1e));
+    paint (g);
+    return image;
+}
+
+/** The headers whose picture no longer shows what they would paint now: a change that missed its
+    repaint. A picture brought up to date in parts may differ from a whole paint by a level or two
+    where antialiased edges meet the parts' borders; a stale one differs by far more. Each picture
+    is drawn whole again afterwards, so one missed repaint is reported by the change that missed it. */
+juce::StringArray headersShowingStalePictures (UI::TrackListComponent& list)
+{
+    juce::StringArray stale;
+    for (int i = 0; i < list.getNumTracks(); ++i)
+    {
+        auto& header = *list.getTrackHeader (i);
+        auto* picture = header.getCachedComponentImage();
+        if (picture == nullptr)
+        {
+            stale.add ("header " + juce::String (i) + " keeps no picture");
+            continue;
+        }
+        // As the window draws it: from its picture, where the marked parts are painted again first.
+        const auto shown = overBackground (header, [picture] (juce::Graphics& g) { picture->paint (g); });
+        const auto painted = overBackground (header, [&header] (juce::Graphics& g) { header.paintEntireComponent (g, true); });
+
+        juce::Rectangle<int> differing;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = painted.getPixelAt (x, y);
+                if (std::abs (a.getRed() - b.getRed()) > 2 || std::abs (a.getGreen() - b.getGreen()) > 2
+                    || std::abs (a.getBlue() - b.getBlue()) > 2)
+                    differing = differing.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : differing.getUnion ({ x, y, 1, 1 });
+            }
+        if (! differing.isEmpty())
+            stale.add ("header " + juce::String (i) + " differs within " + differing.toString());
+
+        picture->invalidateAll();
+        overBackground (header, [picture] (juce::Graphics& g) { picture->paint (g); });
+    }
+    return stale;
+}
+} // namespace
+
+TEST_F (TrackListTest, EveryChangeAHeaderShowsRepaintsItsPicture)
+{
+    setTracks ({ "m", "m", "a" });
+    list->setProjectState (&state);
+    list->getTrackHeader (0)->setTakeInfo (3, 1, { 0, 0, 0 });
+    testsupport::UserInput::showOnDesktop (*list);
+    testsupport::pumpMessages (50);
+    ASSERT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
+
+    auto& midi = *list->getTrackHeader (0);
+    auto& audio = *list->getTrackHeader (2);
+    const auto centreOf = [] (juce::Component& c) { return c.getBoundsInParent().getCentre(); };
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        { "meter", [&] { midi.setMeterLevels (0.7f, 0.9f); } },
+        { "meter falling", [&] { midi.setMeterLevels (0.0f, 0.0f); } },
+        { "name in the project", [&] { state.getTrack (0).setProperty (IDs::name, "Renamed", nullptr); } },
+        { "colour", [&] { midi.setTrackColour (juce::Colour (0xffe67e22)); } },
+        { "mute clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.muteButton)); } },
+        { "solo clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.soloButton)); } },
+        { "mute in the project", [&] { state.getTrack (1).setProperty (IDs::mute, true, nullptr); } },
+        { "record arm", [&] { list->setRecordTargetTrack (0, true, false); } },
+        { "audio arm clicked", [&] { testsupport::UserInput::click (audio, centreOf (audio.recordButton)); } },
+        { "instrument", [&] { state.getTrack (1).setProperty (IDs::instrumentId, "mpc_pads", nullptr); } },
+        { "instrument set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("default_sine"); } },
+        { "pads set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("mpc_pads"); } },
+        { "selection clicked", [&] { testsupport::UserInput::click (audio, { audio.getWidth() - 6, audio.getHeight() - 4 }); } },
+        { "take chip hovered", [&] { testsupport::UserInput::moveTo (midi, midi.takeChipBounds[1].getCentre()); } },
+        { "button hovered", [&] { testsupport::UserInput::moveTo (midi, centreOf (midi.soloButton)); } },
+        { "pointer gone", [&] { testsupport::UserInput::moveTo (midi, { midi.getWidth() + 400, 10 }); } },
+        { "takes", [&] { midi.setTakeInfo (3, 2, { 1, 0, -1 }); } },
+        { "faders dimmed", [&] { list->setMasterReferenceMode (true); } },
+        { "volume in the project", [&] { state.getTrack (0).setProperty (IDs::volume, 0.3f, nullptr); } },
+        { "height", [&] { list->setAllExpanded (true); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.change);
+        c.make();
+        // Let the window paint what the change asked for.
+        testsupport::pumpMessages (60);
+        EXPECT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
+    }
+    EXPECT_EQ (midi.trackName, "Renamed");
+    EXPECT_TRUE (midi.muted);
+    EXPECT_TRUE (audio.audioArmed);
+    EXPECT_EQ (list->getSelectedIndex(), 2);
+    testsupport::writeSnapshot (*list, "TrackListHeaderPictures");
+}
+
+TEST_F (TrackListTest, HeadersWithoutATrackNodeRepaintTheirMeterWhenMutedOrArmed)
+{
+    // Without a project no node answers the click, so the header itself repaints what it changed.
+    list->setNumTracks (2);
+    list->getTrackHeader (1)->setIsAudioTrack (true);
+    testsupport::UserInput::showOnDesktop (*list);
+    for (int i = 0; i < 2; ++i)
+        list->getTrackHeader (i)->setMeterLevels (0.8f, 0.9f);
+    testsupport::pumpMessages (60);
+    ASSERT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
+
+    auto& midi = *list->getTrackHeader (0);
+    auto& audio = *list->getTrackHeader (1);
+    // An audio track's meter shows while it is armed or monitored, even muted: monitoring off.
+    for (int i = 0; i < 2; ++i)
+        audio.inputMonitorButton.triggerClick();
+    testsupport::pumpMessages (60);
+    ASSERT_EQ (audio.monitorMode, 0);
+    const struct
+    {
+        const char* change;
+        juce::Component& header;
+        juce::Button& button;
+    } clicks[] = { { "mute", midi, midi.muteButton }, { "audio mute", audio, audio.muteButton },
+                   { "audio arm", audio, audio.recordButton } };
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.change);
+        testsupport::UserInput::click (c.header, c.button.getBoundsInParent().getCentre());
+        testsupport::pumpMessages (60);
+        EXPECT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
+    }
+    EXPECT_TRUE (midi.muted);
+    EXPECT_TRUE (audio.audioArmed);
+}
