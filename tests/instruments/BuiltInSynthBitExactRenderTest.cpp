@@ -1,3 +1,4 @@
+#include "support/SampleHash.h"
 #include "SynthTestSupport.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/BuiltInSynthVoice.h"
@@ -18,23 +19,7 @@ namespace
 constexpr int beat = 24000; // 120 BPM at 48 kHz
 constexpr int sceneLength = 3 * beat;
 
-std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
-{
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the samples' bits
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            const auto sample = buffer.getSample (channel, i);
-            std::memcpy (&bits, &sample, sizeof (bits));
-            for (int byte = 0; byte < 4; ++byte)
-            {
-                hash ^= (bits >> (8 * byte)) & 0xffu;
-                hash *= 1099511628211ull;
-            }
-        }
-    return hash;
-}
+using testsupport::sampleBitsHash;
 
 std::uint64_t renderHash (const hxv::BuiltInSynthPresetRecord& record)
 {
@@ -54,7 +39,7 @@ std::uint64_t renderHash (const hxv::BuiltInSynthPresetRecord& record)
                                                    for (int v = 0; v < 8; ++v)
                                                        synth->noteOff (key (v));
                                            });
-    return hashOf (buffer);
+    return sampleBitsHash (buffer);
 }
 
 // Taken from the renders before the voice loops were last reworked for speed.

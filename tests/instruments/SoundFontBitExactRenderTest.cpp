@@ -1,3 +1,4 @@
+#include "support/SampleHash.h"
 #include "SoundFontMidiRender.h"
 #include "SoundFontTestSignals.h"
 
@@ -42,23 +43,7 @@ juce::MidiFile generalMidiSong()
     return file;
 }
 
-std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
-{
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the samples' bits
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            const auto sample = buffer.getSample (channel, i);
-            std::memcpy (&bits, &sample, sizeof (bits));
-            for (int byte = 0; byte < 4; ++byte)
-            {
-                hash ^= (bits >> (8 * byte)) & 0xffu;
-                hash *= 1099511628211ull;
-            }
-        }
-    return hash;
-}
+using testsupport::sampleBitsHash;
 
 // Taken from the renders before the voice loops were last reworked for speed.
 const std::map<std::string, std::uint64_t>& expectedHashes()
@@ -92,7 +77,7 @@ TEST (SoundFontBitExactRender, TheGeneralMidiSongRendersToTheBit)
         const auto render = renderer.render (song, 1.0);
         ASSERT_GT (render.getMagnitude (0, render.getNumSamples()), 0.01f) << "the song did not sound";
 
-        const auto hash = hashOf (render);
+        const auto hash = sampleBitsHash (render);
         const auto found = expectedHashes().find (name);
         if (found == expectedHashes().end())
             ADD_FAILURE() << "no hash for " << name << ": { \"" << name << "\", 0x"
