@@ -5,6 +5,7 @@
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/ClipPictureCache.h"
 #include "ui/arrangement/ClipWaveformCache.h"
+#include "ui/arrangement/NoteBarFill.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -304,6 +305,8 @@ private:
     static constexpr float midiClipCorner = 5.0f;
     std::vector<ClipInView> clipsInView;                // these two are kept between paints for their storage
     std::vector<juce::Rectangle<int>> visibleClipAreas;
+    // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
+    NoteBarFill noteBars { 1.0f, 6.0f };
     juce::RectangleList<int> picturedAreas; // clips of this paint copied from pictures, grid lines and all
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;

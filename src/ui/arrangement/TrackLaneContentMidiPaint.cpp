@@ -202,6 +202,7 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
         const double left = bounds.getX() + 3.0;
         const double right = left + juce::jmax (bounds.getWidth() - 6.0, 0.0);
         const double top = bounds.getY() + 24.0;
+        noteBars.begin (g);
 
         for (const auto& note : found->second)
         {
@@ -217,14 +218,10 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
                 continue;
 
             const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
-            const juce::Rectangle<float> bar ((float) nx, (float) ny, (float) width, (float) barHeight);
-
-            // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
-            if (width < 6.0)
-                g.fillRect (bar);
-            else
-                g.fillRoundedRectangle (bar, 1.0f);
+            noteBars.add ({ (float) nx, (float) ny, (float) width, (float) barHeight });
         }
+
+        noteBars.finish();
     }
 
     if (selected)

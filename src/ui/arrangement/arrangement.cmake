@@ -20,6 +20,7 @@ orvane_sources(
     ClipWaveformCache.cpp
     ColumnPathFill.cpp
     GenerationTake.cpp
+    NoteBarFill.cpp
     SharedInstrumentCatalog.cpp
     RoundedFillOverColour.cpp
     SongSections.cpp

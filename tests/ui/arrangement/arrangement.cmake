@@ -14,6 +14,7 @@ orvane_tests(
     AudioInputRequestTest.cpp
     ClipWaveformCacheTest.cpp
     ColumnPathFillTest.cpp
+    NoteBarFillTest.cpp
     RoundedFillOverColourTest.cpp
     GenerationTakeTest.cpp
     SharedInstrumentCatalogTest.cpp
