@@ -1,5 +1,8 @@
 #include "ui/arrangement/ColumnPathFill.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace UI
 {
 namespace
@@ -136,5 +139,86 @@ bool fillColumnPathWhole (juce::Graphics& g, const juce::Path& bars, juce::Colou
     const auto extent = bars.getBounds().getSmallestIntegerContainer().expanded (2, 0);
     return fillColumns (g, juce::EdgeTable ({ extent.getX(), row, extent.getWidth(), 1 }, bars, {}), colour, top,
                         bottom, shiftX);
+}
+
+namespace
+{
+// Whether the clip within these rows keeps the clip's own sides. An edge table holds an edge past its
+// right side one level short in its last column, so a band that narrowed the sides would change it.
+bool bandKeepsSides (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<int> band, bool& empty)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (band);
+    const auto within = g.getClipBounds();
+    empty = within.isEmpty();
+    return empty || (within.getX() == clip.getX() && within.getRight() == clip.getRight());
+}
+
+// One row's runs of an edge table, to tell whether two rows are alike.
+struct RunList
+{
+    void setEdgeTableYPos (int) noexcept {}
+    void handleEdgeTablePixel (int x, int level) { runs.push_back ({ x, 1, level }); }
+    void handleEdgeTablePixelFull (int x) { runs.push_back ({ x, 1, 256 }); }
+    void handleEdgeTableLine (int x, int width, int level) { runs.push_back ({ x, width, level }); }
+    void handleEdgeTableLineFull (int x, int width) { runs.push_back ({ x, width, 256 }); }
+
+    bool operator== (const RunList& other) const
+    {
+        return std::equal (runs.begin(), runs.end(), other.runs.begin(), other.runs.end(),
+                           [] (const Run& a, const Run& b) { return a.x == b.x && a.width == b.width && a.level == b.level; });
+    }
+
+    struct Run
+    {
+        int x, width, level;
+    };
+    std::vector<Run> runs;
+};
+
+RunList runsOfRow (const juce::Path& path, juce::Rectangle<int> clip, int row)
+{
+    RunList list;
+    juce::EdgeTable ({ clip.getX(), row, clip.getWidth(), 1 }, path, {}).iterate (list);
+    return list;
+}
+
+void fillPathInBand (juce::Graphics& g, const juce::Path& path, juce::Rectangle<int> band)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (band);
+    g.fillPath (path);
+}
+} // namespace
+
+void fillPathWithAlikeRows (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int alikeTop, int alikeBottom)
+{
+    const auto clip = g.getClipBounds();
+    const int top = juce::jmax (alikeTop, clip.getY()), bottom = juce::jmin (alikeBottom, clip.getBottom());
+    const juce::Rectangle<int> above (clip.getX(), clip.getY(), clip.getWidth(), juce::jmax (0, top - clip.getY()));
+    const juce::Rectangle<int> below (clip.getX(), bottom, clip.getWidth(), juce::jmax (0, clip.getBottom() - bottom));
+    bool aboveEmpty = true, belowEmpty = true;
+
+    // A few alike rows save less than the bands cost.
+    // The first and last rows alike tell that no corner reaches in between: a corner's curve, and the
+    // joins of an outline's, reach a little past its square.
+    const bool split = bottom - top >= 4 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
+                       && bandKeepsSides (g, clip, above, aboveEmpty) && bandKeepsSides (g, clip, below, belowEmpty)
+                       && runsOfRow (path, clip, top) == runsOfRow (path, clip, bottom - 1);
+
+    if (! split || ! fillColumnPath (g, path, colour, top, bottom))
+    {
+        g.setColour (colour);
+        g.fillPath (path);
+        return;
+    }
+
+    g.setColour (colour);
+
+    if (! aboveEmpty)
+        fillPathInBand (g, path, above);
+
+    if (! belowEmpty)
+        fillPathInBand (g, path, below);
 }
 } // namespace UI

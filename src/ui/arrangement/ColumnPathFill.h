@@ -22,6 +22,12 @@ bool fillColumnPath (juce::Graphics& g, const juce::Path& bars, juce::Colour col
 bool fillColumnPathWhole (juce::Graphics& g, const juce::Path& bars, juce::Colour colour, int top, int bottom,
                           int shiftX);
 
+/** Fills a path with the pixels fillPath gives, where only upright edges cross the rows from alikeTop
+    to alikeBottom (a rounded rectangle's sides between its corners, or their outline): those rows
+    as one row's columns, the rows above and below through the path filler in bands of their own.
+    A tall shape then costs its corners and a few columns instead of an edge table down its height. */
+void fillPathWithAlikeRows (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int alikeTop, int alikeBottom);
+
 /** The colour whose premultiplied pixel is exactly this one; false when there is none. */
 bool colourForPremultiplied (juce::PixelARGB pixel, juce::Colour& result) noexcept;
 } // namespace UI

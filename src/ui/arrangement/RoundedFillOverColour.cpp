@@ -1,5 +1,7 @@
 #include "ui/arrangement/RoundedFillOverColour.h"
 
+#include "ui/arrangement/ColumnPathFill.h"
+
 #include <cmath>
 
 namespace UI
@@ -26,6 +28,25 @@ juce::RectangleList<int> wholePixelsOf (juce::Rectangle<float> r, float cornerSi
     list.add (juce::Rectangle<int>::leftTopRightBottom (innerLeft, top, innerRight, bottom));
     return list;
 }
+
+// A shape around a rounded rectangle, filled as fillPath would; the rows between its corners, with a
+// few more each side for a curve's flattened end and an outline's joins, meet only its upright sides.
+void fillAroundRounded (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> r, float cornerSize,
+                        juce::Colour colour)
+{
+    constexpr int margin = 3;
+    const float corner = juce::jmin (cornerSize, r.getWidth() * 0.5f, r.getHeight() * 0.5f);
+    fillPathWithAlikeRows (g, shape, colour, (int) std::ceil (r.getY() + corner) + margin,
+                           (int) std::floor (r.getBottom() - corner) - margin);
+}
+
+void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, juce::Colour colour)
+{
+    // The path fillRoundedRectangle fills.
+    juce::Path path;
+    path.addRoundedRectangle (r, cornerSize);
+    fillAroundRounded (g, path, r, cornerSize, colour);
+}
 } // namespace
 
 juce::RectangleList<int> solidPixelsOf (const juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
@@ -49,12 +70,11 @@ juce::RectangleList<int> solidPixelsOf (const juce::Graphics& g, juce::Rectangle
 juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
                                     juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform)
 {
-    g.setColour (colour);
     auto solid = solidPixelsOf (g, bounds, cornerSize, under, uniform);
 
     if (solid.isEmpty())
     {
-        g.fillRoundedRectangle (bounds, cornerSize);
+        fillRounded (g, bounds, cornerSize, colour);
         uniform.clear();
         return colour;
     }
@@ -70,7 +90,7 @@ juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bo
         for (const auto& r : solid)
             g.excludeClipRegion (r);
 
-        g.fillRoundedRectangle (bounds, cornerSize);
+        fillRounded (g, bounds, cornerSize, colour);
     }
 
     g.setColour (result);
@@ -80,5 +100,15 @@ juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bo
 
     uniform.swapWith (solid);
     return result;
+}
+
+void drawRoundedOutline (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, float thickness, juce::Colour colour)
+{
+    // The stroke drawRoundedRectangle fills.
+    juce::Path path;
+    path.addRoundedRectangle (r, cornerSize);
+    juce::Path stroke;
+    juce::PathStrokeType (thickness).createStrokedPath (stroke, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillAroundRounded (g, stroke, r, cornerSize, colour);
 }
 } // namespace UI

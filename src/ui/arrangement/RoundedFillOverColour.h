@@ -18,6 +18,11 @@ namespace UI
 juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
                                     juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform);
 
+/** drawRoundedRectangle's pixels in this colour, with the rows between the corners drawn as columns
+    instead of through an edge table down the whole height. */
+void drawRoundedOutline (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize, float thickness,
+                         juce::Colour colour);
+
 /** Where fillRoundedOverColour, given the same, fills solid: what lies there beforehand is covered. */
 juce::RectangleList<int> solidPixelsOf (const juce::Graphics&, juce::Rectangle<float> bounds, float cornerSize,
                                         juce::Colour under, const juce::RectangleList<int>& uniform);

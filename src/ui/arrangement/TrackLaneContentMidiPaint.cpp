@@ -224,19 +224,13 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
         noteBars.finish();
     }
 
-    if (selected)
-        g.setColour (juce::Colours::white);
-    else if (trackSelected)
-        g.setColour (base.brighter (0.2f));
-    else
-        g.setColour (base.withAlpha ((juce::uint8) 140));
-
+    const auto outline = selected ? juce::Colours::white
+                         : trackSelected ? base.brighter (0.2f)
+                                         : base.withAlpha ((juce::uint8) 140);
     const float thickness = selected ? 1.8f : trackSelected ? 1.4f : 1.0f;
-    g.drawRoundedRectangle (bounds.getX() + 0.5f,
-                            bounds.getY() + 0.5f,
-                            juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (bounds.getHeight() - 1.0f, 0.0f),
-                            5.0f,
-                            thickness);
+    drawRoundedOutline (g,
+                        { bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+                          juce::jmax (bounds.getHeight() - 1.0f, 0.0f) },
+                        5.0f, thickness, outline);
 }
 } // namespace UI

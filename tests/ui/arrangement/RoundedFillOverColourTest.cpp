@@ -126,4 +126,86 @@ TEST (LaneRoundedFill, SaysWhereItsColourNowLies)
     UI::fillRoundedOverColour (g, body, 5.0f, juce::Colour (0x403fa6d4), juce::Colour (0x80000000), uniform);
     EXPECT_TRUE (uniform.isEmpty());
 }
+
+// A clip's outline as a lane draws it, at every fraction of a pixel, through clips that cut its sides
+// and through regions of several rectangles whose rows differ in width.
+TEST (LaneRoundedFill, AnOutlineGivesThePixelsOfDrawingTheRoundedRectangle)
+{
+    struct Case
+    {
+        juce::Rectangle<float> bounds;
+        float thickness;
+        juce::uint32 colour;
+        juce::RectangleList<int> clip; // empty: the whole image
+        juce::Point<int> origin;
+        bool scaled;
+    };
+    juce::RectangleList<int> notched (juce::Rectangle<int> (0, 0, 260, 90));
+    notched.subtract (juce::Rectangle<int> (0, 0, 30, 9));      // rows above narrower than the rest
+    notched.subtract (juce::Rectangle<int> (200, 70, 60, 20));  // and below
+    juce::RectangleList<int> holed (juce::Rectangle<int> (0, 0, 260, 90));
+    holed.subtract (juce::Rectangle<int> (40, 20, 90, 30));     // a solid body left out inside
+
+    std::vector<Case> cases {
+        { { 10.5f, 4.5f, 150.0f, 52.0f }, 1.0f, 0x8c3fa6d4, {}, {}, false },
+        { { 10.5f, 4.5f, 150.0f, 52.0f }, 1.8f, 0xffffffff, {}, {}, false },
+        { { 20.8f, 3.5f, 120.0f, 70.0f }, 1.4f, 0xff7fd0f0, notched, {}, false },
+        { { 7.5f, 2.5f, 180.0f, 60.0f }, 1.0f, 0x8cd46a3f, holed, { 2, -1 }, false },
+        { { 7.5f, 2.5f, 5.0f, 60.0f }, 1.0f, 0x8cd46a3f, {}, {}, false },     // narrower than its corners
+        { { 7.5f, 2.5f, 120.0f, 9.0f }, 1.8f, 0x8cd46a3f, {}, {}, false },    // too low for alike rows
+        { { -40.5f, 3.5f, 400.0f, 60.0f }, 1.4f, 0xff3fd47a, {}, {}, false }, // past both sides
+        { { 10.5f, 4.5f, 150.0f, 52.0f }, 1.0f, 0x8c3fa6d4, {}, {}, true },
+    };
+
+    for (int i = 0; i < 120; ++i)
+    {
+        const juce::Rectangle<float> bounds (0.5f + (float) (i % 37) * 0.41f, 0.5f + (float) (i % 7) * 0.29f,
+                                             20.0f + (float) (i % 23) * 9.7f, 14.0f + (float) (i % 11) * 6.9f);
+        juce::RectangleList<int> clip;
+
+        if (i % 3 == 1)
+            clip.add ({ i % 4, i % 6, 80 + i, 30 + i % 50 });
+        else if (i % 3 == 2)
+            clip = i % 2 == 0 ? notched : holed;
+
+        cases.push_back ({ bounds, (float[]) { 1.0f, 1.4f, 1.8f }[i % 3], 0x8c3fa6d4 + (juce::uint32) i * 0x030507, clip,
+                           { i % 5 - 2, i % 3 - 1 }, false });
+    }
+
+    const int width = 260, height = 90;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bounds.toString() + " thickness " + juce::String (c.thickness));
+
+        const auto paint = [&] (bool byColumns)
+        {
+            auto image = lane (width, height);
+            juce::Graphics g (image);
+
+            if (c.scaled)
+                g.addTransform (juce::AffineTransform::scale (1.5f));
+
+            g.setOrigin (c.origin);
+
+            if (! c.clip.isEmpty())
+                g.reduceClipRegion (c.clip);
+
+            if (byColumns)
+            {
+                UI::drawRoundedOutline (g, c.bounds, 5.0f, c.thickness, juce::Colour (c.colour));
+            }
+            else
+            {
+                g.setColour (juce::Colour (c.colour));
+                g.drawRoundedRectangle (c.bounds, 5.0f, c.thickness);
+            }
+            return image;
+        };
+
+        const auto expected = paint (false);
+        EXPECT_EQ (testsupport::countDifferingPixels (expected, paint (true)), 0);
+        EXPECT_GT (testsupport::countDifferingPixels (expected, lane (width, height)), 0); // something was drawn
+    }
+}
 } // namespace
