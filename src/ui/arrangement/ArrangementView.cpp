@@ -329,12 +329,12 @@ void ArrangementView::updateVisibleRange (bool repaintRuler)
 
 void ArrangementView::repaintTimeline()
 {
-    // The track list neither scrolls sideways nor zooms; grid lines just left of the lanes reach
-    // the last pixels of its column.
+    // The toolbar and the track list neither scroll sideways nor zoom; grid lines just left of the
+    // lanes reach the last pixels of the list's column, in the ruler's rows too.
     const auto list = trackList.getBounds();
     const int left = juce::jmax (0, list.getRight() - 3);
-    repaint (0, 0, getWidth(), list.getY());
-    repaint (left, list.getY(), getWidth() - left, getHeight() - list.getY());
+    const int top = juce::jmin (toolbarHeight, getHeight());
+    repaint (left, top, getWidth() - left, getHeight() - top);
 }
 
 void ArrangementView::scrollBarMoved (juce::ScrollBar* bar, double)

@@ -6,6 +6,7 @@
 #include "support/UserInput.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace lanetest;
 using UI::TrackLaneContent;
@@ -363,6 +364,56 @@ TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid
     view->setZoom (view->getZoom() * 1.5f);
     EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
         << "the ruler was not drawn again at the new zoom";
+
+    view->removeFromDesktop();
+}
+
+TEST_F (ArrangementLanesTest, AZoomStepOrASidewaysScrollLeavesTheToolbarAndTheTracksCellAsTheyAre)
+{
+    // Nothing above the ruler, nor the track list's header cell beside it, moves with the timeline;
+    // its buttons and texts are dear to draw again at every step.
+    auto& painted = recordPaints();
+    view->setSize (1100, 500);
+    addMidiClip (0, "m", "Verse", 0.0, 64.0);
+    attach();
+    testsupport::UserInput::showOnDesktop (*view);
+    ASSERT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); }));
+
+    const auto lanes = view->getLanesViewport().getBounds();
+    const juce::Rectangle<int> toolbar (0, 0, view->getWidth(), lanes.getY() - 36);
+    const juce::Rectangle<int> tracksCell (0, lanes.getY() - 36, lanes.getX() - 3, 36);
+    const juce::Rectangle<int> ruler (lanes.getX() + 40, lanes.getY() - 6, 200, 4);
+    ASSERT_FALSE (toolbar.isEmpty());
+
+    const auto step = [&] (std::function<void()> change)
+    {
+        // Another of the view's own repaints can fall beside a step now and then; one that draws
+        // the toolbar every time is the fault.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            for (int quiet = 0; quiet < 100; ++quiet)
+            {
+                painted.clear();
+                testsupport::pumpMessages (100);
+                if (painted.isEmpty())
+                    break;
+            }
+
+            painted.clear();
+            change();
+            EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
+                << "the ruler was not drawn again";
+            testsupport::pumpMessages (30);
+
+            if (! painted.intersects (toolbar) && ! painted.intersects (tracksCell))
+                return true;
+        }
+        return false;
+    };
+
+    EXPECT_TRUE (step ([this] { view->setZoom (view->getZoom() * 1.5f); })) << "a zoom step drew the toolbar again";
+    EXPECT_TRUE (step ([this] { view->getLanesViewport().setViewPosition (view->getLanesViewport().getViewPositionX() + 90, 0); }))
+        << "a sideways scroll drew the toolbar again";
 
     view->removeFromDesktop();
 }
