@@ -1,6 +1,7 @@
 #include "ui/arrangement/ArrangementPainting.h"
 
 #include "ui/arrangement/ArrangementColours.h"
+#include "ui/arrangement/BarNumberGlyphs.h"
 #include "ui/arrangement/ColumnPathFill.h"
 
 #include <cmath>
@@ -292,7 +293,8 @@ void paintRuler (juce::Graphics& g,
                  juce::Rectangle<int> area,
                  const ArrangementGeometry& geometry,
                  const ArrangementOverlayState& state,
-                 const RulerContent& content)
+                 const RulerContent& content,
+                 BarNumberGlyphs* barNumbers)
 {
     const auto x = (float) area.getX(), y = (float) area.getY();
     const auto w = (float) area.getWidth(), h = (float) area.getHeight();
@@ -418,9 +420,12 @@ void paintRuler (juce::Graphics& g,
             continue;
 
         const auto ticks = beatSeconds > 0.0 ? (juce::int64) std::floor (t / beatSeconds * 480.0 + 0.000001) : 0;
-        g.drawText (juce::String (1 + ticks / 1920),
-                    juce::Rectangle<float> (tx + 4.0f, y2, 36.0f, h - band),
-                    juce::Justification::centredLeft, false);
+        const juce::Rectangle<float> box (tx + 4.0f, y2, 36.0f, h - band);
+
+        if (barNumbers != nullptr)
+            barNumbers->draw (g, (int) (1 + ticks / 1920), box, juce::Justification::centredLeft);
+        else
+            g.drawText (juce::String (1 + ticks / 1920), box, juce::Justification::centredLeft, false);
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace UI
 {
+class BarNumberGlyphs;
+
 /** The label box of the regenerating or repaired overlay: over the first rectangle, or at the
     lanes' top left without one. */
 juce::Rectangle<float> barOverlayLabelBounds (const ArrangementGeometry& geometry,
@@ -61,12 +63,14 @@ struct RulerContent
     bool loopEnabled = false;
 };
 
-/** The strip above the lanes: section blocks, loop, change marks, regenerated range, bar numbers. */
+/** The strip above the lanes: section blocks, loop, change marks, regenerated range, bar numbers
+    (through barNumbers when given, which keeps their layout between rulers). */
 void paintRuler (juce::Graphics& g,
                  juce::Rectangle<int> area,
                  const ArrangementGeometry& geometry,
                  const ArrangementOverlayState& state,
-                 const RulerContent& content);
+                 const RulerContent& content,
+                 BarNumberGlyphs* barNumbers = nullptr);
 
 /** "FOCUSED: <name> (Right-click to exit)"; a track beyond the names is "Track <n>". */
 juce::String makeFocusCaption (int focusedTrackIndex, const juce::StringArray& headerNames);

@@ -7,6 +7,7 @@
 #include "ui/arrangement/ArrangementOverlays.h"
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/AudioImportQueue.h"
+#include "ui/arrangement/BarNumberGlyphs.h"
 #include "ui/arrangement/ClipWaveformCache.h"
 #include "ui/arrangement/SongSections.h"
 #include "ui/arrangement/TrackLaneContent.h"
@@ -395,6 +396,7 @@ private:
                     const ArrangementOverlayState&) const;
     };
     RulerPicture rulerPicture;
+    BarNumberGlyphs barNumbers; // the ruler's numbers, laid out once for all its pictures
 
     /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
     void followProjectTrackOrder();

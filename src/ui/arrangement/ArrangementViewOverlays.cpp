@@ -212,7 +212,7 @@ void ArrangementView::paintRuler (juce::Graphics& g, juce::Rectangle<int> rulerA
         // The ruler fills its whole area with an opaque colour first, so the picture needs no background.
         juce::Graphics pictureGraphics (picture.image);
         pictureGraphics.setOrigin (-rulerArea.getPosition());
-        UI::paintRuler (pictureGraphics, rulerArea, geometry, overlays, content);
+        UI::paintRuler (pictureGraphics, rulerArea, geometry, overlays, content, &barNumbers);
         picture.area = rulerArea;
         picture.geometry = geometry;
         picture.content = std::move (content);

@@ -16,6 +16,7 @@ orvane_sources(
     ArrangementViewToolbar.cpp
     AudioImportQueue.cpp
     AudioInputRequest.cpp
+    BarNumberGlyphs.cpp
     ClipPictureCache.cpp
     ClipWaveformCache.cpp
     ColumnPathFill.cpp

@@ -12,6 +12,7 @@ orvane_tests(
     ArrangementViewToolbarTest.cpp
     AudioImportQueueTest.cpp
     AudioInputRequestTest.cpp
+    BarNumberGlyphsTest.cpp
     ClipWaveformCacheTest.cpp
     ColumnPathFillTest.cpp
     NoteBarFillTest.cpp
