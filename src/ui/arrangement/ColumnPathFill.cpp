@@ -1,7 +1,7 @@
 #include "ui/arrangement/ColumnPathFill.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 namespace UI
 {
@@ -154,26 +154,39 @@ bool bandKeepsSides (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectang
     return empty || (within.getX() == clip.getX() && within.getRight() == clip.getRight());
 }
 
-// One row's runs of an edge table, to tell whether two rows are alike.
+// One row's runs of an edge table, to tell whether two rows are alike. The rows of a shape's sides
+// hold a few runs; one with more is taken as not alike.
 struct RunList
 {
     void setEdgeTableYPos (int) noexcept {}
-    void handleEdgeTablePixel (int x, int level) { runs.push_back ({ x, 1, level }); }
-    void handleEdgeTablePixelFull (int x) { runs.push_back ({ x, 1, 256 }); }
-    void handleEdgeTableLine (int x, int width, int level) { runs.push_back ({ x, width, level }); }
-    void handleEdgeTableLineFull (int x, int width) { runs.push_back ({ x, width, 256 }); }
+    void handleEdgeTablePixel (int x, int level) noexcept { add (x, 1, level); }
+    void handleEdgeTablePixelFull (int x) noexcept { add (x, 1, 256); }
+    void handleEdgeTableLine (int x, int width, int level) noexcept { add (x, width, level); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { add (x, width, 256); }
 
-    bool operator== (const RunList& other) const
+    void add (int x, int width, int level) noexcept
     {
-        return std::equal (runs.begin(), runs.end(), other.runs.begin(), other.runs.end(),
+        if (count < (int) runs.size())
+            runs[(size_t) count] = { x, width, level };
+
+        ++count;
+    }
+
+    bool operator== (const RunList& other) const noexcept
+    {
+        if (count != other.count || count > (int) runs.size())
+            return false;
+
+        return std::equal (runs.begin(), runs.begin() + count, other.runs.begin(),
                            [] (const Run& a, const Run& b) { return a.x == b.x && a.width == b.width && a.level == b.level; });
     }
 
     struct Run
     {
-        int x, width, level;
+        int x = 0, width = 0, level = 0;
     };
-    std::vector<Run> runs;
+    std::array<Run, 16> runs;
+    int count = 0;
 };
 
 RunList runsOfRow (const juce::Path& path, juce::Rectangle<int> clip, int row)

@@ -68,7 +68,8 @@ juce::RectangleList<int> solidPixelsOf (const juce::Graphics& g, juce::Rectangle
 }
 
 juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
-                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform)
+                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform,
+                                    const juce::RectangleList<int>& coveredNext)
 {
     auto solid = solidPixelsOf (g, bounds, cornerSize, under, uniform);
 
@@ -94,8 +95,12 @@ juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bo
     }
 
     g.setColour (result);
+    auto toFill = solid;
 
-    for (const auto& r : solid)
+    if (! coveredNext.isEmpty())
+        toFill.subtract (coveredNext);
+
+    for (const auto& r : toFill)
         g.fillRect (r);
 
     uniform.swapWith (solid);

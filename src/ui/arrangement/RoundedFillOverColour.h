@@ -14,9 +14,13 @@ namespace UI
     path). On return it holds where the pixels now hold the returned colour, so a second shape
     drawn over this one can be given both. On a scaled display, or with a see-through `under`, the
     shape is filled as a path and `uniform` comes back empty.
+
+    `coveredNext` is where the caller fills solid next, from the returned colour alone: those solid
+    pixels are not filled here, though `uniform` still counts them.
 */
 juce::Colour fillRoundedOverColour (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerSize,
-                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform);
+                                    juce::Colour colour, juce::Colour under, juce::RectangleList<int>& uniform,
+                                    const juce::RectangleList<int>& coveredNext = {});
 
 /** drawRoundedRectangle's pixels in this colour, with the rows between the corners drawn as columns
     instead of through an edge table down the whole height. */

@@ -185,10 +185,16 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     if (under.isOpaque())
         uniform.add (ClipPictureCache::pictureArea (bounds));
 
-    const auto body = fillRoundedOverColour (g, bounds, midiClipCorner, base.withAlpha (midiClipBodyAlpha (clip)), under, uniform);
+    // The header's solid part replaces the body's pixels beneath it, which are then not filled first.
+    const auto header = bounds.withHeight (18.0f);
+    constexpr float headerCorner = 4.0f;
+    const auto headerSolid = solidPixelsOf (g, header, headerCorner, juce::Colours::black,
+                                            solidPixelsOf (g, bounds, midiClipCorner, under, uniform));
+    const auto body = fillRoundedOverColour (g, bounds, midiClipCorner, base.withAlpha (midiClipBodyAlpha (clip)), under,
+                                             uniform, headerSolid);
 
     const float headerAlpha = clip.muted ? 0.4f : selected ? 0.92f : trackSelected ? 0.85f : 0.68f;
-    fillRoundedOverColour (g, bounds.withHeight (18.0f), 4.0f, base.withAlpha (headerAlpha), body, uniform);
+    fillRoundedOverColour (g, header, headerCorner, base.withAlpha (headerAlpha), body, uniform);
 
     paintClipLabel (g, midiClipLabel (clip), bounds);
 

@@ -65,7 +65,7 @@ TEST (LaneRoundedFill, GivesTheSamePixelsAsFillingTheRoundedRectangles)
         SCOPED_TRACE (c.body.toString());
         const auto header = c.body.withHeight (18.0f);
 
-        const auto paint = [&] (bool solid)
+        const auto paint = [&] (bool solid, bool headerLeftOut)
         {
             auto image = lane (width, height);
             juce::Graphics g (image);
@@ -84,8 +84,13 @@ TEST (LaneRoundedFill, GivesTheSamePixelsAsFillingTheRoundedRectangles)
             {
                 // The stripe is not the lane's colour, so only the rows above it are given as known.
                 juce::RectangleList<int> uniform (juce::Rectangle<int> (-c.origin.x, -c.origin.y, width, height - 12));
+                // The body may leave out what the header then covers solid.
+                const auto headerSolid = headerLeftOut
+                                             ? UI::solidPixelsOf (g, header, 4.0f, juce::Colours::black,
+                                                                  UI::solidPixelsOf (g, c.body, 5.0f, juce::Colour (laneColour), uniform))
+                                             : juce::RectangleList<int>();
                 const auto body = UI::fillRoundedOverColour (g, c.body, 5.0f, base.withAlpha (c.bodyAlpha),
-                                                             juce::Colour (laneColour), uniform);
+                                                             juce::Colour (laneColour), uniform, headerSolid);
                 UI::fillRoundedOverColour (g, header, 4.0f, base.withAlpha (c.headerAlpha), body, uniform);
             }
             else
@@ -98,8 +103,9 @@ TEST (LaneRoundedFill, GivesTheSamePixelsAsFillingTheRoundedRectangles)
             return image;
         };
 
-        const auto expected = paint (false);
-        EXPECT_EQ (testsupport::countDifferingPixels (expected, paint (true)), 0);
+        const auto expected = paint (false, false);
+        EXPECT_EQ (testsupport::countDifferingPixels (expected, paint (true, false)), 0);
+        EXPECT_EQ (testsupport::countDifferingPixels (expected, paint (true, true)), 0) << "the header left out";
         EXPECT_GT (testsupport::countDifferingPixels (expected, lane (width, height)), 0); // something was drawn
     }
 }
