@@ -212,9 +212,9 @@ void fillPathWithAlikeRows (juce::Graphics& g, const juce::Path& path, juce::Col
     const juce::Rectangle<int> below (clip.getX(), bottom, clip.getWidth(), juce::jmax (0, clip.getBottom() - bottom));
     bool aboveEmpty = true, belowEmpty = true;
 
-    // A few alike rows save less than the bands cost.
-    // The first and last rows alike tell that no corner reaches in between: a corner's curve, and the
-    // joins of an outline's, reach a little past its square.
+    // A few alike rows save less than the bands cost. The first and last rows alike tell that no
+    // corner reaches in between: a corner's curve, and the joins of an outline's, reach a little
+    // past its square.
     const bool split = bottom - top >= 4 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f
                        && bandKeepsSides (g, clip, above, aboveEmpty) && bandKeepsSides (g, clip, below, belowEmpty)
                        && runsOfRow (path, clip, top) == runsOfRow (path, clip, bottom - 1);

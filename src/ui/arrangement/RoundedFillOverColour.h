@@ -8,7 +8,7 @@ namespace UI
     Fills a rounded rectangle in a see-through colour over pixels that hold one opaque colour, with
     the pixels fillRoundedRectangle would give. Where the shape covers whole pixels over that colour
     the result is one opaque colour, drawn as plain solid fills, which replace pixels instead of
-    blending each; only the rim goes through the path.
+    blending each; only the rim goes through the path, its rows between the corners as columns.
 
     `uniform` is where the pixels hold `under` (empty: nowhere, so the whole shape is filled as a
     path). On return it holds where the pixels now hold the returned colour, so a second shape
