@@ -117,7 +117,7 @@ void nextSegment (SoundFontEnvelope& e, int from, float rate)
     }
 }
 
-inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
+inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate, SoundFontEnvelopePowerMemo& powers)
 {
     if (e.slope != 0)
     {
@@ -132,7 +132,7 @@ inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
             e.level *= e.blockFactor;
         }
         else if (e.exponential)
-            e.level *= std::pow (e.slope, (float) frames);
+            e.level *= powers.power (e.slope, frames);
         else
             e.level += e.slope * (float) frames;
     }
@@ -333,6 +333,20 @@ void setModulation (SoundFontVoice& v)
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
 bool isReleased (const SoundFontVoice& v) noexcept { return v.ampEnv.segment >= SoundFontEnvelope::release; }
 } // namespace
+
+__attribute__ ((noinline)) float SoundFontEnvelopePowerMemo::power (float slope, int frames) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &slope, sizeof (bits));
+    auto& entry = entries[((bits ^ (uint32_t) frames) * 2654435761u) >> (32 - slotBits)];
+    if (entry.slope != slope || entry.frames != frames)
+    {
+        entry.slope = slope;
+        entry.frames = frames;
+        entry.factor = std::pow (slope, (float) frames);
+    }
+    return entry.factor;
+}
 
 SoundFontSynth::SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank) : bank (std::move (sharedBank))
 {
@@ -832,9 +846,9 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
 
     // The envelope level steps once per control block, before the block's update.
     const float gain = noteGain * v.ampEnv.level;
-    processEnvelope (v.ampEnv, frames, outSampleRate);
+    processEnvelope (v.ampEnv, frames, outSampleRate, envelopePowers);
     if (m.stepsModEnv)
-        processEnvelope (v.modEnv, frames, outSampleRate);
+        processEnvelope (v.modEnv, frames, outSampleRate, envelopePowers);
     if (m.stepsModLfo)
         processLfo (v.modLfo, frames);
     if (m.stepsVibLfo)

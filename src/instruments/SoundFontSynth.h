@@ -64,6 +64,27 @@ struct SoundFontLowpassMemo
     std::array<Entry, (size_t) 1 << slotBits> entries;
 };
 
+/** slope^frames for exponential envelope steps over control blocks shorter than 64 frames. An event
+    splits a block for every voice of its channel at once, and the voices of one patch share their slopes,
+    so most of these powers were worked out a moment before for another voice. */
+struct SoundFontEnvelopePowerMemo
+{
+    static constexpr int slotBits = 6;
+
+    struct Entry
+    {
+        float slope = 0;
+        int frames = 0;
+        float factor = 1;
+    };
+
+    /** std::pow (slope, (float) frames), looked up; kept out of line like the call it stands for, so
+        that the whole blocks' path around it stays as short as it was. */
+    float power (float slope, int frames) noexcept;
+
+    std::array<Entry, (size_t) 1 << slotBits> entries;
+};
+
 /** A read position in the sample pool: the sample index and the fraction past it in 1/2^64. Steps of a
     constant pitch add up exactly, wherever in a large pool the sample lies. */
 struct SoundFontReadPosition
@@ -210,6 +231,7 @@ private:
     SoundFontChannel channel;
     bool channelCreated = false;
     SoundFontLowpassMemo lowpassMemo;
+    SoundFontEnvelopePowerMemo envelopePowers;
 
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 
