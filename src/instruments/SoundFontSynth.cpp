@@ -2,7 +2,6 @@
 
 #include "instruments/SoundFontCurves.h"
 #include "instruments/SoundFontVoiceLoops.h"
-#include "instruments/SoundFontVoiceLoopsAvx512.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,35 +226,6 @@ void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLo
     memo.b2 = f.b2;
 }
 
-/** The coefficients for up to eight missed cutoffs (each a ratio to 1 Hz until divided by the rate), step
-    by step across them. */
-void setCoefficients (SoundFontLowpass* const* missed, double* cutoff, int misses, float rate)
-{
-    double k[8];
-    for (int m = 0; m < misses; ++m)
-        if (missed[m]->cutoffCents <= 13500.0f)
-            cutoff[m] /= rate;
-
-    for (int m = 0; m < misses; ++m)
-        k[m] = cutoff[m] < 0.499 ? SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff[m]) : 0.0;
-
-    for (int m = 0; m < misses; ++m)
-    {
-        auto& f = *missed[m];
-        f.active = cutoff[m] < 0.499;
-
-        if (f.active)
-        {
-            const double kk = k[m] * k[m];
-            const double norm = 1.0 / (1.0 + k[m] * f.qInv + kk);
-            f.a0 = kk * norm;
-            f.a1 = 2.0 * f.a0;
-            f.b1 = 2.0 * (kk - 1.0) * norm;
-            f.b2 = (1.0 - k[m] * f.qInv + kk) * norm;
-        }
-    }
-}
-
 /** setLowpassCutoff for the filters of a control block whose cutoffs moved. The memo is asked first;
     the misses are then worked out side by side, step by step, so that the divisions of one filter's
     chain overlap those of the others instead of each waiting on the one before. Equal inputs give
@@ -269,8 +239,7 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
     {
         SoundFontLowpass* missed[batch];
         SoundFontLowpassMemo::Entry* memosMissed[batch];
-        float missedCents[batch];
-        double missedQ[batch], cutoff[batch];
+        double cutoff[batch], k[batch];
         int misses = 0;
 
         for (int j = first; j < juce::jmin (count, first + batch); ++j)
@@ -289,36 +258,32 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
                 continue;
             }
 
-            missedCents[misses] = cents[j];
-            missedQ[misses] = f.qInv;
+            cutoff[misses] = cents[j] <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents[j]) : 1.0;
             missed[misses] = &f;
             memosMissed[misses++] = &memo;
         }
 
-        if (misses > 0 && SoundFontVoiceLoops::Avx512::isAvailable())
+        for (int m = 0; m < misses; ++m)
+            if (missed[m]->cutoffCents <= 13500.0f)
+                cutoff[m] /= rate;
+
+        for (int m = 0; m < misses; ++m)
+            k[m] = cutoff[m] < 0.499 ? SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff[m]) : 0.0;
+
+        for (int m = 0; m < misses; ++m)
         {
-            // The same steps for all the misses at once, in the lanes of one register.
-            bool active[batch];
-            double a0[batch], b1[batch], b2[batch];
-            SoundFontVoiceLoops::Avx512::lowpassCoefficients (missedCents, missedQ, rate, misses, active, a0, b1, b2);
-            for (int m = 0; m < misses; ++m)
+            auto& f = *missed[m];
+            f.active = cutoff[m] < 0.499;
+
+            if (f.active)
             {
-                auto& f = *missed[m];
-                f.active = active[m];
-                if (f.active)
-                {
-                    f.a0 = a0[m];
-                    f.a1 = 2.0 * a0[m];
-                    f.b1 = b1[m];
-                    f.b2 = b2[m];
-                }
+                const double kk = k[m] * k[m];
+                const double norm = 1.0 / (1.0 + k[m] * f.qInv + kk);
+                f.a0 = kk * norm;
+                f.a1 = 2.0 * f.a0;
+                f.b1 = 2.0 * (kk - 1.0) * norm;
+                f.b2 = (1.0 - k[m] * f.qInv + kk) * norm;
             }
-        }
-        else
-        {
-            for (int m = 0; m < misses; ++m)
-                cutoff[m] = missedCents[m] <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (missedCents[m]) : 1.0;
-            setCoefficients (missed, cutoff, misses, rate);
         }
 
         for (int m = 0; m < misses; ++m)
@@ -335,13 +300,6 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
             memo.b2 = f.b2;
         }
     }
-}
-
-/** The memo of the thread that renders: each thread keeps its own, so no two renders share one. */
-SoundFontLowpassMemo& threadLowpassMemo() noexcept
-{
-    static thread_local SoundFontLowpassMemo memo;
-    return memo;
 }
 
 /** Asks for the samples the voice reads in this block, before it reads them. */
@@ -573,7 +531,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
         v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
         v.lowpass.z1 = v.lowpass.z2 = 0;
-        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
+        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, lowpassMemo);
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
@@ -813,7 +771,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
             movedCutoffs[(size_t) moved++] = job.cutoffCents;
         }
     }
-    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, threadLowpassMemo());
+    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, lowpassMemo);
     int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {

@@ -1,6 +1,5 @@
 #include "instruments/SoundFontVoiceLoopsAvx512.h"
 
-#include "instruments/SoundFontCurves.h"
 #include "instruments/SoundFontLowpassGroups.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
@@ -169,92 +168,6 @@ ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* con
     return voices;
 }
 
-#if ! defined(__clang__)
- // GCC 12 warns about the undefined registers its own conversion intrinsics start from.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-ORVANE_AVX512_FUNCTION void lowpassCoefficients (const float* cents, const double* qInv, float rate, int count,
-                                                 bool* active, double* a0, double* b1, double* b2) noexcept
-{
-    using namespace SoundFontCurves;
-    count = count < 0 ? 0 : (count > 8 ? 8 : count);
-    alignas (32) float centsLanes[8] {};
-    alignas (64) double qLanes[8] {};
-    for (int m = 0; m < count; ++m)
-    {
-        centsLanes[m] = cents[m];
-        qLanes[m] = qInv[m];
-    }
-    const __m512d c = _mm512_cvtps_pd (_mm256_load_ps (centsLanes));
-    const __m512d one = _mm512_set1_pd (1.0);
-
-    // SoundFontCurves::exp2 (cents / 1200), step by step.
-    __m512d x = _mm512_mul_pd (c, _mm512_set1_pd (1.0 / 1200.0));
-    const __mmask8 below = _mm512_cmp_pd_mask (x, _mm512_set1_pd (-1000.0), _CMP_LT_OQ);
-    const __mmask8 over = _mm512_cmp_pd_mask (x, _mm512_set1_pd (1000.0), _CMP_GT_OQ);
-    x = _mm512_mask_mov_pd (x, over, _mm512_set1_pd (1000.0));
-    x = _mm512_mask_mov_pd (x, below, _mm512_set1_pd (-1000.0));
-    __m512i whole = _mm512_cvtepi32_epi64 (_mm512_cvttpd_epi32 (x));
-    __m512d wholeD = _mm512_cvtepi32_pd (_mm512_cvttpd_epi32 (x));
-    const __mmask8 roundedUp = _mm512_cmp_pd_mask (wholeD, x, _CMP_GT_OQ);
-    whole = _mm512_mask_sub_epi64 (whole, roundedUp, whole, _mm512_set1_epi64 (1));
-    wholeD = _mm512_mask_sub_pd (wholeD, roundedUp, wholeD, one);
-    const __m512d fraction = _mm512_sub_pd (x, wholeD);
-    __m256i step = _mm512_cvttpd_epi32 (_mm512_mul_pd (fraction, _mm512_set1_pd ((double) exp2Steps)));
-    step = _mm256_max_epi32 (_mm256_min_epi32 (step, _mm256_set1_epi32 (exp2Steps - 1)), _mm256_setzero_si256());
-    const __m512d u = _mm512_mul_pd (_mm512_sub_pd (fraction, _mm512_div_pd (_mm512_cvtepi32_pd (step),
-                                                                              _mm512_set1_pd ((double) exp2Steps))),
-                                     _mm512_set1_pd (0.69314718055994531));
-    __m512d series = _mm512_set1_pd (1.0 / 720);
-    for (const double term : { 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0 })
-        series = _mm512_add_pd (_mm512_set1_pd (term), _mm512_mul_pd (u, series));
-    const __m512d powerOfTwo = _mm512_castsi512_pd (_mm512_slli_epi64 (_mm512_add_epi64 (whole, _mm512_set1_epi64 (1023)), 52));
-    const __m512d ratio = _mm512_mul_pd (_mm512_mul_pd (_mm512_i32gather_pd (step, tables.exp2Fraction.data(), 8), series),
-                                         powerOfTwo);
-
-    // The cutoff as a fraction of the rate; from 13500 cents on the filter is open.
-    const __mmask8 tuned = _mm512_cmp_pd_mask (c, _mm512_set1_pd (13500.0), _CMP_LE_OQ);
-    __m512d cutoff = _mm512_mask_mov_pd (one, tuned, _mm512_mul_pd (_mm512_set1_pd (8.176), ratio));
-    cutoff = _mm512_mask_div_pd (cutoff, tuned, cutoff, _mm512_set1_pd ((double) rate));
-    const __mmask8 runs = _mm512_cmp_pd_mask (cutoff, _mm512_set1_pd (0.499), _CMP_LT_OQ);
-
-    // SoundFontCurves::tan (pi × cutoff), step by step.
-    const __m512d angle = _mm512_mul_pd (_mm512_set1_pd (juce::MathConstants<double>::pi), cutoff);
-    __m256i point = _mm512_cvttpd_epi32 (_mm512_add_pd (_mm512_div_pd (angle, _mm512_set1_pd (tanStep)), _mm512_set1_pd (0.5)));
-    point = _mm256_max_epi32 (_mm256_min_epi32 (point, _mm256_set1_epi32 (tanSteps - 1)), _mm256_setzero_si256());
-    const __m512d b = _mm512_sub_pd (angle, _mm512_mul_pd (_mm512_cvtepi32_pd (point), _mm512_set1_pd (tanStep)));
-    const __m512d bb = _mm512_mul_pd (b, b);
-    __m512d tanSeries = _mm512_set1_pd (17.0 / 315);
-    for (const double term : { 2.0 / 15, 1.0 / 3, 1.0 })
-        tanSeries = _mm512_add_pd (_mm512_set1_pd (term), _mm512_mul_pd (bb, tanSeries));
-    const __m512d tanB = _mm512_mul_pd (b, tanSeries);
-    const __m512d tanA = _mm512_i32gather_pd (point, tables.tanPoint.data(), 8);
-    const __m512d k = _mm512_maskz_mov_pd (runs, _mm512_div_pd (_mm512_add_pd (tanA, tanB),
-                                                                 _mm512_sub_pd (one, _mm512_mul_pd (tanA, tanB))));
-
-    const __m512d q = _mm512_load_pd (qLanes), kq = _mm512_mul_pd (k, q), kk = _mm512_mul_pd (k, k);
-    const __m512d norm = _mm512_div_pd (one, _mm512_add_pd (_mm512_add_pd (one, kq), kk));
-    alignas (64) double a0Lanes[8], b1Lanes[8], b2Lanes[8];
-    _mm512_store_pd (a0Lanes, _mm512_mul_pd (kk, norm));
-    _mm512_store_pd (b1Lanes, _mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (2.0), _mm512_sub_pd (kk, one)), norm));
-    _mm512_store_pd (b2Lanes, _mm512_mul_pd (_mm512_add_pd (_mm512_sub_pd (one, kq), kk), norm));
-
-    for (int m = 0; m < count; ++m)
-    {
-        active[m] = ((runs >> m) & 1) != 0;
-        if (active[m])
-        {
-            a0[m] = a0Lanes[m];
-            b1[m] = b1Lanes[m];
-            b2[m] = b2Lanes[m];
-        }
-    }
-}
-#if ! defined(__clang__)
- #pragma GCC diagnostic pop
-#endif
-
 ORVANE_AVX512_FUNCTION int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
                                 int frames, float* interleaved) noexcept
 {
@@ -294,7 +207,6 @@ namespace hxv::SoundFontVoiceLoops::Avx512
 bool isAvailable() noexcept { return false; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
 int mix (const float* const*, const float*, const float*, int, int, float*) noexcept { return 0; }
-void lowpassCoefficients (const float*, const double*, float, int, bool*, double*, double*, double*) noexcept {}
 } // namespace hxv::SoundFontVoiceLoops::Avx512
 
 #endif

@@ -20,12 +20,6 @@ bool isAvailable() noexcept;
 /** The voices' low-passes, eight to a register; returns how many it ran (all of them). */
 int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
 
-/** The low-pass coefficients for up to eight cutoffs (in cents) at one rate, each with its resonance, as the
-    plain build's sums give them: active says whether each filter runs, and a0, b1 and b2 are written only
-    for those that do (a1 is 2 a0). */
-void lowpassCoefficients (const float* cents, const double* qInv, float rate, int count, bool* active, double* a0,
-                          double* b1, double* b2) noexcept;
-
 /** The whole 32-frame chunks of the voices' sum, as the plain build's mix writes them; returns how many
     frames it wrote. */
 int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices, int frames,
