@@ -302,6 +302,13 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
     }
 }
 
+/** The memo of the thread that renders: each thread keeps its own, so no two renders share one. */
+SoundFontLowpassMemo& threadLowpassMemo() noexcept
+{
+    static thread_local SoundFontLowpassMemo memo;
+    return memo;
+}
+
 /** Asks for the samples the voice reads in this block, before it reads them. */
 void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
 {
@@ -531,7 +538,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
         v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
         v.lowpass.z1 = v.lowpass.z2 = 0;
-        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, lowpassMemo);
+        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
@@ -771,7 +778,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
             movedCutoffs[(size_t) moved++] = job.cutoffCents;
         }
     }
-    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, lowpassMemo);
+    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, threadLowpassMemo());
     int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {

@@ -39,11 +39,12 @@ struct SoundFontLowpass
 
 /** Low-pass coefficients worked out lately, with the cutoff, resonance and rate each is for, in slots
     chosen by the cutoff. The two voices of a stereo sample move their cutoffs together, and notes of one
-    patch follow the same envelopes, so most cutoffs a voice needs were worked out a moment before for
-    another one; equal inputs give equal coefficients, so a stored one is exactly what the sums would give. */
+    patch follow the same envelopes, also on the other tracks that play the patch, so most cutoffs a voice
+    needs were worked out a moment before for another one; equal inputs give equal coefficients, so a stored
+    one is exactly what the sums would give. One memo serves every font a thread renders. */
 struct SoundFontLowpassMemo
 {
-    static constexpr int slotBits = 6;
+    static constexpr int slotBits = 8;
 
     // One cache line each: a look-up reads one line.
     struct alignas (64) Entry
@@ -230,7 +231,6 @@ private:
     float globalGainDb = 0.0f;
     SoundFontChannel channel;
     bool channelCreated = false;
-    SoundFontLowpassMemo lowpassMemo;
     SoundFontEnvelopePowerMemo envelopePowers;
 
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
