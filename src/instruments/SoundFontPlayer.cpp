@@ -1,5 +1,6 @@
 #include "instruments/SoundFontPlayer.h"
 
+#include "dsp/VectorMath.h"
 #include "util/Utf8Text.h"
 
 #include <cmath>
@@ -25,6 +26,18 @@ juce::CriticalSection& fontLock()
 juce::String presetName (const char (&name)[20])
 {
     return util::textFromBytes (name, sizeof (name), util::BadUtf8::readAsLatin1).value_or (juce::String());
+}
+
+/** Adds gain × the interleaved frames to the two channels; each build runs it at its own width, with the
+    same products and sums. */
+ORVANE_VECTOR_CLONES
+void addDeinterleaved (float* left, float* right, const float* interleaved, float gain, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        left[i] += gain * interleaved[2 * i];
+        right[i] += gain * interleaved[2 * i + 1];
+    }
 }
 
 float channelVolume (int volume14, int expression14)
@@ -715,13 +728,8 @@ void SoundFontPlayer::renderBlock (juce::AudioBuffer<float>& buffer, int startSa
 
         if (channels >= 2)
         {
-            float* left = buffer.getWritePointer (0, startSample + done);
-            float* right = buffer.getWritePointer (1, startSample + done);
-            for (int i = 0; i < frames; ++i)
-            {
-                left[i] += outputGain * work[2 * i];
-                right[i] += outputGain * work[2 * i + 1];
-            }
+            addDeinterleaved (buffer.getWritePointer (0, startSample + done), buffer.getWritePointer (1, startSample + done),
+                              work, outputGain, frames);
         }
         else if (channels == 1)
         {

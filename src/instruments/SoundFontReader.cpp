@@ -4,11 +4,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+ #include <sys/mman.h>
+#endif
+
 namespace hxv
 {
+bool SoundFontSamplePool::allocate (size_t count)
+{
+    samples.reset();
+    sampleCount = 0;
+    if (count > (size_t) -1 / sizeof (float) - hugePageBytes)
+        return false;
+
+    const size_t bytes = (count > 0 ? count : 1) * sizeof (float);
+    void* pool = nullptr;
+#if defined(__linux__)
+    if (bytes >= hugePageBytes)
+    {
+        // Advised before the first touch, each 2 MiB the reader fills arrives as one page.
+        const size_t rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+        if (posix_memalign (&pool, hugePageBytes, rounded) != 0)
+            pool = nullptr;
+        else
+            madvise (pool, rounded, MADV_HUGEPAGE); // a hint: without it the pool works the same
+    }
+#endif
+    if (pool == nullptr)
+        pool = std::malloc (bytes);
+    samples.reset (static_cast<float*> (pool));
+    sampleCount = pool != nullptr ? count : 0;
+    return pool != nullptr;
+}
+
+void SoundFontSamplePool::Release::operator() (float* pool) const noexcept
+{
+    std::free (pool);
+}
+
 namespace
 {
 struct Chunk

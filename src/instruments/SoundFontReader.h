@@ -74,21 +74,25 @@ struct SoundFontPreset
 class SoundFontSamplePool
 {
 public:
-    bool allocate (size_t count)
-    {
-        samples.reset (new (std::nothrow) float[count > 0 ? count : 1]);
-        sampleCount = samples != nullptr ? count : 0;
-        return samples != nullptr;
-    }
+    static constexpr size_t hugePageBytes = (size_t) 2 << 20;
+
+    /** A large pool is asked for in huge pages where the system offers them: every voice reads its own
+        part of it, and with small pages most of those reads would first miss the address cache. */
+    bool allocate (size_t count);
 
     const float* data() const noexcept { return samples.get(); }
     float* data() noexcept { return samples.get(); }
     size_t size() const noexcept { return sampleCount; }
     bool empty() const noexcept { return sampleCount == 0; }
-    float operator[] (size_t i) const noexcept { return samples[i]; }
+    float operator[] (size_t i) const noexcept { return samples.get()[i]; }
 
 private:
-    std::unique_ptr<float[]> samples;
+    struct Release
+    {
+        void operator() (float* pool) const noexcept;
+    };
+
+    std::unique_ptr<float, Release> samples;
     size_t sampleCount = 0;
 };
 

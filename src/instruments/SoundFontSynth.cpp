@@ -117,7 +117,7 @@ void nextSegment (SoundFontEnvelope& e, int from, float rate)
     }
 }
 
-inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
+inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate, SoundFontEnvelopePowerMemo& powers)
 {
     if (e.slope != 0)
     {
@@ -132,7 +132,7 @@ inline void processEnvelope (SoundFontEnvelope& e, int frames, float rate)
             e.level *= e.blockFactor;
         }
         else if (e.exponential)
-            e.level *= std::pow (e.slope, (float) frames);
+            e.level *= powers.power (e.slope, frames);
         else
             e.level += e.slope * (float) frames;
     }
@@ -302,6 +302,13 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
     }
 }
 
+/** The memo of the thread that renders: each thread keeps its own, so no two renders share one. */
+SoundFontLowpassMemo& threadLowpassMemo() noexcept
+{
+    static thread_local SoundFontLowpassMemo memo;
+    return memo;
+}
+
 /** Asks for the samples the voice reads in this block, before it reads them. */
 void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
 {
@@ -333,6 +340,20 @@ void setModulation (SoundFontVoice& v)
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
 bool isReleased (const SoundFontVoice& v) noexcept { return v.ampEnv.segment >= SoundFontEnvelope::release; }
 } // namespace
+
+__attribute__ ((noinline)) float SoundFontEnvelopePowerMemo::power (float slope, int frames) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &slope, sizeof (bits));
+    auto& entry = entries[((bits ^ (uint32_t) frames) * 2654435761u) >> (32 - slotBits)];
+    if (entry.slope != slope || entry.frames != frames)
+    {
+        entry.slope = slope;
+        entry.frames = frames;
+        entry.factor = std::pow (slope, (float) frames);
+    }
+    return entry.factor;
+}
 
 SoundFontSynth::SoundFontSynth (std::shared_ptr<const SoundFontBank> sharedBank) : bank (std::move (sharedBank))
 {
@@ -517,7 +538,7 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
         v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
         v.lowpass.z1 = v.lowpass.z2 = 0;
-        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, lowpassMemo);
+        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
 
         startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
         startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
@@ -757,7 +778,7 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
             movedCutoffs[(size_t) moved++] = job.cutoffCents;
         }
     }
-    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, lowpassMemo);
+    setLowpassCutoffs (movedFilters.data(), movedCutoffs.data(), moved, outSampleRate, threadLowpassMemo());
     int stillActive = 0, shortJobs = 0;
     for (int j = 0; j < count; ++j)
     {
@@ -832,9 +853,9 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
 
     // The envelope level steps once per control block, before the block's update.
     const float gain = noteGain * v.ampEnv.level;
-    processEnvelope (v.ampEnv, frames, outSampleRate);
+    processEnvelope (v.ampEnv, frames, outSampleRate, envelopePowers);
     if (m.stepsModEnv)
-        processEnvelope (v.modEnv, frames, outSampleRate);
+        processEnvelope (v.modEnv, frames, outSampleRate, envelopePowers);
     if (m.stepsModLfo)
         processLfo (v.modLfo, frames);
     if (m.stepsVibLfo)

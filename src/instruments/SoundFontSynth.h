@@ -39,11 +39,12 @@ struct SoundFontLowpass
 
 /** Low-pass coefficients worked out lately, with the cutoff, resonance and rate each is for, in slots
     chosen by the cutoff. The two voices of a stereo sample move their cutoffs together, and notes of one
-    patch follow the same envelopes, so most cutoffs a voice needs were worked out a moment before for
-    another one; equal inputs give equal coefficients, so a stored one is exactly what the sums would give. */
+    patch follow the same envelopes, also on the other tracks that play the patch, so most cutoffs a voice
+    needs were worked out a moment before for another one; equal inputs give equal coefficients, so a stored
+    one is exactly what the sums would give. One memo serves every font a thread renders. */
 struct SoundFontLowpassMemo
 {
-    static constexpr int slotBits = 6;
+    static constexpr int slotBits = 8;
 
     // One cache line each: a look-up reads one line.
     struct alignas (64) Entry
@@ -60,6 +61,27 @@ struct SoundFontLowpassMemo
         std::memcpy (&bits, &cutoffCents, sizeof (bits));
         return entries[(bits * 2654435761u) >> (32 - slotBits)];
     }
+
+    std::array<Entry, (size_t) 1 << slotBits> entries;
+};
+
+/** slope^frames for exponential envelope steps over control blocks shorter than 64 frames. An event
+    splits a block for every voice of its channel at once, and the voices of one patch share their slopes,
+    so most of these powers were worked out a moment before for another voice. */
+struct SoundFontEnvelopePowerMemo
+{
+    static constexpr int slotBits = 6;
+
+    struct Entry
+    {
+        float slope = 0;
+        int frames = 0;
+        float factor = 1;
+    };
+
+    /** std::pow (slope, (float) frames), looked up; kept out of line like the call it stands for, so
+        that the whole blocks' path around it stays as short as it was. */
+    float power (float slope, int frames) noexcept;
 
     std::array<Entry, (size_t) 1 << slotBits> entries;
 };
@@ -209,7 +231,7 @@ private:
     float globalGainDb = 0.0f;
     SoundFontChannel channel;
     bool channelCreated = false;
-    SoundFontLowpassMemo lowpassMemo;
+    SoundFontEnvelopePowerMemo envelopePowers;
 
     std::vector<int> activeVoices; // the pool indices of the playing voices, ascending
 

@@ -335,6 +335,30 @@ void mix (const float* const* samples, const float* gainsLeft, const float* gain
         }
     }
 
+    // A block an event cut short ends in eights: one vector each, with the same sums.
+    for (; i + 8 <= frames; i += 8)
+    {
+        Floats left {}, right {};
+        for (int v = 0; v < voices; ++v)
+        {
+            const float l = gainsLeft[v], r = gainsRight[v];
+            const Floats gainLeft { l, l, l, l, l, l, l, l }, gainRight { r, r, r, r, r, r, r, r };
+            Floats x;
+            std::memcpy (&x, samples[v] + i, sizeof (x));
+            left += x * gainLeft;
+            right += x * gainRight;
+        }
+#if defined(__clang__)
+        const Floats low = __builtin_shufflevector (left, right, 0, 8, 1, 9, 2, 10, 3, 11);
+        const Floats high = __builtin_shufflevector (left, right, 4, 12, 5, 13, 6, 14, 7, 15);
+#else
+        const Floats low = __builtin_shuffle (left, right, Lanes { 0, 8, 1, 9, 2, 10, 3, 11 });
+        const Floats high = __builtin_shuffle (left, right, Lanes { 4, 12, 5, 13, 6, 14, 7, 15 });
+#endif
+        std::memcpy (interleaved + 2 * i, &low, sizeof (low));
+        std::memcpy (interleaved + 2 * i + 8, &high, sizeof (high));
+    }
+
     for (; i < frames; ++i)
     {
         float left = 0.0f, right = 0.0f;

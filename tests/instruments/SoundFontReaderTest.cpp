@@ -94,6 +94,34 @@ TEST (SoundFontReader, ReadsRealFontsWithSampleRangesInsideThePool)
         GTEST_SKIP() << "no real SoundFont (ORVANE_SOUNDFONT_PATH) on this machine";
 }
 
+TEST (SoundFontReader, TheSamplePoolHoldsEverySampleItIsSizedForAndNoneOfAnOldOne)
+{
+    // Below, at and above the size that goes to huge pages, and an empty pool.
+    const size_t page = hxv::SoundFontSamplePool::hugePageBytes / sizeof (float);
+    for (const size_t count : { (size_t) 0, (size_t) 1000, page, 3 * page + 5 })
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) count) + " samples");
+        hxv::SoundFontSamplePool pool;
+        ASSERT_TRUE (pool.allocate (count));
+        ASSERT_EQ (pool.size(), count);
+        ASSERT_NE (pool.data(), nullptr);
+        for (size_t i = 0; i < count; ++i)
+            pool.data()[i] = (float) (i % 1000) * 0.001f;
+        for (size_t i = 0; i < count; i += 997)
+            ASSERT_EQ (pool[i], (float) (i % 1000) * 0.001f) << "sample " << i;
+        if (count > 0)
+        {
+            ASSERT_EQ (pool[count - 1], (float) ((count - 1) % 1000) * 0.001f);
+        }
+
+        ASSERT_TRUE (pool.allocate (16)) << "a pool sized again lets the old samples go";
+        EXPECT_EQ (pool.size(), 16u);
+    }
+    hxv::SoundFontSamplePool tooLarge;
+    EXPECT_FALSE (tooLarge.allocate ((size_t) -1 / 2)) << "a count no allocation can hold fails";
+    EXPECT_EQ (tooLarge.size(), 0u);
+}
+
 TEST (SoundFontReader, RejectsDamagedFilesWithAnError)
 {
     const auto good = oneVoiceFont ({ { sf2Gen (genSampleId, 0) } }).build();

@@ -187,7 +187,7 @@ TEST (SoundFontVoiceLoops, MixingSumsTheVoicesInOrderIntoInterleavedFrames)
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
 
-    for (const int frames : { 64, 37, 11, 3 })
+    for (const int frames : { 64, 56, 37, 11, 8, 3 })
         for (const int voices : { 0, 1, 5, 33 })
         {
             SCOPED_TRACE (juce::String (voices) + " voices, " + juce::String (frames) + " frames");

@@ -7,6 +7,7 @@
 #include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/ZonedSamplerInstrument.h"
+#include "dsp/VectorMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,35 +153,60 @@ void sortByOffset (ControlEvent* events, int count) noexcept
     }
 }
 
-/** The RMS juce::AudioBuffer::getRMSLevel gives, to a meter's rounding: the squares are summed in
-    float lanes over runs of 256 samples, and the runs' sums in double, so a track's meter costs a
-    fraction of the block's render. */
-float rmsLevel (const float* data, int n) noexcept
+struct BlockLevels
 {
-    using Lanes = float __attribute__ ((vector_size (16)));
+    float peak = 0.0f, rms = 0.0f;
+};
+
+/** A channel's peak and RMS in one pass. The RMS is the one juce::AudioBuffer::getRMSLevel gives, to a
+    meter's rounding: the squares are summed in float lanes over runs of 256 samples, and the runs' sums in
+    double, so a track's meter costs a fraction of the block's render. A quiet track's block is all zeros,
+    and its RMS is then zero. */
+ORVANE_VECTOR_CLONES
+BlockLevels levelsOf (const float* data, int n) noexcept
+{
+    // Lanes 0-3 and 4-7 are the two halves of every eight samples, summed apart as four-lane sums would be.
+    using Lanes = float __attribute__ ((vector_size (32)));
+    const float first = data[0];
+    Lanes lowest { first, first, first, first, first, first, first, first }, highest = lowest;
     double total = 0.0;
     int i = 0;
 
     while (i + 8 <= n)
     {
-        Lanes first {}, second {};
+        Lanes squares {};
         const int runEnd = juce::jmin (n, i + 256);
         for (; i + 8 <= runEnd; i += 8)
         {
-            Lanes a, b;
-            std::memcpy (&a, data + i, sizeof (a));
-            std::memcpy (&b, data + i + 4, sizeof (b));
-            first += a * a;
-            second += b * b;
+            Lanes x;
+            std::memcpy (&x, data + i, sizeof (x));
+            squares += x * x;
+            lowest = x < lowest ? x : lowest;
+            highest = x > highest ? x : highest;
         }
-        const auto sum = first + second;
-        total += ((double) sum[0] + (double) sum[1]) + ((double) sum[2] + (double) sum[3]);
+        const float sum0 = squares[0] + squares[4], sum1 = squares[1] + squares[5];
+        const float sum2 = squares[2] + squares[6], sum3 = squares[3] + squares[7];
+        total += ((double) sum0 + (double) sum1) + ((double) sum2 + (double) sum3);
+    }
+
+    float low = lowest[0], high = highest[0];
+    for (int lane = 1; lane < 8; ++lane)
+    {
+        low = juce::jmin (low, lowest[lane]);
+        high = juce::jmax (high, highest[lane]);
     }
 
     for (; i < n; ++i)
+    {
         total += (double) (data[i] * data[i]);
+        low = juce::jmin (low, data[i]);
+        high = juce::jmax (high, data[i]);
+    }
 
-    return (float) std::sqrt (total / n);
+    BlockLevels levels;
+    levels.peak = juce::jmax (std::abs (low), std::abs (high));
+    levels.rms = low == 0.0f && high == 0.0f ? 0.0f : (float) std::sqrt (total / n);
+    return levels;
 }
 } // namespace
 
@@ -626,11 +652,9 @@ void TrackInstrumentSlot::measureLevels (const juce::AudioBuffer<float>& buffer,
             return;
         }
 
-        // A quiet track's block is all zeros: its RMS is then zero without summing the squares.
-        const auto range = buffer.findMinMax (channel, 0, n);
-        channelPeak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
-        const auto silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
-        rms = silent ? 0.0f : rmsLevel (buffer.getReadPointer (channel), n);
+        const auto levels = levelsOf (buffer.getReadPointer (channel), n);
+        channelPeak = levels.peak;
+        rms = levels.rms;
     };
 
     float leftRms = 0.0f, leftPeak = 0.0f;

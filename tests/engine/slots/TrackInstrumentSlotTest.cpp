@@ -125,6 +125,32 @@ TEST (TrackInstrumentSlot, MeteringOffLeavesTheMetersAtZeroAndTheSamplesAsTheyWe
     EXPECT_GT (unmetered.slot->getPeak(), 0.1f);
 }
 
+TEST (TrackInstrumentSlot, TheMetersReadEachBlocksPeakAndRmsOfBothChannels)
+{
+    // Sizes with whole runs of 256, a part run, eights with a rest, and fewer than eight samples.
+    for (const int blockSize : { 512, 333, 37, 7 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + "-sample blocks");
+        SlotRig rig;
+        rig.slot->setPan (0.5f);
+        rig.slot->noteOn (69, 1.0f, 0);
+        const int count = 8 * blockSize;
+        const auto out = rig.render (count, 2, blockSize);
+        const int last = count - blockSize;
+
+        const float peaks[] = { rig.slot->getPeakLeft(), rig.slot->getPeakRight() };
+        const float levels[] = { rig.slot->getRmsLeft(), rig.slot->getRmsRight() };
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            ASSERT_GT (out.getMagnitude (channel, last, blockSize), 0.0f) << "channel " << channel;
+            EXPECT_EQ (peaks[channel], out.getMagnitude (channel, last, blockSize)) << "channel " << channel;
+            const auto rms = out.getRMSLevel (channel, last, blockSize);
+            EXPECT_NEAR (levels[channel], rms, rms * 1.0e-6f) << "channel " << channel;
+        }
+        EXPECT_NE (peaks[0], peaks[1]) << "the pan gives the channels their own levels";
+    }
+}
+
 TEST (TrackInstrumentSlot, MutingFadesOverTwelveMillisecondsThenStopsWriting)
 {
     SlotRig rig;
