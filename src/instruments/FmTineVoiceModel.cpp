@@ -538,17 +538,10 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
         }
     }
 
-    // The envelope is stepped in a local copy: the stores below could otherwise alias its level,
-    // and each sample would wait on a store and reload of it.
-    auto amp = v.ampEnvelope;
+    v.ampEnvelope.fill (run.envelope, count);
 
     for (int i = 0; i < count; ++i)
-    {
-        run.envelope[i] = amp.getNextSample();
         run.signal[i] = carrier1[i] + rest[i];
-    }
-
-    v.ampEnvelope = amp;
 }
 
 /** The tone filter, envelope, gain, choke and pan of every voice's sub-block, the voices side by side
