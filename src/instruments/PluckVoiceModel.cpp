@@ -53,6 +53,36 @@ LoopSettings loopFor (double f, double sampleRate, int stringSize, float brightn
     return s;
 }
 
+/** loopFor, taken from what the voice kept when it was last worked out from the same figures. */
+LoopSettings voiceLoopFor (SynthVoice& v, double f, double sampleRate, int stringSize, float brightness, float dampingBase,
+                           double decaySeconds)
+{
+    auto& kept = v.pluckLoop;
+
+    if (kept.hz != f || kept.rate != sampleRate || kept.stringSize != stringSize || kept.brightness != brightness
+        || kept.dampingBase != dampingBase || kept.decaySeconds != decaySeconds)
+    {
+        const auto s = loopFor (f, sampleRate, stringSize, brightness, dampingBase, decaySeconds);
+        kept.hz = f;
+        kept.rate = sampleRate;
+        kept.stringSize = stringSize;
+        kept.brightness = brightness;
+        kept.dampingBase = dampingBase;
+        kept.decaySeconds = decaySeconds;
+        kept.integerDelay = s.integerDelay;
+        kept.damping = s.damping;
+        kept.allpass = s.allpass;
+        kept.gain = s.gain;
+    }
+
+    LoopSettings s;
+    s.integerDelay = kept.integerDelay;
+    s.damping = kept.damping;
+    s.allpass = kept.allpass;
+    s.gain = kept.gain;
+    return s;
+}
+
 float triangleShape (float x) noexcept { return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x; }
 } // namespace
 
@@ -416,7 +446,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
 
             if (middleHz != st.loopHz)
             {
-                st.loop = loopFor (middleHz, sr, (int) v.line.size(), k.brightness, r.wgDampingS, st.decaySeconds);
+                st.loop = voiceLoopFor (v, middleHz, sr, (int) v.line.size(), k.brightness, r.wgDampingS, st.decaySeconds);
                 st.loopHz = middleHz;
             }
 
