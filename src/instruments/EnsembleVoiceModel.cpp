@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynthMasterChain.h"
+#include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -278,35 +279,6 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     return k;
 }
 
-/** The mean of each voice's filter envelope over the chunk. Each sum is a chain of adds, one per
-    sample; the voices' chains step side by side in lanes, each in its own sample order. */
-ORVANE_SYNTH_LOOP void filterEnvelopeMeans (SynthVoice* const* voices, int numVoices, int count, float* means) noexcept
-{
-    alignas (32) float values[maxChunk][maxVoices];
-
-    for (int n = 0; n < numVoices; ++n)
-    {
-        float run[maxChunk];
-        voices[n]->filterEnvelope.fill (run, count);
-
-        for (int i = 0; i < count; ++i)
-            values[i][n] = run[i];
-    }
-
-    for (int i = 0; i < count; ++i)
-        for (int n = numVoices; n < maxVoices; ++n)
-            values[i][n] = 0.0f;
-
-    float sums[maxVoices] {};
-
-    for (int i = 0; i < count; ++i)
-        for (int n = 0; n < maxVoices; ++n)
-            sums[n] += values[i][n];
-
-    for (int n = 0; n < numVoices; ++n)
-        means[n] = sums[n] / (float) count;
-}
-
 /** A voice's filters for the chunk, from its filter envelope's mean; gives its drift in semitones. */
 float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, float envelope)
 {
@@ -541,7 +513,7 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
     drawNoiseRuns (*c.noise, numVoices, c.numSamples, noise);
 
     float envelopes[maxVoices];
-    filterEnvelopeMeans (voices, numVoices, c.numSamples, envelopes);
+    filterEnvelopeMeans<maxChunk, maxVoices> (voices, numVoices, c.numSamples, envelopes);
 
     for (int n = 0; n < numVoices; ++n)
         drifts[n] = setUpVoice (*voices[n], c, k, envelopes[n]);
