@@ -159,6 +159,10 @@ struct NoteRamp
 };
 
 NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+/** Whether no wheel, vibrato, pitch drop or glide moves the voice's note. noteRampOver then gives one
+    figure, the same for every later sub-block of the chunk: only the voice's clocks move there, and a
+    still note does not read them. */
+bool noteHoldsStill (const SynthVoice& voice, const NoteShape& shape) noexcept;
 /** Moves a voice's glide, LFO phase and time on by a sub-block of count samples. */
 void advanceVoiceClock (SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count) noexcept;
 

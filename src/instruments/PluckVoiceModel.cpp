@@ -184,6 +184,8 @@ struct PluckVoiceState
     double decaySeconds, loopHz;
     LoopSettings loop;
     float peak;
+    bool noteHeld; // the note holds still, so ramp stays as it is for the rest of the chunk
+    NoteRamp ramp;
 };
 
 inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
@@ -429,6 +431,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
                                      : juce::jmax (k.releaseScale * r.wgT60Sec, 0.25f);
         st.loopHz = -1.0;
         st.peak = 0.0f;
+        st.noteHeld = false;
     }
 
     for (int start = 0; start < c.numSamples; start += subBlock)
@@ -439,7 +442,13 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         {
             auto& st = states[n];
             auto& v = *st.voice;
-            const auto ramp = noteRampOver (v, c, k.shape, count);
+            if (! st.noteHeld)
+            {
+                st.ramp = noteRampOver (v, c, k.shape, count);
+                st.noteHeld = noteHoldsStill (v, k.shape);
+            }
+
+            const auto& ramp = st.ramp;
             // The loop takes the frequency at the middle of the sub-block; a note that holds still
             // keeps its settings.
             const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
