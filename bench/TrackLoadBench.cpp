@@ -95,6 +95,9 @@ struct LiveRig
 
     /** Called before each block with the block's number; its cost counts with the block's. */
     std::function<void (int)> beforeBlock;
+    /** Whether notes start in a block that begins at this song sample; when set, those blocks' mean
+        cost and the others' are reported apart. */
+    std::function<bool (juce::int64)> notesStartIn;
 
     void measure (benchmark::State& state)
     {
@@ -115,14 +118,26 @@ struct LiveRig
         std::vector<double> costs;
         costs.reserve (1 << 16);
         std::size_t heapCalls = 0;
+        double startingCost = 0.0, otherCost = 0.0;
+        int startingBlocks = 0;
         for (auto _ : state)
         {
+            const auto songSample = (juce::int64) std::llround (engine.getCurrentPosition() * rate);
             testsupport::AllocationCounter counter;
             const auto start = threadSeconds();
             renderOne();
             costs.push_back (threadSeconds() - start);
             heapCalls += counter.getTotal();
             benchmark::DoNotOptimize (out.getReadPointer (0));
+            if (notesStartIn && notesStartIn (songSample))
+            {
+                startingCost += costs.back();
+                ++startingBlocks;
+            }
+            else
+            {
+                otherCost += costs.back();
+            }
         }
         engine.stop();
 
@@ -135,6 +150,11 @@ struct LiveRig
         state.counters["mean_core_pct"] = 100.0 * mean / period;
         state.counters["p99_core_pct"] = 100.0 * costs[(size_t) ((double) costs.size() * 0.99)] / period;
         state.counters["heap_calls"] = (double) heapCalls;
+        if (notesStartIn && startingBlocks > 0 && startingBlocks < (int) costs.size())
+        {
+            state.counters["strike_mean_core_pct"] = 100.0 * startingCost / startingBlocks / period;
+            state.counters["other_mean_core_pct"] = 100.0 * otherCost / ((double) costs.size() - startingBlocks) / period;
+        }
     }
 };
 
@@ -251,6 +271,12 @@ void BM_LiveBuiltInSynth16HeaviestPresetsStruckEveryBeat (benchmark::State& stat
         state.SkipWithError ("the song did not load");
         return;
     }
+    // A chord strikes in the block a beat's first sample falls in (a beat is 24000 samples at 120 BPM).
+    rig.notesStartIn = [] (juce::int64 first)
+    {
+        constexpr juce::int64 beatSamples = 24000;
+        return first % beatSamples == 0 || (first + block - 1) / beatSamples != first / beatSamples;
+    };
     rig.measure (state);
     state.counters["assigned"] = assigned;
     state.counters["distinct_presets"] = (double) presets.size();

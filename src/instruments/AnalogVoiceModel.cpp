@@ -1,3 +1,4 @@
+#include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -283,19 +284,12 @@ ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, con
     }
 }
 
-/** A voice's filter envelope and ladder cutoff over a sub-block; gives its pitch drift in semitones. */
-ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, int count)
+/** A voice's ladder cutoff over a sub-block from its filter envelope's mean there; gives its pitch
+    drift in semitones. */
+ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, float envelope)
 {
     const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
-
-    float values[subBlock];
-    v.filterEnvelope.fill (values, count);
-    auto envelopeSum = 0.0f;
-
-    for (int i = 0; i < count; ++i)
-        envelopeSum += values[i];
-
-    v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelopeSum / (float) count, drift);
+    v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelope, drift);
     SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
     return c.record->analogDriftCents * drift * 0.01f;
 }
@@ -558,8 +552,11 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     float drifts[lanes] {};
     NoteRamp ramps[lanes];
 
+    float envelopes[lanes];
+    filterEnvelopeMeans<subBlock, lanes> (voices, numVoices, count, envelopes);
+
     for (int n = 0; n < numVoices; ++n)
-        drifts[n] = setUpFilter (*voices[n], c, k, count);
+        drifts[n] = setUpFilter (*voices[n], c, k, envelopes[n]);
 
     noteRampsOver (voices, numVoices, c, k.shape, drifts, count, ramps);
 

@@ -93,11 +93,16 @@ void NoteShape::takePowers (const SynthChunkContext& c, int count) noexcept
     dropPower = std::pow (dropFactor, (float) count);
 }
 
+bool noteHoldsStill (const SynthVoice& v, const NoteShape& s) noexcept
+{
+    return s.wheelDepth == 0.0f && s.vibratoDepth <= 0.0f && (v.pitchDropLevel == 0.0f || s.dropSemitones == 0.0f)
+           && v.pitch == v.targetPitch;
+}
+
 NoteRamp noteRampOver (const SynthVoice& v, const SynthChunkContext& c, const NoteShape& s, int count)
 {
     // A note that holds still is one figure throughout; most sub-blocks are like that.
-    if (s.wheelDepth == 0.0f && s.vibratoDepth <= 0.0f && (v.pitchDropLevel == 0.0f || s.dropSemitones == 0.0f)
-        && v.pitch == v.targetPitch)
+    if (noteHoldsStill (v, s))
     {
         NoteRamp ramp;
         ramp.hz = synthdsp::noteToHz (noteOfSample (s, v.pitch, v.lfoPhase, v.time, v.pitchDropLevel, c.bendSemitones));

@@ -70,6 +70,19 @@ struct SynthVoice
     float previousX = 0.0f, previousY1 = 0.0f, previousY2 = 0.0f;
     float follower = 0.0f, attackRamp = 1.0f;
 
+    /** The string loop's settings last worked out and what they were worked out from (none yet: hz
+        -1). They change with the note alone, so a held note takes them from here chunk after chunk. */
+    struct PluckLoopSetting
+    {
+        double hz = -1.0, rate = 0.0, decaySeconds = 0.0;
+        int stringSize = 0;
+        float brightness = 0.0f, dampingBase = 0.0f;
+        int integerDelay = 1;
+        float damping = 0.1f, allpass = 0.0f, gain = 0.9f;
+    };
+
+    PluckLoopSetting pluckLoop;
+
     SynthEnvelope ampEnvelope, filterEnvelope;
     SynthLadder ladder;
     float ladderCutoff = 1000.0f;
@@ -146,6 +159,10 @@ struct NoteRamp
 };
 
 NoteRamp noteRampOver (const SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count);
+/** Whether no wheel, vibrato, pitch drop or glide moves the voice's note. noteRampOver then gives one
+    figure, the same for every later sub-block of the chunk: only the voice's clocks move there, and a
+    still note does not read them. */
+bool noteHoldsStill (const SynthVoice& voice, const NoteShape& shape) noexcept;
 /** Moves a voice's glide, LFO phase and time on by a sub-block of count samples. */
 void advanceVoiceClock (SynthVoice& voice, const SynthChunkContext& context, const NoteShape& shape, int count) noexcept;
 

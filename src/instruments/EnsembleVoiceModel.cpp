@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynthMasterChain.h"
+#include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -274,25 +275,17 @@ ChunkConstants chunkConstants (const SynthChunkContext& c)
     k.shape.vibratoDepth = r.lfoDepth * (c.macros[6] + 0.5f);
     k.shape.vibratoDelaySec = r.vibratoDelaySec;
     k.shape.vibratoFadeSec = r.vibratoFadeSec;
+    k.shape.takePowers (c, subBlock); // every sub-block of an engine chunk is this long
     return k;
 }
 
-/** A voice's filters for the chunk, from its filter envelope; gives its drift in semitones. */
-float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k)
+/** A voice's filters for the chunk, from its filter envelope's mean; gives its drift in semitones. */
+float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, float envelope)
 {
     const auto& r = *c.record;
     const auto sr = c.sampleRate;
     const auto d0 = c.delta (0);
     const auto bright = (c.brightness - 64.0f) / 63.0f;
-
-    float values[maxChunk];
-    v.filterEnvelope.fill (values, c.numSamples);
-    auto envelopeSum = 0.0f;
-
-    for (int i = 0; i < c.numSamples; ++i)
-        envelopeSum += values[i];
-
-    const auto envelope = envelopeSum / (float) c.numSamples;
     const auto shift = std::exp2 ((envelope - 0.5f) * r.formantEnvShift + 0.65f * bright + 1.15f * d0 + 0.25f * c.pressure);
     const auto q = [&k] (float base) { return (double) juce::jlimit (2.0f, 14.0f, k.qScale * base); };
 
@@ -328,15 +321,44 @@ float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstant
     return r.analogDriftCents * drift * 0.01f;
 }
 
-/** A voice's per-sample clocks over a sub-block: velocity, glide, LFO phase and time. */
-void stepVoiceClocks (SynthVoice& v, const SynthChunkContext& c, double inverseRate, int count) noexcept
+/** The per-sample clocks of up to eight voices over a sub-block: velocity, glide, LFO phase and time.
+    Each clock is a chain of one step per sample; the voices' chains step side by side in lanes. */
+ORVANE_SYNTH_LOOP void stepVoiceClocks (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c,
+                                        double inverseRate, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    float velocity[lanes] {}, targetVelocity[lanes] {};
+    double pitch[lanes] {}, targetPitch[lanes] {}, lfoPhase[lanes] {}, time[lanes] {};
+
+    for (int n = 0; n < numVoices; ++n)
     {
-        v.velocity += (v.targetVelocity - v.velocity) * 0.01f;
-        v.pitch += (v.targetPitch - v.pitch) * c.glideFactor;
-        v.lfoPhase = synthdsp::advancePhase (v.lfoPhase, c.lfoIncrement);
-        v.time += inverseRate;
+        const auto& v = *voices[n];
+        velocity[n] = v.velocity;
+        targetVelocity[n] = v.targetVelocity;
+        pitch[n] = v.pitch;
+        targetPitch[n] = v.targetPitch;
+        lfoPhase[n] = v.lfoPhase;
+        time[n] = v.time;
+    }
+
+    const auto glideFactor = c.glideFactor;
+    const auto lfoIncrement = c.lfoIncrement;
+
+    for (int i = 0; i < count; ++i)
+        for (int n = 0; n < lanes; ++n)
+        {
+            velocity[n] += (targetVelocity[n] - velocity[n]) * 0.01f;
+            pitch[n] += (targetPitch[n] - pitch[n]) * glideFactor;
+            lfoPhase[n] = synthdsp::advancePhase (lfoPhase[n], lfoIncrement);
+            time[n] += inverseRate;
+        }
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        auto& v = *voices[n];
+        v.velocity = velocity[n];
+        v.pitch = pitch[n];
+        v.lfoPhase = lfoPhase[n];
+        v.time = time[n];
     }
 }
 
@@ -395,9 +417,9 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
                 envelope[i][n] = values[i];
                 breathNoise[i][n] = noise[start + i][n];
             }
-
-            stepVoiceClocks (v, c, k.inverseRate, count);
         }
+
+        stepVoiceClocks (voices, numVoices, c, k.inverseRate, count);
 
         Floats toLeft[subBlock], toRight[subBlock];
 
@@ -490,8 +512,11 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
     float drifts[maxVoices];
     drawNoiseRuns (*c.noise, numVoices, c.numSamples, noise);
 
+    float envelopes[maxVoices];
+    filterEnvelopeMeans<maxChunk, maxVoices> (voices, numVoices, c.numSamples, envelopes);
+
     for (int n = 0; n < numVoices; ++n)
-        drifts[n] = setUpVoice (*voices[n], c, k);
+        drifts[n] = setUpVoice (*voices[n], c, k, envelopes[n]);
 
     for (int first = 0; first < numVoices; first += lanes)
         renderGroup (voices + first, juce::jmin (lanes, numVoices - first), c, k, noise[first / lanes], drifts + first);

@@ -47,6 +47,8 @@ struct VoiceChunk
     NoteShape shape, longShape;
     bool thumping;
     float thump[maxChunk];
+    bool noteHeld; // the note holds still, so ramp stays as it is for the rest of the chunk
+    NoteRamp ramp;
 };
 
 /** The per-sample values of one voice's sub-block that its later passes read. The phases are kept
@@ -148,6 +150,7 @@ ORVANE_SYNTH_LOOP void startVoiceChunk (SynthVoice& v, const SynthChunkContext& 
     out.longShape = k.longShape;
     out.longShape.driftSemitones = out.shape.driftSemitones;
 
+    out.noteHeld = false;
     out.thumping = v.thumpLevel > 0.0001f;
 
     if (out.thumping)
@@ -191,11 +194,19 @@ constexpr VelocityPowers velocityPowers;
 /** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
     modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
     velocity and pitch follow a fixed factor per sample, so their values n samples on are known. */
-ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
+ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, VoiceChunk& chunk,
                     int count, VoiceRun& run)
 {
     const auto& r = *c.record;
-    const auto ramp = noteRampOver (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
+
+    if (! chunk.noteHeld)
+    {
+        const auto& shape = count > shortBlock ? chunk.longShape : chunk.shape;
+        chunk.ramp = noteRampOver (v, c, shape, count);
+        chunk.noteHeld = noteHoldsStill (v, shape);
+    }
+
+    const auto& ramp = chunk.ramp;
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
     alignas (32) float mod1Env[subBlock];
     double endHz;
@@ -538,17 +549,10 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
         }
     }
 
-    // The envelope is stepped in a local copy: the stores below could otherwise alias its level,
-    // and each sample would wait on a store and reload of it.
-    auto amp = v.ampEnvelope;
+    v.ampEnvelope.fill (run.envelope, count);
 
     for (int i = 0; i < count; ++i)
-    {
-        run.envelope[i] = amp.getNextSample();
         run.signal[i] = carrier1[i] + rest[i];
-    }
-
-    v.ampEnvelope = amp;
 }
 
 /** The tone filter, envelope, gain, choke and pan of every voice's sub-block, the voices side by side

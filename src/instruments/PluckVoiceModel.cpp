@@ -53,6 +53,36 @@ LoopSettings loopFor (double f, double sampleRate, int stringSize, float brightn
     return s;
 }
 
+/** loopFor, taken from what the voice kept when it was last worked out from the same figures. */
+LoopSettings voiceLoopFor (SynthVoice& v, double f, double sampleRate, int stringSize, float brightness, float dampingBase,
+                           double decaySeconds)
+{
+    auto& kept = v.pluckLoop;
+
+    if (kept.hz != f || kept.rate != sampleRate || kept.stringSize != stringSize || kept.brightness != brightness
+        || kept.dampingBase != dampingBase || kept.decaySeconds != decaySeconds)
+    {
+        const auto s = loopFor (f, sampleRate, stringSize, brightness, dampingBase, decaySeconds);
+        kept.hz = f;
+        kept.rate = sampleRate;
+        kept.stringSize = stringSize;
+        kept.brightness = brightness;
+        kept.dampingBase = dampingBase;
+        kept.decaySeconds = decaySeconds;
+        kept.integerDelay = s.integerDelay;
+        kept.damping = s.damping;
+        kept.allpass = s.allpass;
+        kept.gain = s.gain;
+    }
+
+    LoopSettings s;
+    s.integerDelay = kept.integerDelay;
+    s.damping = kept.damping;
+    s.allpass = kept.allpass;
+    s.gain = kept.gain;
+    return s;
+}
+
 float triangleShape (float x) noexcept { return x < 0.5f ? 4.0f * x - 1.0f : 3.0f - 4.0f * x; }
 } // namespace
 
@@ -154,6 +184,8 @@ struct PluckVoiceState
     double decaySeconds, loopHz;
     LoopSettings loop;
     float peak;
+    bool noteHeld; // the note holds still, so ramp stays as it is for the rest of the chunk
+    NoteRamp ramp;
 };
 
 inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); }
@@ -399,6 +431,7 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
                                      : juce::jmax (k.releaseScale * r.wgT60Sec, 0.25f);
         st.loopHz = -1.0;
         st.peak = 0.0f;
+        st.noteHeld = false;
     }
 
     for (int start = 0; start < c.numSamples; start += subBlock)
@@ -409,14 +442,20 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         {
             auto& st = states[n];
             auto& v = *st.voice;
-            const auto ramp = noteRampOver (v, c, k.shape, count);
+            if (! st.noteHeld)
+            {
+                st.ramp = noteRampOver (v, c, k.shape, count);
+                st.noteHeld = noteHoldsStill (v, k.shape);
+            }
+
+            const auto& ramp = st.ramp;
             // The loop takes the frequency at the middle of the sub-block; a note that holds still
             // keeps its settings.
             const auto middleHz = ramp.ratio == 1.0 ? ramp.hz : ramp.hz * std::pow (ramp.ratio, 0.5 * count);
 
             if (middleHz != st.loopHz)
             {
-                st.loop = loopFor (middleHz, sr, (int) v.line.size(), k.brightness, r.wgDampingS, st.decaySeconds);
+                st.loop = voiceLoopFor (v, middleHz, sr, (int) v.line.size(), k.brightness, r.wgDampingS, st.decaySeconds);
                 st.loopHz = middleHz;
             }
 

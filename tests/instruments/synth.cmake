@@ -13,6 +13,7 @@ orvane_tests(
     BuiltInSynthPresetSoundTest.cpp
     BuiltInSynthFixedRenderTest.cpp
     BuiltInSynthBitExactRenderTest.cpp
+    BuiltInSynthTurnedRenderTest.cpp
     DrumKitVoiceModelTest.cpp
     PluckVoiceModelTest.cpp
     FmTineVoiceModelTest.cpp

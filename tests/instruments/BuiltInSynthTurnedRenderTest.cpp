@@ -1,0 +1,91 @@
+#include "support/SampleHash.h"
+#include "SynthTestSupport.h"
+#include "instruments/BuiltInSynthVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+// The live benches' song (an 8-note chord on every beat, let go before the next) with the controls a
+// player turns: a macro well away from the preset's default, the brightness controller swept, and
+// blocks whose lengths are no multiple of the voices' sub-blocks or the master chain's chunk. The
+// render's bits must stay what they were when the hashes were taken, in both builds of the voice
+// loops: these reach the output stage's saturation with its sub protection, the reverb at a long
+// decay, and the voices' settings as they follow the controls.
+namespace
+{
+constexpr int beat = 24000; // 120 BPM at 48 kHz
+
+struct TurnedCase
+{
+    const char* preset;
+    int macro;
+    float macroValue;
+    int blockSize;
+    std::uint64_t hash;
+};
+
+// Taken from the renders before the voice loops and the master chain were last reworked for speed.
+const TurnedCase turnedCases[] = {
+    { "analog:moog_sub_bass", 2, 0.95f, 37, 0xa1fa4447c6e88b5dull },
+    { "analog:warm_analog_pad", 7, 1.0f, 100, 0x2ddd1c1ac4294f0cull },
+    { "studio:wurlitzer_200a", 2, 0.8f, 37, 0x1bb7105afc5b70b1ull },
+    { "studio:crystal_dx_bell", 0, 0.9f, 100, 0xaf10da6187ddbec8ull },
+    { "studio:concert_harp", 0, 0.1f, 37, 0xd6defe95fc2253e8ull },
+    { "studio:acoustic_guitar", 4, 0.9f, 100, 0x1c8f65b04ce90aebull },
+    { "studio:vocal_choir_pad", 0, 0.9f, 37, 0x1a2d049861d71a43ull },
+    { "studio:section_brass_horns", 7, 0.9f, 100, 0x0a7b872992a56a5eull },
+};
+
+std::uint64_t turnedRenderHash (const TurnedCase& turned)
+{
+    auto synth = synthtest::makeSynth (turned.preset, synthtest::rate, turned.blockSize);
+    synth->setMacro (turned.macro, turned.macroValue);
+    auto key = [] (int v) { return 40 + (v * 5) % 36; };
+    const auto block = turned.blockSize;
+    int played = 0;
+
+    const auto buffer = synthtest::render (*synth, 3 * beat, 2, block,
+                                           [&] (int first)
+                                           {
+                                               synth->sendController (74, (first / block * 5) % 128);
+                                               // The chord goes in with the block its beat falls in.
+                                               if (first / beat >= played && first % beat < beat * 11 / 12)
+                                               {
+                                                   played = first / beat + 1;
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOn (key (v), 0.7f);
+                                               }
+                                               const auto inBeat = first % beat;
+                                               if (inBeat >= beat * 11 / 12 - block && inBeat < beat * 11 / 12)
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOff (key (v));
+                                           });
+    return testsupport::sampleBitsHash (buffer);
+}
+
+struct AvxBuildSwitch
+{
+    bool was = hxv::synthVoiceLoopsUseAvx2();
+    explicit AvxBuildSwitch (bool on) { hxv::setSynthVoiceLoopsUseAvx2 (on); }
+    ~AvxBuildSwitch() { hxv::setSynthVoiceLoopsUseAvx2 (was); }
+};
+} // namespace
+
+TEST (BuiltInSynthTurnedRender, TurnedControlsAndOddBlocksRenderToTheBitInEitherBuild)
+{
+    for (const auto& turned : turnedCases)
+    {
+        SCOPED_TRACE (std::string (turned.preset) + ", macro " + std::to_string (turned.macro) + ", blocks of "
+                      + std::to_string (turned.blockSize));
+
+        for (const bool avx2 : { true, false })
+        {
+            SCOPED_TRACE (avx2 ? "AVX2 build" : "plain build");
+            const AvxBuildSwitch build (avx2);
+            const auto hash = turnedRenderHash (turned);
+            EXPECT_EQ (hash, turned.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
+        }
+    }
+}
