@@ -22,6 +22,19 @@ juce::Image lane (int width, int height)
     return image;
 }
 
+// Draws as a lane may be drawn: under a display scale, at an origin, inside a clip (empty: none).
+template <typename Clip>
+void placeAsALane (juce::Graphics& g, bool scaled, juce::Point<int> origin, const Clip& clip)
+{
+    if (scaled)
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+
+    g.setOrigin (origin);
+
+    if (! clip.isEmpty())
+        g.reduceClipRegion (clip);
+}
+
 // A clip's body with its header strip over it, as a collapsed lane draws them.
 TEST (LaneRoundedFill, GivesTheSamePixelsAsFillingTheRoundedRectangles)
 {
@@ -70,13 +83,7 @@ TEST (LaneRoundedFill, GivesTheSamePixelsAsFillingTheRoundedRectangles)
             auto image = lane (width, height);
             juce::Graphics g (image);
 
-            if (c.scaled)
-                g.addTransform (juce::AffineTransform::scale (1.5f));
-
-            g.setOrigin (c.origin);
-
-            if (! c.clip.isEmpty())
-                g.reduceClipRegion (c.clip);
+            placeAsALane (g, c.scaled, c.origin, c.clip);
 
             const auto base = juce::Colour (c.base);
 
@@ -189,13 +196,7 @@ TEST (LaneRoundedFill, AnOutlineGivesThePixelsOfDrawingTheRoundedRectangle)
             auto image = lane (width, height);
             juce::Graphics g (image);
 
-            if (c.scaled)
-                g.addTransform (juce::AffineTransform::scale (1.5f));
-
-            g.setOrigin (c.origin);
-
-            if (! c.clip.isEmpty())
-                g.reduceClipRegion (c.clip);
+            placeAsALane (g, c.scaled, c.origin, c.clip);
 
             if (byColumns)
             {
