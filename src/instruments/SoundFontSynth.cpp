@@ -836,20 +836,15 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
         }
     }
     const double pitchRatio = m.movesPitch ? v.modulatedPitchRatio : v.pitchRatio;
-    float noteGain;
-    if (m.movesGain)
+    // The gain is worked out again only when its level moved: a tremolo still in its delay, or at rest
+    // between steps, keeps the gain it had.
+    const float gainDb = m.movesGain ? v.noteGainDb + v.modLfo.level * m.modLfoToVolume * 0.1f : v.noteGainDb;
+    if (v.cachedGainDb != gainDb)
     {
-        noteGain = SoundFontCurves::decibelsToGain (v.noteGainDb + v.modLfo.level * m.modLfoToVolume * 0.1f);
+        v.cachedGainDb = gainDb;
+        v.cachedGain = SoundFontCurves::decibelsToGain (gainDb);
     }
-    else
-    {
-        if (v.cachedGainDb != v.noteGainDb)
-        {
-            v.cachedGainDb = v.noteGainDb;
-            v.cachedGain = SoundFontCurves::decibelsToGain (v.noteGainDb);
-        }
-        noteGain = v.cachedGain;
-    }
+    const float noteGain = v.cachedGain;
 
     // The envelope level steps once per control block, before the block's update.
     const float gain = noteGain * v.ampEnv.level;
