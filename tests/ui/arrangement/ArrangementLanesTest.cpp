@@ -42,6 +42,10 @@ protected:
     /** Puts a view that keeps what each of its paints covered in the fixture's place. */
     juce::RectangleList<int>& recordPaints();
 
+    /** recordPaints(), then one MIDI clip of the given length on the first track, shown at 1100 x
+        height, once it has painted. */
+    juce::RectangleList<int>& showOneClipRecordingPaints (int height, double clipLength);
+
     void attach()
     {
         view->setProjectState (&project);
@@ -345,16 +349,22 @@ juce::RectangleList<int>& ArrangementLanesTest::recordPaints()
     return painted;
 }
 
-TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid)
+juce::RectangleList<int>& ArrangementLanesTest::showOneClipRecordingPaints (int height, double clipLength)
 {
     auto& painted = recordPaints();
-    view->setSize (1100, 700);
-    addMidiClip (0, "m", "Verse", 0.0, 32.0);
+    view->setSize (1100, height);
+    addMidiClip (0, "m", "Verse", 0.0, clipLength);
     attach();
     testsupport::UserInput::showOnDesktop (*view);
+    EXPECT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); })) << "the view never painted";
+    return painted;
+}
+
+TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid)
+{
+    auto& painted = showOneClipRecordingPaints (700, 32.0);
     view->setFocusedTrack (0);
     ASSERT_EQ (view->getFocusedTrack(), 0);
-    ASSERT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); }));
 
     // Just above the lanes, right of the track list: where the ruler's bar numbers are drawn.
     const auto lanes = view->getLanesViewport().getBounds();
@@ -372,12 +382,7 @@ TEST_F (ArrangementLanesTest, AZoomStepOrASidewaysScrollLeavesTheToolbarAndTheTr
 {
     // Nothing above the ruler, nor the track list's header cell beside it, moves with the timeline;
     // its buttons and texts are dear to draw again at every step.
-    auto& painted = recordPaints();
-    view->setSize (1100, 500);
-    addMidiClip (0, "m", "Verse", 0.0, 64.0);
-    attach();
-    testsupport::UserInput::showOnDesktop (*view);
-    ASSERT_TRUE (testsupport::runUntil ([&painted] { return ! painted.isEmpty(); }));
+    auto& painted = showOneClipRecordingPaints (500, 64.0);
 
     const auto lanes = view->getLanesViewport().getBounds();
     const juce::Rectangle<int> toolbar (0, 0, view->getWidth(), lanes.getY() - 36);
