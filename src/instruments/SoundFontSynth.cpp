@@ -189,47 +189,11 @@ inline void processLfo (SoundFontLfo& lfo, int frames)
     }
 }
 
-/** The filter is open (and skipped) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
-void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memos)
-{
-    auto& memo = memos.slotFor (cents);
-    if (memo.cutoffCents == cents && memo.qInv == f.qInv && memo.rate == rate)
-    {
-        f.cutoffCents = cents;
-        f.active = memo.active;
-        f.a0 = memo.a0;
-        f.a1 = memo.a1;
-        f.b1 = memo.b1;
-        f.b2 = memo.b2;
-        return;
-    }
-    memo.cutoffCents = cents;
-    memo.qInv = f.qInv;
-    memo.rate = rate;
-
-    f.cutoffCents = cents;
-    const double cutoff = cents <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents) / rate : 1.0;
-    f.active = cutoff < 0.499;
-    if (f.active)
-    {
-        const double k = SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff), kk = k * k;
-        const double norm = 1.0 / (1.0 + k * f.qInv + kk);
-        f.a0 = kk * norm;
-        f.a1 = 2.0 * f.a0;
-        f.b1 = 2.0 * (kk - 1.0) * norm;
-        f.b2 = (1.0 - k * f.qInv + kk) * norm;
-    }
-    memo.active = f.active;
-    memo.a0 = f.a0;
-    memo.a1 = f.a1;
-    memo.b1 = f.b1;
-    memo.b2 = f.b2;
-}
-
-/** setLowpassCutoff for the filters of a control block whose cutoffs moved. The memo is asked first;
-    the misses are then worked out side by side, step by step, so that the divisions of one filter's
-    chain overlap those of the others instead of each waiting on the one before. Equal inputs give
-    equal coefficients, so a cutoff worked out twice here is what a memo hit would have given. */
+/** Sets the filters' coefficients for their new cutoffs. The filter is open (and skipped) from 13500
+    cents, or where the cutoff reaches 0.499 of the rate. The memo is asked first; the misses are then
+    worked out side by side, step by step, so that the divisions of one filter's chain overlap those of
+    the others instead of each waiting on the one before. Equal inputs give equal coefficients, so a
+    cutoff worked out twice here is what a memo hit would have given. */
 void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, int count, float rate,
                         SoundFontLowpassMemo& memos)
 {
@@ -300,6 +264,12 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
             memo.b2 = f.b2;
         }
     }
+}
+
+void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memos)
+{
+    SoundFontLowpass* const filters[] { &f };
+    setLowpassCutoffs (filters, &cents, 1, rate, memos);
 }
 
 /** The memo of the thread that renders: each thread keeps its own, so no two renders share one. */

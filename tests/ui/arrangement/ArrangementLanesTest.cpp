@@ -46,6 +46,18 @@ protected:
         height, once it has painted. */
     juce::RectangleList<int>& showOneClipRecordingPaints (int height, double clipLength);
 
+    /** Lets the paints the view still owes from before (its first layout, the last step) land. */
+    static void letOwedPaintsLand (juce::RectangleList<int>& painted)
+    {
+        for (int quiet = 0; quiet < 100; ++quiet)
+        {
+            painted.clear();
+            testsupport::pumpMessages (100);
+            if (painted.isEmpty())
+                break;
+        }
+    }
+
     void attach()
     {
         view->setProjectState (&project);
@@ -396,13 +408,7 @@ TEST_F (ArrangementLanesTest, AZoomStepOrASidewaysScrollLeavesTheToolbarAndTheTr
         // the toolbar every time is the fault.
         for (int attempt = 0; attempt < 5; ++attempt)
         {
-            for (int quiet = 0; quiet < 100; ++quiet)
-            {
-                painted.clear();
-                testsupport::pumpMessages (100);
-                if (painted.isEmpty())
-                    break;
-            }
+            letOwedPaintsLand (painted);
 
             painted.clear();
             change();
@@ -444,14 +450,7 @@ TEST_F (ArrangementLanesTest, AScrollUpOrDownRedrawsTheLanesButNotTheRulerWhichA
 
     const auto scrollTo = [&] (int x, int y)
     {
-        // Paints the view still owes from before (its first layout, the last step) land first.
-        for (int quiet = 0; quiet < 100; ++quiet)
-        {
-            painted.clear();
-            testsupport::pumpMessages (100);
-            if (painted.isEmpty())
-                break;
-        }
+        letOwedPaintsLand (painted);
         painted.clear();
         lanesViewport.setViewPosition (x, y);
         EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (midLanes); }))
