@@ -782,6 +782,27 @@ std::unique_ptr<SoundFontSynth> loadOrThrow (const SoundFontStream& stream, juce
             bank->regionRanges.push_back ({ r.loKey, r.hiKey, r.loVel, r.hiVel });
     }
 
+    // The regions listed by key; a font of very many wide regions keeps no lists, which would outgrow the
+    // regions themselves, and its note-ons scan.
+    size_t listed = 0;
+    for (const auto& preset : bank->presets)
+        for (const auto& r : preset.regions)
+            listed += r.hiKey >= r.loKey ? (size_t) std::min<int> (r.hiKey, 127) - std::min<int> (r.loKey, 127) + 1 : 0;
+    if (listed <= ((size_t) 1 << 22))
+    {
+        bank->keyRegions.reserve (listed);
+        bank->keyRegionStart.reserve (bank->presets.size() * 128 + 1);
+        for (const auto& preset : bank->presets)
+            for (int key = 0; key < 128; ++key)
+            {
+                bank->keyRegionStart.push_back ((uint32_t) bank->keyRegions.size());
+                for (size_t r = 0; r < preset.regions.size(); ++r)
+                    if (key >= preset.regions[r].loKey && key <= preset.regions[r].hiKey)
+                        bank->keyRegions.push_back ((uint32_t) r);
+            }
+        bank->keyRegionStart.push_back ((uint32_t) bank->keyRegions.size());
+    }
+
     return std::make_unique<SoundFontSynth> (std::move (bank));
 }
 

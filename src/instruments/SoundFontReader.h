@@ -111,6 +111,12 @@ struct SoundFontBank
     };
     std::vector<RegionRange> regionRanges;
     std::vector<uint32_t> presetRangeStart; // each preset's first range
+
+    /** For each preset and key 0..127, the preset's regions whose key range holds the key, in region order:
+        a note-on then checks only those instead of every region of a large preset. The regions of
+        preset p and key k are keyRegions[keyRegionStart[p * 128 + k] .. keyRegionStart[p * 128 + k + 1]). */
+    std::vector<uint32_t> keyRegionStart;
+    std::vector<uint32_t> keyRegions;
 };
 
 class SoundFontSynth;

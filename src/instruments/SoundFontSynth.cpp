@@ -279,15 +279,6 @@ SoundFontLowpassMemo& threadLowpassMemo() noexcept
     return memo;
 }
 
-/** Asks for the samples the voice reads in this block, before it reads them. */
-void prefetchVoice (const SoundFontVoice& v, double ratio, const float* pool) noexcept
-{
-    SoundFontVoiceLoops::SampleSource source;
-    source.pool = pool;
-    source.end = v.sampleEnd;
-    SoundFontVoiceLoops::prefetchNext (source, ratio, v.sourceSamplePosition, controlBlock);
-}
-
 void setModulation (SoundFontVoice& v)
 {
     const auto& r = *v.region;
@@ -445,75 +436,90 @@ void SoundFontSynth::noteOn (int presetIndex, int key, float velocity)
 
     const auto& regions = bank->presets[(size_t) presetIndex].regions;
     const auto* ranges = bank->regionRanges.data() + bank->presetRangeStart[(size_t) presetIndex];
-    for (size_t r = 0; r < regions.size(); ++r)
+    auto sounds = [&] (size_t r)
     {
         const auto& range = ranges[r];
-        if (key < range.loKey || key > range.hiKey || midiVelocity < range.loVel || midiVelocity > range.hiVel)
-            continue;
+        return key >= range.loKey && key <= range.hiKey && midiVelocity >= range.loVel && midiVelocity <= range.hiVel;
+    };
 
-        const auto& region = regions[r];
-
-        // A pitch that is no number would play for ever and read the sample pool at no position.
-        if (const auto ratio = notePitch (region, key, channelPitchShift()).ratio; ! std::isfinite (ratio) || ratio <= 0.0)
-            continue;
-
-        if (region.group != 0)
-            for (const int i : activeVoices)
-            {
-                auto& v = voices[(size_t) i];
-                if (v.playingPreset == presetIndex && v.region->group == region.group)
-                    quickRelease (v);
-            }
-        SoundFontVoice* voice = firstFreeVoice();
-
-        if (voice == nullptr)
-        {
-            // Steal the voice furthest into its release; with none releasing, this region stays silent.
-            int bestDone = -999999999;
-            for (auto& v : voices)
-            {
-                if (v.ampEnv.segment != SoundFontEnvelope::release)
-                    continue;
-                const float releaseTime = v.ampEnv.parameters.release <= 0 ? quickReleaseSeconds : v.ampEnv.parameters.release;
-                const int done = (int) (releaseTime * outSampleRate) - v.ampEnv.samplesUntilNextSegment;
-                if (done > bestDone)
-                {
-                    bestDone = done;
-                    voice = &v;
-                }
-            }
-            if (voice == nullptr)
-                continue;
-        }
-
-        auto& v = *voice;
-        if (! isActive (v))
-            addActiveVoice ((int) (voice - voices.data()));
-        v.region = &region;
-        v.playingPreset = presetIndex;
-        v.playingKey = key;
-        v.playIndex = playIndex;
-        v.heldBySustain = 0;
-        v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
-        setupVoiceForChannel (v);
-        v.sourceSamplePosition = { region.offset, 0 };
-        v.sampleEnd = juce::jmin (region.end, fontSampleCount);
-
-        const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
-        v.loopStart = loops ? region.loopStart : 0;
-        v.loopEnd = loops ? region.loopEnd : 0;
-
-        startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
-        startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
-
-        v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
-        v.lowpass.z1 = v.lowpass.z2 = 0;
-        setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
-
-        startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
-        startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
-        setModulation (v);
+    // The key's own regions where the bank lists them, in region order as a scan of all would find them.
+    if (key >= 0 && key < 128 && ! bank->keyRegionStart.empty())
+    {
+        const auto list = (size_t) presetIndex * 128 + (size_t) key;
+        for (auto i = bank->keyRegionStart[list]; i < bank->keyRegionStart[list + 1]; ++i)
+            if (sounds (bank->keyRegions[i]))
+                startRegion (presetIndex, key, midiVelocity, velocity, playIndex, regions[bank->keyRegions[i]]);
+        return;
     }
+
+    for (size_t r = 0; r < regions.size(); ++r)
+        if (sounds (r))
+            startRegion (presetIndex, key, midiVelocity, velocity, playIndex, regions[r]);
+}
+
+void SoundFontSynth::startRegion (int presetIndex, int key, int midiVelocity, float velocity, uint32_t playIndex,
+                                  const SoundFontRegion& region)
+{
+    // A pitch that is no number would play for ever and read the sample pool at no position.
+    if (const auto ratio = notePitch (region, key, channelPitchShift()).ratio; ! std::isfinite (ratio) || ratio <= 0.0)
+        return;
+
+    if (region.group != 0)
+        for (const int i : activeVoices)
+        {
+            auto& v = voices[(size_t) i];
+            if (v.playingPreset == presetIndex && v.region->group == region.group)
+                quickRelease (v);
+        }
+    SoundFontVoice* voice = firstFreeVoice();
+
+    if (voice == nullptr)
+    {
+        // Steal the voice furthest into its release; with none releasing, this region stays silent.
+        int bestDone = -999999999;
+        for (auto& v : voices)
+        {
+            if (v.ampEnv.segment != SoundFontEnvelope::release)
+                continue;
+            const float releaseTime = v.ampEnv.parameters.release <= 0 ? quickReleaseSeconds : v.ampEnv.parameters.release;
+            const int done = (int) (releaseTime * outSampleRate) - v.ampEnv.samplesUntilNextSegment;
+            if (done > bestDone)
+            {
+                bestDone = done;
+                voice = &v;
+            }
+        }
+        if (voice == nullptr)
+            return;
+    }
+
+    auto& v = *voice;
+    if (! isActive (v))
+        addActiveVoice ((int) (voice - voices.data()));
+    v.region = &region;
+    v.playingPreset = presetIndex;
+    v.playingKey = key;
+    v.playIndex = playIndex;
+    v.heldBySustain = 0;
+    v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
+    setupVoiceForChannel (v);
+    v.sourceSamplePosition = { region.offset, 0 };
+    v.sampleEnd = juce::jmin (region.end, fontSampleCount);
+
+    const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
+    v.loopStart = loops ? region.loopStart : 0;
+    v.loopEnd = loops ? region.loopEnd : 0;
+
+    startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
+    startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
+
+    v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
+    v.lowpass.z1 = v.lowpass.z2 = 0;
+    setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
+
+    startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
+    startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
+    setModulation (v);
 }
 
 void SoundFontSynth::release (SoundFontVoice& v)
@@ -836,7 +842,8 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     job.gainLeft = gain * v.panFactorLeft;
     job.gainRight = gain * v.panFactorRight;
     job.envelopeDone = v.ampEnv.segment == SoundFontEnvelope::done;
-    prefetchVoice (v, pitchRatio, fontSamples);
+    // The samples the voice reads in this block, asked for before every voice's step is done.
+    SoundFontVoiceLoops::prefetchNext (fontSamples, v.sampleEnd, v.step, v.sourceSamplePosition, controlBlock);
 }
 
 void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)

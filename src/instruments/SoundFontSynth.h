@@ -214,6 +214,9 @@ private:
         bool envelopeDone = false, ends = false, cutoffMoved = false;
     };
 
+    /** Starts a voice for one region of a note that sounds it. */
+    void startRegion (int presetIndex, int key, int midiVelocity, float velocity, uint32_t playIndex,
+                      const SoundFontRegion& region);
     SoundFontVoice* firstFreeVoice() noexcept;
     void addActiveVoice (int index);
     void renderControlBlock (float* output, int frames);

@@ -253,19 +253,6 @@ int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, Sou
     return i;
 }
 
-void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPosition position, int frames) noexcept
-{
-    constexpr uint32_t lineFloats = 16, maxLines = 16;
-    if (position.index >= source.end)
-        return;
-    // A ratio that is no number reads nothing ahead rather than convert to an index.
-    const double span = std::isfinite (ratio) && ratio > 0.0 ? ratio * (double) frames + 2.0 : 2.0;
-    const uint32_t last = std::min (source.end, position.index + (uint32_t) std::min (span, (double) (lineFloats * maxLines)));
-    for (uint32_t i = position.index; i <= last; i += lineFloats)
-        __builtin_prefetch (source.pool + i);
-    __builtin_prefetch (source.pool + last);
-}
-
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
 {
     frames = std::min (frames, maxFrames);

@@ -3,6 +3,7 @@
 #include "instruments/SoundFontSynth.h"
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace hxv
@@ -92,7 +93,19 @@ inline int readInterpolated (const SampleSource& source, SoundFontReadPosition s
 /** Asks the cache for the samples the next frames from the read position will read. Between two control
     blocks of a voice every other voice reads its own part of a large pool, so without this each block
     would start by waiting for memory. */
-void prefetchNext (const SampleSource& source, double ratio, SoundFontReadPosition position, int frames) noexcept;
+inline void prefetchNext (const float* pool, uint32_t end, SoundFontReadPosition step, SoundFontReadPosition position,
+                          int frames) noexcept
+{
+    constexpr uint32_t lineFloats = 16, maxFloats = 256;
+    if (position.index >= end || frames <= 0)
+        return;
+    // frames steps and the right neighbour ahead, from the step's whole samples and its fraction's top bits.
+    const uint64_t span = (uint64_t) step.index * (uint64_t) frames + (((step.fraction >> 32) * (uint64_t) frames) >> 32) + 2;
+    const auto last = (uint32_t) std::min<uint64_t> (end, (uint64_t) position.index + std::min<uint64_t> (span, maxFloats));
+    for (uint32_t i = position.index; i <= last; i += lineFloats)
+        __builtin_prefetch (pool + i);
+    __builtin_prefetch (pool + last);
+}
 
 /** The voices' low-passes, each in place over the same frames of its samples. */
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;

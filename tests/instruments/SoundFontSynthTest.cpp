@@ -332,3 +332,40 @@ TEST (SoundFontSynth, AOneShotIsSilentFromItsLastSampleOnEvenThroughItsFilter)
         for (int i = sampleLength + 1; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), 0.0f) << "channel " << ch << " frame " << i;
 }
+
+TEST (SoundFontSynth, ANoteSoundsEachRegionOfItsKeyAndVelocityInRegionOrder)
+{
+    // Overlapping key and velocity ranges; a note must start exactly the regions a scan of all would, in
+    // region order, at the ranges' edges too and for keys no region holds.
+    auto synth = makeSynth (sf2test::sineFont ({ { sf2Range (sf2test::keyRange, 0, 59) },
+                                                 { sf2Range (sf2test::keyRange, 60, 60), sf2Range (sf2test::velRange, 0, 63) },
+                                                 { sf2Range (sf2test::keyRange, 60, 72), sf2Gen (sf2test::pan, 300) },
+                                                 { sf2Range (sf2test::keyRange, 40, 127), sf2Range (sf2test::velRange, 64, 127) },
+                                                 { sf2Range (sf2test::keyRange, 61, 127) },
+                                                 { sf2Range (sf2test::keyRange, 127, 127) } }));
+    ASSERT_NE (synth, nullptr);
+    const auto& regions = synth->getBank().presets[0].regions;
+    ASSERT_EQ (regions.size(), 6u);
+
+    const struct { int key, velocity; } notes[] = { { 0, 1 }, { 39, 127 }, { 40, 64 }, { 59, 63 }, { 60, 63 }, { 60, 64 },
+                                                    { 72, 127 }, { 73, 20 }, { 127, 127 }, { -1, 100 }, { 128, 100 } };
+    for (const auto& note : notes)
+    {
+        SCOPED_TRACE ("key " + std::to_string (note.key) + " velocity " + std::to_string (note.velocity));
+        for (auto& v : synth->getVoices())
+            if (v.playingPreset != -1)
+                synth->quickRelease (v);
+        render (*synth, 0.05);
+        ASSERT_EQ (synth->getActiveVoiceCount(), 0);
+
+        synth->noteOn (0, note.key, (float) note.velocity / 127.0f);
+        std::vector<const SoundFontRegion*> expected, started;
+        for (const auto& r : regions)
+            if (note.key >= r.loKey && note.key <= r.hiKey && note.velocity >= r.loVel && note.velocity <= r.hiVel)
+                expected.push_back (&r);
+        for (const auto& v : synth->getVoices()) // voices take the pool in the order they start
+            if (v.playingPreset != -1)
+                started.push_back (v.region);
+        EXPECT_EQ (started, expected);
+    }
+}
