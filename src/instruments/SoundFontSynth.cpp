@@ -415,7 +415,6 @@ void SoundFontSynth::setVoicePan (SoundFontVoice& v, float q) const
 void SoundFontSynth::setupVoiceForChannel (SoundFontVoice& v)
 {
     auto& c = getChannel();
-    v.playingChannel = 0;
     v.noteGainDb += c.gainDb;
     calcPitchRatio (v, channelPitchShift());
     setVoicePan (v, v.region->pan + c.panOffset);
@@ -509,6 +508,7 @@ void SoundFontSynth::startRegion (int presetIndex, int key, int midiVelocity, fl
     const bool loops = region.loopMode != 0 && region.loopStart < region.loopEnd;
     v.loopStart = loops ? region.loopStart : 0;
     v.loopEnd = loops ? region.loopEnd : 0;
+    setPlainLimit (v);
 
     startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
     startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
@@ -527,7 +527,10 @@ void SoundFontSynth::release (SoundFontVoice& v)
     nextSegment (v.ampEnv, SoundFontEnvelope::sustain, outSampleRate);
     nextSegment (v.modEnv, SoundFontEnvelope::sustain, outSampleRate);
     if (v.region->loopMode == 2)
+    {
         v.loopEnd = v.loopStart; // plays on past the loop to the sample's end
+        setPlainLimit (v);
+    }
 }
 
 void SoundFontSynth::quickRelease (SoundFontVoice& v)
@@ -846,18 +849,36 @@ void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice&
     SoundFontVoiceLoops::prefetchNext (fontSamples, v.sampleEnd, v.step, v.sourceSamplePosition, controlBlock);
 }
 
-void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
+SoundFontVoiceLoops::SampleSource SoundFontSynth::sourceOf (const SoundFontVoice& v) const noexcept
 {
-    auto& v = *job.voice;
     SoundFontVoiceLoops::SampleSource source;
     source.pool = fontSamples;
     source.lastIndex = fontSampleCount > 0 ? fontSampleCount - 1 : 0;
     source.end = v.sampleEnd;
     source.loopStart = v.loopStart;
     source.loopEnd = v.loopEnd;
+    return source;
+}
 
+void SoundFontSynth::setPlainLimit (SoundFontVoice& v) const noexcept
+{
+    v.plainLimit = SoundFontVoiceLoops::plainLimitOf (sourceOf (v));
+}
+
+void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
+{
+    // The voice keeps its plain limit, so most blocks go straight to the run below it.
+    auto& v = *job.voice;
     auto& position = v.sourceSamplePosition;
-    job.frames = SoundFontVoiceLoops::readInterpolated (source, job.step, position, job.samples, frames);
+    if (SoundFontVoiceLoops::readBelowPlainLimit (fontSamples, v.plainLimit, job.step, position, job.samples, frames))
+    {
+        job.frames = frames;
+        job.ends = job.envelopeDone;
+        return;
+    }
+
+    const auto source = sourceOf (v);
+    job.frames = SoundFontVoiceLoops::readAcrossEdges (source, job.step, position, job.samples, frames);
     job.ends = position.index >= source.end || job.envelopeDone;
 }
 } // namespace hxv

@@ -110,7 +110,7 @@ struct alignas (64) SoundFontVoice
 {
     int playingPreset = -1;
     int playingKey = 0;
-    int playingChannel = 0;
+    uint32_t plainLimit = 0; // below it a frame reads index and index + 1, with no loop, end or pool edge near
     int heldBySustain = 0;
     const SoundFontRegion* region = nullptr;
     double pitchInputTimecents = 0;
@@ -147,6 +147,11 @@ struct SoundFontChannel
     float pitchRange = 2;
     float tuning = 0;
 };
+
+namespace SoundFontVoiceLoops
+{
+struct SampleSource;
+}
 
 /** One loaded font with its voices and its single MIDI channel. Holds no lock: the owning player calls it
     under its render lock only. */
@@ -222,6 +227,8 @@ private:
     void renderControlBlock (float* output, int frames);
     void startVoiceBlock (SoundFontVoice& voice, int frames, BlockVoice& job);
     void readVoiceBlock (BlockVoice& job, int frames);
+    SoundFontVoiceLoops::SampleSource sourceOf (const SoundFontVoice& voice) const noexcept;
+    void setPlainLimit (SoundFontVoice& voice) const noexcept;
 
     std::shared_ptr<const SoundFontBank> bank;
     int presetCount = 0;

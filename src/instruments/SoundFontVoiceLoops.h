@@ -59,34 +59,45 @@ void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* dest
 int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
                      float* destination, int frames) noexcept;
 
+/** The index below which a frame reads index and index + 1, with no loop, end or pool edge near. */
+inline uint32_t plainLimitOf (const SampleSource& source) noexcept
+{
+    uint32_t plainLimit = source.end < source.lastIndex ? source.end : source.lastIndex;
+    if (source.loopStart < source.loopEnd && source.loopEnd < plainLimit)
+        plainLimit = source.loopEnd;
+    return plainLimit;
+}
+
+/** A block that stays below the plain limit, read as one run: most blocks are, found without a division,
+    and a whole number of eights goes straight to the wide loop. False, with nothing read, where the block
+    meets the limit. */
+inline bool readBelowPlainLimit (const float* pool, uint32_t plainLimit, SoundFontReadPosition step,
+                                 SoundFontReadPosition& position, float* destination, int frames) noexcept
+{
+    if (position.index >= plainLimit || frames <= 0)
+        return false;
+    auto last = position;
+    advanceBy (last, step, (uint32_t) frames);
+    if (last.index >= plainLimit)
+        return false;
+
+    const uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
+    const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+    if ((frames & 7) == 0 && Avx2::isAvailable())
+        Avx2::readPlainRun (pool, phase, shortStep, destination, frames);
+    else
+        readPlainRun (pool, phase, shortStep, destination, frames);
+    position = last;
+    return true;
+}
+
 /** Linear interpolation at the read position, which advances by step per frame and moves back by the
     loop's length once it passes the loop's end. Stops at the sample's end; returns the frames written. */
 inline int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
                              float* destination, int frames) noexcept
 {
-    // Below this index a frame reads index and index + 1, with no loop, end or pool edge near.
-    uint32_t plainLimit = source.end < source.lastIndex ? source.end : source.lastIndex;
-    if (source.loopStart < source.loopEnd && source.loopEnd < plainLimit)
-        plainLimit = source.loopEnd;
-
-    if (position.index < plainLimit && frames > 0)
-    {
-        // Most blocks end before the limit too: then they are one run, found without a division, and
-        // a whole number of eights goes straight to the wide loop.
-        auto last = position;
-        advanceBy (last, step, (uint32_t) frames);
-        if (last.index < plainLimit)
-        {
-            const uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
-            const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
-            if ((frames & 7) == 0 && Avx2::isAvailable())
-                Avx2::readPlainRun (source.pool, phase, shortStep, destination, frames);
-            else
-                readPlainRun (source.pool, phase, shortStep, destination, frames);
-            position = last;
-            return frames;
-        }
-    }
+    if (readBelowPlainLimit (source.pool, plainLimitOf (source), step, position, destination, frames))
+        return frames;
     return readAcrossEdges (source, step, position, destination, frames);
 }
 
