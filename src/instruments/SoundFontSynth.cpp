@@ -189,70 +189,35 @@ inline void processLfo (SoundFontLfo& lfo, int frames)
     }
 }
 
-/** Sets the filters' coefficients for their new cutoffs. The filter is open (and skipped) from 13500
-    cents, or where the cutoff reaches 0.499 of the rate. The memo is asked first; the misses are then
-    worked out side by side, step by step, so that the divisions of one filter's chain overlap those of
-    the others instead of each waiting on the one before. Equal inputs give equal coefficients, so a
-    cutoff worked out twice here is what a memo hit would have given. */
+/** Sets the filters' coefficients for their new cutoffs. The memo is asked first; the misses are then
+    worked out eight at a time, side by side. Equal inputs give equal coefficients, so a cutoff worked out
+    twice here is what a memo hit would have given. */
 void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, int count, float rate,
                         SoundFontLowpassMemo& memos)
 {
     constexpr int batch = 8;
+    SoundFontLowpass* missed[batch];
+    SoundFontLowpassMemo::Entry* memosMissed[batch];
+    float missedCents[batch];
+    double missedQInv[batch];
+    SoundFontVoiceLoops::LowpassCoefficients worked[batch];
+    int misses = 0;
 
-    for (int first = 0; first < count; first += batch)
+    const auto setMissed = [&]
     {
-        SoundFontLowpass* missed[batch];
-        SoundFontLowpassMemo::Entry* memosMissed[batch];
-        double cutoff[batch], k[batch];
-        int misses = 0;
-
-        for (int j = first; j < juce::jmin (count, first + batch); ++j)
-        {
-            auto& f = *filters[j];
-            auto& memo = memos.slotFor (cents[j]);
-            f.cutoffCents = cents[j];
-
-            if (memo.cutoffCents == cents[j] && memo.qInv == f.qInv && memo.rate == rate)
-            {
-                f.active = memo.active;
-                f.a0 = memo.a0;
-                f.a1 = memo.a1;
-                f.b1 = memo.b1;
-                f.b2 = memo.b2;
-                continue;
-            }
-
-            cutoff[misses] = cents[j] <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (cents[j]) : 1.0;
-            missed[misses] = &f;
-            memosMissed[misses++] = &memo;
-        }
-
-        for (int m = 0; m < misses; ++m)
-            if (missed[m]->cutoffCents <= 13500.0f)
-                cutoff[m] /= rate;
-
-        for (int m = 0; m < misses; ++m)
-            k[m] = cutoff[m] < 0.499 ? SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff[m]) : 0.0;
-
+        SoundFontVoiceLoops::lowpassCoefficients (missedCents, missedQInv, misses, rate, worked);
         for (int m = 0; m < misses; ++m)
         {
             auto& f = *missed[m];
-            f.active = cutoff[m] < 0.499;
-
+            f.active = worked[m].active;
             if (f.active)
             {
-                const double kk = k[m] * k[m];
-                const double norm = 1.0 / (1.0 + k[m] * f.qInv + kk);
-                f.a0 = kk * norm;
+                f.a0 = worked[m].a0;
                 f.a1 = 2.0 * f.a0;
-                f.b1 = 2.0 * (kk - 1.0) * norm;
-                f.b2 = (1.0 - k[m] * f.qInv + kk) * norm;
+                f.b1 = worked[m].b1;
+                f.b2 = worked[m].b2;
             }
-        }
 
-        for (int m = 0; m < misses; ++m)
-        {
-            const auto& f = *missed[m];
             auto& memo = *memosMissed[m];
             memo.cutoffCents = f.cutoffCents;
             memo.qInv = f.qInv;
@@ -263,7 +228,34 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
             memo.b1 = f.b1;
             memo.b2 = f.b2;
         }
+        misses = 0;
+    };
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& f = *filters[j];
+        auto& memo = memos.slotFor (cents[j]);
+        f.cutoffCents = cents[j];
+
+        if (memo.cutoffCents == cents[j] && memo.qInv == f.qInv && memo.rate == rate)
+        {
+            f.active = memo.active;
+            f.a0 = memo.a0;
+            f.a1 = memo.a1;
+            f.b1 = memo.b1;
+            f.b2 = memo.b2;
+            continue;
+        }
+
+        missed[misses] = &f;
+        memosMissed[misses] = &memo;
+        missedCents[misses] = cents[j];
+        missedQInv[misses++] = f.qInv;
+        if (misses == batch)
+            setMissed();
     }
+    if (misses > 0)
+        setMissed();
 }
 
 void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memos)

@@ -1,5 +1,6 @@
 #include "instruments/SoundFontVoiceLoops.h"
 
+#include "instruments/SoundFontCurves.h"
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
 #include "instruments/SoundFontVoiceLoopsAvx512.h"
 
@@ -251,6 +252,52 @@ int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, Sou
 
     position = p;
     return i;
+}
+
+void plainLowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                               LowpassCoefficients* coefficients) noexcept
+{
+    // Step by step over up to eight filters, so that the divisions of one filter's chain overlap those
+    // of the others instead of each waiting on the one before.
+    constexpr int batch = 8;
+    for (int first = 0; first < count; first += batch)
+    {
+        const int n = std::min (batch, count - first);
+        const float* c = cents + first;
+        LowpassCoefficients* out = coefficients + first;
+        double cutoff[batch], k[batch];
+
+        for (int m = 0; m < n; ++m)
+            cutoff[m] = c[m] <= 13500.0f ? 8.176 * SoundFontCurves::centsToRatio (c[m]) : 1.0;
+
+        for (int m = 0; m < n; ++m)
+            if (c[m] <= 13500.0f)
+                cutoff[m] /= rate;
+
+        for (int m = 0; m < n; ++m)
+            k[m] = cutoff[m] < 0.499 ? SoundFontCurves::tan (juce::MathConstants<double>::pi * cutoff[m]) : 0.0;
+
+        for (int m = 0; m < n; ++m)
+        {
+            out[m] = {};
+            out[m].active = cutoff[m] < 0.499;
+            if (out[m].active)
+            {
+                const double q = qInv[first + m], kk = k[m] * k[m];
+                const double norm = 1.0 / (1.0 + k[m] * q + kk);
+                out[m].a0 = kk * norm;
+                out[m].b1 = 2.0 * (kk - 1.0) * norm;
+                out[m].b2 = (1.0 - k[m] * q + kk) * norm;
+            }
+        }
+    }
+}
+
+void lowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                          LowpassCoefficients* coefficients) noexcept
+{
+    const int k = Avx512::isAvailable() ? Avx512::lowpassCoefficients (cents, qInv, count, rate, coefficients) : 0;
+    plainLowpassCoefficients (cents + k, qInv + k, count - k, rate, coefficients + k);
 }
 
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept

@@ -10,7 +10,8 @@ namespace hxv
 {
 /** The per-sample work of the SoundFont voices, one control block (at most maxFrames frames) at a time.
     The loops hold no per-voice decisions, and the low-passes of several voices run side by side: alone,
-    each would wait on its own previous output. The control-rate work stays in SoundFontSynth. */
+    each would wait on its own previous output. The control-rate work stays in SoundFontSynth, but for the
+    low-passes' coefficients, which many voices need at once when their cutoffs move. */
 namespace SoundFontVoiceLoops
 {
 constexpr int maxFrames = 64;
@@ -117,6 +118,22 @@ inline void prefetchNext (const float* pool, uint32_t end, SoundFontReadPosition
         __builtin_prefetch (pool + i);
     __builtin_prefetch (pool + last);
 }
+
+/** A low-pass's coefficients for a cutoff (a1 is 2 a0). The filter is open (inactive, and the
+    coefficients 0) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
+struct LowpassCoefficients
+{
+    double a0 = 0, b1 = 0, b2 = 0;
+    bool active = false;
+};
+
+/** The coefficients for count cutoffs in cents, each with its filter's qInv, in the plain build's steps. */
+void plainLowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                               LowpassCoefficients* coefficients) noexcept;
+
+/** plainLowpassCoefficients, eight at a time in AVX-512 lanes where the processor has it: the same bits. */
+void lowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                          LowpassCoefficients* coefficients) noexcept;
 
 /** The voices' low-passes, each in place over the same frames of its samples. */
 void lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;

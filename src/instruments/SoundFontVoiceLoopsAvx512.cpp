@@ -1,5 +1,6 @@
 #include "instruments/SoundFontVoiceLoopsAvx512.h"
 
+#include "instruments/SoundFontCurves.h"
 #include "instruments/SoundFontLowpassGroups.h"
 #include "instruments/SoundFontVoiceLoops.h"
 
@@ -142,6 +143,51 @@ ORVANE_AVX512_FUNCTION void lowpassOctets (SoundFontLowpass* const* f, float* co
         storeState (octet[q].z2, f + 8 * q, &SoundFontLowpass::z2);
     }
 }
+
+// SoundFontCurves::exp2 lane by lane: the same clamp, truncations, table entry, series and power of two.
+ORVANE_AVX512_INLINE __m512d exp2Lanes (__m512d octaves) noexcept
+{
+    using SoundFontCurves::exp2Steps;
+    const __m512d x = _mm512_max_pd (_mm512_min_pd (octaves, _mm512_set1_pd (1000.0)), _mm512_set1_pd (-1000.0));
+    __m512d whole = _mm512_cvtepi32_pd (_mm512_cvttpd_epi32 (x));
+    whole = _mm512_mask_sub_pd (whole, _mm512_cmp_pd_mask (whole, x, _CMP_GT_OQ), whole, _mm512_set1_pd (1.0));
+    const __m512d fraction = _mm512_sub_pd (x, whole);
+    const __m256i step = _mm256_min_epi32 (_mm512_cvttpd_epi32 (_mm512_mul_pd (fraction, _mm512_set1_pd (exp2Steps))),
+                                           _mm256_set1_epi32 (exp2Steps - 1));
+    // A step over 64 is exact, as a product with 1/64 or as a quotient.
+    const __m512d stepOctaves = _mm512_mul_pd (_mm512_cvtepi32_pd (step), _mm512_set1_pd (1.0 / exp2Steps));
+    const __m512d u = _mm512_mul_pd (_mm512_sub_pd (fraction, stepOctaves), _mm512_set1_pd (0.69314718055994531));
+    __m512d series = _mm512_add_pd (_mm512_set1_pd (1.0 / 120), _mm512_mul_pd (u, _mm512_set1_pd (1.0 / 720)));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0 / 24), _mm512_mul_pd (u, series));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0 / 6), _mm512_mul_pd (u, series));
+    series = _mm512_add_pd (_mm512_set1_pd (0.5), _mm512_mul_pd (u, series));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (u, series));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (u, series));
+    const __m256i biased = _mm256_add_epi32 (_mm512_cvttpd_epi32 (whole), _mm256_set1_epi32 (1023));
+    const __m512d powerOfTwo = _mm512_castsi512_pd (_mm512_slli_epi64 (_mm512_cvtepi32_epi64 (biased), 52));
+    const __m512d entry = _mm512_i32gather_pd (step, SoundFontCurves::tables.exp2Fraction.data(), 8);
+    return _mm512_mul_pd (_mm512_mul_pd (entry, series), powerOfTwo);
+}
+
+// SoundFontCurves::tan lane by lane, for 0 <= x.
+ORVANE_AVX512_INLINE __m512d tanLanes (__m512d x) noexcept
+{
+    using SoundFontCurves::tanStep;
+    const __m512d rounded = _mm512_add_pd (_mm512_div_pd (x, _mm512_set1_pd (tanStep)), _mm512_set1_pd (0.5));
+    // Out of range the conversion gives the lowest integer, which the clamp makes 0, as it is for lanes
+    // whose result goes unused.
+    const __m256i point = _mm256_min_epi32 (_mm256_max_epi32 (_mm512_cvttpd_epi32 (rounded), _mm256_setzero_si256()),
+                                            _mm256_set1_epi32 (SoundFontCurves::tanSteps - 1));
+    const __m512d b = _mm512_sub_pd (x, _mm512_mul_pd (_mm512_cvtepi32_pd (point), _mm512_set1_pd (tanStep)));
+    const __m512d bb = _mm512_mul_pd (b, b);
+    __m512d series = _mm512_add_pd (_mm512_set1_pd (2.0 / 15), _mm512_mul_pd (bb, _mm512_set1_pd (17.0 / 315)));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0 / 3), _mm512_mul_pd (bb, series));
+    series = _mm512_add_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (bb, series));
+    const __m512d tanB = _mm512_mul_pd (b, series);
+    const __m512d tanA = _mm512_i32gather_pd (point, SoundFontCurves::tables.tanPoint.data(), 8);
+    return _mm512_div_pd (_mm512_add_pd (tanA, tanB),
+                          _mm512_sub_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (tanA, tanB)));
+}
 } // namespace
 
 bool isAvailable() noexcept
@@ -166,6 +212,34 @@ ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* con
         }
     }
     return voices;
+}
+
+ORVANE_AVX512_FUNCTION int lowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                                                LowpassCoefficients* coefficients) noexcept
+{
+    const __m512d one = _mm512_set1_pd (1.0);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m512d c = _mm512_cvtps_pd (_mm256_loadu_ps (cents + i));
+        const __mmask8 closing = _mm512_cmp_pd_mask (c, _mm512_set1_pd (13500.0), _CMP_LE_OQ);
+        // Open filters' lanes work out 0 cents, whose steps stay inside the tables, and are then set to 1.
+        const __m512d ratio = exp2Lanes (_mm512_mul_pd (_mm512_maskz_mov_pd (closing, c), _mm512_set1_pd (1.0 / 1200.0)));
+        const __m512d cutoff = _mm512_mask_div_pd (one, closing, _mm512_mul_pd (_mm512_set1_pd (8.176), ratio),
+                                                   _mm512_set1_pd ((double) rate));
+        const __mmask8 active = _mm512_cmp_pd_mask (cutoff, _mm512_set1_pd (0.499), _CMP_LT_OQ);
+        const __m512d k = tanLanes (_mm512_mul_pd (_mm512_set1_pd (juce::MathConstants<double>::pi), cutoff));
+
+        const __m512d kq = _mm512_mul_pd (k, _mm512_loadu_pd (qInv + i)), kk = _mm512_mul_pd (k, k);
+        const __m512d norm = _mm512_div_pd (one, _mm512_add_pd (_mm512_add_pd (one, kq), kk));
+        alignas (64) double a0[8], b1[8], b2[8];
+        _mm512_store_pd (a0, _mm512_maskz_mov_pd (active, _mm512_mul_pd (kk, norm)));
+        _mm512_store_pd (b1, _mm512_maskz_mov_pd (active, _mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (2.0), _mm512_sub_pd (kk, one)), norm)));
+        _mm512_store_pd (b2, _mm512_maskz_mov_pd (active, _mm512_mul_pd (_mm512_add_pd (_mm512_sub_pd (one, kq), kk), norm)));
+        for (int lane = 0; lane < 8; ++lane)
+            coefficients[i + lane] = { a0[lane], b1[lane], b2[lane], ((active >> lane) & 1) != 0 };
+    }
+    return i;
 }
 
 ORVANE_AVX512_FUNCTION int mix (const float* const* samples, const float* gainsLeft, const float* gainsRight, int voices,
@@ -206,6 +280,7 @@ namespace hxv::SoundFontVoiceLoops::Avx512
 {
 bool isAvailable() noexcept { return false; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
+int lowpassCoefficients (const float*, const double*, int, float, LowpassCoefficients*) noexcept { return 0; }
 int mix (const float* const*, const float*, const float*, int, int, float*) noexcept { return 0; }
 } // namespace hxv::SoundFontVoiceLoops::Avx512
 

@@ -2,15 +2,21 @@
 
 #include "instruments/SoundFontSynth.h"
 
-/*  The SoundFont low-passes (eight voices to a register) and the voices' sum built for AVX-512, chosen at
-    run time where the processor has it. The file is compiled without fused multiply-adds, so the steps
-    stay the plain build's additions, multiplications and conversions and give the same samples to the
-    last bit. (Reading the samples gains nothing from the wider registers: it waits on its loads.) */
+/*  The SoundFont low-passes (eight voices to a register), their coefficients and the voices' sum built
+    for AVX-512, chosen at run time where the processor has it. The file is compiled without fused
+    multiply-adds, so the steps stay the plain build's additions, multiplications, divisions and
+    conversions and give the same results to the last bit. (Reading the samples gains nothing from the
+    wider registers: it waits on its loads.) */
 #if defined(__GNUC__) && defined(__x86_64__)
  #define ORVANE_SOUNDFONT_AVX512 1
 #else
  #define ORVANE_SOUNDFONT_AVX512 0
 #endif
+
+namespace hxv::SoundFontVoiceLoops
+{
+struct LowpassCoefficients;
+}
 
 namespace hxv::SoundFontVoiceLoops::Avx512
 {
@@ -19,6 +25,11 @@ bool isAvailable() noexcept;
 
 /** The voices' low-passes, eight to a register; returns how many it ran (all of them). */
 int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept;
+
+/** The low-passes' coefficients for the whole eights of the cutoffs, each lane in the plain build's steps;
+    returns how many it worked out. */
+int lowpassCoefficients (const float* cents, const double* qInv, int count, float rate,
+                         LowpassCoefficients* coefficients) noexcept;
 
 /** The whole 32-frame chunks of the voices' sum, as the plain build's mix writes them; returns how many
     frames it wrote. */
