@@ -862,7 +862,7 @@ void SoundFontSynth::readVoiceBlock (BlockVoice& job, int frames)
     // The voice keeps its plain limit, so most blocks go straight to the run below it.
     auto& v = *job.voice;
     auto& position = v.sourceSamplePosition;
-    if (SoundFontVoiceLoops::readBelowPlainLimit (fontSamples, v.plainLimit, job.step, position, job.samples, frames))
+    if (SoundFontVoiceLoops::readBelowPlainLimit (fontSamples, fontSampleCount, v.plainLimit, job.step, position, job.samples, frames))
     {
         job.frames = frames;
         job.ends = job.envelopeDone;

@@ -2,6 +2,7 @@
 
 #include "instruments/SoundFontSynth.h"
 #include "instruments/SoundFontVoiceLoopsAvx2.h"
+#include "instruments/SoundFontVoiceLoopsAvx512.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,9 +71,9 @@ inline uint32_t plainLimitOf (const SampleSource& source) noexcept
 }
 
 /** A block that stays below the plain limit, read as one run: most blocks are, found without a division,
-    and a whole number of eights goes straight to the wide loop. False, with nothing read, where the block
-    meets the limit. */
-inline bool readBelowPlainLimit (const float* pool, uint32_t plainLimit, SoundFontReadPosition step,
+    and goes straight to the widest loop the processor, the step and the pool's room allow. False, with
+    nothing read, where the block meets the limit. */
+inline bool readBelowPlainLimit (const float* pool, uint32_t poolSize, uint32_t plainLimit, SoundFontReadPosition step,
                                  SoundFontReadPosition& position, float* destination, int frames) noexcept
 {
     if (position.index >= plainLimit || frames <= 0)
@@ -82,13 +83,23 @@ inline bool readBelowPlainLimit (const float* pool, uint32_t plainLimit, SoundFo
     if (last.index >= plainLimit)
         return false;
 
-    const uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
+    uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
     const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+    position = last;
+    // The sixteen-frame loop reads up to 31 samples past its last frame's index.
+    if (step.index < 2 && (uint64_t) last.index + 32 <= poolSize && Avx512::isAvailable())
+    {
+        const int done = Avx512::readPlainRun (pool, phase, shortStep, destination, frames);
+        if (done == frames)
+            return true;
+        phase += (uint64_t) done * shortStep;
+        destination += done;
+        frames -= done;
+    }
     if ((frames & 7) == 0 && Avx2::isAvailable())
         Avx2::readPlainRun (pool, phase, shortStep, destination, frames);
     else
         readPlainRun (pool, phase, shortStep, destination, frames);
-    position = last;
     return true;
 }
 
@@ -97,7 +108,8 @@ inline bool readBelowPlainLimit (const float* pool, uint32_t plainLimit, SoundFo
 inline int readInterpolated (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
                              float* destination, int frames) noexcept
 {
-    if (readBelowPlainLimit (source.pool, plainLimitOf (source), step, position, destination, frames))
+    const uint32_t poolSize = source.pool != nullptr ? source.lastIndex + 1 : 0;
+    if (readBelowPlainLimit (source.pool, poolSize, plainLimitOf (source), step, position, destination, frames))
         return frames;
     return readAcrossEdges (source, step, position, destination, frames);
 }

@@ -28,8 +28,6 @@ bool detect() noexcept
     return __builtin_cpu_supports ("avx512f") != 0;
 }
 
-const bool available = detect();
-
 /** Eight voices' filters in the eight lanes of a register. */
 struct OctetLowpass
 {
@@ -190,9 +188,44 @@ ORVANE_AVX512_INLINE __m512d tanLanes (__m512d x) noexcept
 }
 } // namespace
 
-bool isAvailable() noexcept
+const bool available = detect();
+
+ORVANE_AVX512_FUNCTION int readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination,
+                                         int frames) noexcept
 {
-    return available;
+    // The plain build's frames, sixteen at a time: with a step below 2 the sixteen frames and their right
+    // neighbours lie within the 32 samples from the first frame's index, so two loads and two permutes
+    // fetch them all, where one load a frame kept the loop waiting on its address arithmetic.
+    __m512i phases0 = _mm512_setr_epi64 ((long long) phase, (long long) (phase + step), (long long) (phase + 2 * step),
+                                         (long long) (phase + 3 * step), (long long) (phase + 4 * step),
+                                         (long long) (phase + 5 * step), (long long) (phase + 6 * step),
+                                         (long long) (phase + 7 * step));
+    __m512i phases8 = _mm512_add_epi64 (phases0, _mm512_set1_epi64 ((long long) (8 * step)));
+    const __m512i phaseStep = _mm512_set1_epi64 ((long long) (16 * step));
+    const __m512i one = _mm512_set1_epi32 (1);
+    const __m512 scale = _mm512_set1_ps (1.0f / 16777216.0f);
+
+    int k = 0;
+    for (; k + 16 <= frames; k += 16)
+    {
+        const auto first = (uint32_t) (phase >> 32);
+        phase += 16 * step;
+        const __m512 window0 = _mm512_loadu_ps (pool + first), window1 = _mm512_loadu_ps (pool + first + 16);
+        // The phases' high halves are the indices, their low halves the weights' fractions.
+        const __m512i indices = _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvtepi64_epi32 (_mm512_srli_epi64 (phases0, 32))),
+                                                    _mm512_cvtepi64_epi32 (_mm512_srli_epi64 (phases8, 32)), 1);
+        const __m512i fractions = _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvtepi64_epi32 (phases0)),
+                                                      _mm512_cvtepi64_epi32 (phases8), 1);
+        phases0 = _mm512_add_epi64 (phases0, phaseStep);
+        phases8 = _mm512_add_epi64 (phases8, phaseStep);
+
+        const __m512i offsets = _mm512_sub_epi32 (indices, _mm512_set1_epi32 ((int) first));
+        const __m512 left = _mm512_permutex2var_ps (window0, offsets, window1);
+        const __m512 right = _mm512_permutex2var_ps (window0, _mm512_add_epi32 (offsets, one), window1);
+        const __m512 alpha = _mm512_mul_ps (_mm512_cvtepi32_ps (_mm512_srli_epi32 (fractions, 8)), scale);
+        _mm512_storeu_ps (destination + k, _mm512_add_ps (left, _mm512_mul_ps (alpha, _mm512_sub_ps (right, left))));
+    }
+    return k;
 }
 
 ORVANE_AVX512_FUNCTION int lowpass (SoundFontLowpass* const* filters, float* const* samples, int voices, int frames) noexcept
@@ -278,7 +311,8 @@ ORVANE_AVX512_FUNCTION int mix (const float* const* samples, const float* gainsL
 
 namespace hxv::SoundFontVoiceLoops::Avx512
 {
-bool isAvailable() noexcept { return false; }
+const bool available = false;
+int readPlainRun (const float*, uint64_t, uint64_t, float*, int) noexcept { return 0; }
 int lowpass (SoundFontLowpass* const*, float* const*, int, int) noexcept { return 0; }
 int lowpassCoefficients (const float*, const double*, int, float, LowpassCoefficients*) noexcept { return 0; }
 int mix (const float* const*, const float*, const float*, int, int, float*) noexcept { return 0; }

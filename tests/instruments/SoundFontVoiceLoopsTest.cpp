@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace hxv;
 using SoundFontVoiceLoops::SampleSource;
@@ -44,6 +48,46 @@ int referenceRead (const SampleSource& source, long double ratio, long double& p
     }
     return i;
 }
+
+/** The wide loops' frame from a 32.32 phase: the weight is the fraction's top 24 bits. */
+float wideLoopFrame (const float* pool, uint64_t phase)
+{
+    const float left = pool[(uint32_t) (phase >> 32)], right = pool[(uint32_t) (phase >> 32) + 1];
+    const float alpha = (float) ((uint32_t) phase >> 8) * (1.0f / 16777216.0f);
+    return left + alpha * (right - left);
+}
+
+/** Floats that end where a page the process may not read begins, so a read past them stops the test. */
+class PoolBeforeAGuardPage
+{
+public:
+    explicit PoolBeforeAGuardPage (const std::vector<float>& values)
+    {
+        const auto page = (size_t) sysconf (_SC_PAGESIZE);
+        const size_t bytes = values.size() * sizeof (float);
+        length = (bytes + page - 1) / page * page + page;
+        auto* base = static_cast<char*> (mmap (nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base == MAP_FAILED)
+            return;
+        mapping = base;
+        mprotect (base + length - page, page, PROT_NONE);
+        floats = reinterpret_cast<float*> (base + length - page - bytes);
+        std::memcpy (floats, values.data(), bytes);
+    }
+
+    ~PoolBeforeAGuardPage()
+    {
+        if (mapping != nullptr)
+            munmap (mapping, length);
+    }
+
+    const float* data() const noexcept { return floats; }
+
+private:
+    void* mapping = nullptr;
+    size_t length = 0;
+    float* floats = nullptr;
+};
 
 /** The filter as one voice alone runs it. */
 void referenceLowpass (SoundFontLowpass& f, float* x, int frames)
@@ -109,6 +153,87 @@ TEST (SoundFontVoiceLoops, ReadingFollowsTheExactPositionThroughLoopsEndsAndTheP
             ASSERT_NEAR ((double) (position.index + position.fraction / twoTo64 - expectedPosition), 0.0, 1e-9) << "block " << b;
         }
     }
+}
+
+TEST (SoundFontVoiceLoops, EveryWideReadGivesThePlainBuildsFramesToTheLastBit)
+{
+    const auto pool = noisePool (4000);
+    using Read = int (*) (const float*, uint64_t, uint64_t, float*, int);
+    struct Build
+    {
+        const char* name;
+        bool available;
+        Read run;
+        int multiple; // the frames it writes are a multiple of this
+        double widestStep;
+    };
+    const Build builds[] = {
+        { "AVX2", SoundFontVoiceLoops::Avx2::isAvailable(), SoundFontVoiceLoops::Avx2::readPlainRun, 8, 150.0 },
+        { "AVX-512", SoundFontVoiceLoops::Avx512::isAvailable(), SoundFontVoiceLoops::Avx512::readPlainRun, 16, 1.9999999 },
+    };
+    struct Case
+    {
+        double start, ratio;
+        int frames;
+    };
+    const Case cases[] = {
+        { 100.0, 1.0, 64 },          { 100.999999, 0.7373, 64 }, { 2.5, 0.0001, 48 },     { 17.3, 1.9999999, 64 },
+        { 300.75, 1.9375, 32 },      { 1000.1, 1.5, 40 },        { 0.0, 0.5, 16 },        { 555.5, 1.0594630943592953, 61 },
+        { 1200.0, 150.0, 16 },
+    };
+
+    for (const auto& build : builds)
+    {
+        if (! build.available)
+            continue;
+        for (const auto& c : cases)
+        {
+            if (c.ratio > build.widestStep)
+                continue;
+            SCOPED_TRACE (juce::String (build.name) + ", start " + juce::String (c.start) + ", step " + juce::String (c.ratio, 7)
+                          + ", " + juce::String (c.frames) + " frames");
+            const auto step = SoundFontVoiceLoops::stepFor (c.ratio);
+            const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+            const auto phase = ((uint64_t) std::floor (c.start) << 32) | (uint64_t) ((c.start - std::floor (c.start)) * 4294967296.0);
+
+            std::vector<float> got ((size_t) c.frames + 1, 9.0f);
+            const int written = build.run (pool.data(), phase, shortStep, got.data(), c.frames);
+            EXPECT_EQ (written, c.frames / build.multiple * build.multiple);
+            for (int i = 0; i < written; ++i)
+                ASSERT_EQ (got[(size_t) i], wideLoopFrame (pool.data(), phase + (uint64_t) i * shortStep)) << "frame " << i;
+            EXPECT_EQ (got[(size_t) written], 9.0f); // nothing past what it says it wrote
+        }
+    }
+}
+
+TEST (SoundFontVoiceLoops, ABlockNearThePoolsEndReadsNothingPastIt)
+{
+    // The pool's last float sits right before a page that may not be read: a wide loop that fetched past
+    // the pool would stop the test. Each block ends just below the pool's last sample.
+    const auto values = noisePool (2048);
+    const PoolBeforeAGuardPage pool (values);
+    ASSERT_NE (pool.data(), nullptr);
+
+    SampleSource source;
+    source.pool = pool.data();
+    source.lastIndex = (uint32_t) values.size() - 1;
+    source.end = (uint32_t) values.size();
+
+    for (const double ratio : { 0.5, 1.0, 1.31, 1.99 })
+        for (const int frames : { 64, 48, 16, 13 })
+        {
+            SCOPED_TRACE ("step " + juce::String (ratio) + ", " + juce::String (frames) + " frames");
+            const auto step = SoundFontVoiceLoops::stepFor (ratio);
+            const double start = (double) source.lastIndex - 1.5 - ratio * frames;
+            SoundFontReadPosition position { (uint32_t) start, (uint64_t) ((start - std::floor (start)) * 18446744073709551616.0) };
+            const auto shortPhase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
+            const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+
+            std::vector<float> got ((size_t) frames);
+            ASSERT_EQ (SoundFontVoiceLoops::readInterpolated (source, step, position, got.data(), frames), frames);
+            for (int i = 0; i < frames; ++i)
+                ASSERT_NEAR (got[(size_t) i], wideLoopFrame (values.data(), shortPhase + (uint64_t) i * shortStep), 1e-6f) << "frame " << i;
+        }
 }
 
 TEST (SoundFontVoiceLoops, LowPassesSideBySideGiveEachVoiceItsOwnOutputToTheLastBit)
