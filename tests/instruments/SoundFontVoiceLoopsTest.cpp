@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -344,4 +345,98 @@ TEST (SoundFontVoiceLoops, MixingSumsTheVoicesInOrderIntoInterleavedFrames)
             }
             EXPECT_EQ (out.back(), 7.0f); // nothing past the frames
         }
+}
+
+TEST (SoundFontVoiceLoops, LowPassCoefficientsInWideLanesAreThePlainStepsToTheLastBit)
+{
+    // Cutoffs from far below the tables' range to above the open limit, the limit's neighbours, and the
+    // neighbours of 0.499 of each rate, where the filter opens (below the limit only at the low rates);
+    // then many at random in between.
+    std::vector<float> cents { -1.0e30f, -2.0e6f, -1.3e6f, -120000.0f, -12000.0f, -1.0f, -0.0f, 0.0f, 1.0f, 1500.0f,
+                               6000.0f, 12000.0f, 13499.99f, 13500.0f, std::nextafter (13500.0f, 2.0e4f), 13600.0f,
+                               20000.0f, 1.0e30f };
+    const float rates[] { 22050.0f, 32000.0f, 44100.0f, 48000.0f };
+    constexpr int edgeCutoffs = 41;
+    std::vector<size_t> edgeStarts;
+    for (const float rate : rates)
+    {
+        float edge = (float) (1200.0 * std::log2 (0.499 * rate / 8.176));
+        for (int i = 0; i < edgeCutoffs / 2; ++i)
+            edge = std::nextafter (edge, -1.0e30f);
+        edgeStarts.push_back (cents.size());
+        for (int i = 0; i < edgeCutoffs; ++i, edge = std::nextafter (edge, 1.0e30f))
+            cents.push_back (edge);
+    }
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> anyCents (-15000.0f, 14000.0f), resonance (0.05f, 3.0f);
+    while (cents.size() < 1000)
+        cents.push_back (anyCents (rng));
+    std::vector<double> qInv;
+    for (size_t i = 0; i < cents.size(); ++i)
+        qInv.push_back (i % 5 == 0 ? 1.0 : (double) resonance (rng));
+
+    using Coefficients = SoundFontVoiceLoops::LowpassCoefficients;
+    using Work = int (*) (const float*, const double*, int, float, Coefficients*);
+    struct Build
+    {
+        const char* name;
+        bool available;
+        Work run;
+    };
+    const Build builds[] = {
+        { "chosen at run time", true,
+          [] (const float* c, const double* q, int n, float rate, Coefficients* out)
+          {
+              SoundFontVoiceLoops::lowpassCoefficients (c, q, n, rate, out);
+              return n;
+          } },
+        { "AVX-512", SoundFontVoiceLoops::Avx512::isAvailable(), SoundFontVoiceLoops::Avx512::lowpassCoefficients },
+    };
+
+    for (size_t r = 0; r < 2; ++r)
+    {
+        SCOPED_TRACE ("the edge at rate " + juce::String (rates[r]));
+        std::vector<Coefficients> edge ((size_t) edgeCutoffs);
+        SoundFontVoiceLoops::plainLowpassCoefficients (cents.data() + edgeStarts[r], qInv.data() + edgeStarts[r],
+                                                       edgeCutoffs, rates[r], edge.data());
+        const auto open = std::count_if (edge.begin(), edge.end(), [] (const Coefficients& c) { return ! c.active; });
+        EXPECT_GT (open, 0);
+        EXPECT_LT (open, edgeCutoffs);
+    }
+
+    const auto bitsOf = [] (double x)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    };
+
+    for (const auto& build : builds)
+    {
+        if (! build.available)
+            continue;
+        for (const float rate : rates)
+            for (const int count : { 1, 7, 8, 9, 15, 16, 23, 64, 203, (int) cents.size() })
+                // Each count over several windows of the table, so every cutoff sits in several lanes.
+                for (int first = 0; first + count <= (int) cents.size(); first += juce::jmax (count, 97))
+                {
+                    SCOPED_TRACE (juce::String (build.name) + ", rate " + juce::String (rate) + ", " + juce::String (count)
+                                  + " cutoffs from " + juce::String (first));
+                    std::vector<Coefficients> expected ((size_t) count), worked ((size_t) count);
+                    SoundFontVoiceLoops::plainLowpassCoefficients (cents.data() + first, qInv.data() + first, count,
+                                                                   rate, expected.data());
+                    const int done = build.run (cents.data() + first, qInv.data() + first, count, rate, worked.data());
+                    ASSERT_EQ (done, build.run == builds[0].run ? count : count / 8 * 8);
+
+                    for (int i = 0; i < done; ++i)
+                    {
+                        const auto& e = expected[(size_t) i];
+                        const auto& w = worked[(size_t) i];
+                        ASSERT_EQ (w.active, e.active) << "cutoff " << cents[(size_t) (first + i)];
+                        ASSERT_EQ (bitsOf (w.a0), bitsOf (e.a0)) << "cutoff " << cents[(size_t) (first + i)];
+                        ASSERT_EQ (bitsOf (w.b1), bitsOf (e.b1)) << "cutoff " << cents[(size_t) (first + i)];
+                        ASSERT_EQ (bitsOf (w.b2), bitsOf (e.b2)) << "cutoff " << cents[(size_t) (first + i)];
+                    }
+                }
+    }
 }
