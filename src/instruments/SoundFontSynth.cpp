@@ -189,47 +189,49 @@ inline void processLfo (SoundFontLfo& lfo, int frames)
     }
 }
 
+/** The missed filters' coefficients, worked out side by side, set and kept in the memo. */
+void setMissedCutoffs (SoundFontLowpass* const* missed, SoundFontLowpassMemo::Entry* const* memosMissed,
+                       const float* cents, const double* qInv, int misses, float rate)
+{
+    SoundFontVoiceLoops::LowpassCoefficients worked[SoundFontLowpassMemo::pendingMisses];
+    SoundFontVoiceLoops::lowpassCoefficients (cents, qInv, misses, rate, worked);
+    for (int m = 0; m < misses; ++m)
+    {
+        auto& f = *missed[m];
+        f.active = worked[m].active;
+        if (f.active)
+        {
+            f.a0 = worked[m].a0;
+            f.a1 = 2.0 * f.a0;
+            f.b1 = worked[m].b1;
+            f.b2 = worked[m].b2;
+        }
+
+        auto& memo = *memosMissed[m];
+        memo.cutoffCents = f.cutoffCents;
+        memo.qInv = f.qInv;
+        memo.rate = rate;
+        memo.active = f.active;
+        memo.a0 = f.a0;
+        memo.a1 = f.a1;
+        memo.b1 = f.b1;
+        memo.b2 = f.b2;
+    }
+}
+
 /** Sets the filters' coefficients for their new cutoffs. The memo is asked first; the misses are then
-    worked out eight at a time, side by side. Equal inputs give equal coefficients, so a cutoff worked out
-    twice here is what a memo hit would have given. */
+    worked out together, eight at a time where the processor has AVX-512, and the chains of several eights
+    overlap. Equal inputs give equal coefficients, so a cutoff worked out twice here is what a memo hit
+    would have given. */
 void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, int count, float rate,
                         SoundFontLowpassMemo& memos)
 {
-    constexpr int batch = 8;
-    SoundFontLowpass* missed[batch];
-    SoundFontLowpassMemo::Entry* memosMissed[batch];
-    float missedCents[batch];
-    double missedQInv[batch];
-    SoundFontVoiceLoops::LowpassCoefficients worked[batch];
+    constexpr int pending = SoundFontLowpassMemo::pendingMisses;
+    SoundFontLowpass* missed[pending];
+    SoundFontLowpassMemo::Entry* memosMissed[pending];
+    float missedCents[pending];
+    double missedQInv[pending];
     int misses = 0;
-
-    const auto setMissed = [&]
-    {
-        SoundFontVoiceLoops::lowpassCoefficients (missedCents, missedQInv, misses, rate, worked);
-        for (int m = 0; m < misses; ++m)
-        {
-            auto& f = *missed[m];
-            f.active = worked[m].active;
-            if (f.active)
-            {
-                f.a0 = worked[m].a0;
-                f.a1 = 2.0 * f.a0;
-                f.b1 = worked[m].b1;
-                f.b2 = worked[m].b2;
-            }
-
-            auto& memo = *memosMissed[m];
-            memo.cutoffCents = f.cutoffCents;
-            memo.qInv = f.qInv;
-            memo.rate = rate;
-            memo.active = f.active;
-            memo.a0 = f.a0;
-            memo.a1 = f.a1;
-            memo.b1 = f.b1;
-            memo.b2 = f.b2;
-        }
-        misses = 0;
-    };
 
     for (int j = 0; j < count; ++j)
     {
@@ -251,11 +253,14 @@ void setLowpassCutoffs (SoundFontLowpass* const* filters, const float* cents, in
         memosMissed[misses] = &memo;
         missedCents[misses] = cents[j];
         missedQInv[misses++] = f.qInv;
-        if (misses == batch)
-            setMissed();
+        if (misses == pending)
+        {
+            setMissedCutoffs (missed, memosMissed, missedCents, missedQInv, misses, rate);
+            misses = 0;
+        }
     }
     if (misses > 0)
-        setMissed();
+        setMissedCutoffs (missed, memosMissed, missedCents, missedQInv, misses, rate);
 }
 
 void setLowpassCutoff (SoundFontLowpass& f, float cents, float rate, SoundFontLowpassMemo& memos)

@@ -45,6 +45,7 @@ struct SoundFontLowpass
 struct SoundFontLowpassMemo
 {
     static constexpr int slotBits = 8;
+    static constexpr int pendingMisses = 64; // worked out together, then kept
 
     // One cache line each: a look-up reads one line.
     struct alignas (64) Entry

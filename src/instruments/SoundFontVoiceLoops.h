@@ -135,8 +135,8 @@ inline void prefetchNext (const float* pool, uint32_t end, SoundFontReadPosition
     coefficients 0) from 13500 cents, or where the cutoff reaches 0.499 of the rate. */
 struct LowpassCoefficients
 {
-    double a0 = 0, b1 = 0, b2 = 0;
-    bool active = false;
+    double a0, b1, b2; // no initialisers: a scratch array of these is filled, never cleared
+    bool active;
 };
 
 /** The coefficients for count cutoffs in cents, each with its filter's qInv, in the plain build's steps. */
