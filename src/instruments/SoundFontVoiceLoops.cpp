@@ -36,11 +36,24 @@ inline float lerp (const float* pool, uint32_t index, uint32_t partner, float al
 }
 
 /** Four at a time where the registers allow. */
-inline void readPlainRunInline (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
+inline void readPlainRunInline (const float* pool, uint32_t poolSize, uint64_t phase, uint64_t step, float* destination,
+                                int frames) noexcept
 {
-    // Eight at a time first where the processor has AVX2; the rest goes on from where that stopped.
-    int k = Avx2::isAvailable() ? Avx2::readPlainRun (pool, phase, step, destination, frames) : 0;
-    phase += (uint64_t) k * step;
+    // Sixteen at a time first where the processor has AVX-512 and the pool the room past the run that its
+    // windows read, then eight at a time with AVX2; the rest goes on from where those stopped.
+    int k = 0;
+    if (step < ((uint64_t) 2 << 32) && frames >= 16 && Avx512::isAvailable()
+        && (phase >> 32) + (((uint64_t) frames * step) >> 32) + 33 <= poolSize)
+    {
+        k = Avx512::readPlainRun (pool, phase, step, destination, frames);
+        phase += (uint64_t) k * step;
+    }
+    if (Avx2::isAvailable())
+    {
+        const int wide = Avx2::readPlainRun (pool, phase, step, destination + k, frames - k);
+        k += wide;
+        phase += (uint64_t) wide * step;
+    }
 #if ORVANE_SOUNDFONT_SSE2
     // The fractions of four frames as 24-bit integers in one register, and each frame's two neighbouring
     // samples fetched with one 64-bit load.
@@ -203,7 +216,7 @@ void lowpassSideBySide (SoundFontLowpass* const* f, float* const* x, int frames)
 
 void readPlainRun (const float* pool, uint64_t phase, uint64_t step, float* destination, int frames) noexcept
 {
-    readPlainRunInline (pool, phase, step, destination, frames);
+    readPlainRunInline (pool, 0, phase, step, destination, frames);
 }
 
 int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, SoundFontReadPosition& position,
@@ -229,7 +242,8 @@ int readAcrossEdges (const SampleSource& source, SoundFontReadPosition step, Sou
             const double room = (double) (plainLimit - p.index) - (double) p.fraction / twoTo64;
             const double fit = ratio > 0.0 ? std::min (room / ratio, (double) frames) : (double) frames;
             const int run = std::max (1, std::min (frames - i, (int) fit));
-            readPlainRunInline (pool, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep, destination + i, run);
+            readPlainRunInline (pool, source.lastIndex + 1, ((uint64_t) p.index << 32) | (p.fraction >> 32), shortStep,
+                                destination + i, run);
             i += run;
             advanceBy (p, step, (uint32_t) run);
 

@@ -210,7 +210,7 @@ TEST (SoundFontVoiceLoops, EveryWideReadGivesThePlainBuildsFramesToTheLastBit)
 TEST (SoundFontVoiceLoops, ABlockNearThePoolsEndReadsNothingPastIt)
 {
     // The pool's last float sits right before a page that may not be read: a wide loop that fetched past
-    // the pool would stop the test. Each block ends just below the pool's last sample.
+    // the pool would stop the test. Blocks end just below the pool's last sample, or run into it.
     const auto values = noisePool (2048);
     const PoolBeforeAGuardPage pool (values);
     ASSERT_NE (pool.data(), nullptr);
@@ -219,22 +219,28 @@ TEST (SoundFontVoiceLoops, ABlockNearThePoolsEndReadsNothingPastIt)
     source.pool = pool.data();
     source.lastIndex = (uint32_t) values.size() - 1;
     source.end = (uint32_t) values.size();
+    SampleSource reference = source;
+    reference.pool = values.data();
 
-    for (const double ratio : { 0.5, 1.0, 1.31, 1.99 })
-        for (const int frames : { 64, 48, 16, 13 })
-        {
-            SCOPED_TRACE ("step " + juce::String (ratio) + ", " + juce::String (frames) + " frames");
-            const auto step = SoundFontVoiceLoops::stepFor (ratio);
-            const double start = (double) source.lastIndex - 1.5 - ratio * frames;
-            SoundFontReadPosition position { (uint32_t) start, (uint64_t) ((start - std::floor (start)) * 18446744073709551616.0) };
-            const auto shortPhase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
-            const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
+    for (const double before : { 1.5, 0.0, -20.0 }) // samples left before the last one once the block ends
+        for (const double ratio : { 0.5, 1.0, 1.31, 1.99 })
+            for (const int frames : { 64, 48, 16, 13 })
+            {
+                SCOPED_TRACE ("step " + juce::String (ratio) + ", " + juce::String (frames) + " frames, "
+                              + juce::String (before) + " before the end");
+                const auto step = SoundFontVoiceLoops::stepFor (ratio);
+                const double start = (double) source.lastIndex - before - ratio * frames;
+                SoundFontReadPosition position { (uint32_t) start, (uint64_t) ((start - std::floor (start)) * 18446744073709551616.0) };
+                long double expectedPosition = position.index + position.fraction / twoTo64;
 
-            std::vector<float> got ((size_t) frames);
-            ASSERT_EQ (SoundFontVoiceLoops::readInterpolated (source, step, position, got.data(), frames), frames);
-            for (int i = 0; i < frames; ++i)
-                ASSERT_NEAR (got[(size_t) i], wideLoopFrame (values.data(), shortPhase + (uint64_t) i * shortStep), 1e-6f) << "frame " << i;
-        }
+                std::vector<float> got ((size_t) frames), expected ((size_t) frames);
+                const int written = SoundFontVoiceLoops::readInterpolated (source, step, position, got.data(), frames);
+                const int expectedFrames = referenceRead (reference, step.index + step.fraction / twoTo64, expectedPosition,
+                                                          expected.data(), frames);
+                ASSERT_EQ (written, expectedFrames);
+                for (int i = 0; i < written; ++i)
+                    ASSERT_NEAR (got[(size_t) i], expected[(size_t) i], 2e-6f) << "frame " << i;
+            }
 }
 
 TEST (SoundFontVoiceLoops, LowPassesSideBySideGiveEachVoiceItsOwnOutputToTheLastBit)
