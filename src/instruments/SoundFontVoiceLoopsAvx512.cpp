@@ -150,8 +150,8 @@ ORVANE_AVX512_INLINE __m512d exp2Lanes (__m512d octaves) noexcept
     __m512d whole = _mm512_cvtepi32_pd (_mm512_cvttpd_epi32 (x));
     whole = _mm512_mask_sub_pd (whole, _mm512_cmp_pd_mask (whole, x, _CMP_GT_OQ), whole, _mm512_set1_pd (1.0));
     const __m512d fraction = _mm512_sub_pd (x, whole);
-    const __m256i step = _mm256_min_epi32 (_mm512_cvttpd_epi32 (_mm512_mul_pd (fraction, _mm512_set1_pd (exp2Steps))),
-                                           _mm256_set1_epi32 (exp2Steps - 1));
+    const __m256i truncated = _mm512_cvttpd_epi32 (_mm512_mul_pd (fraction, _mm512_set1_pd (exp2Steps)));
+    const __m256i step = _mm256_min_epi32 (truncated, _mm256_set1_epi32 (exp2Steps - 1));
     // A step over 64 is exact, as a product with 1/64 or as a quotient.
     const __m512d stepOctaves = _mm512_mul_pd (_mm512_cvtepi32_pd (step), _mm512_set1_pd (1.0 / exp2Steps));
     const __m512d u = _mm512_mul_pd (_mm512_sub_pd (fraction, stepOctaves), _mm512_set1_pd (0.69314718055994531));
@@ -172,8 +172,8 @@ ORVANE_AVX512_INLINE __m512d tanLanes (__m512d x) noexcept
 {
     using SoundFontCurves::tanStep;
     const __m512d rounded = _mm512_add_pd (_mm512_div_pd (x, _mm512_set1_pd (tanStep)), _mm512_set1_pd (0.5));
-    // Out of range the conversion gives the lowest integer, which the clamp makes 0, as it is for lanes
-    // whose result goes unused.
+    // A lane whose result goes unused may be out of range: the conversion then gives the lowest integer,
+    // and the clamp keeps the look-up inside the table.
     const __m256i point = _mm256_min_epi32 (_mm256_max_epi32 (_mm512_cvttpd_epi32 (rounded), _mm256_setzero_si256()),
                                             _mm256_set1_epi32 (SoundFontCurves::tanSteps - 1));
     const __m512d b = _mm512_sub_pd (x, _mm512_mul_pd (_mm512_cvtepi32_pd (point), _mm512_set1_pd (tanStep)));
@@ -257,20 +257,22 @@ ORVANE_AVX512_FUNCTION int lowpassCoefficients (const float* cents, const double
         const __m512d c = _mm512_cvtps_pd (_mm256_loadu_ps (cents + i));
         const __mmask8 closing = _mm512_cmp_pd_mask (c, _mm512_set1_pd (13500.0), _CMP_LE_OQ);
         // Open filters' lanes work out 0 cents, whose steps stay inside the tables, and are then set to 1.
-        const __m512d ratio = exp2Lanes (_mm512_mul_pd (_mm512_maskz_mov_pd (closing, c), _mm512_set1_pd (1.0 / 1200.0)));
-        const __m512d cutoff = _mm512_mask_div_pd (one, closing, _mm512_mul_pd (_mm512_set1_pd (8.176), ratio),
-                                                   _mm512_set1_pd ((double) rate));
+        const __m512d octaves = _mm512_mul_pd (_mm512_maskz_mov_pd (closing, c), _mm512_set1_pd (1.0 / 1200.0));
+        const __m512d hertz = _mm512_mul_pd (_mm512_set1_pd (8.176), exp2Lanes (octaves));
+        const __m512d cutoff = _mm512_mask_div_pd (one, closing, hertz, _mm512_set1_pd ((double) rate));
         const __mmask8 active = _mm512_cmp_pd_mask (cutoff, _mm512_set1_pd (0.499), _CMP_LT_OQ);
         const __m512d k = tanLanes (_mm512_mul_pd (_mm512_set1_pd (juce::MathConstants<double>::pi), cutoff));
 
         const __m512d kq = _mm512_mul_pd (k, _mm512_loadu_pd (qInv + i)), kk = _mm512_mul_pd (k, k);
         const __m512d norm = _mm512_div_pd (one, _mm512_add_pd (_mm512_add_pd (one, kq), kk));
-        alignas (64) double a0[8], b1[8], b2[8];
-        _mm512_store_pd (a0, _mm512_maskz_mov_pd (active, _mm512_mul_pd (kk, norm)));
-        _mm512_store_pd (b1, _mm512_maskz_mov_pd (active, _mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (2.0), _mm512_sub_pd (kk, one)), norm)));
-        _mm512_store_pd (b2, _mm512_maskz_mov_pd (active, _mm512_mul_pd (_mm512_add_pd (_mm512_sub_pd (one, kq), kk), norm)));
+        const __m512d b1 = _mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (2.0), _mm512_sub_pd (kk, one)), norm);
+        const __m512d b2 = _mm512_mul_pd (_mm512_add_pd (_mm512_sub_pd (one, kq), kk), norm);
+        alignas (64) double lanesA0[8], lanesB1[8], lanesB2[8];
+        _mm512_store_pd (lanesA0, _mm512_maskz_mov_pd (active, _mm512_mul_pd (kk, norm)));
+        _mm512_store_pd (lanesB1, _mm512_maskz_mov_pd (active, b1));
+        _mm512_store_pd (lanesB2, _mm512_maskz_mov_pd (active, b2));
         for (int lane = 0; lane < 8; ++lane)
-            coefficients[i + lane] = { a0[lane], b1[lane], b2[lane], ((active >> lane) & 1) != 0 };
+            coefficients[i + lane] = { lanesA0[lane], lanesB1[lane], lanesB2[lane], ((active >> lane) & 1) != 0 };
     }
     return i;
 }

@@ -386,19 +386,21 @@ TEST (SoundFontVoiceLoops, LowPassCoefficientsInWideLanesAreThePlainStepsToTheLa
     struct Build
     {
         const char* name;
-        bool available;
+        bool available, wholeEights;
         Work run;
     };
+    // The chosen build (the plain steps for a rest of fewer than eight) and the wide one where it runs.
     const Build builds[] = {
-        { "chosen at run time", true,
+        { "chosen at run time", true, false,
           [] (const float* c, const double* q, int n, float rate, Coefficients* out)
           {
               SoundFontVoiceLoops::lowpassCoefficients (c, q, n, rate, out);
               return n;
           } },
-        { "AVX-512", SoundFontVoiceLoops::Avx512::isAvailable(), SoundFontVoiceLoops::Avx512::lowpassCoefficients },
+        { "AVX-512", SoundFontVoiceLoops::Avx512::isAvailable(), true, SoundFontVoiceLoops::Avx512::lowpassCoefficients },
     };
 
+    // At the two low rates the filter opens below the limit, among the edge's neighbours.
     for (size_t r = 0; r < 2; ++r)
     {
         SCOPED_TRACE ("the edge at rate " + juce::String (rates[r]));
@@ -423,16 +425,16 @@ TEST (SoundFontVoiceLoops, LowPassCoefficientsInWideLanesAreThePlainStepsToTheLa
             continue;
         for (const float rate : rates)
             for (const int count : { 1, 7, 8, 9, 15, 16, 23, 64, 203, (int) cents.size() })
-                // Each count over several windows of the table, so every cutoff sits in several lanes.
+                // Each count from several starting points, so a cutoff meets more than one lane.
                 for (int first = 0; first + count <= (int) cents.size(); first += juce::jmax (count, 97))
                 {
-                    SCOPED_TRACE (juce::String (build.name) + ", rate " + juce::String (rate) + ", " + juce::String (count)
-                                  + " cutoffs from " + juce::String (first));
+                    SCOPED_TRACE (juce::String (build.name) + ", rate " + juce::String (rate) + ", "
+                                  + juce::String (count) + " cutoffs from " + juce::String (first));
                     std::vector<Coefficients> expected ((size_t) count), worked ((size_t) count);
                     SoundFontVoiceLoops::plainLowpassCoefficients (cents.data() + first, qInv.data() + first, count,
                                                                    rate, expected.data());
                     const int done = build.run (cents.data() + first, qInv.data() + first, count, rate, worked.data());
-                    ASSERT_EQ (done, build.run == builds[0].run ? count : count / 8 * 8);
+                    ASSERT_EQ (done, build.wholeEights ? count / 8 * 8 : count);
 
                     for (int i = 0; i < done; ++i)
                     {
