@@ -789,7 +789,9 @@ void SoundFontSynth::renderControlBlock (float* output, int frames)
     SoundFontVoiceLoops::mix (blockSamples.data(), blockGainsLeft.data(), blockGainsRight.data(), count, frames, output);
 }
 
-void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice& job)
+// Inlined into the control pass's loop: for most voices the call's register saves cost a good part of
+// what the step itself does.
+__attribute__ ((always_inline)) inline void SoundFontSynth::startVoiceBlock (SoundFontVoice& v, int frames, BlockVoice& job)
 {
     const auto& m = v.modulation;
 
