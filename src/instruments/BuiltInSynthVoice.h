@@ -98,6 +98,16 @@ struct SynthVoice
     std::array<ToneFilterSetting, 5> toneFilterSettings;
     std::array<synthdsp::PeakingBiquad, 2> bodies;
 
+    /** What a Pluck body was last set for (none yet: rate -1) and the coefficients that gave: each
+        note-on sets both bodies, mostly to what they were. */
+    struct BodySetting
+    {
+        double rate = -1.0, hz = 0.0, q = 0.0, gainDb = 0.0;
+        synthdsp::PeakingBiquad filter;
+    };
+
+    std::array<BodySetting, 2> bodySettings;
+
     DrumPieceState drum;
 
     /** Free with everything silent: flags off, note -1, envelopes idle, filters and string zeroed. */
