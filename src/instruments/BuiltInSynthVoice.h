@@ -114,10 +114,14 @@ struct SynthVoice
     void clear() noexcept;
 };
 
+class SynthChunkConstantsMemo;
+
 /** What the voice models read for one chunk (or for a note-on between chunks). */
 struct SynthChunkContext
 {
     const BuiltInSynthPresetRecord* record = nullptr;
+    juce::uint32 recordGeneration = 0; // moves on whenever the record's figures may have changed
+    SynthChunkConstantsMemo* constantsMemo = nullptr; // the synthesiser's, while it renders a chunk
     const float* macros = nullptr; // the eight effective macros
     juce::uint64 overrideMask = 0;
     double sampleRate = 44100.0;
