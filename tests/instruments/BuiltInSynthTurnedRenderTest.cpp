@@ -77,13 +77,13 @@ struct MovedCase
 // Each parameter feeds what the model works out once per chunk. Taken from the renders before the
 // models kept those figures from chunk to chunk.
 const MovedCase movedCases[] = {
-    { "analog:warm_analog_pad", "filterResonance", 0.7f, 0xed5cb56b9986ea99ull },
-    { "studio:rhodes_mk1", "fmFeedback", 0.6f, 0xff2f22329d240f76ull },
-    { "studio:vocal_choir_pad", "formantBreathMix", 0.5f, 0xa8af606b713548b3ull },
+    { "analog:warm_analog_pad", "filterResonance", 0.7f, 0x406ea768d7e1727eull },
+    { "studio:rhodes_mk1", "fmFeedback", 0.6f, 0xcb872d726fbc3697ull },
+    { "studio:vocal_choir_pad", "formantBreathMix", 0.5f, 0x64d0a7633bfc7c88ull },
 };
 
-/** The song with a deep parameter set under a held chord and cleared under the next, and the
-    channel pressure pressed and let go. */
+/** The song with a deep parameter set and moved under a held chord and cleared under the next, and
+    the channel pressure pressed and let go. */
 std::uint64_t movedRenderHash (const MovedCase& moved)
 {
     auto synth = synthtest::makeSynth (moved.preset);
@@ -103,10 +103,13 @@ std::uint64_t movedRenderHash (const MovedCase& moved)
                                                        synth->noteOn (key (v), 0.7f);
                                                if (at (512 * 10) && beats == 0)
                                                    synth->setParamOverride (param, moved.value);
+                                               if (at (512 * 30) && beats == 0)
+                                                   synth->setParamOverride (param, 0.5f * moved.value);
                                                if (at (512 * 10) && beats == 1)
                                                    synth->clearParamOverrides();
-                                               if (at (512 * 20))
-                                                   synth->setChannelPressure (beats == 0 ? 0.8f : 0.0f);
+                                               // Pressed once the parameter has moved, when nothing else is moving.
+                                               if (at (512 * 20) && beats > 0)
+                                                   synth->setChannelPressure (beats == 1 ? 0.8f : 0.0f);
                                                if (at (beat * 11 / 12))
                                                    for (int v = 0; v < 8; ++v)
                                                        synth->noteOff (key (v));
