@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -442,8 +443,8 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
     }
 }
 
-/** Every pluck voice of one chunk, eight at a time. */
-ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+/** What the voices of a chunk share, from the context. */
+PluckConstants pluckConstants (const SynthChunkContext& c)
 {
     const auto& r = *c.record;
     const auto sr = c.sampleRate;
@@ -461,6 +462,16 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
     k.rampStep = (float) (k.inverseRate / (0.045 * k.attackMacro + 0.004));
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
     k.shape.takePowers (c, subBlock);
+    return k;
+}
+
+/** Every pluck voice of one chunk, eight at a time. */
+ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    const auto& r = *c.record;
+    const auto sr = c.sampleRate;
+    PluckConstants unkept;
+    const auto& k = chunkConstantsFor (pluckModel, c, pluckConstants, unkept);
 
     PluckVoiceState states[maxVoices];
     int numStates = 0;

@@ -80,6 +80,7 @@ const MovedCase movedCases[] = {
     { "analog:warm_analog_pad", "filterResonance", 0.7f, 0x406ea768d7e1727eull },
     { "studio:rhodes_mk1", "fmFeedback", 0.6f, 0xcb872d726fbc3697ull },
     { "studio:vocal_choir_pad", "formantBreathMix", 0.5f, 0x64d0a7633bfc7c88ull },
+    { "studio:acoustic_guitar", "wgBuzzMix", 0.3f, 0x7c10c30755120e23ull },
 };
 
 /** The song with a deep parameter set and moved under a held chord and cleared under the next, and
