@@ -1,5 +1,6 @@
 #include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <cstring>
@@ -675,7 +676,8 @@ constexpr int maxVoices = 12;
 
 ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    const auto k = chunkConstants (c);
+    ChunkConstants unkept;
+    const auto& k = chunkConstantsFor (analogModel, c, chunkConstants, unkept);
 
     for (int n = 0; n < numVoices; ++n)
     {

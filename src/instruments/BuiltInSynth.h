@@ -3,6 +3,7 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 #include "instruments/BuiltInSynthParams.h"
 #include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -178,6 +179,7 @@ private:
     float smoothing = 0.0f;
     int loadedPreset = -1;
     BuiltInSynthPresetRecord base, active;
+    juce::uint32 activeGeneration = 0; // moves on whenever active is written
     juce::dsp::LadderFilterMode ladderMode = juce::dsp::LadderFilterMode::LPF24;
     juce::uint64 maskSeen = 0;
     juce::uint32 generationSeen = 0;
@@ -198,6 +200,10 @@ private:
     int stackCount = 0;
     int lastNote = -1;
     juce::uint64 noteSerial = 0;
+
+    SynthChunkConstantsMemo chunkConstantsMemo;
+    int smoothingCount = 0; // the chunk length smoothingStep was last worked out for (none yet: 0)
+    float smoothingStep = 0.0f, smoothingStepFrom = 0.0f;
 
     BuiltInSynthMasterChain master;
     std::array<float, BuiltInSynthMasterChain::chunkSize> chunkLeft {}, chunkRight {};

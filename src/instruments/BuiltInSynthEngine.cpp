@@ -86,6 +86,7 @@ void BuiltInSynth::loadPresetRow (int row)
     loadedPreset = row;
     base = record;
     active = record;
+    ++activeGeneration;
     ladderMode = juce::dsp::LadderFilterMode::LPF24;
     maskSeen = 0;
 
@@ -146,6 +147,7 @@ void BuiltInSynth::refreshOverrides (bool forced)
     const auto previousLadder = ladderMode;
 
     active = base;
+    ++activeGeneration;
     ladderMode = juce::dsp::LadderFilterMode::LPF24;
     maskSeen = mask;
 
@@ -264,6 +266,7 @@ SynthChunkContext BuiltInSynth::makeContext() noexcept
 {
     SynthChunkContext c;
     c.record = &active;
+    c.recordGeneration = activeGeneration;
     c.macros = effectiveMacros.data();
     c.overrideMask = maskSeen;
     c.sampleRate = sampleRate;
@@ -331,7 +334,15 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
     std::fill (chunkLeft.begin(), chunkLeft.begin() + n, 0.0f);
     std::fill (chunkRight.begin(), chunkRight.begin() + n, 0.0f);
 
-    const auto c = 1.0f - std::pow (1.0f - smoothing, (float) n);
+    // Chunks are mostly of one length, so the smoothing's step over one is mostly the last one.
+    if (n != smoothingCount || smoothing != smoothingStepFrom)
+    {
+        smoothingStep = 1.0f - std::pow (1.0f - smoothing, (float) n);
+        smoothingCount = n;
+        smoothingStepFrom = smoothing;
+    }
+
+    const auto c = smoothingStep;
     smoothedBend += (bend - smoothedBend) * c;
     smoothedModulation += (modulation - smoothedModulation) * c;
     smoothedBrightness += (brightness - smoothedBrightness) * c;
@@ -344,6 +355,7 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
     }
 
     auto context = makeContext();
+    context.constantsMemo = &chunkConstantsMemo;
     context.left = chunkLeft.data();
     context.right = chunkRight.data();
     context.numSamples = n;

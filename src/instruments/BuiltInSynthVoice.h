@@ -98,16 +98,30 @@ struct SynthVoice
     std::array<ToneFilterSetting, 5> toneFilterSettings;
     std::array<synthdsp::PeakingBiquad, 2> bodies;
 
+    /** What a Pluck body was last set for (none yet: rate -1) and the coefficients that gave: each
+        note-on sets both bodies, mostly to what they were. */
+    struct BodySetting
+    {
+        double rate = -1.0, hz = 0.0, q = 0.0, gainDb = 0.0;
+        synthdsp::PeakingBiquad filter;
+    };
+
+    std::array<BodySetting, 2> bodySettings;
+
     DrumPieceState drum;
 
     /** Free with everything silent: flags off, note -1, envelopes idle, filters and string zeroed. */
     void clear() noexcept;
 };
 
+class SynthChunkConstantsMemo;
+
 /** What the voice models read for one chunk (or for a note-on between chunks). */
 struct SynthChunkContext
 {
     const BuiltInSynthPresetRecord* record = nullptr;
+    juce::uint32 recordGeneration = 0; // moves on whenever the record's figures may have changed
+    SynthChunkConstantsMemo* constantsMemo = nullptr; // the synthesiser's, while it renders a chunk
     const float* macros = nullptr; // the eight effective macros
     juce::uint64 overrideMask = 0;
     double sampleRate = 44100.0;

@@ -1,6 +1,7 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 #include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <cstring>
@@ -505,7 +506,8 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
 ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    const auto k = chunkConstants (c);
+    ChunkConstants unkept;
+    const auto& k = chunkConstantsFor (ensembleModel, c, chunkConstants, unkept);
 
     // The voices draw from one noise source, each its whole chunk in turn.
     alignas (32) float noise[(maxVoices + lanes - 1) / lanes][maxChunk][lanes];

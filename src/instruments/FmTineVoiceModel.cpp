@@ -1,4 +1,5 @@
 #include "instruments/SynthFilterLanes.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <algorithm>
@@ -650,7 +651,8 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
 /** One chunk of at most maxChunk samples for every voice. */
 ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
-    const auto k = chunkConstants (c);
+    ChunkConstants unkept;
+    const auto& k = chunkConstantsFor (fmTineModel, c, chunkConstants, unkept);
     VoiceChunk chunks[maxVoices];
     VoiceRun runs[maxVoices];
 

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthFilterLanes.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -90,13 +91,23 @@ void setPluckBody (SynthVoice& v, const SynthChunkContext& c, int which)
 {
     const auto& r = *c.record;
     const auto scale = std::exp2 (1.1f * c.delta (1));
+    const double hz = which == 0 ? r.wgBody1Hz : r.wgBody2Hz;
+    const double q = which == 0 ? r.wgBody1Q : r.wgBody2Q;
+    const double gainDb = scale * (which == 0 ? r.wgBody1Db : r.wgBody2Db);
+    auto& kept = v.bodySettings[(size_t) which];
+
+    // The coefficients follow from these four figures alone.
+    if (kept.rate != c.sampleRate || kept.hz != hz || kept.q != q || kept.gainDb != gainDb)
+    {
+        kept.filter.set (c.sampleRate, hz, q, gainDb);
+        kept.rate = c.sampleRate;
+        kept.hz = hz;
+        kept.q = q;
+        kept.gainDb = gainDb;
+    }
+
     auto& body = v.bodies[(size_t) which];
-
-    if (which == 0)
-        body.set (c.sampleRate, r.wgBody1Hz, r.wgBody1Q, scale * r.wgBody1Db);
-    else
-        body.set (c.sampleRate, r.wgBody2Hz, r.wgBody2Q, scale * r.wgBody2Db);
-
+    body = kept.filter;
     body.clear();
 }
 
@@ -123,34 +134,78 @@ void excitePluckString (SynthVoice& v, const SynthChunkContext& c, int note, flo
     const auto level = std::pow (velocity, 1.25f) * 0.8f + 0.2f;
 
     auto* line = v.line.data();
-    auto s = 0.0f;
+    auto s = 0.0f, mean = 0.0f;
 
-    for (int k = 0; k < burst; ++k)
+    // The burst's filter and its mean are two chains of one step per sample: run in one loop, each
+    // fills the other's wait. The mean sums the burst after its pick comb, which taps the burst as
+    // drawn, still in the line here.
+    for (int k = 0; k < pickDelay; ++k)
     {
         s += (0.78f * c.noise->next() + 0.22f * triangleShape ((float) k / (float) burst) - s) * h;
         line[k] = s;
+        mean += s;
     }
 
-    for (int k = burst - 1; k >= pickDelay; --k)
-        line[k] -= 0.62f * line[k - pickDelay];
-
-    auto mean = 0.0f;
-
-    for (int k = 0; k < burst; ++k)
-        mean += line[k];
+    for (int k = pickDelay; k < burst; ++k)
+    {
+        s += (0.78f * c.noise->next() + 0.22f * triangleShape ((float) k / (float) burst) - s) * h;
+        line[k] = s;
+        mean += s - 0.62f * line[k - pickDelay];
+    }
 
     mean /= (float) burst;
-    auto peak = 0.00001f;
 
-    for (int k = 0; k < burst; ++k)
+    // The comb and the mean taken off, four samples at a time, with their peak (the same in any
+    // order). The comb runs from the top down, so that each tap still reads the burst as drawn.
+    using Lanes4 = synthdsp::FloatLanes;
+    auto peaks = Lanes4 {} + 0.00001f;
+    const auto take = [&peaks] (float* at, const Lanes4& y) noexcept
+    {
+        std::memcpy (at, &y, sizeof (y));
+        const auto magnitude = y < 0.0f ? -y : y;
+        peaks = peaks < magnitude ? magnitude : peaks;
+    };
+    auto peak = 0.00001f;
+    auto top = burst;
+
+    for (; top - 4 >= pickDelay; top -= 4)
+    {
+        Lanes4 x, tap;
+        std::memcpy (&x, line + top - 4, sizeof (x));
+        std::memcpy (&tap, line + top - 4 - pickDelay, sizeof (tap));
+        take (line + top - 4, (x - 0.62f * tap) - mean);
+    }
+
+    while (top > pickDelay)
+    {
+        --top;
+        line[top] -= 0.62f * line[top - pickDelay];
+        line[top] -= mean;
+        peak = juce::jmax (peak, std::abs (line[top]));
+    }
+
+    // Below the pick delay the comb has nothing to take.
+    int k = 0;
+
+    for (; k + 4 <= pickDelay; k += 4)
+    {
+        Lanes4 x;
+        std::memcpy (&x, line + k, sizeof (x));
+        take (line + k, x - mean);
+    }
+
+    for (; k < pickDelay; ++k)
     {
         line[k] -= mean;
         peak = juce::jmax (peak, std::abs (line[k]));
     }
 
+    for (int lane = 0; lane < 4; ++lane)
+        peak = juce::jmax (peak, peaks[lane]);
+
     const auto scale = level * 0.86f / peak;
 
-    for (int k = 0; k < burst; ++k)
+    for (k = 0; k < burst; ++k)
         line[k] *= scale;
 
     v.writeIndex = burst & mask;
@@ -388,8 +443,8 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
     }
 }
 
-/** Every pluck voice of one chunk, eight at a time. */
-ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+/** What the voices of a chunk share, from the context. */
+PluckConstants pluckConstants (const SynthChunkContext& c)
 {
     const auto& r = *c.record;
     const auto sr = c.sampleRate;
@@ -407,6 +462,16 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
     k.rampStep = (float) (k.inverseRate / (0.045 * k.attackMacro + 0.004));
     k.shape.wheelDepth = (0.5f * c.pressure + c.modulation) * r.wheelVibratoDepth;
     k.shape.takePowers (c, subBlock);
+    return k;
+}
+
+/** Every pluck voice of one chunk, eight at a time. */
+ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
+{
+    const auto& r = *c.record;
+    const auto sr = c.sampleRate;
+    PluckConstants unkept;
+    const auto& k = chunkConstantsFor (pluckModel, c, pluckConstants, unkept);
 
     PluckVoiceState states[maxVoices];
     int numStates = 0;

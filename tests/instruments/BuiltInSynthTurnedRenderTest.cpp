@@ -1,5 +1,6 @@
 #include "support/SampleHash.h"
 #include "SynthTestSupport.h"
+#include "instruments/BuiltInSynthParams.h"
 #include "instruments/BuiltInSynthVoice.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,58 @@ std::uint64_t turnedRenderHash (const TurnedCase& turned)
     return testsupport::sampleBitsHash (buffer);
 }
 
+struct MovedCase
+{
+    const char* preset;
+    const char* param;
+    float value;
+    std::uint64_t hash;
+};
+
+// Each parameter feeds what the model works out once per chunk. Taken from the renders before the
+// models kept those figures from chunk to chunk.
+const MovedCase movedCases[] = {
+    { "analog:warm_analog_pad", "filterResonance", 0.7f, 0x406ea768d7e1727eull },
+    { "studio:rhodes_mk1", "fmFeedback", 0.6f, 0xcb872d726fbc3697ull },
+    { "studio:vocal_choir_pad", "formantBreathMix", 0.5f, 0x64d0a7633bfc7c88ull },
+    { "studio:acoustic_guitar", "wgBuzzMix", 0.3f, 0x7c10c30755120e23ull },
+};
+
+/** The song with a deep parameter set and moved under a held chord and cleared under the next, and
+    the channel pressure pressed and let go. */
+std::uint64_t movedRenderHash (const MovedCase& moved)
+{
+    auto synth = synthtest::makeSynth (moved.preset);
+    const auto param = hxv::parseSynthParamId (moved.param).second;
+    auto key = [] (int v) { return 40 + (v * 5) % 36; };
+
+    const auto buffer = synthtest::render (*synth, 3 * beat, 2, 512,
+                                           [&] (int first)
+                                           {
+                                               // Each step falls in the first block that starts at or after its time.
+                                               const auto inBeat = first % beat;
+                                               const auto beats = first / beat;
+                                               auto at = [inBeat] (int offset) { return inBeat >= offset && inBeat < offset + 512; };
+
+                                               if (at (0))
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOn (key (v), 0.7f);
+                                               if (at (512 * 10) && beats == 0)
+                                                   synth->setParamOverride (param, moved.value);
+                                               if (at (512 * 30) && beats == 0)
+                                                   synth->setParamOverride (param, 0.5f * moved.value);
+                                               if (at (512 * 10) && beats == 1)
+                                                   synth->clearParamOverrides();
+                                               // Pressed once the parameter has moved, when nothing else is moving.
+                                               if (at (512 * 20) && beats > 0)
+                                                   synth->setChannelPressure (beats == 1 ? 0.8f : 0.0f);
+                                               if (at (beat * 11 / 12))
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOff (key (v));
+                                           });
+    return testsupport::sampleBitsHash (buffer);
+}
+
 struct AvxBuildSwitch
 {
     bool was = hxv::synthVoiceLoopsUseAvx2();
@@ -87,5 +140,16 @@ TEST (BuiltInSynthTurnedRender, TurnedControlsAndOddBlocksRenderToTheBitInEither
             const auto hash = turnedRenderHash (turned);
             EXPECT_EQ (hash, turned.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
         }
+    }
+}
+
+TEST (BuiltInSynthTurnedRender, DeepParametersAndPressureMovedUnderHeldChordsRenderToTheBit)
+{
+    for (const auto& moved : movedCases)
+    {
+        SCOPED_TRACE (std::string (moved.preset) + ", " + moved.param);
+        ASSERT_TRUE (hxv::parseSynthParamId (moved.param).first);
+        const auto hash = movedRenderHash (moved);
+        EXPECT_EQ (hash, moved.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
     }
 }

@@ -1,4 +1,6 @@
+#include "support/SampleHash.h"
 #include "SynthTestSupport.h"
+#include "instruments/BuiltInSynthParams.h"
 
 #include <gtest/gtest.h>
 
@@ -114,3 +116,49 @@ TEST (PluckVoiceModel, OnlyEightVoicesSoundAndEachEndsWithinEightSeconds)
     // Held keys do not keep a string sounding past eight seconds.
     EXPECT_GE (synthtest::renderUntilSilent (*synth, 8.2), 0.0);
 }
+
+TEST (PluckVoiceModel, MovedBodySettingsRenderToTheBit)
+{
+    // A chord on every beat while the first body's frequency and gain and the macro that scales both
+    // bodies move between the chords and under a held one, and the track goes to another model and
+    // back: each body must sound as if set afresh from its figures every time.
+    constexpr int beat = 24000;
+    auto synth = makeSynth (guitar);
+    auto key = [] (int v) { return 40 + (v * 5) % 36; };
+
+    const auto audio = render (*synth, 6 * beat, 2, 512,
+                               [&] (int first)
+                               {
+                                   // Each step falls in the first block that starts at or after its time.
+                                   const auto inBeat = first % beat;
+                                   const auto beats = first / beat;
+                                   auto at = [inBeat] (int offset) { return inBeat >= offset && inBeat < offset + 512; };
+
+                                   if (at (0))
+                                   {
+                                       if (beats == 3)
+                                           synth->loadPreset ("analog:warm_analog_pad", true);
+                                       if (beats == 4)
+                                           synth->loadPreset (guitar, true);
+                                       if (beats == 2 || beats == 5)
+                                           synth->setMacro (1, 0.15f * (float) beats);
+
+                                       for (int v = 0; v < 8; ++v)
+                                           synth->noteOn (key (v), 0.7f);
+                                   }
+
+                                   // The frequency and the gain move apart, each under a held chord.
+                                   if (at (512 * 20) && beats % 2 == 0)
+                                       synth->setParamOverride (hxv::wgBody1HzParam, 120.0f + 60.0f * (float) beats);
+                                   if (at (512 * 20) && beats % 2 == 1)
+                                       synth->setParamOverride (hxv::wgBody1DbParam, beats == 1 ? 6.0f : -4.0f);
+
+                                   if (at (512 * 40))
+                                       for (int v = 0; v < 8; ++v)
+                                           synth->noteOff (key (v));
+                               });
+
+    // Taken from the renders before the bodies kept their last coefficients.
+    EXPECT_EQ (testsupport::sampleBitsHash (audio), 0x399091d5f39d00f5ull);
+}
+
