@@ -39,21 +39,9 @@ inline float lerp (const float* pool, uint32_t index, uint32_t partner, float al
 inline void readPlainRunInline (const float* pool, uint32_t poolSize, uint64_t phase, uint64_t step, float* destination,
                                 int frames) noexcept
 {
-    // Sixteen at a time first where the processor has AVX-512 and the pool the room past the run that its
-    // windows read, then eight at a time with AVX2; the rest goes on from where those stopped.
-    int k = 0;
-    if (step < ((uint64_t) 2 << 32) && frames >= 16 && Avx512::isAvailable()
-        && (phase >> 32) + (((uint64_t) frames * step) >> 32) + 33 <= poolSize)
-    {
-        k = Avx512::readPlainRun (pool, phase, step, destination, frames);
-        phase += (uint64_t) k * step;
-    }
-    if (Avx2::isAvailable())
-    {
-        const int wide = Avx2::readPlainRun (pool, phase, step, destination + k, frames - k);
-        k += wide;
-        phase += (uint64_t) wide * step;
-    }
+    // The wide loops first; the rest goes on from where they stopped.
+    int k = readPlainRunWide (pool, poolSize, phase, step, destination, frames);
+    phase += (uint64_t) k * step;
 #if ORVANE_SOUNDFONT_SSE2
     // The fractions of four frames as 24-bit integers in one register, and each frame's two neighbouring
     // samples fetched with one 64-bit load.

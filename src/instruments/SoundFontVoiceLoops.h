@@ -70,9 +70,24 @@ inline uint32_t plainLimitOf (const SampleSource& source) noexcept
     return plainLimit;
 }
 
+/** The frames from the start of such a run that the wide loops write: sixteen at a time where the
+    processor has AVX-512, the step is below 2 and the pool has the room past the run that their windows
+    read, then eight at a time with AVX2. Returns how many it wrote. */
+inline int readPlainRunWide (const float* pool, uint32_t poolSize, uint64_t phase, uint64_t step, float* destination,
+                             int frames) noexcept
+{
+    int k = 0;
+    // The last frame's index is at most (phase >> 32) + (frames step >> 32) + 1; a window reads 31 past it.
+    if (step < ((uint64_t) 2 << 32) && frames >= 16 && Avx512::isAvailable()
+        && (phase >> 32) + (((uint64_t) frames * step) >> 32) + 33 <= poolSize)
+        k = Avx512::readPlainRun (pool, phase, step, destination, frames);
+    if (k < frames && Avx2::isAvailable())
+        k += Avx2::readPlainRun (pool, phase + (uint64_t) k * step, step, destination + k, frames - k);
+    return k;
+}
+
 /** A block that stays below the plain limit, read as one run: most blocks are, found without a division,
-    and goes straight to the widest loop the processor, the step and the pool's room allow. False, with
-    nothing read, where the block meets the limit. */
+    and goes straight to the wide loops. False, with nothing read, where the block meets the limit. */
 inline bool readBelowPlainLimit (const float* pool, uint32_t poolSize, uint32_t plainLimit, SoundFontReadPosition step,
                                  SoundFontReadPosition& position, float* destination, int frames) noexcept
 {
@@ -83,23 +98,11 @@ inline bool readBelowPlainLimit (const float* pool, uint32_t poolSize, uint32_t 
     if (last.index >= plainLimit)
         return false;
 
-    uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
+    const uint64_t phase = ((uint64_t) position.index << 32) | (position.fraction >> 32);
     const uint64_t shortStep = ((uint64_t) step.index << 32) | (step.fraction >> 32);
     position = last;
-    // The sixteen-frame loop reads up to 31 samples past its last frame's index.
-    if (step.index < 2 && (uint64_t) last.index + 32 <= poolSize && Avx512::isAvailable())
-    {
-        const int done = Avx512::readPlainRun (pool, phase, shortStep, destination, frames);
-        if (done == frames)
-            return true;
-        phase += (uint64_t) done * shortStep;
-        destination += done;
-        frames -= done;
-    }
-    if ((frames & 7) == 0 && Avx2::isAvailable())
-        Avx2::readPlainRun (pool, phase, shortStep, destination, frames);
-    else
-        readPlainRun (pool, phase, shortStep, destination, frames);
+    if (const int done = readPlainRunWide (pool, poolSize, phase, shortStep, destination, frames); done < frames)
+        readPlainRun (pool, phase + (uint64_t) done * shortStep, shortStep, destination + done, frames - done);
     return true;
 }
 
