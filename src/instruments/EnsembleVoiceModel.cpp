@@ -1,6 +1,7 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 #include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
+#include "instruments/SynthLaneTranspose.h"
 #include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -327,40 +328,75 @@ float setUpVoice (SynthVoice& v, const SynthChunkContext& c, const ChunkConstant
 ORVANE_SYNTH_LOOP void stepVoiceClocks (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c,
                                         double inverseRate, int count) noexcept
 {
-    float velocity[lanes] {}, targetVelocity[lanes] {};
-    double pitch[lanes] {}, targetPitch[lanes] {}, lfoPhase[lanes] {}, time[lanes] {};
+    Floats velocity {}, targetVelocity {};
+    Doubles4 pitch[2] {}, targetPitch[2] {}, lfoPhase[2] {}, time[2] {};
 
     for (int n = 0; n < numVoices; ++n)
     {
         const auto& v = *voices[n];
         velocity[n] = v.velocity;
         targetVelocity[n] = v.targetVelocity;
-        pitch[n] = v.pitch;
-        targetPitch[n] = v.targetPitch;
-        lfoPhase[n] = v.lfoPhase;
-        time[n] = v.time;
+        pitch[n >> 2][n & 3] = v.pitch;
+        targetPitch[n >> 2][n & 3] = v.targetPitch;
+        lfoPhase[n >> 2][n & 3] = v.lfoPhase;
+        time[n >> 2][n & 3] = v.time;
     }
 
-    const auto glideFactor = c.glideFactor;
-    const auto lfoIncrement = c.lfoIncrement;
+    const auto glideFactor = Doubles4 {} + (double) c.glideFactor;
+    const auto lfoIncrement = Doubles4 {} + c.lfoIncrement;
+    const auto step = Doubles4 {} + inverseRate;
+    const auto halves = numVoices > 4 ? 2 : 1;
 
     for (int i = 0; i < count; ++i)
-        for (int n = 0; n < lanes; ++n)
+    {
+        velocity += (targetVelocity - velocity) * 0.01f;
+
+        for (int h = 0; h < halves; ++h)
         {
-            velocity[n] += (targetVelocity[n] - velocity[n]) * 0.01f;
-            pitch[n] += (targetPitch[n] - pitch[n]) * glideFactor;
-            lfoPhase[n] = synthdsp::advancePhase (lfoPhase[n], lfoIncrement);
-            time[n] += inverseRate;
+            pitch[h] += (targetPitch[h] - pitch[h]) * glideFactor;
+            advance (lfoPhase[h], lfoIncrement); // synthdsp::advancePhase
+            time[h] += step;
         }
+    }
 
     for (int n = 0; n < numVoices; ++n)
     {
         auto& v = *voices[n];
         v.velocity = velocity[n];
-        v.pitch = pitch[n];
-        v.lfoPhase = lfoPhase[n];
-        v.time = time[n];
+        v.pitch = pitch[n >> 2][n & 3];
+        v.lfoPhase = lfoPhase[n >> 2][n & 3];
+        v.time = time[n >> 2][n & 3];
     }
+}
+
+/** Adds each sample's voices to out in voice order, eight samples side by side: the voices' sample
+    runs are turned out of the lanes first, so that each add takes eight samples at once. */
+ORVANE_SYNTH_LOOP void addInVoiceOrder (const float (*samples)[lanes], int numVoices, int count, float* out) noexcept
+{
+    alignas (32) float runs[lanes][subBlock];
+    alignas (32) float sums[subBlock] {};
+
+    for (int i = 0; i < subBlock; i += lanes)
+        synthlanes::transposeEight (samples[i], lanes, &runs[0][i], subBlock);
+
+    std::memcpy (sums, out, sizeof (float) * (size_t) count);
+
+    for (int i = 0; i < subBlock; i += lanes)
+    {
+        Floats sum;
+        std::memcpy (&sum, sums + i, sizeof (sum));
+
+        for (int n = 0; n < numVoices; ++n)
+        {
+            Floats run;
+            std::memcpy (&run, &runs[n][i], sizeof (run));
+            sum += run;
+        }
+
+        std::memcpy (sums + i, &sum, sizeof (sum));
+    }
+
+    std::memcpy (out, sums, sizeof (float) * (size_t) count);
 }
 
 /** One group of up to eight voices over the whole chunk, added into the chunk buffers in voice order. */
@@ -394,11 +430,14 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     const Doubles4 smallestStep = Doubles4 {} + 1.0e-7, largestStep = Doubles4 {} + 0.46;
     const Floats one = Floats {} + 1.0f;
 
+    // Four voices or fewer fill the first half of the double lanes alone.
+    const auto halves = numVoices > 4 ? 2 : 1;
+    // Each voice's envelope as a run of samples; a row past the last voice stays silent.
+    alignas (32) float envelopeRuns[lanes][subBlock] {};
+
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
-        alignas (32) float envelope[subBlock][lanes] {};
-        alignas (32) float breathNoise[subBlock][lanes] {};
         Doubles4 hz[2] {}, ratio[2] {};
 
         for (int n = 0; n < numVoices; ++n)
@@ -409,26 +448,29 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             const auto ramp = noteRampOver (v, c, shape, count);
             hz[n >> 2][n & 3] = ramp.hz;
             ratio[n >> 2][n & 3] = ramp.ratio;
-
-            float values[subBlock];
-            v.ampEnvelope.fill (values, count);
-
-            for (int i = 0; i < count; ++i)
-            {
-                envelope[i][n] = values[i];
-                breathNoise[i][n] = noise[start + i][n];
-            }
+            v.ampEnvelope.fill (envelopeRuns[n], count);
         }
+
+        alignas (32) float envelope[subBlock][lanes];
+
+        for (int i = 0; i < subBlock; i += lanes)
+            synthlanes::transposeEight (&envelopeRuns[0][i], subBlock, envelope[i], lanes);
 
         stepVoiceClocks (voices, numVoices, c, k.inverseRate, count);
 
-        Floats toLeft[subBlock], toRight[subBlock];
+        alignas (32) float toLeft[subBlock][lanes], toRight[subBlock][lanes];
+
+        if (count < subBlock)
+        {
+            std::memset (toLeft[count], 0, sizeof (toLeft[0]) * (size_t) (subBlock - count));
+            std::memset (toRight[count], 0, sizeof (toRight[0]) * (size_t) (subBlock - count));
+        }
 
         for (int i = 0; i < count; ++i)
         {
-            Floats wave1, wave2;
+            Floats wave1 {}, wave2 {};
 
-            for (int h = 0; h < 2; ++h)
+            for (int h = 0; h < halves; ++h)
             {
                 Doubles4 dt1, dt2;
                 limit (lowestHz, highestHz, hz[h] * k.ratio1, dt1);
@@ -450,7 +492,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             }
 
             Floats x;
-            std::memcpy (&x, breathNoise[i], sizeof (x));
+            std::memcpy (&x, noise[start + i], sizeof (x));
             auto& breath = filters[4];
             breath.tick (x);
             const auto j = k.hasBurst ? 1.2f * burst + 1.0f : one;
@@ -469,26 +511,14 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             std::memcpy (&a, envelope[i], sizeof (a));
             chokeGain = choking != 0 ? chokeGain * k.chokeFactor : chokeGain;
             const auto g = a * velocityFactor * chokeGain * 0.65f;
-            toLeft[i] = (1.12f * p2 + lowBody + p1 + 0.88f * p3) * g * panLeft;
-            toRight[i] = (0.88f * p2 + lowBody + p1 + 1.12f * p3) * g * panRight;
+            const Floats outLeft = (1.12f * p2 + lowBody + p1 + 0.88f * p3) * g * panLeft;
+            const Floats outRight = (0.88f * p2 + lowBody + p1 + 1.12f * p3) * g * panRight;
+            std::memcpy (toLeft[i], &outLeft, sizeof (outLeft));
+            std::memcpy (toRight[i], &outRight, sizeof (outRight));
         }
 
-        auto* left = c.left + start;
-        auto* right = c.right + start;
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto l = left[i], rr = right[i];
-
-            for (int n = 0; n < numVoices; ++n)
-            {
-                l += toLeft[i][n];
-                rr += toRight[i][n];
-            }
-
-            left[i] = l;
-            right[i] = rr;
-        }
+        addInVoiceOrder (toLeft, numVoices, count, c.left + start);
+        addInVoiceOrder (toRight, numVoices, count, c.right + start);
     }
 
     for (int n = 0; n < numVoices; ++n)
