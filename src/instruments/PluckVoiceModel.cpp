@@ -1,6 +1,7 @@
 #include "instruments/BuiltInSynthVoice.h"
 #include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthFilterLanes.h"
+#include "instruments/SynthLaneTranspose.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <cstring>
@@ -259,7 +260,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
     alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
     alignas (32) float body[2][7][laneCount]; // b0, b1, b2, a1, a2, z1, z2
     synthdsp::SvfLanes tone;
-    alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount];
+    alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount], peaks[laneCount];
 
     for (int n = 0; n < laneCount; ++n)
     {
@@ -293,6 +294,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
             attack[n] = v.attackRamp;
             choke[n] = v.chokeGain;
             chokeStep[n] = v.choke ? k.chokeFactor : 1.0f;
+            peaks[n] = st.peak;
         }
         else
         {
@@ -308,6 +310,7 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
                     body[b][j][n] = j == 0 ? 1.0f : 0.0f;
 
             attack[n] = choke[n] = chokeStep[n] = 1.0f;
+            peaks[n] = 0.0f;
         }
     }
 
@@ -332,7 +335,8 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         load (z2[b], body[b][6]);
     }
 
-    Lanes ramp, chokeGain, chokeFactors;
+    Lanes ramp, chokeGain, chokeFactors, peak;
+    load (peak, peaks);
     load (ramp, attack);
     load (chokeGain, choke);
     load (chokeFactors, chokeStep);
@@ -394,8 +398,22 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         }
 
         chokeGain *= chokeFactors;
-        store (outs[i], ramp * chokeGain * 0.78f * filtered);
+        const auto out = ramp * chokeGain * 0.78f * filtered;
+        store (outs[i], out);
+        const auto magnitude = out < 0.0f ? -out : out;
+        peak = peak < magnitude ? magnitude : peak; // juce::jmax (peak, std::abs (out)), sample by sample
     }
+
+    if (count < subBlock)
+        std::memset (outs[count], 0, sizeof (outs[0]) * (size_t) (subBlock - count));
+
+    // Each voice's samples as a run, so that its pan and add take eight samples at once.
+    alignas (32) float runs[laneCount][subBlock];
+
+    for (int i = 0; i < subBlock; i += laneCount)
+        synthlanes::transposeEight (outs[i], laneCount, &runs[0][i], subBlock);
+
+    store (peaks, peak);
 
     store (previousX, x1);
     store (previousY1, y1Last);
@@ -425,22 +443,34 @@ ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const S
         tone.giveLane (n, v.filters[0]);
         v.attackRamp = attack[n];
         v.chokeGain = choke[n];
+        st.peak = peaks[n];
+    }
 
-        auto peak = st.peak;
-        auto* left = c.left + start;
-        auto* right = c.right + start;
-        const auto panLeft = v.panLeft, panRight = v.panRight;
+    // Added voice by voice, as each voice's left[i] += out * pan.
+    alignas (32) float left[subBlock] {}, right[subBlock] {};
+    std::memcpy (left, c.left + start, sizeof (float) * (size_t) count);
+    std::memcpy (right, c.right + start, sizeof (float) * (size_t) count);
 
-        for (int i = 0; i < count; ++i)
+    for (int i = 0; i < subBlock; i += laneCount)
+    {
+        Lanes l, r;
+        load (l, left + i);
+        load (r, right + i);
+
+        for (int n = 0; n < numStates; ++n)
         {
-            const auto out = outs[i][n];
-            peak = juce::jmax (peak, std::abs (out));
-            left[i] += out * panLeft;
-            right[i] += out * panRight;
+            Lanes run;
+            load (run, &runs[n][i]);
+            l += run * states[n].voice->panLeft;
+            r += run * states[n].voice->panRight;
         }
 
-        st.peak = peak;
+        store (left + i, l);
+        store (right + i, r);
     }
+
+    std::memcpy (c.left + start, left, sizeof (float) * (size_t) count);
+    std::memcpy (c.right + start, right, sizeof (float) * (size_t) count);
 }
 
 /** What the voices of a chunk share, from the context. */
