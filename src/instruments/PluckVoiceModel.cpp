@@ -248,230 +248,257 @@ inline void load (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeo
 
 inline void store (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); }
 
-/** Up to eight voices' strings, filters and levels side by side, one lane each, over one sub-block.
-    A lane past the last voice runs on a small silent line of its own. */
-ORVANE_SYNTH_LOOP void runLanes (PluckVoiceState* states, int numStates, const SynthChunkContext& c, const PluckConstants& k,
-                                 int start, int count)
+/** Up to eight voices' strings, filters and levels side by side, one lane each. The lanes hold them
+    over a whole chunk: taken from the voices before its first sub-block and given back after its
+    last, as nothing between the sub-blocks reads them. A lane past the last voice runs on a small
+    silent line of its own. */
+struct PluckLanes
 {
-    alignas (32) float spare[16] {};
+    alignas (32) float spare[16];
     float* lines[laneCount];
-    int masks[laneCount], delays[laneCount], writes[laneCount];
-    alignas (32) float damping[laneCount], allpass[laneCount], gain[laneCount];
-    alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
-    alignas (32) float body[2][7][laneCount]; // b0, b1, b2, a1, a2, z1, z2
-    synthdsp::SvfLanes tone;
-    alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount], peaks[laneCount];
-
-    for (int n = 0; n < laneCount; ++n)
-    {
-        if (n < numStates)
-        {
-            auto& st = states[n];
-            auto& v = *st.voice;
-            lines[n] = st.line;
-            masks[n] = st.mask;
-            delays[n] = st.loop.integerDelay;
-            writes[n] = st.writeIndex;
-            damping[n] = st.loop.damping;
-            allpass[n] = st.loop.allpass;
-            gain[n] = st.loop.gain;
-            previousX[n] = v.previousX;
-            previousY1[n] = v.previousY1;
-            previousY2[n] = v.previousY2;
-
-            for (int b = 0; b < 2; ++b)
-            {
-                // A body that is off has the identity's coefficients and a zero state, so it passes
-                // its input through unchanged, as skipping it would.
-                const auto& f = v.bodies[(size_t) b];
-                const float values[7] = { f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2 };
-
-                for (int j = 0; j < 7; ++j)
-                    body[b][j][n] = values[j];
-            }
-
-            tone.takeLane (n, v.filters[0]);
-            attack[n] = v.attackRamp;
-            choke[n] = v.chokeGain;
-            chokeStep[n] = v.choke ? k.chokeFactor : 1.0f;
-            peaks[n] = st.peak;
-        }
-        else
-        {
-            lines[n] = spare;
-            masks[n] = 15;
-            delays[n] = 1;
-            writes[n] = 0;
-            damping[n] = allpass[n] = gain[n] = 0.0f;
-            previousX[n] = previousY1[n] = previousY2[n] = 0.0f;
-
-            for (int b = 0; b < 2; ++b)
-                for (int j = 0; j < 7; ++j)
-                    body[b][j][n] = j == 0 ? 1.0f : 0.0f;
-
-            attack[n] = choke[n] = chokeStep[n] = 1.0f;
-            peaks[n] = 0.0f;
-        }
-    }
-
-    Lanes e, ap, g, x1, y1Last, y2Last;
-    load (e, damping);
-    load (ap, allpass);
-    load (g, gain);
-    load (x1, previousX);
-    load (y1Last, previousY1);
-    load (y2Last, previousY2);
-    const auto keep = 1.0f - e;
+    int masks[laneCount], writes[laneCount];
+    Lanes x1, y1Last, y2Last;
     Lanes b0[2], b1[2], b2[2], a1[2], a2[2], z1[2], z2[2];
-
-    for (int b = 0; b < 2; ++b)
-    {
-        load (b0[b], body[b][0]);
-        load (b1[b], body[b][1]);
-        load (b2[b], body[b][2]);
-        load (a1[b], body[b][3]);
-        load (a2[b], body[b][4]);
-        load (z1[b], body[b][5]);
-        load (z2[b], body[b][6]);
-    }
-
+    synthdsp::SvfLanes tone;
     Lanes ramp, chokeGain, chokeFactors, peak;
-    load (peak, peaks);
-    load (ramp, attack);
-    load (chokeGain, choke);
-    load (chokeFactors, chokeStep);
-    const auto ta1 = k.tone.a1, ta2 = k.tone.a2, ta3 = k.tone.a3, tk = k.tone.k;
-    const auto buzz = k.buzz;
-    const auto buzzing = buzz > 0.001f;
-    const auto ramping = k.attackMacro > 0.12f;
-    const auto mode = c.ladderMode;
-    alignas (32) float outs[subBlock][laneCount];
 
-    for (int i = 0; i < count; ++i)
+    ORVANE_SYNTH_LOOP void take (const PluckVoiceState* states, int numStates, const PluckConstants& k) noexcept
     {
-        alignas (32) float taps[laneCount];
+        alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
+        alignas (32) float body[2][7][laneCount]; // b0, b1, b2, a1, a2, z1, z2
+        alignas (32) float attack[laneCount], choke[laneCount], chokeStep[laneCount], peaks[laneCount];
+        std::memset (spare, 0, sizeof (spare));
+        tone = {};
 
         for (int n = 0; n < laneCount; ++n)
-            taps[n] = lines[n][(writes[n] + i - delays[n]) & masks[n]];
-
-        Lanes x;
-        load (x, taps);
-        const auto y1 = keep * x + e * x1;
-        const auto y2 = ap * (y1 - y2Last) + y1Last;
-        x1 = x;
-        y1Last = y1;
-        y2Last = y2;
-
-        auto sample = g * y2;
-        alignas (32) float written[laneCount];
-        store (written, sample);
-
-        for (int n = 0; n < laneCount; ++n)
-            lines[n][(writes[n] + i) & masks[n]] = written[n];
-
-        if (buzzing)
         {
-            const auto square = sample * sample;
-            sample = (0.3f < square ? Lanes {} + 0.3f : square) * buzz + sample;
+            if (n < numStates)
+            {
+                const auto& st = states[n];
+                const auto& v = *st.voice;
+                lines[n] = st.line;
+                masks[n] = st.mask;
+                writes[n] = st.writeIndex;
+                previousX[n] = v.previousX;
+                previousY1[n] = v.previousY1;
+                previousY2[n] = v.previousY2;
+
+                for (int b = 0; b < 2; ++b)
+                {
+                    // A body that is off has the identity's coefficients and a zero state, so it passes
+                    // its input through unchanged, as skipping it would.
+                    const auto& f = v.bodies[(size_t) b];
+                    const float values[7] = { f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2 };
+
+                    for (int j = 0; j < 7; ++j)
+                        body[b][j][n] = values[j];
+                }
+
+                tone.takeLane (n, v.filters[0]);
+                attack[n] = v.attackRamp;
+                choke[n] = v.chokeGain;
+                chokeStep[n] = v.choke ? k.chokeFactor : 1.0f;
+                peaks[n] = st.peak;
+            }
+            else
+            {
+                lines[n] = spare;
+                masks[n] = 15;
+                writes[n] = 0;
+                previousX[n] = previousY1[n] = previousY2[n] = 0.0f;
+
+                for (int b = 0; b < 2; ++b)
+                    for (int j = 0; j < 7; ++j)
+                        body[b][j][n] = j == 0 ? 1.0f : 0.0f;
+
+                attack[n] = choke[n] = chokeStep[n] = 1.0f;
+                peaks[n] = 0.0f;
+            }
         }
+
+        load (x1, previousX);
+        load (y1Last, previousY1);
+        load (y2Last, previousY2);
 
         for (int b = 0; b < 2; ++b)
         {
-            const auto y = b0[b] * sample + z1[b];
-            z1[b] = b1[b] * sample - a1[b] * y + z2[b];
-            z2[b] = b2[b] * sample - a2[b] * y;
-            sample = y;
+            load (b0[b], body[b][0]);
+            load (b1[b], body[b][1]);
+            load (b2[b], body[b][2]);
+            load (a1[b], body[b][3]);
+            load (a2[b], body[b][4]);
+            load (z1[b], body[b][5]);
+            load (z2[b], body[b][6]);
         }
 
-        tone.tick (sample, ta1, ta2, ta3);
-        Lanes filtered;
-        tone.output (sample, tk, mode, filtered);
+        load (peak, peaks);
+        load (ramp, attack);
+        load (chokeGain, choke);
+        load (chokeFactors, chokeStep);
+    }
 
-        if (ramping)
+    /** One sub-block, with each voice's loop settings as they are for it. */
+    ORVANE_SYNTH_LOOP void run (const PluckVoiceState* states, int numStates, const SynthChunkContext& c,
+                                const PluckConstants& k, int start, int count) noexcept
+    {
+        int delays[laneCount];
+        alignas (32) float damping[laneCount], allpass[laneCount], gain[laneCount];
+
+        for (int n = 0; n < laneCount; ++n)
         {
-            const auto next = ramp + k.rampStep;
-            ramp = 1.0f < next ? Lanes {} + 1.0f : next; // juce::jmin (1.0f, ...)
+            const auto silent = n >= numStates;
+            delays[n] = silent ? 1 : states[n].loop.integerDelay;
+            damping[n] = silent ? 0.0f : states[n].loop.damping;
+            allpass[n] = silent ? 0.0f : states[n].loop.allpass;
+            gain[n] = silent ? 0.0f : states[n].loop.gain;
         }
-        else
+
+        Lanes e, ap, g;
+        load (e, damping);
+        load (ap, allpass);
+        load (g, gain);
+        const auto keep = 1.0f - e;
+        const auto ta1 = k.tone.a1, ta2 = k.tone.a2, ta3 = k.tone.a3, tk = k.tone.k;
+        const auto buzz = k.buzz;
+        const auto buzzing = buzz > 0.001f;
+        const auto ramping = k.attackMacro > 0.12f;
+        const auto mode = c.ladderMode;
+        alignas (32) float outs[subBlock][laneCount];
+
+        for (int i = 0; i < count; ++i)
         {
-            ramp = Lanes {} + 1.0f;
+            alignas (32) float taps[laneCount];
+
+            for (int n = 0; n < laneCount; ++n)
+                taps[n] = lines[n][(writes[n] + i - delays[n]) & masks[n]];
+
+            Lanes x;
+            load (x, taps);
+            const auto y1 = keep * x + e * x1;
+            const auto y2 = ap * (y1 - y2Last) + y1Last;
+            x1 = x;
+            y1Last = y1;
+            y2Last = y2;
+
+            auto sample = g * y2;
+            alignas (32) float written[laneCount];
+            store (written, sample);
+
+            for (int n = 0; n < laneCount; ++n)
+                lines[n][(writes[n] + i) & masks[n]] = written[n];
+
+            if (buzzing)
+            {
+                const auto square = sample * sample;
+                sample = (0.3f < square ? Lanes {} + 0.3f : square) * buzz + sample;
+            }
+
+            for (int b = 0; b < 2; ++b)
+            {
+                const auto y = b0[b] * sample + z1[b];
+                z1[b] = b1[b] * sample - a1[b] * y + z2[b];
+                z2[b] = b2[b] * sample - a2[b] * y;
+                sample = y;
+            }
+
+            tone.tick (sample, ta1, ta2, ta3);
+            Lanes filtered;
+            tone.output (sample, tk, mode, filtered);
+
+            if (ramping)
+            {
+                const auto next = ramp + k.rampStep;
+                ramp = 1.0f < next ? Lanes {} + 1.0f : next; // juce::jmin (1.0f, ...)
+            }
+            else
+            {
+                ramp = Lanes {} + 1.0f;
+            }
+
+            chokeGain *= chokeFactors;
+            const auto out = ramp * chokeGain * 0.78f * filtered;
+            store (outs[i], out);
+            const auto magnitude = out < 0.0f ? -out : out;
+            peak = peak < magnitude ? magnitude : peak; // juce::jmax (peak, std::abs (out)), sample by sample
         }
 
-        chokeGain *= chokeFactors;
-        const auto out = ramp * chokeGain * 0.78f * filtered;
-        store (outs[i], out);
-        const auto magnitude = out < 0.0f ? -out : out;
-        peak = peak < magnitude ? magnitude : peak; // juce::jmax (peak, std::abs (out)), sample by sample
+        for (int n = 0; n < laneCount; ++n)
+            writes[n] = (writes[n] + count) & masks[n];
+
+        if (count < subBlock)
+            std::memset (outs[count], 0, sizeof (outs[0]) * (size_t) (subBlock - count));
+
+        // Each voice's samples as a run, so that its pan and add take eight samples at once.
+        alignas (32) float runs[laneCount][subBlock];
+
+        for (int i = 0; i < subBlock; i += laneCount)
+            synthlanes::transposeEight (outs[i], laneCount, &runs[0][i], subBlock);
+
+        // Added voice by voice, as each voice's left[i] += out * pan.
+        alignas (32) float left[subBlock] {}, right[subBlock] {};
+        std::memcpy (left, c.left + start, sizeof (float) * (size_t) count);
+        std::memcpy (right, c.right + start, sizeof (float) * (size_t) count);
+
+        for (int i = 0; i < subBlock; i += laneCount)
+        {
+            Lanes l, r;
+            load (l, left + i);
+            load (r, right + i);
+
+            for (int n = 0; n < numStates; ++n)
+            {
+                Lanes run;
+                load (run, &runs[n][i]);
+                l += run * states[n].voice->panLeft;
+                r += run * states[n].voice->panRight;
+            }
+
+            store (left + i, l);
+            store (right + i, r);
+        }
+
+        std::memcpy (c.left + start, left, sizeof (float) * (size_t) count);
+        std::memcpy (c.right + start, right, sizeof (float) * (size_t) count);
     }
 
-    if (count < subBlock)
-        std::memset (outs[count], 0, sizeof (outs[0]) * (size_t) (subBlock - count));
-
-    // Each voice's samples as a run, so that its pan and add take eight samples at once.
-    alignas (32) float runs[laneCount][subBlock];
-
-    for (int i = 0; i < subBlock; i += laneCount)
-        synthlanes::transposeEight (outs[i], laneCount, &runs[0][i], subBlock);
-
-    store (peaks, peak);
-
-    store (previousX, x1);
-    store (previousY1, y1Last);
-    store (previousY2, y2Last);
-
-    for (int b = 0; b < 2; ++b)
+    ORVANE_SYNTH_LOOP void give (PluckVoiceState* states, int numStates) const noexcept
     {
-        store (body[b][5], z1[b]);
-        store (body[b][6], z2[b]);
-    }
+        alignas (32) float previousX[laneCount], previousY1[laneCount], previousY2[laneCount];
+        alignas (32) float body[2][2][laneCount]; // z1, z2
+        alignas (32) float attack[laneCount], choke[laneCount], peaks[laneCount];
+        store (previousX, x1);
+        store (previousY1, y1Last);
+        store (previousY2, y2Last);
 
-    store (attack, ramp);
-    store (choke, chokeGain);
+        for (int b = 0; b < 2; ++b)
+        {
+            store (body[b][0], z1[b]);
+            store (body[b][1], z2[b]);
+        }
 
-    for (int n = 0; n < numStates; ++n)
-    {
-        auto& st = states[n];
-        auto& v = *st.voice;
-        st.writeIndex = (st.writeIndex + count) & st.mask;
-        v.previousX = previousX[n];
-        v.previousY1 = previousY1[n];
-        v.previousY2 = previousY2[n];
-        v.bodies[0].z1 = body[0][5][n];
-        v.bodies[0].z2 = body[0][6][n];
-        v.bodies[1].z1 = body[1][5][n];
-        v.bodies[1].z2 = body[1][6][n];
-        tone.giveLane (n, v.filters[0]);
-        v.attackRamp = attack[n];
-        v.chokeGain = choke[n];
-        st.peak = peaks[n];
-    }
-
-    // Added voice by voice, as each voice's left[i] += out * pan.
-    alignas (32) float left[subBlock] {}, right[subBlock] {};
-    std::memcpy (left, c.left + start, sizeof (float) * (size_t) count);
-    std::memcpy (right, c.right + start, sizeof (float) * (size_t) count);
-
-    for (int i = 0; i < subBlock; i += laneCount)
-    {
-        Lanes l, r;
-        load (l, left + i);
-        load (r, right + i);
+        store (attack, ramp);
+        store (choke, chokeGain);
+        store (peaks, peak);
 
         for (int n = 0; n < numStates; ++n)
         {
-            Lanes run;
-            load (run, &runs[n][i]);
-            l += run * states[n].voice->panLeft;
-            r += run * states[n].voice->panRight;
+            auto& st = states[n];
+            auto& v = *st.voice;
+            st.writeIndex = writes[n];
+            st.peak = peaks[n];
+            v.previousX = previousX[n];
+            v.previousY1 = previousY1[n];
+            v.previousY2 = previousY2[n];
+            v.bodies[0].z1 = body[0][0][n];
+            v.bodies[0].z2 = body[0][1][n];
+            v.bodies[1].z1 = body[1][0][n];
+            v.bodies[1].z2 = body[1][1][n];
+            tone.giveLane (n, v.filters[0]);
+            v.attackRamp = attack[n];
+            v.chokeGain = choke[n];
         }
-
-        store (left + i, l);
-        store (right + i, r);
     }
-
-    std::memcpy (c.left + start, left, sizeof (float) * (size_t) count);
-    std::memcpy (c.right + start, right, sizeof (float) * (size_t) count);
-}
+};
 
 /** What the voices of a chunk share, from the context. */
 PluckConstants pluckConstants (const SynthChunkContext& c)
@@ -529,6 +556,11 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         st.noteHeld = false;
     }
 
+    PluckLanes groups[(maxVoices + laneCount - 1) / laneCount];
+
+    for (int first = 0; first < numStates; first += laneCount)
+        groups[first / laneCount].take (states + first, juce::jmin (laneCount, numStates - first), k);
+
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
@@ -558,8 +590,11 @@ ORVANE_SYNTH_LOOP void renderPluckChunk (SynthVoice* const* voices, int numVoice
         }
 
         for (int first = 0; first < numStates; first += laneCount)
-            runLanes (states + first, juce::jmin (laneCount, numStates - first), c, k, start, count);
+            groups[first / laneCount].run (states + first, juce::jmin (laneCount, numStates - first), c, k, start, count);
     }
+
+    for (int first = 0; first < numStates; first += laneCount)
+        groups[first / laneCount].give (states + first, juce::jmin (laneCount, numStates - first));
 
     for (int n = 0; n < numStates; ++n)
     {
