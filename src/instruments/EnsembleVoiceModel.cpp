@@ -66,6 +66,14 @@ ORVANE_SYNTH_LOOP juce::uint32 noiseStateAfter (juce::uint32 state, int draws) n
     return out;
 }
 
+/** Four words in double precision, exactly (by reference, as the helpers below). */
+ORVANE_SYNTH_LOOP void wordAsDouble (const Words4& w, Doubles4& out) noexcept
+{
+    using Signed4 = int __attribute__ ((vector_size (16)));
+    const auto offset = (Signed4) (w ^ 0x80000000u);
+    out = __builtin_convertvector (offset, Doubles4) + 2147483648.0;
+}
+
 /** numVoices runs of count draws from the noise source, one run after another, as synthdsp::XorShift
     draws them: run n lands in lane n % lanes of noise[n / lanes], sample by sample. Each run's first
     state is jumped to, and the runs then step side by side in lanes: one draw after another is a
@@ -101,8 +109,13 @@ ORVANE_SYNTH_LOOP void drawNoiseRuns (synthdsp::XorShift& source, int numVoices,
             }
 
             // As XorShift::next: the word in double precision, scaled and offset there, then rounded.
-            const auto lowValues = __builtin_convertvector (__builtin_convertvector (low, Doubles4) * (2.0 / 4294967295.0) - 1.0, Floats4);
-            const auto highValues = __builtin_convertvector (__builtin_convertvector (high, Doubles4) * (2.0 / 4294967295.0) - 1.0, Floats4);
+            // The word is taken as signed, offset by 2^31 and the offset added back in double
+            // precision: exact, and one conversion where an unsigned one takes several steps.
+            Doubles4 lowWord, highWord;
+            wordAsDouble (low, lowWord);
+            wordAsDouble (high, highWord);
+            const auto lowValues = __builtin_convertvector (lowWord * (2.0 / 4294967295.0) - 1.0, Floats4);
+            const auto highValues = __builtin_convertvector (highWord * (2.0 / 4294967295.0) - 1.0, Floats4);
             std::memcpy (out[i], &lowValues, sizeof (lowValues));
             std::memcpy (out[i] + 4, &highValues, sizeof (highValues));
         }
@@ -432,8 +445,19 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     // Four voices or fewer fill the first half of the double lanes alone.
     const auto halves = numVoices > 4 ? 2 : 1;
-    // Each voice's envelope as a run of samples; a row past the last voice stays silent.
-    alignas (32) float envelopeRuns[lanes][subBlock] {};
+
+    // The amplitude envelopes of the whole chunk, a run per voice (one fill gives the samples of a
+    // fill per sub-block), then turned into lanes; a row past the last voice stays silent.
+    alignas (32) float envelope[maxChunk][lanes];
+    {
+        alignas (32) float envelopeRuns[lanes][maxChunk] {};
+
+        for (int n = 0; n < numVoices; ++n)
+            voices[n]->ampEnvelope.fill (envelopeRuns[n], c.numSamples);
+
+        for (int i = 0; i < maxChunk; i += lanes)
+            synthlanes::transposeEight (&envelopeRuns[0][i], maxChunk, envelope[i], lanes);
+    }
 
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
@@ -448,13 +472,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             const auto ramp = noteRampOver (v, c, shape, count);
             hz[n >> 2][n & 3] = ramp.hz;
             ratio[n >> 2][n & 3] = ramp.ratio;
-            v.ampEnvelope.fill (envelopeRuns[n], count);
         }
-
-        alignas (32) float envelope[subBlock][lanes];
-
-        for (int i = 0; i < subBlock; i += lanes)
-            synthlanes::transposeEight (&envelopeRuns[0][i], subBlock, envelope[i], lanes);
 
         stepVoiceClocks (voices, numVoices, c, k.inverseRate, count);
 
@@ -508,7 +526,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             const auto lowBody = filters[3].low * r.formantBodyMix;
 
             Floats a;
-            std::memcpy (&a, envelope[i], sizeof (a));
+            std::memcpy (&a, envelope[start + i], sizeof (a));
             chokeGain = choking != 0 ? chokeGain * k.chokeFactor : chokeGain;
             const auto g = a * velocityFactor * chokeGain * 0.65f;
             const Floats outLeft = (1.12f * p2 + lowBody + p1 + 0.88f * p3) * g * panLeft;
