@@ -221,6 +221,78 @@ struct OscillatorLanes
     Doubles4 phase[2] {}, hz[2] {}, ratio[2] {};
 };
 
+/** One oscillator's waves over a sub-block for the lanes of the first halves (of four) into out[i],
+    its phases moved on. Its frequency starts at hz and steps by ratio sample by sample, as the
+    voice's note does; a half whose every ratio is 1 holds its frequency, so its step is worked out
+    once. Wave is a constant, so the loop carries no switch. */
+template <int Wave>
+ORVANE_SYNTH_LOOP void oscillatorRun (const Doubles4* hz, const Doubles4* ratio, int halves, double oscillatorRatio,
+                                      double inverseRate, float width, int count, Doubles4* phase,
+                                      float (*out)[lanes]) noexcept
+{
+    const Doubles4 lowestHz = Doubles4 {} + synthdsp::phaseLowestHz, highestHz = Doubles4 {} + synthdsp::phaseHighestHz;
+    const Doubles4 smallestStep = Doubles4 {} + 1.0e-7, largestStep = Doubles4 {} + 0.46;
+    const Doubles4 one = Doubles4 {} + 1.0;
+
+    for (int h = 0; h < halves; ++h)
+    {
+        auto f = hz[h];
+        auto p = phase[h];
+        const auto step = ratio[h];
+        Doubles4 dt;
+        const auto stepOf = [&] (const Doubles4& frequency)
+        {
+            limit (lowestHz, highestHz, frequency * oscillatorRatio, dt);
+            limit (smallestStep, largestStep, dt * inverseRate, dt);
+        };
+
+        const auto held = step == one;
+
+        if ((held[0] & held[1] & held[2] & held[3]) != 0)
+        {
+            stepOf (f);
+
+            for (int i = 0; i < count; ++i)
+            {
+                Floats4 o;
+                waveOf (Wave, p, dt, width, o);
+                advance (p, dt);
+                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                stepOf (f);
+                Floats4 o;
+                waveOf (Wave, p, dt, width, o);
+                advance (p, dt);
+                f *= step;
+                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
+            }
+        }
+
+        phase[h] = p;
+    }
+}
+
+/** oscillatorRun of the record's wave (0 sine, 1 triangle, 2 saw, 3 pulse; any other is silent and
+    still moves its phase on). */
+ORVANE_SYNTH_LOOP void oscillatorRunOf (int wave, const Doubles4* hz, const Doubles4* ratio, int halves,
+                                        double oscillatorRatio, double inverseRate, float width, int count,
+                                        Doubles4* phase, float (*out)[lanes]) noexcept
+{
+    switch (wave)
+    {
+        case 0: oscillatorRun<0> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 1: oscillatorRun<1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 2: oscillatorRun<2> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 3: oscillatorRun<3> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        default: oscillatorRun<-1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+    }
+}
+
 /** Eight voices' Svf, with each lane's own coefficients. */
 struct FilterLanes
 {
@@ -439,8 +511,6 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         panRight[n] = v.panRight;
     }
 
-    const Doubles4 lowestHz = Doubles4 {} + synthdsp::phaseLowestHz, highestHz = Doubles4 {} + synthdsp::phaseHighestHz;
-    const Doubles4 smallestStep = Doubles4 {} + 1.0e-7, largestStep = Doubles4 {} + 0.46;
     const Floats one = Floats {} + 1.0f;
 
     // Four voices or fewer fill the first half of the double lanes alone.
@@ -462,7 +532,8 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     for (int start = 0; start < c.numSamples; start += subBlock)
     {
         const auto count = juce::jmin (subBlock, c.numSamples - start);
-        Doubles4 hz[2] {}, ratio[2] {};
+        // A lane past the last voice holds its (unused) frequency.
+        Doubles4 hz[2] {}, ratio[2] = { Doubles4 {} + 1.0, Doubles4 {} + 1.0 };
 
         for (int n = 0; n < numVoices; ++n)
         {
@@ -484,31 +555,23 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             std::memset (toRight[count], 0, sizeof (toRight[0]) * (size_t) (subBlock - count));
         }
 
+        // The oscillators run first, each over the whole sub-block; the filters then take their waves.
+        alignas (32) float waves1[subBlock][lanes], waves2[subBlock][lanes];
+
+        if (halves == 1)
+        {
+            std::memset (waves1, 0, sizeof (waves1));
+            std::memset (waves2, 0, sizeof (waves2));
+        }
+
+        oscillatorRunOf (r.osc1Wave, hz, ratio, halves, k.ratio1, k.inverseRate, r.osc1PulseWidth, count, osc1.phase, waves1);
+        oscillatorRunOf (r.osc2Wave, hz, ratio, halves, k.ratio2, k.inverseRate, r.osc2PulseWidth, count, osc2.phase, waves2);
+
         for (int i = 0; i < count; ++i)
         {
-            Floats wave1 {}, wave2 {};
-
-            for (int h = 0; h < halves; ++h)
-            {
-                Doubles4 dt1, dt2;
-                limit (lowestHz, highestHz, hz[h] * k.ratio1, dt1);
-                limit (smallestStep, largestStep, dt1 * k.inverseRate, dt1);
-                limit (lowestHz, highestHz, hz[h] * k.ratio2, dt2);
-                limit (smallestStep, largestStep, dt2 * k.inverseRate, dt2);
-                Floats4 o1, o2;
-                waveOf (r.osc1Wave, osc1.phase[h], dt1, r.osc1PulseWidth, o1);
-                waveOf (r.osc2Wave, osc2.phase[h], dt2, r.osc2PulseWidth, o2);
-                advance (osc1.phase[h], dt1);
-                advance (osc2.phase[h], dt2);
-                hz[h] *= ratio[h];
-
-                for (int n = 0; n < 4; ++n)
-                {
-                    wave1[4 * h + n] = o1[n];
-                    wave2[4 * h + n] = o2[n];
-                }
-            }
-
+            Floats wave1, wave2;
+            std::memcpy (&wave1, waves1[i], sizeof (wave1));
+            std::memcpy (&wave2, waves2[i], sizeof (wave2));
             Floats x;
             std::memcpy (&x, noise[start + i], sizeof (x));
             auto& breath = filters[4];

@@ -128,7 +128,7 @@ struct Rig
     synthdsp::XorShift noise;
 };
 
-void startVoice (SynthVoice& v, const BuiltInSynthPresetRecord& record, const float* macros, int n, double rate)
+void startVoice (SynthVoice& v, const BuiltInSynthPresetRecord& record, const float* macros, int n, double rate, bool glides)
 {
     v.clear();
     v.ampEnvelope.setSampleRate (rate);
@@ -137,7 +137,7 @@ void startVoice (SynthVoice& v, const BuiltInSynthPresetRecord& record, const fl
     v.note = 40 + 3 * n;
     v.velocity = v.targetVelocity = 0.3f + 0.05f * (float) n;
     v.targetPitch = v.note;
-    v.pitch = n % 3 == 0 ? v.note - 5.0 : (double) v.note; // every third one glides up
+    v.pitch = glides && n % 3 == 0 ? v.note - 5.0 : (double) v.note; // every third one glides up
     v.drift1 = (n + 1) * 0.137;
     v.drift2 = (n + 1) * 0.291;
     const auto angle = juce::MathConstants<float>::halfPi * (0.5f + 0.04f * (float) (n - 6));
@@ -167,6 +167,20 @@ void expectSameVoice (const SynthVoice& a, const SynthVoice& b)
 }
 } // namespace
 
+/** The controllers the voices play with: moved, every note bends all the time and every third one
+    glides in; still, each note holds its frequency until its vibrato sets in, then bends. */
+struct ControllerCase
+{
+    const char* name;
+    float modulation, pressure, bendSemitones;
+    bool glides;
+};
+
+const ControllerCase controllerCases[] = {
+    { "moved", 0.4f, 0.2f, 0.3f, true },
+    { "still", 0.0f, 0.0f, 0.0f, false },
+};
+
 TEST (EnsembleVoiceLoop, VoicesInLanesGiveTheSamplesOfOneVoiceAtATime)
 {
     constexpr double rate = 48000.0;
@@ -182,98 +196,101 @@ TEST (EnsembleVoiceLoop, VoicesInLanesGiveTheSamplesOfOneVoiceAtATime)
 
         ++presetsSeen;
 
-        for (const auto useAvx2 : { false, true })
-            for (const auto maxVoices : { 1, 5, 12 })
-            {
-                SCOPED_TRACE (juce::String (record.id) + (useAvx2 ? " avx2 " : " plain ") + juce::String (maxVoices));
-                setSynthVoiceLoopsUseAvx2 (useAvx2);
-
-                auto macros = record.macroDefaults;
-                macros[0] += 0.1f;
-                macros[6] = juce::jmin (1.0f, macros[6] + 0.2f);
-
-                SynthChunkContext c;
-                c.record = &record;
-                c.macros = macros.data();
-                c.sampleRate = rate;
-                c.bendSemitones = 0.3f;
-                c.glideFactor = 0.002f;
-                c.lfoIncrement = record.lfoRateHz / rate;
-                c.drift1Increment = 0.23 / rate;
-                c.drift2Increment = 0.37 / rate;
-                c.modulation = 0.4f;
-                c.brightness = 80.0f;
-                c.pressure = 0.2f;
-
-                Rig lanes, reference;
-                std::vector<float> laneOut (128), referenceOut (128);
-                auto mismatches = 0;
-                auto energy = 0.0;
-
-                for (int chunk = 0; chunk < 600 && mismatches == 0; ++chunk)
+        for (const auto& controllers : controllerCases)
+            for (const auto useAvx2 : { false, true })
+                for (const auto maxVoices : { 1, 5, 12 })
                 {
-                    const auto n = chunkSizes[chunk % 6];
+                    SCOPED_TRACE (juce::String (record.id) + " " + controllers.name + (useAvx2 ? " avx2 " : " plain ")
+                                  + juce::String (maxVoices));
+                    setSynthVoiceLoopsUseAvx2 (useAvx2);
 
-                    // Voices join every few chunks; some are released and one is choked later on.
-                    if (chunk % 4 == 0 && chunk / 4 < maxVoices)
-                        for (auto* rig : { &lanes, &reference })
-                            startVoice (rig->voices[(size_t) (chunk / 4)], record, macros.data(), chunk / 4, rate);
+                    auto macros = record.macroDefaults;
+                    macros[0] += 0.1f;
+                    macros[6] = juce::jmin (1.0f, macros[6] + 0.2f);
 
-                    for (auto* rig : { &lanes, &reference })
+                    SynthChunkContext c;
+                    c.record = &record;
+                    c.macros = macros.data();
+                    c.sampleRate = rate;
+                    c.bendSemitones = controllers.bendSemitones;
+                    c.glideFactor = 0.002f;
+                    c.lfoIncrement = record.lfoRateHz / rate;
+                    c.drift1Increment = 0.23 / rate;
+                    c.drift2Increment = 0.37 / rate;
+                    c.modulation = controllers.modulation;
+                    c.brightness = 80.0f;
+                    c.pressure = controllers.pressure;
+
+                    Rig lanes, reference;
+                    std::vector<float> laneOut (128), referenceOut (128);
+                    auto mismatches = 0;
+                    auto energy = 0.0;
+
+                    for (int chunk = 0; chunk < 600 && mismatches == 0; ++chunk)
                     {
-                        if (chunk == 200)
-                            for (size_t k = 0; k < rig->voices.size(); k += 2)
-                            {
-                                rig->voices[k].ampEnvelope.noteOff();
-                                rig->voices[k].filterEnvelope.noteOff();
-                            }
+                        const auto n = chunkSizes[chunk % 6];
 
-                        if (chunk == 260)
-                            rig->voices[1].choke = true;
+                        // Voices join every few chunks; some are released and one is choked later on.
+                        if (chunk % 4 == 0 && chunk / 4 < maxVoices)
+                            for (auto* rig : { &lanes, &reference })
+                                startVoice (rig->voices[(size_t) (chunk / 4)], record, macros.data(), chunk / 4, rate,
+                                            controllers.glides);
+
+                        for (auto* rig : { &lanes, &reference })
+                        {
+                            if (chunk == 200)
+                                for (size_t k = 0; k < rig->voices.size(); k += 2)
+                                {
+                                    rig->voices[k].ampEnvelope.noteOff();
+                                    rig->voices[k].filterEnvelope.noteOff();
+                                }
+
+                            if (chunk == 260)
+                                rig->voices[1].choke = true;
+                        }
+
+                        std::fill (laneOut.begin(), laneOut.end(), 0.0f);
+                        std::fill (referenceOut.begin(), referenceOut.end(), 0.0f);
+
+                        SynthVoice* sounding[12];
+                        int numSounding = 0;
+
+                        for (auto& v : lanes.voices)
+                            if (v.active)
+                                sounding[numSounding++] = &v;
+
+                        auto lc = c;
+                        lc.noise = &lanes.noise;
+                        lc.left = laneOut.data();
+                        lc.right = laneOut.data() + 64;
+                        lc.numSamples = n;
+                        renderEnsembleVoices (sounding, numSounding, lc);
+
+                        auto rc = c;
+                        rc.noise = &reference.noise;
+                        rc.left = referenceOut.data();
+                        rc.right = referenceOut.data() + 64;
+                        rc.numSamples = n;
+
+                        for (auto& v : reference.voices)
+                            if (v.active)
+                                oneVoiceAtATime (v, rc);
+
+                        for (size_t i = 0; i < laneOut.size(); ++i)
+                            energy += referenceOut[i] * referenceOut[i];
+
+                        for (size_t i = 0; i < laneOut.size(); ++i)
+                            if (laneOut[i] != referenceOut[i] && ++mismatches < 4)
+                                ADD_FAILURE() << "chunk " << chunk << " sample " << i << ": " << laneOut[i] << " against "
+                                              << referenceOut[i];
                     }
 
-                    std::fill (laneOut.begin(), laneOut.end(), 0.0f);
-                    std::fill (referenceOut.begin(), referenceOut.end(), 0.0f);
+                    for (size_t k = 0; k < lanes.voices.size(); ++k)
+                        expectSameVoice (lanes.voices[k], reference.voices[k]);
 
-                    SynthVoice* sounding[12];
-                    int numSounding = 0;
-
-                    for (auto& v : lanes.voices)
-                        if (v.active)
-                            sounding[numSounding++] = &v;
-
-                    auto lc = c;
-                    lc.noise = &lanes.noise;
-                    lc.left = laneOut.data();
-                    lc.right = laneOut.data() + 64;
-                    lc.numSamples = n;
-                    renderEnsembleVoices (sounding, numSounding, lc);
-
-                    auto rc = c;
-                    rc.noise = &reference.noise;
-                    rc.left = referenceOut.data();
-                    rc.right = referenceOut.data() + 64;
-                    rc.numSamples = n;
-
-                    for (auto& v : reference.voices)
-                        if (v.active)
-                            oneVoiceAtATime (v, rc);
-
-                    for (size_t i = 0; i < laneOut.size(); ++i)
-                        energy += referenceOut[i] * referenceOut[i];
-
-                    for (size_t i = 0; i < laneOut.size(); ++i)
-                        if (laneOut[i] != referenceOut[i] && ++mismatches < 4)
-                            ADD_FAILURE() << "chunk " << chunk << " sample " << i << ": " << laneOut[i] << " against "
-                                          << referenceOut[i];
+                    EXPECT_EQ (lanes.noise.state, reference.noise.state);
+                    EXPECT_GT (energy, 1.0e-3) << "the voices sound";
                 }
-
-                for (size_t k = 0; k < lanes.voices.size(); ++k)
-                    expectSameVoice (lanes.voices[k], reference.voices[k]);
-
-                EXPECT_EQ (lanes.noise.state, reference.noise.state);
-                EXPECT_GT (energy, 1.0e-3) << "the voices sound";
-            }
     }
 
     setSynthVoiceLoopsUseAvx2 (true);
