@@ -207,6 +207,10 @@ public:
         }
     }
 
+    /** Up to eight envelopes' fills of count samples (at most 64) side by side, envelope n's values in
+        lane n of out[i] and zero past the last envelope (defined in SynthEnvelopeLanes.h). */
+    static void fillLanes (SynthEnvelope* const* envelopes, int numEnvelopes, int count, float (*out)[8]) noexcept;
+
 private:
     enum class State
     {

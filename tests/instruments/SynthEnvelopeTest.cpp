@@ -1,7 +1,10 @@
-#include "instruments/SynthEnvelope.h"
+#include "instruments/SynthEnvelopeLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 // The voices' envelope must give the framework ADSR's values sample for sample, through every stage
@@ -100,5 +103,76 @@ TEST (SynthEnvelope, GivesTheFrameworkEnvelopeSampleForSample)
 
             EXPECT_EQ (mismatches, 0);
             EXPECT_FALSE (reference.isActive());
+        }
+}
+
+TEST (SynthEnvelope, EnvelopesInLanesGiveTheValuesOfTheirOwnFills)
+{
+    constexpr int length = 9000;
+    constexpr int numCases = (int) std::size (cases);
+    static_assert (numCases <= 8);
+    const auto bitsOf = [] (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    };
+
+    // Every case in a lane of its own, so that runs mix stages and some lanes change stage in a run
+    // while others hold; fewer envelopes than lanes leave the rest silent.
+    for (const auto numEnvelopes : { numCases, 3 })
+        for (const auto run : { 1, 5, 16, 37, 64 })
+        {
+            SCOPED_TRACE (juce::String (numEnvelopes) + " envelopes in runs of " + juce::String (run));
+            hxv::SynthEnvelope inLanes[8], filled[8];
+            hxv::SynthEnvelope* lanes[8];
+            size_t next[8] {};
+            int mismatches = 0;
+
+            for (int n = 0; n < numEnvelopes; ++n)
+            {
+                for (auto* e : { &inLanes[n], &filled[n] })
+                {
+                    e->setSampleRate (48000.0);
+                    e->setParameters (cases[n].start);
+                }
+
+                lanes[n] = &inLanes[n];
+            }
+
+            for (int first = 0; first < length; first += run)
+            {
+                for (int n = 0; n < numEnvelopes; ++n)
+                {
+                    const auto& events = cases[n].events;
+
+                    for (; next[n] < events.size() && events[next[n]].at <= first; ++next[n])
+                    {
+                        apply (inLanes[n], events[next[n]]);
+                        apply (filled[n], events[next[n]]);
+                    }
+                }
+
+                alignas (32) float values[64][8];
+                hxv::SynthEnvelope::fillLanes (lanes, numEnvelopes, run, values);
+
+                for (int n = 0; n < 8; ++n)
+                {
+                    float expected[64] {};
+
+                    if (n < numEnvelopes)
+                        filled[n].fill (expected, run);
+
+                    for (int i = 0; i < run; ++i)
+                        mismatches += bitsOf (values[i][n]) != bitsOf (expected[i]);
+
+                    if (n < numEnvelopes)
+                    {
+                        ASSERT_EQ (inLanes[n].isActive(), filled[n].isActive()) << cases[n].name << " at " << first;
+                    }
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0);
         }
 }
