@@ -208,11 +208,13 @@ ORVANE_SYNTH_LOOP void waveOf (int wave, const Doubles4& phase, const Doubles4& 
     }
 }
 
+/** synthdsp::advancePhase of every lane. A wrapped phase is picked rather than 1 or 0 taken off
+    (the same values): the phase is a chain from sample to sample, and the pick is the shorter step. */
 ORVANE_SYNTH_LOOP void advance (Doubles4& phase, const Doubles4& dt) noexcept
 {
-    phase += dt;
     const auto one = Doubles4 {} + 1.0;
-    phase -= (Doubles4) ((Longs4) one & (phase >= one));
+    const auto next = phase + dt;
+    phase = next >= one ? next - one : next;
 }
 
 /** One oscillator of eight lanes, as two halves of four doubles. */
@@ -221,60 +223,77 @@ struct OscillatorLanes
     Doubles4 phase[2] {}, hz[2] {}, ratio[2] {};
 };
 
-/** One oscillator's waves over a sub-block for the lanes of the first halves (of four) into out[i],
-    its phases moved on. Its frequency starts at hz and steps by ratio sample by sample, as the
-    voice's note does; a half whose every ratio is 1 holds its frequency, so its step is worked out
-    once. Wave is a constant, so the loop carries no switch. */
-template <int Wave>
-ORVANE_SYNTH_LOOP void oscillatorRun (const Doubles4* hz, const Doubles4* ratio, int halves, double oscillatorRatio,
+/** One oscillator's waves over a sub-block for the lanes of the first Halves halves (of four) into
+    out[i], its phases moved on. Its frequency starts at hz and steps by ratio sample by sample, as the
+    voice's note does; where every ratio is 1 the frequency holds, so the step is worked out once. The
+    halves step side by side (each phase is a chain from sample to sample), and Wave is a constant, so
+    the loop carries no switch. */
+template <int Wave, int Halves>
+ORVANE_SYNTH_LOOP void oscillatorRun (const Doubles4* hz, const Doubles4* ratio, double oscillatorRatio,
                                       double inverseRate, float width, int count, Doubles4* phase,
                                       float (*out)[lanes]) noexcept
 {
     const Doubles4 lowestHz = Doubles4 {} + synthdsp::phaseLowestHz, highestHz = Doubles4 {} + synthdsp::phaseHighestHz;
     const Doubles4 smallestStep = Doubles4 {} + 1.0e-7, largestStep = Doubles4 {} + 0.46;
     const Doubles4 one = Doubles4 {} + 1.0;
+    Doubles4 f[Halves], p[Halves], dt[Halves];
+    auto held = true;
 
-    for (int h = 0; h < halves; ++h)
+    for (int h = 0; h < Halves; ++h)
     {
-        auto f = hz[h];
-        auto p = phase[h];
-        const auto step = ratio[h];
-        Doubles4 dt;
-        const auto stepOf = [&] (const Doubles4& frequency)
-        {
-            limit (lowestHz, highestHz, frequency * oscillatorRatio, dt);
-            limit (smallestStep, largestStep, dt * inverseRate, dt);
-        };
-
-        const auto held = step == one;
-
-        if ((held[0] & held[1] & held[2] & held[3]) != 0)
-        {
-            stepOf (f);
-
-            for (int i = 0; i < count; ++i)
-            {
-                Floats4 o;
-                waveOf (Wave, p, dt, width, o);
-                advance (p, dt);
-                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
-            }
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                stepOf (f);
-                Floats4 o;
-                waveOf (Wave, p, dt, width, o);
-                advance (p, dt);
-                f *= step;
-                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
-            }
-        }
-
-        phase[h] = p;
+        f[h] = hz[h];
+        p[h] = phase[h];
+        const auto still = ratio[h] == one;
+        held = held && (still[0] & still[1] & still[2] & still[3]) != 0;
     }
+
+    const auto stepOf = [&] (int h)
+    {
+        limit (lowestHz, highestHz, f[h] * oscillatorRatio, dt[h]);
+        limit (smallestStep, largestStep, dt[h] * inverseRate, dt[h]);
+    };
+
+    if (held)
+    {
+        for (int h = 0; h < Halves; ++h)
+            stepOf (h);
+
+        for (int i = 0; i < count; ++i)
+            for (int h = 0; h < Halves; ++h)
+            {
+                Floats4 o;
+                waveOf (Wave, p[h], dt[h], width, o);
+                advance (p[h], dt[h]);
+                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
+            }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            for (int h = 0; h < Halves; ++h)
+            {
+                stepOf (h);
+                Floats4 o;
+                waveOf (Wave, p[h], dt[h], width, o);
+                advance (p[h], dt[h]);
+                f[h] *= ratio[h];
+                std::memcpy (out[i] + 4 * h, &o, sizeof (o));
+            }
+    }
+
+    for (int h = 0; h < Halves; ++h)
+        phase[h] = p[h];
+}
+
+template <int Wave>
+ORVANE_SYNTH_LOOP void oscillatorHalves (const Doubles4* hz, const Doubles4* ratio, int halves, double oscillatorRatio,
+                                         double inverseRate, float width, int count, Doubles4* phase,
+                                         float (*out)[lanes]) noexcept
+{
+    if (halves == 1)
+        oscillatorRun<Wave, 1> (hz, ratio, oscillatorRatio, inverseRate, width, count, phase, out);
+    else
+        oscillatorRun<Wave, 2> (hz, ratio, oscillatorRatio, inverseRate, width, count, phase, out);
 }
 
 /** oscillatorRun of the record's wave (0 sine, 1 triangle, 2 saw, 3 pulse; any other is silent and
@@ -285,11 +304,11 @@ ORVANE_SYNTH_LOOP void oscillatorRunOf (int wave, const Doubles4* hz, const Doub
 {
     switch (wave)
     {
-        case 0: oscillatorRun<0> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
-        case 1: oscillatorRun<1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
-        case 2: oscillatorRun<2> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
-        case 3: oscillatorRun<3> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
-        default: oscillatorRun<-1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 0: oscillatorHalves<0> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 1: oscillatorHalves<1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 2: oscillatorHalves<2> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        case 3: oscillatorHalves<3> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
+        default: oscillatorHalves<-1> (hz, ratio, halves, oscillatorRatio, inverseRate, width, count, phase, out); break;
     }
 }
 
