@@ -128,16 +128,17 @@ struct Rig
     synthdsp::XorShift noise;
 };
 
-void startVoice (SynthVoice& v, const BuiltInSynthPresetRecord& record, const float* macros, int n, double rate, bool glides)
+void startVoice (SynthVoice& v, const BuiltInSynthPresetRecord& record, const float* macros, int n, double rate, bool ramps)
 {
     v.clear();
     v.ampEnvelope.setSampleRate (rate);
     v.filterEnvelope.setSampleRate (rate);
     v.active = true;
     v.note = 40 + 3 * n;
-    v.velocity = v.targetVelocity = 0.3f + 0.05f * (float) n;
+    v.targetVelocity = 0.3f + 0.05f * (float) n;
+    v.velocity = ramps && n % 2 == 1 ? 0.5f * v.targetVelocity : v.targetVelocity;
     v.targetPitch = v.note;
-    v.pitch = glides && n % 3 == 0 ? v.note - 5.0 : (double) v.note; // every third one glides up
+    v.pitch = ramps && n % 3 == 0 ? v.note - 5.0 : (double) v.note; // every third one glides up
     v.drift1 = (n + 1) * 0.137;
     v.drift2 = (n + 1) * 0.291;
     const auto angle = juce::MathConstants<float>::halfPi * (0.5f + 0.04f * (float) (n - 6));
@@ -167,13 +168,14 @@ void expectSameVoice (const SynthVoice& a, const SynthVoice& b)
 }
 } // namespace
 
-/** The controllers the voices play with: moved, every note bends all the time and every third one
-    glides in; still, each note holds its frequency until its vibrato sets in, then bends. */
+/** The controllers the voices play with: moved, every note bends all the time, every third one
+    glides in and every other one's velocity ramps to its target; still, each note holds its frequency
+    and velocity until its vibrato sets in, then bends. */
 struct ControllerCase
 {
     const char* name;
     float modulation, pressure, bendSemitones;
-    bool glides;
+    bool ramps;
 };
 
 const ControllerCase controllerCases[] = {
@@ -234,7 +236,7 @@ TEST (EnsembleVoiceLoop, VoicesInLanesGiveTheSamplesOfOneVoiceAtATime)
                         if (chunk % 4 == 0 && chunk / 4 < maxVoices)
                             for (auto* rig : { &lanes, &reference })
                                 startVoice (rig->voices[(size_t) (chunk / 4)], record, macros.data(), chunk / 4, rate,
-                                            controllers.glides);
+                                            controllers.ramps);
 
                         for (auto* rig : { &lanes, &reference })
                         {
