@@ -16,11 +16,13 @@ __attribute__ ((always_inline)) inline void SynthEnvelope::fillLanes (SynthEnvel
     using Eight = float __attribute__ ((vector_size (32)));
     using Mask = int __attribute__ ((vector_size (32)));
     constexpr auto infinity = std::numeric_limits<float>::infinity();
-    alignas (32) float start[8] {}, step[8] {}, upper[8], lower[8];
+    // A lane that holds steps by -0, which leaves every value as it is, -0 included.
+    alignas (32) float start[8] {}, step[8], upper[8], lower[8];
     alignas (32) int moving[8] {};
 
     for (int n = 0; n < 8; ++n)
     {
+        step[n] = -0.0f;
         upper[n] = infinity;
         lower[n] = -infinity;
     }
@@ -61,8 +63,7 @@ __attribute__ ((always_inline)) inline void SynthEnvelope::fillLanes (SynthEnvel
     {
         for (int i = 0; i < count; ++i)
         {
-            const auto next = value + by;
-            value = steps != 0 ? next : value;
+            value += by;
             ends |= (value >= top) | (value <= bottom);
             std::memcpy (out[i], &value, sizeof (value));
         }
