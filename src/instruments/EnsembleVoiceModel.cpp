@@ -28,7 +28,7 @@ constexpr int lanes = synthlanes::width;
 using Doubles4 = double __attribute__ ((vector_size (32)));
 using Longs4 = long long __attribute__ ((vector_size (32)));
 using Floats4 = float __attribute__ ((vector_size (16)));
-using Words4 = juce::uint32 __attribute__ ((vector_size (16)));
+using Words8 = juce::uint32 __attribute__ ((vector_size (32)));
 
 /** The noise source's state k draws on from each single set bit, for k = 0..maxChunk. Its step is
     linear in the bits, so the state k draws on from any state is the exclusive or of these. */
@@ -66,12 +66,15 @@ ORVANE_SYNTH_LOOP juce::uint32 noiseStateAfter (juce::uint32 state, int draws) n
     return out;
 }
 
-/** Four words in double precision, exactly (by reference, as the helpers below). */
-ORVANE_SYNTH_LOOP void wordAsDouble (const Words4& w, Doubles4& out) noexcept
+/** Eight words in double precision, exactly, as two halves of four (by reference, as the helpers
+    below). Each word is taken as signed, offset by 2^31, and the offset added back in double
+    precision: one conversion where an unsigned one takes several steps. */
+ORVANE_SYNTH_LOOP void wordsAsDoubles (const Words8& w, Doubles4& low, Doubles4& high) noexcept
 {
-    using Signed4 = int __attribute__ ((vector_size (16)));
-    const auto offset = (Signed4) (w ^ 0x80000000u);
-    out = __builtin_convertvector (offset, Doubles4) + 2147483648.0;
+    using Signed8 = int __attribute__ ((vector_size (32)));
+    const auto offset = (Signed8) (w ^ 0x80000000u);
+    low = __builtin_convertvector (__builtin_shufflevector (offset, offset, 0, 1, 2, 3), Doubles4) + 2147483648.0;
+    high = __builtin_convertvector (__builtin_shufflevector (offset, offset, 4, 5, 6, 7), Doubles4) + 2147483648.0;
 }
 
 /** numVoices runs of count draws from the noise source, one run after another, as synthdsp::XorShift
@@ -94,26 +97,19 @@ ORVANE_SYNTH_LOOP void drawNoiseRuns (synthdsp::XorShift& source, int numVoices,
         }
 
         source.state = state;
-        Words4 low, high;
-        std::memcpy (&low, starts, sizeof (low));
-        std::memcpy (&high, starts + 4, sizeof (high));
+        Words8 w;
+        std::memcpy (&w, starts, sizeof (w));
         auto* out = noise[first / lanes];
 
         for (int i = 0; i < count; ++i)
         {
-            for (auto* w : { &low, &high })
-            {
-                *w ^= *w << 13;
-                *w ^= *w >> 17;
-                *w ^= *w << 5;
-            }
+            w ^= w << 13;
+            w ^= w >> 17;
+            w ^= w << 5;
 
             // As XorShift::next: the word in double precision, scaled and offset there, then rounded.
-            // The word is taken as signed, offset by 2^31 and the offset added back in double
-            // precision: exact, and one conversion where an unsigned one takes several steps.
             Doubles4 lowWord, highWord;
-            wordAsDouble (low, lowWord);
-            wordAsDouble (high, highWord);
+            wordsAsDoubles (w, lowWord, highWord);
             const auto lowValues = __builtin_convertvector (lowWord * (2.0 / 4294967295.0) - 1.0, Floats4);
             const auto highValues = __builtin_convertvector (highWord * (2.0 / 4294967295.0) - 1.0, Floats4);
             std::memcpy (out[i], &lowValues, sizeof (lowValues));
