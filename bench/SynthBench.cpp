@@ -77,4 +77,63 @@ void presetsAndVoices (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (BM_BuiltInSynthBlock)->Apply (presetsAndVoices)->UseManualTime()->MinTime (0.2);
+
+/** One synthesiser playing the live benches' song alone: an 8-note chord struck on every beat (120
+    BPM) and let go before the next, so released voices ring under new ones. One preset per run, so a
+    model's cost is seen apart from which track the live benches give it. core_fraction_mean is the
+    mean block, core_fraction the fastest. */
+void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
+{
+    const auto row = (int) state.range (0);
+    const auto& record = hxv::getBuiltInSynthPresetRecord (row);
+    constexpr juce::int64 beat = 24000;
+    const auto key = [] (int v) { return 40 + (v * 5) % 36; };
+
+    hxv::BuiltInSynth synth;
+    synth.loadPreset (record.id, false);
+    synth.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> out (2, block);
+    juce::int64 first = 0;
+    std::vector<double> times;
+    times.reserve (1 << 16);
+
+    for (auto _ : state)
+    {
+        const auto last = first + block - 1;
+
+        if (first % beat == 0 || last / beat != first / beat)
+            for (int v = 0; v < 8; ++v)
+                synth.noteOn (key (v), 0.7f);
+
+        if ((last % beat) >= beat * 11 / 12 && (first % beat) < beat * 11 / 12)
+            for (int v = 0; v < 8; ++v)
+                synth.noteOff (key (v));
+
+        out.clear();
+        const auto start = threadSeconds();
+        synth.render (out, 0, block);
+        const auto elapsed = threadSeconds() - start;
+        times.push_back (elapsed);
+        state.SetIterationTime (elapsed);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+        first += block;
+    }
+
+    state.SetLabel (record.id);
+    const auto period = block / rate;
+    double sum = 0.0;
+    for (const auto t : times)
+        sum += t;
+    state.counters["core_fraction_mean"] = sum / (double) times.size() / period;
+    state.counters["core_fraction"] = *std::min_element (times.begin(), times.end()) / period;
+}
+
+void pitchedPresets (benchmark::internal::Benchmark* b)
+{
+    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
+        if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
+            b->Arg (row);
+}
+
+BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->Apply (pitchedPresets)->UseManualTime()->Iterations (6000);
 } // namespace
