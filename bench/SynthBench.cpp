@@ -87,6 +87,14 @@ void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
     const auto row = (int) state.range (0);
     const auto& record = hxv::getBuiltInSynthPresetRecord (row);
     constexpr juce::int64 beat = 24000;
+
+    // The rows are listed before the preset table is built, so the kits are left out here.
+    if (record.voiceModel() == hxv::drumsModel)
+    {
+        state.SkipWithError ("a kit plays no chords");
+        return;
+    }
+
     const auto key = [] (int v) { return 40 + (v * 5) % 36; };
 
     hxv::BuiltInSynth synth;
@@ -128,12 +136,5 @@ void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
     state.counters["core_fraction"] = *std::min_element (times.begin(), times.end()) / period;
 }
 
-void pitchedPresets (benchmark::internal::Benchmark* b)
-{
-    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
-        if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
-            b->Arg (row);
-}
-
-BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->Apply (pitchedPresets)->UseManualTime()->Iterations (6000);
+BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->DenseRange (0, hxv::builtInSynthPresetCount - 1)->UseManualTime()->Iterations (6000);
 } // namespace
