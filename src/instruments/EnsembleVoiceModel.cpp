@@ -581,6 +581,11 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         oscillatorRunOf (r.osc1Wave, hz, ratio, halves, k.ratio1, k.inverseRate, r.osc1PulseWidth, count, osc1.phase, waves1);
         oscillatorRunOf (r.osc2Wave, hz, ratio, halves, k.ratio2, k.inverseRate, r.osc2PulseWidth, count, osc2.phase, waves2);
 
+        // Then the formant and body filters' input: the breath noise through its band-pass, with the
+        // burst, and the oscillators' mix. A pass of its own, so the filters' loop holds fewer values.
+        alignas (32) float inputs[subBlock][lanes];
+        auto& breath = filters[4];
+
         for (int i = 0; i < count; ++i)
         {
             Floats wave1, wave2;
@@ -588,11 +593,17 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             std::memcpy (&wave2, waves2[i], sizeof (wave2));
             Floats x;
             std::memcpy (&x, noise[start + i], sizeof (x));
-            auto& breath = filters[4];
             breath.tick (x);
             const auto j = k.hasBurst ? 1.2f * burst + 1.0f : one;
             x = breath.k * breath.band * k.breathLevel * j + (wave2 * r.osc2Mix + wave1 * r.osc1Mix) * 0.55f;
             burst *= k.burstDecay;
+            std::memcpy (inputs[i], &x, sizeof (x));
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            Floats x;
+            std::memcpy (&x, inputs[i], sizeof (x));
 
             for (int f = 0; f < 4; ++f)
                 filters[f].tick (x);
