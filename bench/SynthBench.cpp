@@ -136,5 +136,8 @@ void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
     state.counters["core_fraction"] = *std::min_element (times.begin(), times.end()) / period;
 }
 
-BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->DenseRange (0, hxv::builtInSynthPresetCount - 1)->UseManualTime()->Iterations (6000);
+BENCHMARK (BM_BuiltInSynthStruckEveryBeat)
+    ->DenseRange (0, hxv::builtInSynthPresetCount - 1)
+    ->UseManualTime()
+    ->Iterations (6000);
 } // namespace

@@ -578,8 +578,10 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
             std::memset (waves2, 0, sizeof (waves2));
         }
 
-        oscillatorRunOf (r.osc1Wave, hz, ratio, halves, k.ratio1, k.inverseRate, r.osc1PulseWidth, count, osc1.phase, waves1);
-        oscillatorRunOf (r.osc2Wave, hz, ratio, halves, k.ratio2, k.inverseRate, r.osc2PulseWidth, count, osc2.phase, waves2);
+        oscillatorRunOf (r.osc1Wave, hz, ratio, halves, k.ratio1, k.inverseRate, r.osc1PulseWidth, count, osc1.phase,
+                         waves1);
+        oscillatorRunOf (r.osc2Wave, hz, ratio, halves, k.ratio2, k.inverseRate, r.osc2PulseWidth, count, osc2.phase,
+                         waves2);
 
         // Then the formant and body filters' input: the breath noise through its band-pass, with the
         // burst, and the oscillators' mix. A pass of its own, so the filters' loop holds fewer values.
@@ -642,7 +644,8 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
 /** Steps each voice's filter envelope on by count samples and gives the mean of what it gave, as a
     sum in sample order divided by count, as filterEnvelopeMeans does, eight voices side by side. */
-ORVANE_SYNTH_LOOP void filterEnvelopeMeansInLanes (SynthVoice* const* voices, int numVoices, int count, float* means) noexcept
+ORVANE_SYNTH_LOOP void filterEnvelopeMeansInLanes (SynthVoice* const* voices, int numVoices, int count,
+                                                   float* means) noexcept
 {
     for (int first = 0; first < numVoices; first += lanes)
     {

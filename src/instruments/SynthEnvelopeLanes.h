@@ -37,9 +37,24 @@ __attribute__ ((always_inline)) inline void SynthEnvelope::fillLanes (SynthEnvel
         {
             case State::idle: break;
             case State::sustain: start[n] = e.parameters.sustain; break;
-            case State::attack: start[n] = e.envelopeVal; step[n] = e.attackRate; upper[n] = 1.0f; moving[n] = -1; break;
-            case State::decay: start[n] = e.envelopeVal; step[n] = -e.decayRate; lower[n] = e.parameters.sustain; moving[n] = -1; break;
-            case State::release: start[n] = e.envelopeVal; step[n] = -e.releaseRate; lower[n] = 0.0f; moving[n] = -1; break;
+            case State::attack:
+                start[n] = e.envelopeVal;
+                step[n] = e.attackRate;
+                upper[n] = 1.0f;
+                moving[n] = -1;
+                break;
+            case State::decay:
+                start[n] = e.envelopeVal;
+                step[n] = -e.decayRate;
+                lower[n] = e.parameters.sustain;
+                moving[n] = -1;
+                break;
+            case State::release:
+                start[n] = e.envelopeVal;
+                step[n] = -e.releaseRate;
+                lower[n] = 0.0f;
+                moving[n] = -1;
+                break;
         }
     }
 

@@ -6,7 +6,8 @@ namespace hxv::synthlanes
 {
 /** out[j * outStride + k] = in[k * inStride + j] for an 8 x 8 block of floats: voices in lanes turned
     into runs of samples, or back. Moves alone, so every value keeps its bits. */
-__attribute__ ((always_inline)) inline void transposeEight (const float* in, int inStride, float* out, int outStride) noexcept
+__attribute__ ((always_inline)) inline void transposeEight (const float* in, int inStride, float* out,
+                                                           int outStride) noexcept
 {
     using Eight = float __attribute__ ((vector_size (32)));
     Eight r[8], t[8], s[8];
