@@ -77,4 +77,53 @@ void presetsAndVoices (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (BM_BuiltInSynthBlock)->Apply (presetsAndVoices)->UseManualTime()->MinTime (0.2);
+// The live benches' song on one preset alone: an 8-note chord struck on every beat (120 BPM) and let go
+// before the next, so the released chord rings on under the new one. mean_core_fraction is the mean
+// block's cost, the figure the engine's chunk loop pays on every track of that preset.
+void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
+{
+    const auto& record = hxv::getBuiltInSynthPresetRecord ((int) state.range (0));
+    hxv::BuiltInSynth synth;
+    synth.loadPreset (record.id, false);
+    synth.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> out (2, block);
+    constexpr int beat = 24000;
+    auto key = [] (int v) { return 40 + (v * 5) % 36; };
+    juce::int64 first = 0;
+    double total = 0.0;
+    int blocks = 0;
+
+    for (auto _ : state)
+    {
+        const auto inBeat = (int) (first % beat);
+        if (inBeat < block)
+            for (int v = 0; v < 8; ++v)
+                synth.noteOn (key (v), 0.7f);
+        if (inBeat >= beat * 11 / 12 - block && inBeat < beat * 11 / 12)
+            for (int v = 0; v < 8; ++v)
+                synth.noteOff (key (v));
+
+        out.clear();
+        const auto start = threadSeconds();
+        synth.render (out, 0, block);
+        const auto elapsed = threadSeconds() - start;
+        state.SetIterationTime (elapsed);
+        total += elapsed;
+        ++blocks;
+        first += block;
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+
+    state.SetLabel (record.id);
+    state.counters["mean_core_fraction"] = total / blocks / (block / rate);
+}
+
+void pitchedPresets (benchmark::internal::Benchmark* b)
+{
+    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
+        if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
+            b->Arg (row);
+}
+
+BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->Apply (pitchedPresets)->UseManualTime()->Iterations (2400);
 } // namespace

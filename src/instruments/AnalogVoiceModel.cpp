@@ -156,7 +156,7 @@ struct GroupLanes
     Floats velocity, targetVelocity, octaveLevel, chokeGain, panLeft, panRight;
     Ints choking;
     alignas (32) float envelope[subBlock][lanes];
-    Floats sum[subBlock], velocities[subBlock];
+    Floats velocities[subBlock];
 };
 
 /** The polyBLEP step correction of every lane at phase t (dt below 1). */
@@ -246,42 +246,6 @@ ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
         x += dt.half[h];
         // Takes away 1 where the phase has reached it.
         x -= (Doubles4) ((Longs4) one & (x >= one));
-    }
-}
-
-/** Adds gain times one oscillator's wave of every lane over count samples into out, its step
-    following the ramp. */
-template <int Wave>
-ORVANE_SYNTH_LOOP void addWave (Floats* out, Doubles& phaseState, const Doubles& dtStart, const Doubles& ratio,
-                                const Floats& inverseStart, const Floats& inverseRatio, float width, float gain, int count) noexcept
-{
-    auto phase = phaseState;
-    auto dt = dtStart;
-    auto inverse = inverseStart;
-
-    for (int i = 0; i < count; ++i)
-    {
-        Floats wave;
-        waveLanes<Wave> (phase, dt, inverse, width, wave);
-        out[i] += wave * gain;
-        advance (phase, dt);
-        dt *= ratio;
-        inverse *= inverseRatio;
-    }
-
-    phaseState = phase;
-}
-
-ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, const Doubles& dt, const Doubles& ratio,
-                                      const Floats& inverse, const Floats& inverseRatio, float width, float gain, int count) noexcept
-{
-    switch (wave)
-    {
-        case 0: addWave<0> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 1: addWave<1> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 2: addWave<2> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 3: addWave<3> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        default: break;
     }
 }
 
@@ -487,22 +451,74 @@ ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
     v.chokeGain = g.chokeGain[lane];
 }
 
-/** The first oscillator (Wave, or none below 0) added to the other oscillators' sum, then the ladders
-    and the amplitude stage, sample by sample in one pass: the oscillator's work fills the wait on
-    each ladder step's feedback. toLeft and toRight receive every sample's panned voices. */
-template <int Wave>
-ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, float chokeFactor, float width, float gain,
-                                   int count, Floats* toLeft, Floats* toRight) noexcept
+/** The oscillators that join the first in the filter pass where the preset mixes them in: the
+    second (a template argument of the pass), the sub and the attack octave. */
+struct OtherOscillators
+{
+    bool sub = false, octave = false;
+    float osc2Width = 0.0f, osc2Gain = 0.0f, subGain = 0.0f, octaveMix = 0.0f, octaveDecay = 0.0f;
+};
+
+/** Every oscillator (the first of Wave and the second of Wave2, either none below 0), summed in the
+    order second, sub, octave, first, then the ladders and the amplitude stage, sample by sample in
+    one pass: the oscillators' work fills the wait on each ladder step's feedback. toLeft and toRight
+    receive every sample's panned voices. */
+template <int Wave, int Wave2>
+ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, const OtherOscillators& others,
+                                   float chokeFactor, float width, float gain, int count, Floats* toLeft,
+                                   Floats* toRight) noexcept
 {
     auto phase = g.phase1;
     auto dt = g.dt1;
     auto inverse = g.inverse1;
+    auto phase2 = g.phase2;
+    auto dt2 = g.dt2;
+    auto inverse2 = g.inverse2;
+    auto phaseSub = g.phaseSub;
+    auto dtSub = g.dtSub;
+    auto phaseOctave = g.phaseOctave;
+    auto dtOctave = g.dtOctave;
+    auto octaveLevel = g.octaveLevel;
     auto choke = g.chokeGain;
     const auto level = 0.75f * g.velocity + 0.25f;
+    const Floats zero {};
+    const Floats quiet = zero + 0.0001f;
 
     for (int i = 0; i < count; ++i)
     {
-        auto raw = g.sum[i];
+        auto raw = zero;
+
+        if constexpr (Wave2 >= 0)
+        {
+            Floats wave;
+            waveLanes<Wave2> (phase2, dt2, inverse2, others.osc2Width, wave);
+            raw += wave * others.osc2Gain;
+            advance (phase2, dt2);
+            dt2 *= g.ratio;
+            inverse2 *= g.inverseRatio;
+        }
+
+        if (others.sub)
+        {
+            Floats sine;
+            waveLanes<0> (phaseSub, dtSub, zero, 0.0f, sine);
+            raw += sine * others.subGain;
+            advance (phaseSub, dtSub);
+            dtSub *= g.ratio;
+        }
+
+        if (others.octave)
+        {
+            const auto sounding = octaveLevel > quiet;
+            Floats sine;
+            waveLanes<0> (phaseOctave, dtOctave, zero, 0.0f, sine);
+            raw += sounding ? others.octaveMix * octaveLevel * g.velocities[i] * sine : zero;
+            auto advanced = phaseOctave;
+            advance (advanced, dtOctave);
+            select (sounding, advanced, phaseOctave, phaseOctave);
+            octaveLevel = sounding ? octaveLevel * others.octaveDecay : octaveLevel;
+            dtOctave *= g.ratio;
+        }
 
         if constexpr (Wave >= 0)
         {
@@ -525,7 +541,27 @@ ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladde
     }
 
     g.phase1 = phase;
+    g.phase2 = phase2;
+    g.phaseSub = phaseSub;
+    g.phaseOctave = phaseOctave;
+    g.octaveLevel = octaveLevel;
     g.chokeGain = choke;
+}
+
+/** The filter pass for the preset's second oscillator (none below 0). */
+template <int Wave>
+ORVANE_SYNTH_LOOP void filterPassWith (int wave2, GroupLanes& g, SynthLadder::EightLanes& ladders,
+                                       const OtherOscillators& others, float chokeFactor, float width, float gain,
+                                       int count, Floats* toLeft, Floats* toRight) noexcept
+{
+    switch (wave2)
+    {
+        case 0: filterPass<Wave, 0> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 1: filterPass<Wave, 1> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 2: filterPass<Wave, 2> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 3: filterPass<Wave, 3> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        default: filterPass<Wave, -1> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+    }
 }
 
 /** One sub-block of up to eight voices, side by side, added into the chunk buffers at start. */
@@ -541,14 +577,10 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         g.panRight = Floats {};
     g.choking = Ints {};
 
+    // Idle lanes must multiply silence by zero, not by whatever the stack held.
     for (int i = 0; i < count; ++i)
-    {
-        g.sum[i] = Floats {};
-
-        // Idle lanes must multiply silence by zero, not by whatever the stack held.
         for (int lane = numVoices; lane < lanes; ++lane)
             g.envelope[i][lane] = 0.0f;
-    }
 
     float drifts[lanes] {};
     NoteRamp ramps[lanes];
@@ -575,44 +607,18 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     g.velocity = velocity;
 
-    // The first oscillator joins them in the filter pass.
-    if (r.osc2Mix > 0.0001f)
-        addOscillator (r.osc2Wave, g.sum, g.phase2, g.dt2, g.ratio, g.inverse2, g.inverseRatio, r.osc2PulseWidth,
-                       r.osc2Mix * k.osc2Boost, count);
-
-    if (r.subSineMix > 0.0001f)
-        addWave<0> (g.sum, g.phaseSub, g.dtSub, g.ratio, g.inverse1, g.inverseRatio, 0.0f, r.subSineMix, count);
-
-    const Floats quiet = Floats {} + 0.0001f;
-    // Once every lane's octave has died away the loop would only add zeros.
-    const auto octaveSounding = g.octaveLevel > quiet;
+    OtherOscillators others;
+    others.osc2Width = r.osc2PulseWidth;
+    others.osc2Gain = r.osc2Mix * k.osc2Boost;
+    others.sub = r.subSineMix > 0.0001f;
+    others.subGain = r.subSineMix;
+    // Once every lane's octave has died away the pass would only add zeros.
+    const auto octaveSounding = g.octaveLevel > (Floats {} + 0.0001f);
     const decltype (octaveSounding) silent {};
-
-    if (r.attackOctaveMix > 0.0001f && std::memcmp (&octaveSounding, &silent, sizeof (silent)) != 0)
-    {
-        auto level = g.octaveLevel;
-        auto phase = g.phaseOctave;
-        auto dt = g.dtOctave;
-        const auto decay = c.attackOctaveDecay;
-        const auto mix = r.attackOctaveMix;
-        const Floats zero {};
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto sounding = level > quiet;
-            Floats sine;
-            waveLanes<0> (phase, dt, zero, 0.0f, sine);
-            g.sum[i] += sounding ? mix * level * g.velocities[i] * sine : zero;
-            auto advanced = phase;
-            advance (advanced, dt);
-            select (sounding, advanced, phase, phase);
-            level = sounding ? level * decay : level;
-            dt *= g.ratio;
-        }
-
-        g.octaveLevel = level;
-        g.phaseOctave = phase;
-    }
+    others.octave = r.attackOctaveMix > 0.0001f && std::memcmp (&octaveSounding, &silent, sizeof (silent)) != 0;
+    others.octaveMix = r.attackOctaveMix;
+    others.octaveDecay = c.attackOctaveDecay;
+    const auto wave2 = r.osc2Mix > 0.0001f ? r.osc2Wave : -1;
 
     // The ladders, then the amplitude stage, sample by sample in the lanes.
     SynthLadder* filters[lanes];
@@ -627,11 +633,11 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     switch (r.osc1Wave)
     {
-        case 0: filterPass<0> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 1: filterPass<1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 2: filterPass<2> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 3: filterPass<3> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        default: filterPass<-1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 0: filterPassWith<0> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 1: filterPassWith<1> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 2: filterPassWith<2> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 3: filterPassWith<3> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        default: filterPassWith<-1> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
     }
 
     // Each sample's voices summed into the chunk, eight samples at a time where the run allows.
