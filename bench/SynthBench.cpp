@@ -83,6 +83,12 @@ BENCHMARK (BM_BuiltInSynthBlock)->Apply (presetsAndVoices)->UseManualTime()->Min
 void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
 {
     const auto& record = hxv::getBuiltInSynthPresetRecord ((int) state.range (0));
+    if (record.voiceModel() == hxv::drumsModel)
+    {
+        state.SkipWithError ("a kit plays no chords");
+        return;
+    }
+
     hxv::BuiltInSynth synth;
     synth.loadPreset (record.id, false);
     synth.prepareToPlay (rate, block);
@@ -118,12 +124,5 @@ void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
     state.counters["mean_core_fraction"] = total / blocks / (block / rate);
 }
 
-void pitchedPresets (benchmark::internal::Benchmark* b)
-{
-    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
-        if (hxv::getBuiltInSynthPresetRecord (row).voiceModel() != hxv::drumsModel)
-            b->Arg (row);
-}
-
-BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->Apply (pitchedPresets)->UseManualTime()->Iterations (2400);
+BENCHMARK (BM_BuiltInSynthStruckEveryBeat)->DenseRange (0, hxv::builtInSynthPresetCount - 1)->UseManualTime()->Iterations (2400);
 } // namespace
