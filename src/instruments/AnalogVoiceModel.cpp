@@ -249,14 +249,48 @@ ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
     }
 }
 
-/** A voice's ladder cutoff over a sub-block from its filter envelope's mean there; gives its pitch
-    drift in semitones. */
-ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, float envelope)
+/** The voices' ladder cutoffs over a sub-block from their filter envelopes' means there, side by side
+    with the same steps as cutoffFor; gives each one's pitch drift in semitones. */
+ORVANE_SYNTH_LOOP void setUpFilters (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c,
+                                     const ChunkConstants& ck, const float* envelopes, float* drifts)
 {
-    const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
-    v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelope, drift);
-    SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
-    return c.record->analogDriftCents * drift * 0.01f;
+    const auto& r = *c.record;
+    const auto& k = ck.cutoff;
+    Floats sine1 {}, sine2 {}, velocity {}, key {}, envelope {};
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        const auto& v = *voices[n];
+        sine1[n] = synthdsp::sin2Pi (v.drift1);
+        sine2[n] = synthdsp::sin2Pi (v.drift2);
+        velocity[n] = v.velocity;
+        key[n] = (float) (v.pitch - 60.0) / 12.0f;
+        envelope[n] = envelopes[n];
+    }
+
+    const auto drift = 0.38f * sine2 + 0.62f * sine1;
+    const auto envelopePart = k.envelopeScale * (r.velToFilter * velocity + 1.0f - r.velToFilter) * envelope * r.filterEnvDepthHz;
+    auto keyed = key * r.filterKeyTrack;
+    synthlanes::exp2Fast (keyed);
+    keyed = keyed * k.macroScale * k.boost * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
+    const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
+    const Floats floorHz = Floats {} + k.floorHz, ceilingHz = Floats {} + k.ceilingHz;
+    const auto limited = cutoff < floorHz ? floorHz : (ceilingHz < cutoff ? ceilingHz : cutoff);
+    // Finite where the difference with itself is zero (an infinity gives a NaN there).
+    const auto cutoffs = (cutoff - cutoff) == 0.0f ? limited : ceilingHz;
+    SynthLadder* filters[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+    {
+        voices[n]->ladderCutoff = cutoffs[n];
+        filters[n] = &voices[n]->ladder;
+    }
+
+    SynthLadder::EightLanes::setCutoffs (filters, numVoices, cutoffs);
+    const auto cents = r.analogDriftCents * drift * 0.01f;
+
+    for (int n = 0; n < numVoices; ++n)
+        drifts[n] = cents[n];
 }
 
 ORVANE_SYNTH_LOOP void widen (const Floats& f, Doubles& out) noexcept
@@ -588,8 +622,7 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     float envelopes[lanes];
     filterEnvelopeMeans<subBlock, lanes> (voices, numVoices, count, envelopes);
 
-    for (int n = 0; n < numVoices; ++n)
-        drifts[n] = setUpFilter (*voices[n], c, k, envelopes[n]);
+    setUpFilters (voices, numVoices, c, k, envelopes, drifts);
 
     noteRampsOver (voices, numVoices, c, k.shape, drifts, count, ramps);
 
