@@ -407,13 +407,11 @@ ORVANE_SYNTH_LOOP void noteRampsOver (SynthVoice* const* voices, int numVoices, 
     }
 }
 
-/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, and the amplitude
-    envelope, with the voice's oscillator state put into its lane. */
+/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, with the voice's
+    oscillator state put into its lane. */
 ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const NoteRamp& ramp, int count,
                                   GroupLanes& g, int lane)
 {
-    float values[subBlock];
-
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
     const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
@@ -465,10 +463,6 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
 
-    v.ampEnvelope.fill (values, count);
-
-    for (int i = 0; i < count; ++i)
-        g.envelope[i][lane] = values[i];
 }
 
 /** The lanes' state back into their voices. */
@@ -611,16 +605,11 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         g.panRight = Floats {};
     g.choking = Ints {};
 
-    // Idle lanes must multiply silence by zero, not by whatever the stack held.
-    for (int i = 0; i < count; ++i)
-        for (int lane = numVoices; lane < lanes; ++lane)
-            g.envelope[i][lane] = 0.0f;
-
     float drifts[lanes] {};
     NoteRamp ramps[lanes];
 
     float envelopes[lanes];
-    filterEnvelopeMeans<subBlock, lanes> (voices, numVoices, count, envelopes);
+    filterEnvelopeMeansInLanes<subBlock> (voices, numVoices, count, envelopes);
 
     setUpFilters (voices, numVoices, c, k, envelopes, drifts);
 
@@ -628,6 +617,14 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     for (int n = 0; n < numVoices; ++n)
         setUpLane (*voices[n], c, k, ramps[n], count, g, n);
+
+    // The amplitude envelopes side by side; idle lanes get zeros, so they multiply silence by zero.
+    SynthEnvelope* amplitudes[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+        amplitudes[n] = &voices[n]->ampEnvelope;
+
+    fillEnvelopeLanes<subBlock> (amplitudes, numVoices, count, g.envelope);
 
     // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
     auto velocity = g.velocity;

@@ -112,6 +112,38 @@ public:
         return envelopeVal;
     }
 
+    /** The current stage as one step a sample, for envelopes stepped side by side: its value, the
+        step each sample adds (0 where it holds) and the level whose reaching ends it. */
+    struct Run
+    {
+        enum Kind
+        {
+            idle,
+            sustain,
+            rising,
+            falling
+        };
+
+        float value = 0.0f, step = 0.0f, end = 0.0f;
+        Kind kind = idle;
+    };
+
+    Run run() const noexcept
+    {
+        switch (state)
+        {
+            case State::attack: return { envelopeVal, attackRate, 1.0f, Run::rising };
+            case State::decay: return { envelopeVal, -decayRate, parameters.sustain, Run::falling };
+            case State::release: return { envelopeVal, -releaseRate, 0.0f, Run::falling };
+            case State::sustain: return { parameters.sustain, 0.0f, 0.0f, Run::sustain };
+            case State::idle:
+            default: return { 0.0f, 0.0f, 0.0f, Run::idle };
+        }
+    }
+
+    /** Ends a run that did not reach its stage's end (or held in sustain) at value, as fill would. */
+    void endRun (float value) noexcept { envelopeVal = value; }
+
     /** The next count values of getNextSample, into out. */
     void fill (float* out, int count) noexcept
     {
