@@ -1,7 +1,10 @@
 #include "instruments/SynthEnvelope.h"
+#include "instruments/SynthEnvelopeMeans.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 // The voices' envelope must give the framework ADSR's values sample for sample, through every stage
@@ -100,5 +103,72 @@ TEST (SynthEnvelope, GivesTheFrameworkEnvelopeSampleForSample)
 
             EXPECT_EQ (mismatches, 0);
             EXPECT_FALSE (reference.isActive());
+        }
+}
+
+// The voice loops step up to eight envelopes side by side, each case above in a lane of its own: every
+// lane must give the bits the envelope gives filled alone, its stage ending inside a run or not, with
+// zeros past the last lane, and the filter envelopes' means must be the ones taken one by one.
+TEST (SynthEnvelope, EnvelopesSideBySideGiveTheBitsOfEachAlone)
+{
+    constexpr int length = 9000, width = 8;
+    static_assert (std::size (cases) == width);
+
+    for (const int numEnvelopes : { 3, width })
+        for (const auto run : { 1, 5, 16 })
+        {
+            SCOPED_TRACE (juce::String (numEnvelopes) + " envelopes in runs of " + juce::String (run));
+            std::vector<hxv::SynthVoice> alone (width), together (width), meansAlone (width), meansTogether (width);
+            hxv::SynthVoice* voicesAlone[width];
+            hxv::SynthVoice* voicesTogether[width];
+            hxv::SynthEnvelope* lanes[width];
+
+            for (int k = 0; k < width; ++k)
+            {
+                for (auto* v : { &alone[(size_t) k], &together[(size_t) k], &meansAlone[(size_t) k], &meansTogether[(size_t) k] })
+                {
+                    v->filterEnvelope.setSampleRate (48000.0);
+                    v->filterEnvelope.setParameters (cases[k].start);
+                }
+
+                lanes[k] = &together[(size_t) k].filterEnvelope;
+                voicesAlone[k] = &meansAlone[(size_t) k];
+                voicesTogether[k] = &meansTogether[(size_t) k];
+            }
+
+            size_t next[width] {};
+            int mismatches = 0, meanMismatches = 0;
+
+            for (int first = 0; first < length; first += run)
+            {
+                for (int k = 0; k < numEnvelopes; ++k)
+                    for (; next[k] < cases[k].events.size() && cases[k].events[next[k]].at <= first; ++next[k])
+                        for (auto* v : { &alone[(size_t) k], &together[(size_t) k], &meansAlone[(size_t) k], &meansTogether[(size_t) k] })
+                            apply (v->filterEnvelope, cases[k].events[next[k]]);
+
+                alignas (32) float values[16][width];
+                hxv::fillEnvelopeLanes<16> (lanes, numEnvelopes, run, values);
+
+                for (int k = 0; k < width; ++k)
+                {
+                    float expected[16] {};
+                    if (k < numEnvelopes)
+                        alone[(size_t) k].filterEnvelope.fill (expected, run);
+
+                    for (int i = 0; i < run; ++i)
+                        mismatches += std::memcmp (&values[i][k], &expected[i], sizeof (float)) != 0;
+                }
+
+                float means[width], expectedMeans[width];
+                hxv::filterEnvelopeMeans<16, width> (voicesAlone, numEnvelopes, run, expectedMeans);
+                hxv::filterEnvelopeMeansInLanes<16> (voicesTogether, numEnvelopes, run, means);
+                meanMismatches += std::memcmp (means, expectedMeans, sizeof (float) * (size_t) numEnvelopes) != 0;
+            }
+
+            EXPECT_EQ (mismatches, 0);
+            EXPECT_EQ (meanMismatches, 0);
+
+            for (int k = 0; k < numEnvelopes; ++k)
+                EXPECT_FALSE (together[(size_t) k].filterEnvelope.isActive()) << cases[k].name;
         }
 }
