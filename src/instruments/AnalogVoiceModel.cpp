@@ -462,7 +462,6 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     v.pitchDropLevel = dropLevel;
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
-
 }
 
 /** The lanes' state back into their voices. */
@@ -661,13 +660,16 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     Floats toLeft[subBlock], toRight[subBlock];
 
+    const auto choke = k.chokeFactor;
+    const auto width = r.osc1PulseWidth, gain = r.osc1Mix;
+
     switch (r.osc1Wave)
     {
-        case 0: filterPassWith<0> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 1: filterPassWith<1> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 2: filterPassWith<2> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 3: filterPassWith<3> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        default: filterPassWith<-1> (wave2, g, ladders, others, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 0: filterPassWith<0> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 1: filterPassWith<1> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 2: filterPassWith<2> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 3: filterPassWith<3> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        default: filterPassWith<-1> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
     }
 
     // Each sample's voices summed into the chunk, eight samples at a time where the run allows.
