@@ -156,7 +156,7 @@ struct GroupLanes
     Floats velocity, targetVelocity, octaveLevel, chokeGain, panLeft, panRight;
     Ints choking;
     alignas (32) float envelope[subBlock][lanes];
-    Floats sum[subBlock], velocities[subBlock];
+    Floats velocities[subBlock];
 };
 
 /** The polyBLEP step correction of every lane at phase t (dt below 1). */
@@ -249,50 +249,48 @@ ORVANE_SYNTH_LOOP void advance (Doubles& phase, const Doubles& dt) noexcept
     }
 }
 
-/** Adds gain times one oscillator's wave of every lane over count samples into out, its step
-    following the ramp. */
-template <int Wave>
-ORVANE_SYNTH_LOOP void addWave (Floats* out, Doubles& phaseState, const Doubles& dtStart, const Doubles& ratio,
-                                const Floats& inverseStart, const Floats& inverseRatio, float width, float gain, int count) noexcept
+/** The voices' ladder cutoffs over a sub-block from their filter envelopes' means there, side by side
+    with the same steps as cutoffFor; gives each one's pitch drift in semitones. */
+ORVANE_SYNTH_LOOP void setUpFilters (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c,
+                                     const ChunkConstants& ck, const float* envelopes, float* drifts)
 {
-    auto phase = phaseState;
-    auto dt = dtStart;
-    auto inverse = inverseStart;
+    const auto& r = *c.record;
+    const auto& k = ck.cutoff;
+    Floats sine1 {}, sine2 {}, velocity {}, key {}, envelope {};
 
-    for (int i = 0; i < count; ++i)
+    for (int n = 0; n < numVoices; ++n)
     {
-        Floats wave;
-        waveLanes<Wave> (phase, dt, inverse, width, wave);
-        out[i] += wave * gain;
-        advance (phase, dt);
-        dt *= ratio;
-        inverse *= inverseRatio;
+        const auto& v = *voices[n];
+        sine1[n] = synthdsp::sin2Pi (v.drift1);
+        sine2[n] = synthdsp::sin2Pi (v.drift2);
+        velocity[n] = v.velocity;
+        key[n] = (float) (v.pitch - 60.0) / 12.0f;
+        envelope[n] = envelopes[n];
     }
 
-    phaseState = phase;
-}
+    const auto drift = 0.38f * sine2 + 0.62f * sine1;
+    const auto envelopePart = k.envelopeScale * (r.velToFilter * velocity + 1.0f - r.velToFilter) * envelope * r.filterEnvDepthHz;
+    auto keyed = key * r.filterKeyTrack;
+    synthlanes::exp2Fast (keyed);
+    keyed = keyed * k.macroScale * k.boost * k.brightnessScale * r.filterCutoffHz * k.modulationScale;
+    const auto cutoff = envelopePart + keyed + drift * r.driftCutoffHz;
+    const Floats floorHz = Floats {} + k.floorHz, ceilingHz = Floats {} + k.ceilingHz;
+    const auto limited = cutoff < floorHz ? floorHz : (ceilingHz < cutoff ? ceilingHz : cutoff);
+    // Finite where the difference with itself is zero (an infinity gives a NaN there).
+    const auto cutoffs = (cutoff - cutoff) == 0.0f ? limited : ceilingHz;
+    SynthLadder* filters[lanes];
 
-ORVANE_SYNTH_LOOP void addOscillator (int wave, Floats* out, Doubles& phase, const Doubles& dt, const Doubles& ratio,
-                                      const Floats& inverse, const Floats& inverseRatio, float width, float gain, int count) noexcept
-{
-    switch (wave)
+    for (int n = 0; n < numVoices; ++n)
     {
-        case 0: addWave<0> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 1: addWave<1> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 2: addWave<2> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        case 3: addWave<3> (out, phase, dt, ratio, inverse, inverseRatio, width, gain, count); break;
-        default: break;
+        voices[n]->ladderCutoff = cutoffs[n];
+        filters[n] = &voices[n]->ladder;
     }
-}
 
-/** A voice's ladder cutoff over a sub-block from its filter envelope's mean there; gives its pitch
-    drift in semitones. */
-ORVANE_SYNTH_LOOP float setUpFilter (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, float envelope)
-{
-    const auto drift = 0.38f * synthdsp::sin2Pi (v.drift2) + 0.62f * synthdsp::sin2Pi (v.drift1);
-    v.ladderCutoff = cutoffFor (v, c, k.cutoff, envelope, drift);
-    SynthLadder::EightLanes::setCutoff (v.ladder, v.ladderCutoff);
-    return c.record->analogDriftCents * drift * 0.01f;
+    SynthLadder::EightLanes::setCutoffs (filters, numVoices, cutoffs);
+    const auto cents = r.analogDriftCents * drift * 0.01f;
+
+    for (int n = 0; n < numVoices; ++n)
+        drifts[n] = cents[n];
 }
 
 ORVANE_SYNTH_LOOP void widen (const Floats& f, Doubles& out) noexcept
@@ -409,13 +407,11 @@ ORVANE_SYNTH_LOOP void noteRampsOver (SynthVoice* const* voices, int numVoices, 
     }
 }
 
-/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, and the amplitude
-    envelope, with the voice's oscillator state put into its lane. */
+/** The rest of a voice's sub-block: the note's ramp, glide and pitch drop, with the voice's
+    oscillator state put into its lane. */
 ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const NoteRamp& ramp, int count,
                                   GroupLanes& g, int lane)
 {
-    float values[subBlock];
-
     // Every oscillator follows the note's ramp; the limits are applied where the ramp starts.
     const auto dt1 = phaseStep (ramp.hz * k.ratio1, k.inverseRate);
     const auto dt2 = phaseStep (ramp.hz * k.ratio2, k.inverseRate);
@@ -466,11 +462,6 @@ ORVANE_SYNTH_LOOP void setUpLane (SynthVoice& v, const SynthChunkContext& c, con
     v.pitchDropLevel = dropLevel;
     v.drift1 = synthdsp::wrapPhase (v.drift1 + count * c.drift1Increment);
     v.drift2 = synthdsp::wrapPhase (v.drift2 + count * c.drift2Increment);
-
-    v.ampEnvelope.fill (values, count);
-
-    for (int i = 0; i < count; ++i)
-        g.envelope[i][lane] = values[i];
 }
 
 /** The lanes' state back into their voices. */
@@ -487,22 +478,74 @@ ORVANE_SYNTH_LOOP void storeLane (SynthVoice& v, const GroupLanes& g, int lane)
     v.chokeGain = g.chokeGain[lane];
 }
 
-/** The first oscillator (Wave, or none below 0) added to the other oscillators' sum, then the ladders
-    and the amplitude stage, sample by sample in one pass: the oscillator's work fills the wait on
-    each ladder step's feedback. toLeft and toRight receive every sample's panned voices. */
-template <int Wave>
-ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, float chokeFactor, float width, float gain,
-                                   int count, Floats* toLeft, Floats* toRight) noexcept
+/** The oscillators that join the first in the filter pass where the preset mixes them in: the
+    second (a template argument of the pass), the sub and the attack octave. */
+struct OtherOscillators
+{
+    bool sub = false, octave = false;
+    float osc2Width = 0.0f, osc2Gain = 0.0f, subGain = 0.0f, octaveMix = 0.0f, octaveDecay = 0.0f;
+};
+
+/** Every oscillator (the first of Wave and the second of Wave2, either none below 0), summed in the
+    order second, sub, octave, first, then the ladders and the amplitude stage, sample by sample in
+    one pass: the oscillators' work fills the wait on each ladder step's feedback. toLeft and toRight
+    receive every sample's panned voices. */
+template <int Wave, int Wave2>
+ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladders, const OtherOscillators& others,
+                                   float chokeFactor, float width, float gain, int count, Floats* toLeft,
+                                   Floats* toRight) noexcept
 {
     auto phase = g.phase1;
     auto dt = g.dt1;
     auto inverse = g.inverse1;
+    auto phase2 = g.phase2;
+    auto dt2 = g.dt2;
+    auto inverse2 = g.inverse2;
+    auto phaseSub = g.phaseSub;
+    auto dtSub = g.dtSub;
+    auto phaseOctave = g.phaseOctave;
+    auto dtOctave = g.dtOctave;
+    auto octaveLevel = g.octaveLevel;
     auto choke = g.chokeGain;
     const auto level = 0.75f * g.velocity + 0.25f;
+    const Floats zero {};
+    const Floats quiet = zero + 0.0001f;
 
     for (int i = 0; i < count; ++i)
     {
-        auto raw = g.sum[i];
+        auto raw = zero;
+
+        if constexpr (Wave2 >= 0)
+        {
+            Floats wave;
+            waveLanes<Wave2> (phase2, dt2, inverse2, others.osc2Width, wave);
+            raw += wave * others.osc2Gain;
+            advance (phase2, dt2);
+            dt2 *= g.ratio;
+            inverse2 *= g.inverseRatio;
+        }
+
+        if (others.sub)
+        {
+            Floats sine;
+            waveLanes<0> (phaseSub, dtSub, zero, 0.0f, sine);
+            raw += sine * others.subGain;
+            advance (phaseSub, dtSub);
+            dtSub *= g.ratio;
+        }
+
+        if (others.octave)
+        {
+            const auto sounding = octaveLevel > quiet;
+            Floats sine;
+            waveLanes<0> (phaseOctave, dtOctave, zero, 0.0f, sine);
+            raw += sounding ? others.octaveMix * octaveLevel * g.velocities[i] * sine : zero;
+            auto advanced = phaseOctave;
+            advance (advanced, dtOctave);
+            select (sounding, advanced, phaseOctave, phaseOctave);
+            octaveLevel = sounding ? octaveLevel * others.octaveDecay : octaveLevel;
+            dtOctave *= g.ratio;
+        }
 
         if constexpr (Wave >= 0)
         {
@@ -525,7 +568,27 @@ ORVANE_SYNTH_LOOP void filterPass (GroupLanes& g, SynthLadder::EightLanes& ladde
     }
 
     g.phase1 = phase;
+    g.phase2 = phase2;
+    g.phaseSub = phaseSub;
+    g.phaseOctave = phaseOctave;
+    g.octaveLevel = octaveLevel;
     g.chokeGain = choke;
+}
+
+/** The filter pass for the preset's second oscillator (none below 0). */
+template <int Wave>
+ORVANE_SYNTH_LOOP void filterPassWith (int wave2, GroupLanes& g, SynthLadder::EightLanes& ladders,
+                                       const OtherOscillators& others, float chokeFactor, float width, float gain,
+                                       int count, Floats* toLeft, Floats* toRight) noexcept
+{
+    switch (wave2)
+    {
+        case 0: filterPass<Wave, 0> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 1: filterPass<Wave, 1> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 2: filterPass<Wave, 2> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        case 3: filterPass<Wave, 3> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+        default: filterPass<Wave, -1> (g, ladders, others, chokeFactor, width, gain, count, toLeft, toRight); break;
+    }
 }
 
 /** One sub-block of up to eight voices, side by side, added into the chunk buffers at start. */
@@ -541,28 +604,26 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
         g.panRight = Floats {};
     g.choking = Ints {};
 
-    for (int i = 0; i < count; ++i)
-    {
-        g.sum[i] = Floats {};
-
-        // Idle lanes must multiply silence by zero, not by whatever the stack held.
-        for (int lane = numVoices; lane < lanes; ++lane)
-            g.envelope[i][lane] = 0.0f;
-    }
-
     float drifts[lanes] {};
     NoteRamp ramps[lanes];
 
     float envelopes[lanes];
-    filterEnvelopeMeans<subBlock, lanes> (voices, numVoices, count, envelopes);
+    filterEnvelopeMeans<subBlock> (voices, numVoices, count, envelopes);
 
-    for (int n = 0; n < numVoices; ++n)
-        drifts[n] = setUpFilter (*voices[n], c, k, envelopes[n]);
+    setUpFilters (voices, numVoices, c, k, envelopes, drifts);
 
     noteRampsOver (voices, numVoices, c, k.shape, drifts, count, ramps);
 
     for (int n = 0; n < numVoices; ++n)
         setUpLane (*voices[n], c, k, ramps[n], count, g, n);
+
+    // The amplitude envelopes side by side; idle lanes get zeros, so they multiply silence by zero.
+    SynthEnvelope* amplitudes[lanes];
+
+    for (int n = 0; n < numVoices; ++n)
+        amplitudes[n] = &voices[n]->ampEnvelope;
+
+    SynthEnvelope::fillLanes (amplitudes, numVoices, count, g.envelope);
 
     // The velocity is smoothed sample by sample; the octave sine reads it at every sample.
     auto velocity = g.velocity;
@@ -575,44 +636,18 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     g.velocity = velocity;
 
-    // The first oscillator joins them in the filter pass.
-    if (r.osc2Mix > 0.0001f)
-        addOscillator (r.osc2Wave, g.sum, g.phase2, g.dt2, g.ratio, g.inverse2, g.inverseRatio, r.osc2PulseWidth,
-                       r.osc2Mix * k.osc2Boost, count);
-
-    if (r.subSineMix > 0.0001f)
-        addWave<0> (g.sum, g.phaseSub, g.dtSub, g.ratio, g.inverse1, g.inverseRatio, 0.0f, r.subSineMix, count);
-
-    const Floats quiet = Floats {} + 0.0001f;
-    // Once every lane's octave has died away the loop would only add zeros.
-    const auto octaveSounding = g.octaveLevel > quiet;
+    OtherOscillators others;
+    others.osc2Width = r.osc2PulseWidth;
+    others.osc2Gain = r.osc2Mix * k.osc2Boost;
+    others.sub = r.subSineMix > 0.0001f;
+    others.subGain = r.subSineMix;
+    // Once every lane's octave has died away the pass would only add zeros.
+    const auto octaveSounding = g.octaveLevel > (Floats {} + 0.0001f);
     const decltype (octaveSounding) silent {};
-
-    if (r.attackOctaveMix > 0.0001f && std::memcmp (&octaveSounding, &silent, sizeof (silent)) != 0)
-    {
-        auto level = g.octaveLevel;
-        auto phase = g.phaseOctave;
-        auto dt = g.dtOctave;
-        const auto decay = c.attackOctaveDecay;
-        const auto mix = r.attackOctaveMix;
-        const Floats zero {};
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto sounding = level > quiet;
-            Floats sine;
-            waveLanes<0> (phase, dt, zero, 0.0f, sine);
-            g.sum[i] += sounding ? mix * level * g.velocities[i] * sine : zero;
-            auto advanced = phase;
-            advance (advanced, dt);
-            select (sounding, advanced, phase, phase);
-            level = sounding ? level * decay : level;
-            dt *= g.ratio;
-        }
-
-        g.octaveLevel = level;
-        g.phaseOctave = phase;
-    }
+    others.octave = r.attackOctaveMix > 0.0001f && std::memcmp (&octaveSounding, &silent, sizeof (silent)) != 0;
+    others.octaveMix = r.attackOctaveMix;
+    others.octaveDecay = c.attackOctaveDecay;
+    const auto wave2 = r.osc2Mix > 0.0001f ? r.osc2Wave : -1;
 
     // The ladders, then the amplitude stage, sample by sample in the lanes.
     SynthLadder* filters[lanes];
@@ -625,13 +660,16 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
 
     Floats toLeft[subBlock], toRight[subBlock];
 
+    const auto choke = k.chokeFactor;
+    const auto width = r.osc1PulseWidth, gain = r.osc1Mix;
+
     switch (r.osc1Wave)
     {
-        case 0: filterPass<0> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 1: filterPass<1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 2: filterPass<2> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        case 3: filterPass<3> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
-        default: filterPass<-1> (g, ladders, k.chokeFactor, r.osc1PulseWidth, r.osc1Mix, count, toLeft, toRight); break;
+        case 0: filterPassWith<0> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 1: filterPassWith<1> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 2: filterPassWith<2> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        case 3: filterPassWith<3> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
+        default: filterPassWith<-1> (wave2, g, ladders, others, choke, width, gain, count, toLeft, toRight); break;
     }
 
     // Each sample's voices summed into the chunk, eight samples at a time where the run allows.

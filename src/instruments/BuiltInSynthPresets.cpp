@@ -6,14 +6,15 @@ namespace
 {
 using Record = BuiltInSynthPresetRecord;
 
-// A table column: a float field or a byte field of the record.
+// A table column: a float field or a byte field of the record. The column lists are built at compile
+// time, so a preset read during another file's static initialisation finds them filled.
 struct Column
 {
     float Record::*number = nullptr;
     juce::uint8 Record::*flag = nullptr;
 
-    Column (float Record::*f) : number (f) {}
-    Column (juce::uint8 Record::*b) : flag (b) {}
+    constexpr Column (float Record::*f) : number (f) {}
+    constexpr Column (juce::uint8 Record::*b) : flag (b) {}
 
     void set (Record& r, float value) const
     {
@@ -61,7 +62,7 @@ const Identity identities[builtInSynthPresetCount] = {
     { "studio:airy_flute_washint", "Airy Flute / Washint", "Lead", "synth_lead", 4, { 0.56f, 0.42f, 0.2f, 0.4f, 0.42f, 0.24f, 0.62f, 0.34f } },
 };
 
-const Column performanceColumns[] = { &Record::monophonic, &Record::glideAlways, &Record::glideMs, &Record::ampAttackSec, &Record::ampDecaySec, &Record::ampSustain, &Record::ampReleaseSec, &Record::stereoSpread, &Record::outputDrive, &Record::outputLevel };
+constexpr Column performanceColumns[] = { &Record::monophonic, &Record::glideAlways, &Record::glideMs, &Record::ampAttackSec, &Record::ampDecaySec, &Record::ampSustain, &Record::ampReleaseSec, &Record::stereoSpread, &Record::outputDrive, &Record::outputLevel };
 const float performance[][11] = {
     { 0, 1, 1, 65, 0.012f, 0.16f, 0.88f, 0.18f, 0, 1.08f, 0.38f },
     { 1, 1, 1, 32, 0.003f, 0.22f, 0.84f, 0.11f, 0, 1.12f, 0.3f },
@@ -89,7 +90,7 @@ const float performance[][11] = {
     { 23, 1, 0, 28, 0.105f, 0.22f, 0.85f, 0.24f, 0.22f, 1.1f, 1.25f },
 };
 
-const Column vibratoColumns[] = { &Record::lfoRateHz, &Record::vibratoDelaySec, &Record::vibratoFadeSec, &Record::lfoDepth, &Record::wheelVibratoDepth, &Record::analogDriftCents };
+constexpr Column vibratoColumns[] = { &Record::lfoRateHz, &Record::vibratoDelaySec, &Record::vibratoFadeSec, &Record::lfoDepth, &Record::wheelVibratoDepth, &Record::analogDriftCents };
 const float vibrato[][7] = {
     { 0, 5.3f, 0.22f, 0.24f, 0.18f, 0.55f, 2 },
     { 1, 4.8f, 0.45f, 0.3f, 0, 0.25f, 1.5f },
@@ -117,7 +118,7 @@ const float vibrato[][7] = {
     { 23, 4.9f, 0.26f, 0.28f, 0.14f, 0.48f, 2.4f },
 };
 
-const Column toneAndChorusColumns[] = { &Record::toneEqHz, &Record::toneEqGainDb, &Record::toneEqQ, &Record::chorusMix, &Record::chorusRateHz, &Record::chorusDepth, &Record::chorusCentreDelayMs, &Record::chorusFeedback };
+constexpr Column toneAndChorusColumns[] = { &Record::toneEqHz, &Record::toneEqGainDb, &Record::toneEqQ, &Record::chorusMix, &Record::chorusRateHz, &Record::chorusDepth, &Record::chorusCentreDelayMs, &Record::chorusFeedback };
 const float toneAndChorus[][9] = {
     { 0, 0, 0, 1, 0.22f, 0.55f, 0.22f, 8.5f, 0.08f },
     { 1, 0, 0, 1, 0, 0.5f, 0.15f, 7, 0 },
@@ -145,7 +146,7 @@ const float toneAndChorus[][9] = {
     { 23, 0, 0, 0, 0.24f, 0.48f, 0.26f, 9.2f, 0.08f },
 };
 
-const Column oscillatorsColumns[] = { &Record::osc1Wave, &Record::osc1Mix, &Record::osc1PulseWidth, &Record::osc1DetuneCents, &Record::osc2Wave, &Record::osc2Mix, &Record::osc2PulseWidth, &Record::osc2DetuneCents, &Record::osc2SemitoneOffset, &Record::subSineMix, &Record::attackOctaveMix, &Record::attackOctaveDecaySec, &Record::pitchDropSemitones, &Record::pitchDropDecaySec };
+constexpr Column oscillatorsColumns[] = { &Record::osc1Wave, &Record::osc1Mix, &Record::osc1PulseWidth, &Record::osc1DetuneCents, &Record::osc2Wave, &Record::osc2Mix, &Record::osc2PulseWidth, &Record::osc2DetuneCents, &Record::osc2SemitoneOffset, &Record::subSineMix, &Record::attackOctaveMix, &Record::attackOctaveDecaySec, &Record::pitchDropSemitones, &Record::pitchDropDecaySec };
 const float oscillators[][15] = {
     { 0, 0, 0.72f, 0.5f, 0, 1, 0.28f, 0.5f, 2.5f, 0, 0, 0, 0.06f, 0, 0.015f },
     { 1, 2, 0.64f, 0.5f, 0, 1, 0.16f, 0.5f, -2, 0, 0.6f, 0, 0.05f, 0, 0.015f },
@@ -162,7 +163,7 @@ const float oscillators[][15] = {
     { 23, 1, 0.62f, 0.5f, -2, 2, 0.4f, 0.5f, 2, 0, 0, 0, 0, 0, 0.015f },
 };
 
-const Column filterColumns[] = { &Record::filterCutoffHz, &Record::filterResonance, &Record::filterDrive, &Record::filterEnvDepthHz, &Record::filterKeyTrack, &Record::velToFilter, &Record::driftCutoffHz };
+constexpr Column filterColumns[] = { &Record::filterCutoffHz, &Record::filterResonance, &Record::filterDrive, &Record::filterEnvDepthHz, &Record::filterKeyTrack, &Record::velToFilter, &Record::driftCutoffHz };
 const float filter[][8] = {
     { 0, 3400, 0.15f, 1.12f, 450, 0.55f, 0.25f, 20 },
     { 1, 420, 0.32f, 1.15f, 1600, 0.35f, 0.45f, 12 },
@@ -180,7 +181,7 @@ const float filter[][8] = {
     { 13, 11000, 0.14f, 1.08f, 0, 0, 0, 0 },
 };
 
-const Column filterEnvelopeColumns[] = { &Record::filterAttackSec, &Record::filterDecaySec, &Record::filterSustain, &Record::filterReleaseSec };
+constexpr Column filterEnvelopeColumns[] = { &Record::filterAttackSec, &Record::filterDecaySec, &Record::filterSustain, &Record::filterReleaseSec };
 const float filterEnvelope[][5] = {
     { 0, 0.025f, 0.22f, 0.65f, 0.2f },
     { 1, 0.003f, 0.18f, 0.16f, 0.13f },
@@ -197,7 +198,7 @@ const float filterEnvelope[][5] = {
     { 23, 0.12f, 0.3f, 0.72f, 0.22f },
 };
 
-const Column fmColumns[] = { &Record::fmMod1Ratio, &Record::fmMod1Index, &Record::fmMod1VelIndex, &Record::fmMod1DecaySec, &Record::fmFeedback, &Record::fmMod2Ratio, &Record::fmMod2Index, &Record::fmMod2VelIndex, &Record::fmMod2DecaySec, &Record::fmCarrier2Level, &Record::fmTineMix, &Record::fmTremRateHz, &Record::fmTremDepth, &Record::fmStereoTremolo, &Record::fmDamperThump, &Record::fmBarkMix };
+constexpr Column fmColumns[] = { &Record::fmMod1Ratio, &Record::fmMod1Index, &Record::fmMod1VelIndex, &Record::fmMod1DecaySec, &Record::fmFeedback, &Record::fmMod2Ratio, &Record::fmMod2Index, &Record::fmMod2VelIndex, &Record::fmMod2DecaySec, &Record::fmCarrier2Level, &Record::fmTineMix, &Record::fmTremRateHz, &Record::fmTremDepth, &Record::fmStereoTremolo, &Record::fmDamperThump, &Record::fmBarkMix };
 const float fm[][17] = {
     { 9, 1, 0.12f, 1.95f, 0.9f, 0.1f, 7.47f, 0.05f, 2.65f, 0.038f, 0.52f, 0.78f, 4.2f, 0.22f, 1, 0, 0.22f },
     { 10, 2, 0.04f, 2.85f, 0.26f, 0.34f, 7.47f, 0.04f, 3.05f, 0.036f, 0.52f, 0.48f, 5.8f, 0.24f, 0, 0, 0.28f },
@@ -206,7 +207,7 @@ const float fm[][17] = {
     { 13, 3.5f, 0.25f, 2.1f, 0.52f, 0.08f, 7.47f, 0.12f, 2.5f, 0.052f, 0.48f, 0.62f, 3.8f, 0.1f, 1, 0, 0 },
 };
 
-const Column waveguideColumns[] = { &Record::wgDampingS, &Record::wgT60Sec, &Record::wgReleaseT60Sec, &Record::wgPickPos, &Record::wgBody1Hz, &Record::wgBody1Db, &Record::wgBody1Q, &Record::wgBody2Hz, &Record::wgBody2Db, &Record::wgBody2Q, &Record::wgBuzzMix };
+constexpr Column waveguideColumns[] = { &Record::wgDampingS, &Record::wgT60Sec, &Record::wgReleaseT60Sec, &Record::wgPickPos, &Record::wgBody1Hz, &Record::wgBody1Db, &Record::wgBody1Q, &Record::wgBody2Hz, &Record::wgBody2Db, &Record::wgBody2Q, &Record::wgBuzzMix };
 const float waveguide[][12] = {
     { 14, 0.28f, 2.6f, 0.12f, 0.16f, 98, 4.5f, 2.6f, 245, 3.2f, 3, 0 },
     { 15, 0.36f, 2.2f, 0.11f, 0.25f, 72, 5, 2.4f, 195, 3, 2.8f, 0.03f },
@@ -214,7 +215,7 @@ const float waveguide[][12] = {
     { 17, 0.22f, 3.4f, 0.2f, 0.33f, 130, 3.5f, 2.2f, 310, 2.8f, 2.6f, 0 },
 };
 
-const Column formantsColumns[] = { &Record::formantF1Hz, &Record::formantF2Hz, &Record::formantF3Hz, &Record::formantQ, &Record::formantQ2, &Record::formantQ3, &Record::formantGain1, &Record::formantGain2, &Record::formantGain3, &Record::formantBodyMix, &Record::formantBreathMix, &Record::breathFilterHz, &Record::formantEnvShift };
+constexpr Column formantsColumns[] = { &Record::formantF1Hz, &Record::formantF2Hz, &Record::formantF3Hz, &Record::formantQ, &Record::formantQ2, &Record::formantQ3, &Record::formantGain1, &Record::formantGain2, &Record::formantGain3, &Record::formantBodyMix, &Record::formantBreathMix, &Record::breathFilterHz, &Record::formantEnvShift };
 const float formants[][14] = {
     { 20, 280, 880, 2450, 4.8f, 5.4f, 5.8f, 1, 0.9f, 0.72f, 0.08f, 0.08f, 2200, 0.16f },
     { 21, 350, 1180, 2750, 4.5f, 5.2f, 5.6f, 1, 0.96f, 0.8f, 0.07f, 0.06f, 1900, 0.22f },

@@ -1,5 +1,5 @@
 #include "instruments/BuiltInSynthMasterChain.h"
-#include "instruments/SynthEnvelopeLanes.h"
+#include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
 #include "instruments/SynthLaneTranspose.h"
 #include "instruments/SynthChunkConstantsMemo.h"
@@ -642,35 +642,6 @@ ORVANE_SYNTH_LOOP void renderGroup (SynthVoice* const* voices, int numVoices, co
     }
 }
 
-/** Steps each voice's filter envelope on by count samples and gives the mean of what it gave, as a
-    sum in sample order divided by count, as filterEnvelopeMeans does, eight voices side by side. */
-ORVANE_SYNTH_LOOP void filterEnvelopeMeansInLanes (SynthVoice* const* voices, int numVoices, int count,
-                                                   float* means) noexcept
-{
-    for (int first = 0; first < numVoices; first += lanes)
-    {
-        const auto group = juce::jmin (lanes, numVoices - first);
-        SynthEnvelope* envelopes[lanes];
-
-        for (int n = 0; n < group; ++n)
-            envelopes[n] = &voices[first + n]->filterEnvelope;
-
-        alignas (32) float values[maxChunk][lanes];
-        SynthEnvelope::fillLanes (envelopes, group, count, values);
-        Floats sums {};
-
-        for (int i = 0; i < count; ++i)
-        {
-            Floats v;
-            std::memcpy (&v, values[i], sizeof (v));
-            sums += v;
-        }
-
-        for (int n = 0; n < group; ++n)
-            means[first + n] = sums[n] / (float) count;
-    }
-}
-
 ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c)
 {
     ChunkConstants unkept;
@@ -682,7 +653,7 @@ ORVANE_SYNTH_LOOP void renderVoices (SynthVoice* const* voices, int numVoices, c
     drawNoiseRuns (*c.noise, numVoices, c.numSamples, noise);
 
     float envelopes[maxVoices];
-    filterEnvelopeMeansInLanes (voices, numVoices, c.numSamples, envelopes);
+    filterEnvelopeMeans<maxChunk> (voices, numVoices, c.numSamples, envelopes);
 
     for (int n = 0; n < numVoices; ++n)
         drifts[n] = setUpVoice (*voices[n], c, k, envelopes[n]);

@@ -1,37 +1,43 @@
 #pragma once
 
 #include "instruments/BuiltInSynthVoice.h"
+#include "instruments/SynthEnvelopeLanes.h"
+
+#include <cstring>
 
 namespace hxv
 {
-/** Steps each voice's filter envelope on by count samples (at most maxCount) and gives the mean of
-    what it gave, as a sum in sample order divided by count. Each sum is a chain of adds; the voices'
-    chains step side by side, so they overlap instead of running one after another. */
-template <int maxCount, int maxVoices>
+/** Steps each voice's filter envelope on by count samples (at most maxCount, at most 64) and gives the
+    mean of what it gave, as a sum in sample order divided by count. Eight voices' envelopes and sums
+    step side by side, so their chains overlap instead of running one after another. */
+template <int maxCount>
 ORVANE_SYNTH_LOOP void filterEnvelopeMeans (SynthVoice* const* voices, int numVoices, int count, float* means) noexcept
 {
-    alignas (32) float values[maxCount][maxVoices];
+    static_assert (maxCount <= 64);
+    using Lanes = float __attribute__ ((vector_size (32)));
+    constexpr int width = 8;
 
-    for (int n = 0; n < numVoices; ++n)
+    for (int first = 0; first < numVoices; first += width)
     {
-        float run[maxCount];
-        voices[n]->filterEnvelope.fill (run, count);
+        const auto group = juce::jmin (width, numVoices - first);
+        SynthEnvelope* envelopes[width];
+
+        for (int n = 0; n < group; ++n)
+            envelopes[n] = &voices[first + n]->filterEnvelope;
+
+        alignas (32) float values[maxCount][width];
+        SynthEnvelope::fillLanes (envelopes, group, count, values);
+        Lanes sums {};
 
         for (int i = 0; i < count; ++i)
-            values[i][n] = run[i];
+        {
+            Lanes v;
+            std::memcpy (&v, values[i], sizeof (v));
+            sums += v;
+        }
+
+        for (int n = 0; n < group; ++n)
+            means[first + n] = sums[n] / (float) count;
     }
-
-    for (int i = 0; i < count; ++i)
-        for (int n = numVoices; n < maxVoices; ++n)
-            values[i][n] = 0.0f;
-
-    float sums[maxVoices] {};
-
-    for (int i = 0; i < count; ++i)
-        for (int n = 0; n < maxVoices; ++n)
-            sums[n] += values[i][n];
-
-    for (int n = 0; n < numVoices; ++n)
-        means[n] = sums[n] / (float) count;
 }
 } // namespace hxv

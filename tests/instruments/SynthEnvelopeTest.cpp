@@ -1,4 +1,4 @@
-#include "instruments/SynthEnvelopeLanes.h"
+#include "instruments/SynthEnvelopeMeans.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +170,61 @@ TEST (SynthEnvelope, EnvelopesInLanesGiveTheValuesOfTheirOwnFills)
                     {
                         ASSERT_EQ (inLanes[n].isActive(), filled[n].isActive()) << cases[n].name << " at " << first;
                     }
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0);
+        }
+}
+
+// The voice loops take each voice's filter envelope mean over a run, eight voices side by side: the
+// means must be the sums in sample order of each envelope filled alone, for more voices than lanes too.
+TEST (SynthEnvelope, FilterEnvelopeMeansInLanesAreEachEnvelopesOwnMean)
+{
+    constexpr int length = 9000, numCases = (int) std::size (cases);
+
+    for (const int numVoices : { 3, numCases, 12 })
+        for (const auto run : { 1, 5, 16 })
+        {
+            SCOPED_TRACE (juce::String (numVoices) + " voices in runs of " + juce::String (run));
+            std::vector<hxv::SynthVoice> together ((size_t) numVoices);
+            std::vector<hxv::SynthEnvelope> alone ((size_t) numVoices);
+            std::vector<hxv::SynthVoice*> voices;
+            std::vector<size_t> next ((size_t) numVoices);
+            int mismatches = 0;
+
+            for (int n = 0; n < numVoices; ++n)
+            {
+                for (auto* e : { &together[(size_t) n].filterEnvelope, &alone[(size_t) n] })
+                {
+                    e->setSampleRate (48000.0);
+                    e->setParameters (cases[n % numCases].start);
+                }
+
+                voices.push_back (&together[(size_t) n]);
+            }
+
+            for (int first = 0; first < length; first += run)
+            {
+                for (int n = 0; n < numVoices; ++n)
+                    for (const auto& events = cases[n % numCases].events;
+                         next[(size_t) n] < events.size() && events[next[(size_t) n]].at <= first; ++next[(size_t) n])
+                        for (auto* e : { &together[(size_t) n].filterEnvelope, &alone[(size_t) n] })
+                            apply (*e, events[next[(size_t) n]]);
+
+                float means[16];
+                hxv::filterEnvelopeMeans<16> (voices.data(), numVoices, run, means);
+
+                for (int n = 0; n < numVoices; ++n)
+                {
+                    float values[16], sum = 0.0f;
+                    alone[(size_t) n].fill (values, run);
+
+                    for (int i = 0; i < run; ++i)
+                        sum += values[i];
+
+                    const auto expected = sum / (float) run;
+                    mismatches += std::memcmp (&means[n], &expected, sizeof (float)) != 0;
                 }
             }
 

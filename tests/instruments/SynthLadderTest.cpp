@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -184,4 +185,66 @@ TEST (SynthLadder, LaneSaturationFollowsTanh)
     hxv::synthlanes::saturate (bad);
     EXPECT_TRUE (std::isfinite (bad[3]));
     EXPECT_EQ (bad[0], 0.0f);
+}
+
+// The voice loops set their cutoffs side by side: the lanes' exponential and cutoffs must give the
+// one-filter forms' bits, for every lane, across the exponential's range and past its limits.
+TEST (SynthLadder, LaneCutoffsGiveTheOneFilterFormsBits)
+{
+    constexpr int width = hxv::synthlanes::width;
+    const float starts[] = { -130.0f, -120.0f, -7.3f, -1.0f / 64.0f, -1.0e-6f, 0.0f, 1.0e-6f, 0.99f, 5.5f, 119.99f, 121.0f };
+    auto bitsOf = [] (float x)
+    {
+        juce::uint32 b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    for (const auto start : starts)
+        for (const auto spacing : { 0.0f, 1.0f / 128.0f, 0.37f })
+        {
+            SCOPED_TRACE (juce::String (start) + " by " + juce::String (spacing));
+            hxv::synthlanes::Floats x;
+            for (int k = 0; k < width; ++k)
+                x[k] = start + spacing * (float) k;
+            const auto input = x;
+            hxv::synthlanes::exp2Fast (x);
+
+            for (int k = 0; k < width; ++k)
+                EXPECT_EQ (bitsOf (x[k]), bitsOf (hxv::synthdsp::exp2Fast (input[k]))) << "lane " << k;
+        }
+
+    // Filters set one by one and side by side ring alike, through new cutoffs and repeated ones.
+    for (int numFilters = 1; numFilters <= width; ++numFilters)
+    {
+        SCOPED_TRACE (juce::String (numFilters) + " filters");
+        std::vector<hxv::SynthLadder> alone ((size_t) numFilters), grouped ((size_t) numFilters);
+        hxv::SynthLadder* filters[width];
+
+        for (int k = 0; k < numFilters; ++k)
+        {
+            alone[(size_t) k].prepare (k % 2 == 0 ? 48000.0 : 44100.0);
+            grouped[(size_t) k].prepare (k % 2 == 0 ? 48000.0 : 44100.0);
+            filters[k] = &grouped[(size_t) k];
+        }
+
+        for (int block = 0; block < 40; ++block)
+        {
+            hxv::synthlanes::Floats hz {};
+            for (int k = 0; k < numFilters; ++k)
+            {
+                hz[k] = block % 4 == 3 ? 700.0f : 60.0f + (float) (((block + 3 * k) * 37) % 90) * 170.0f;
+                hxv::SynthLadder::EightLanes::setCutoff (alone[(size_t) k], hz[k]);
+            }
+            hxv::SynthLadder::EightLanes::setCutoffs (filters, numFilters, hz);
+
+            for (int i = 0; i < 16; ++i)
+                for (int k = 0; k < numFilters; ++k)
+                {
+                    const auto in = (float) ((i * 7 + k) % 11) / 11.0f - 0.4f;
+                    ASSERT_EQ (bitsOf (grouped[(size_t) k].tick (in)), bitsOf (alone[(size_t) k].tick (in)))
+                        << "block " << block << ", filter " << k;
+                }
+        }
+    }
 }

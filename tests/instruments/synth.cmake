@@ -2,6 +2,7 @@ orvane_tests(
     SynthTestSupport.cpp
     BuiltInSynthParamsTest.cpp
     BuiltInSynthPresetChoiceTest.cpp
+    BuiltInSynthPresetsTest.cpp
     BuiltInSynthMasterChainTest.cpp
     BuiltInSynthDspTest.cpp
     BuiltInSynthTest.cpp
