@@ -52,14 +52,17 @@ struct VoiceChunk
     NoteRamp ramp;
 };
 
-/** The per-sample values of one voice's sub-block that its later passes read. The phases are kept
-    as fractions of a cycle (-0.5..0.5): the sines then run in single precision. */
+/** The per-sample values of one voice's sub-block that its later passes read, and the figures from
+    which the voices' lanes work out the rest. The phases are kept as fractions of a cycle (-0.5..0.5):
+    the sines then run in single precision. */
 struct VoiceRun
 {
     alignas (32) double hz[subBlock];
     alignas (32) float phase1[subBlock], mod1Phase[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
-    alignas (32) float index1[subBlock], index2[subBlock], mod2Env[subBlock], bark[subBlock], out1[subBlock];
-    alignas (32) float signal[subBlock], envelope[subBlock]; // into the tone filter, and the amplitude envelope
+    alignas (32) float index2[subBlock], mod2Env[subBlock];
+    alignas (32) float rest[subBlock], envelope[subBlock]; // all but carrier 1, and the amplitude envelope
+    float index1Scale, mod1Env, fade1, fade1Step; // modulator 1's index at sample i, from its envelope
+    float targetVelocity, velocityOffset;         // the smoothed velocity, for the bark
 };
 
 /** What stays fixed over one chunk for every FM-Tine voice. */
@@ -209,7 +212,6 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     const auto& ramp = chunk.ramp;
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) float mod1Env[subBlock];
     double endHz;
 
     {
@@ -229,18 +231,19 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
         endHz = count < subBlock ? run.hz[count] : hz[0];
         const auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
 
+        // Modulator 1's envelope is taken in the voices' lanes, from its value here.
+        run.mod1Env = envelope1;
+
         for (int i = 0; i < subBlock; i += laneCount)
         {
-            Floats powers1, powers2;
-            std::memcpy (&powers1, k.mod1Powers + i, sizeof (powers1));
+            Floats powers2;
             std::memcpy (&powers2, k.mod2Powers + i, sizeof (powers2));
-            const auto levels1 = envelope1 * powers1, levels2 = envelope2 * powers2;
-            std::memcpy (mod1Env + i, &levels1, sizeof (levels1));
+            const auto levels2 = envelope2 * powers2;
             std::memcpy (run.mod2Env + i, &levels2, sizeof (levels2));
         }
 
         for (int i = count; i < subBlock; ++i)
-            mod1Env[i] = run.mod2Env[i] = 0.0f;
+            run.mod2Env[i] = 0.0f;
 
         v.mod1Env = envelope1 * k.mod1Powers[count];
         v.mod2Env = envelope2 * k.mod2Powers[count];
@@ -248,7 +251,7 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
     alignas (32) float ratios2[subBlock];
-    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
+    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio;
     const auto index1Scale = chunk.index1Base * k.g, index2Scale = chunk.index2Base * k.g;
     const auto highRatio = mod2Ratio > 7.0f;
 
@@ -289,6 +292,9 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
         const auto ratio2First = ratios2[0], ratio2Last = ratios2[count - 1];
         const auto fade2 = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
         const auto fade2Step = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2) / (float) count;
+        run.index1Scale = index1Scale;
+        run.fade1 = fade1;
+        run.fade1Step = fade1Step;
 
         if (ratio2First == ratio2Last)
         {
@@ -297,13 +303,10 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
             for (int i = 0; i < subBlock; i += laneCount)
             {
-                Floats envelope1, envelope2;
-                std::memcpy (&envelope1, mod1Env + i, sizeof (envelope1));
+                Floats envelope2;
                 std::memcpy (&envelope2, run.mod2Env + i, sizeof (envelope2));
                 const auto at = steps + (float) i;
-                const auto index1 = index1Scale * envelope1 * (fade1 + fade1Step * at);
                 const auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
-                std::memcpy (run.index1 + i, &index1, sizeof (index1));
                 std::memcpy (run.index2 + i, &index2, sizeof (index2));
             }
         }
@@ -313,7 +316,6 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
             for (int i = 0; i < subBlock; ++i)
             {
                 const auto hz = (float) run.hz[i];
-                run.index1[i] = index1Scale * mod1Env[i] * (fade1 + fade1Step * (float) i);
                 run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratios2[i] * hz, hz, k.inverseLimit2);
             }
         }
@@ -353,69 +355,11 @@ ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c,
 
     const auto targetVelocity = v.targetVelocity;
     const auto velocityOffset = v.velocity - targetVelocity;
-
-    for (int i = 0; i < padded; ++i)
-        run.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
-
+    run.targetVelocity = targetVelocity;
+    run.velocityOffset = velocityOffset;
     v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
 
     advanceVoiceClock (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
-}
-
-/** Modulator 1 with its feedback for every voice, the voices side by side in lanes: the feedback is
-    each voice's one link from sample to sample. */
-ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
-{
-    using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float phases[subBlock][voiceLanes], outs[subBlock][voiceLanes];
-    alignas (32) float last[voiceLanes] {}, beforeLast[voiceLanes] {};
-    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
-
-    // The lanes past the last voice run on zeros.
-    for (int i = 0; i < count; ++i)
-        for (int n = numVoices; n < lanesUsed; ++n)
-            phases[i][n] = 0.0f;
-
-    for (int n = 0; n < numVoices; ++n)
-    {
-        last[n] = voices[n]->mod1Last;
-        beforeLast[n] = voices[n]->mod1BeforeLast;
-
-        for (int i = 0; i < count; ++i)
-            phases[i][n] = runs[n].mod1Phase[i];
-    }
-
-    const auto scale = 0.5f * k.feedback * inverseTwoPi;
-
-    for (int group = 0; group < numVoices; group += laneCount)
-    {
-        Lanes previous, beforePrevious;
-        std::memcpy (&previous, last + group, sizeof (previous));
-        std::memcpy (&beforePrevious, beforeLast + group, sizeof (beforePrevious));
-
-        for (int i = 0; i < count; ++i)
-        {
-            Lanes phase;
-            std::memcpy (&phase, phases[i] + group, sizeof (phase));
-            auto out = phase + (previous + beforePrevious) * scale;
-            synthdsp::sin2PiInPlace (out);
-            beforePrevious = previous;
-            previous = out;
-            std::memcpy (outs[i] + group, &out, sizeof (out));
-        }
-
-        std::memcpy (last + group, &previous, sizeof (previous));
-        std::memcpy (beforeLast + group, &beforePrevious, sizeof (beforePrevious));
-    }
-
-    for (int n = 0; n < numVoices; ++n)
-    {
-        voices[n]->mod1Last = last[n];
-        voices[n]->mod1BeforeLast = beforeLast[n];
-
-        for (int i = 0; i < subBlock; ++i)
-            runs[n].out1[i] = i < count ? outs[i][n] : 0.0f;
-    }
 }
 
 /** The two bell partials of a sub-block in which they start or stop: their phases step only while
@@ -496,18 +440,16 @@ ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, c
         rest[i] += sum[i] * run.mod2Env[i] * chunk.bellScale;
 }
 
-/** The carriers, bells, thump and bark of one voice's sub-block, and its amplitude envelope. */
-ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
-                                          VoiceRun& run, int start, int count)
+/** Everything of one voice's sub-block but carrier 1, which waits on modulator 1's feedback: the
+    tone bar, the bells and the thump, over the padded sub-block, and the amplitude envelope. */
+ORVANE_SYNTH_LOOP void renderVoiceRest (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
+                                        VoiceRun& run, int start, int count)
 {
     const auto& r = *c.record;
     const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) float carrier1[subBlock], rest[subBlock], sines[subBlock], phases[subBlock];
+    alignas (32) float sines[subBlock], phases[subBlock];
+    auto* rest = run.rest;
 
-    for (int i = 0; i < padded; ++i)
-        phases[i] = run.phase1[i] + run.out1[i] * run.index1[i] * inverseTwoPi;
-
-    synthdsp::sin2PiOf (phases, carrier1, padded);
     synthdsp::sin2PiOf (run.mod2Phase, sines, padded);
 
     for (int i = 0; i < padded; ++i)
@@ -516,7 +458,7 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
     synthdsp::sin2PiOf (phases, sines, padded);
     const auto carrier2Level = r.fmCarrier2Level;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < padded; ++i)
         rest[i] = sines[i] * carrier2Level * (0.65f * run.mod2Env[i] + 0.35f);
 
     if (r.fmTineMix > 0.001f && run.mod2Env[0] > 0.0001f)
@@ -537,69 +479,150 @@ ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext
         for (int i = 0; i < count; ++i)
             rest[i] += chunk.thump[start + i];
 
-    if (r.fmBarkMix > 0.001f)
+    v.ampEnvelope.fill (run.envelope, count);
+
+    for (int i = count; i < padded; ++i)
+        run.envelope[i] = 0.0f;
+}
+
+using Lanes = synthdsp::FloatLanes8;
+
+alignas (32) constexpr float silentRow[subBlock] {};
+
+/** Eight samples from each of eight rows, turned so that out[j] holds sample j of every row. */
+ORVANE_SYNTH_LOOP void turnEight (const float* const* rows, int offset, Lanes* out) noexcept
+{
+    Lanes r[laneCount];
+
+    for (int n = 0; n < laneCount; ++n)
+        std::memcpy (&r[n], rows[n] + offset, sizeof (Lanes));
+
+    const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    // Samples 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3 (u0..u3) and of rows 4..7 (u4..u7).
+    const auto u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[0] = __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[1] = __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[2] = __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[3] = __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[4] = __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[5] = __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[6] = __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+/** Eight voices' sub-block side by side, sample by sample, for the loop that carries each voice's
+    feedback and tone filter: what it reads, turned from the voices' runs or worked out in lanes. */
+struct VoiceLanes
+{
+    Lanes mod1Phase[subBlock], phase1[subBlock], index1[subBlock], bark[subBlock];
+    Lanes rest[subBlock], envelope[subBlock];
+};
+
+/** The lanes of voices first..first + 7 (those past numVoices run on zeros, and so stay silent). */
+ORVANE_SYNTH_LOOP void turnRuns (const VoiceRun* runs, int first, int numVoices, const ChunkConstants& k, float barkMix,
+                                 bool barking, int count, VoiceLanes& out)
+{
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+    const float* mod1Phases[laneCount];
+    const float* phases1[laneCount];
+    const float* rests[laneCount];
+    const float* envelopes[laneCount];
+    Lanes index1Scale {}, mod1Env {}, fade1 {}, fade1Step {}, targetVelocity {}, velocityOffset {};
+
+    for (int lane = 0; lane < laneCount; ++lane)
     {
-        // Four samples at a time, over the padded sub-block (its tail lanes are dropped later).
-        for (int i = 0; i < padded; i += 4)
+        const auto n = first + lane;
+        const auto sounding = n < numVoices;
+        mod1Phases[lane] = sounding ? runs[n].mod1Phase : silentRow;
+        phases1[lane] = sounding ? runs[n].phase1 : silentRow;
+        rests[lane] = sounding ? runs[n].rest : silentRow;
+        envelopes[lane] = sounding ? runs[n].envelope : silentRow;
+
+        if (sounding)
         {
-            synthdsp::FloatLanes x1, b;
-            std::memcpy (&x1, carrier1 + i, sizeof (x1));
-            std::memcpy (&b, run.bark + i, sizeof (b));
-            const auto out = synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b;
-            std::memcpy (carrier1 + i, &out, sizeof (out));
+            const auto& run = runs[n];
+            index1Scale[lane] = run.index1Scale;
+            mod1Env[lane] = run.mod1Env;
+            fade1[lane] = run.fade1;
+            fade1Step[lane] = run.fade1Step;
+            targetVelocity[lane] = run.targetVelocity;
+            velocityOffset[lane] = run.velocityOffset;
         }
     }
 
-    v.ampEnvelope.fill (run.envelope, count);
-
-    for (int i = 0; i < count; ++i)
-        run.signal[i] = carrier1[i] + rest[i];
-}
-
-/** The tone filter, envelope, gain, choke and pan of every voice's sub-block, the voices side by side
-    in lanes (the filter is each voice's link from sample to sample), summed into the chunk buffers. */
-ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
-                                     const VoiceChunk* chunks, const VoiceRun* runs, int start, int count)
-{
-    using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes];
-    synthdsp::SvfLanes tones[voiceLanes / laneCount];
-    alignas (32) float chokes[voiceLanes], chokeFactors[voiceLanes], gains[voiceLanes];
-    alignas (32) float pansLeft[voiceLanes], pansRight[voiceLanes];
-    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
-
-    // The lanes past the last voice run silent.
-    for (int n = numVoices; n < lanesUsed; ++n)
+    for (int i = 0; i < padded; i += laneCount)
     {
-        for (int i = 0; i < count; ++i)
-            signals[i][n] = envelopes[i][n] = 0.0f;
-
-        chokes[n] = chokeFactors[n] = gains[n] = 0.0f;
-        pansLeft[n] = pansRight[n] = 0.0f;
+        turnEight (mod1Phases, i, out.mod1Phase + i);
+        turnEight (phases1, i, out.phase1 + i);
+        turnEight (rests, i, out.rest + i);
+        turnEight (envelopes, i, out.envelope + i);
     }
 
+    // Modulator 1's envelope and its fade near the Nyquist limit, and the smoothed velocity, sample
+    // by sample.
+    for (int i = 0; i < count; ++i)
+        out.index1[i] = index1Scale * (mod1Env * k.mod1Powers[i]) * (fade1 + fade1Step * (float) i);
+
+    if (barking)
+        for (int i = 0; i < count; ++i)
+            out.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
+}
+
+/** The bark drive of carrier 1 in eight lanes, in place, four at a time like the drive's own lanes. */
+ORVANE_SYNTH_LOOP void driveBark (Lanes& x, const Lanes& bark) noexcept
+{
+    auto drive = [] (synthdsp::FloatLanes x1, synthdsp::FloatLanes b) __attribute__ ((always_inline))
+    { return synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b; };
+
+    const auto low = drive (__builtin_shufflevector (x, x, 0, 1, 2, 3), __builtin_shufflevector (bark, bark, 0, 1, 2, 3));
+    const auto high = drive (__builtin_shufflevector (x, x, 4, 5, 6, 7), __builtin_shufflevector (bark, bark, 4, 5, 6, 7));
+    x = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** Modulator 1 with its feedback, carrier 1 and its bark, then the tone filter, envelope, gain, choke
+    and pan of every voice's sub-block, summed into the chunk buffers. The voices run side by side in
+    lanes, and all groups of lanes in one loop over the samples: the feedback and the filter are each
+    voice's links from sample to sample, and the rest of the work fills the time they wait. */
+template <int groups, bool barking>
+ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                    const VoiceChunk* chunks, const VoiceLanes* lanes, int start, int count)
+{
+    Lanes previous[groups] {}, beforePrevious[groups] {};
+    synthdsp::SvfLanes tones[groups];
+    Lanes chokes[groups] {}, chokeFactors[groups] {}, gains[groups] {}, pansLeft[groups] {}, pansRight[groups] {};
+
+    // The lanes past the last voice run silent.
     for (int n = 0; n < numVoices; ++n)
     {
         const auto& v = *voices[n];
-        tones[n / laneCount].takeLane (n % laneCount, v.filters[0]);
-        chokes[n] = v.chokeGain;
-        chokeFactors[n] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
-        gains[n] = chunks[n].gain;
-        pansLeft[n] = chunks[n].panLeft;
-        pansRight[n] = chunks[n].panRight;
-
-        for (int i = 0; i < count; ++i)
-        {
-            signals[i][n] = runs[n].signal[i];
-            envelopes[i][n] = runs[n].envelope[i];
-        }
+        const auto g = n / laneCount, lane = n % laneCount;
+        previous[g][lane] = v.mod1Last;
+        beforePrevious[g][lane] = v.mod1BeforeLast;
+        tones[g].takeLane (lane, v.filters[0]);
+        chokes[g][lane] = v.chokeGain;
+        chokeFactors[g][lane] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
+        gains[g][lane] = chunks[n].gain;
+        pansLeft[g][lane] = chunks[n].panLeft;
+        pansRight[g][lane] = chunks[n].panRight;
     }
 
+    const auto scale = 0.5f * k.feedback * inverseTwoPi;
     const auto a1 = k.tone.a1, a2 = k.tone.a2, a3 = k.tone.a3, tk = k.tone.k;
     const auto mode = c.ladderMode;
-
-    auto loadLanes = [] (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); };
-    auto storeLanes = [] (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); };
     // The voices' sum in a fixed order of pairs, the same in either build.
     auto sumOfLanes = [] (const Lanes& v) noexcept
     {
@@ -610,41 +633,64 @@ ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, c
     auto* left = c.left + start;
     auto* right = c.right + start;
 
-    for (int group = 0; group < numVoices; group += laneCount)
+    // Modulator 1's output at sample i, for every group.
+    auto feedBack = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        auto& tone = tones[group / laneCount];
-        Lanes choke, chokeFactor, gain;
-        loadLanes (choke, chokes + group);
-        loadLanes (chokeFactor, chokeFactors + group);
-        loadLanes (gain, gains + group);
-        Lanes panLeft, panRight;
-        loadLanes (panLeft, pansLeft + group);
-        loadLanes (panRight, pansRight + group);
-
-        for (int i = 0; i < count; ++i)
+        for (int g = 0; g < groups; ++g)
         {
-            Lanes x, envelope;
-            loadLanes (x, signals[i] + group);
-            loadLanes (envelope, envelopes[i] + group);
-
-            tone.tick (x, a1, a2, a3);
-            Lanes filtered;
-            tone.output (x, tk, mode, filtered);
-
-            choke *= chokeFactor;
-            const auto out = envelope * filtered * gain * choke;
-            left[i] += sumOfLanes (out * panLeft);
-            right[i] += sumOfLanes (out * panRight);
+            auto out1 = lanes[g].mod1Phase[i] + (previous[g] + beforePrevious[g]) * scale;
+            synthdsp::sin2PiInPlace (out1);
+            beforePrevious[g] = previous[g];
+            previous[g] = out1;
         }
+    };
 
-        storeLanes (chokes + group, choke);
+    // Carrier 1, the tone filter and the rest of sample i, from modulator 1's output there.
+    auto finish = [&] (int i, const Lanes* mod1Outs) noexcept __attribute__ ((always_inline))
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto& in = lanes[g];
+            auto carrier1 = in.phase1[i] + mod1Outs[g] * in.index1[i] * inverseTwoPi;
+            synthdsp::sin2PiInPlace (carrier1);
+
+            if constexpr (barking)
+                driveBark (carrier1, in.bark[i]);
+
+            const auto x = carrier1 + in.rest[i];
+            tones[g].tick (x, a1, a2, a3);
+            Lanes filtered;
+            tones[g].output (x, tk, mode, filtered);
+
+            chokes[g] *= chokeFactors[g];
+            const auto out = in.envelope[i] * filtered * gains[g] * chokes[g];
+            left[i] += sumOfLanes (out * pansLeft[g]);
+            right[i] += sumOfLanes (out * pansRight[g]);
+        }
+    };
+
+    // Each sample's feedback is taken a sample ahead of the rest of its work: the feedback is the
+    // longest link from sample to sample, and the work that waits on it then overlaps the next one.
+    feedBack (0);
+
+    for (int i = 1; i < count; ++i)
+    {
+        Lanes mod1Outs[groups];
+        std::copy (previous, previous + groups, mod1Outs);
+        feedBack (i);
+        finish (i - 1, mod1Outs);
     }
+
+    finish (count - 1, previous);
 
     for (int n = 0; n < numVoices; ++n)
     {
         auto& v = *voices[n];
-        tones[n / laneCount].giveLane (n % laneCount, v.filters[0]);
-        v.chokeGain = chokes[n];
+        const auto g = n / laneCount, lane = n % laneCount;
+        v.mod1Last = previous[g][lane];
+        v.mod1BeforeLast = beforePrevious[g][lane];
+        tones[g].giveLane (lane, v.filters[0]);
+        v.chokeGain = chokes[g][lane];
     }
 }
 
@@ -655,6 +701,9 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
     const auto& k = chunkConstantsFor (fmTineModel, c, chunkConstants, unkept);
     VoiceChunk chunks[maxVoices];
     VoiceRun runs[maxVoices];
+    VoiceLanes lanes[voiceLanes / laneCount];
+    const auto barkMix = c.record->fmBarkMix;
+    const auto barking = barkMix > 0.001f;
 
     for (int n = 0; n < numVoices; ++n)
         startVoiceChunk (*voices[n], c, k, chunks[n]);
@@ -669,14 +718,21 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
         const auto count = juce::jmin (holding ? subBlock : shortBlock, c.numSamples - start);
 
         for (int n = 0; n < numVoices; ++n)
+        {
             runVoiceState (*voices[n], c, k, chunks[n], count, runs[n]);
+            renderVoiceRest (*voices[n], c, k, chunks[n], runs[n], start, count);
+        }
 
-        runFeedback (voices, numVoices, k, count, runs);
+        for (int first = 0; first < numVoices; first += laneCount)
+            turnRuns (runs, first, numVoices, k, barkMix, barking, count, lanes[first / laneCount]);
 
-        for (int n = 0; n < numVoices; ++n)
-            renderVoiceSignal (*voices[n], c, k, chunks[n], runs[n], start, count);
+        if (numVoices > laneCount)
+            barking ? renderLanes<2, true> (voices, numVoices, c, k, chunks, lanes, start, count)
+                    : renderLanes<2, false> (voices, numVoices, c, k, chunks, lanes, start, count);
+        else
+            barking ? renderLanes<1, true> (voices, numVoices, c, k, chunks, lanes, start, count)
+                    : renderLanes<1, false> (voices, numVoices, c, k, chunks, lanes, start, count);
 
-        filterVoices (voices, numVoices, c, k, chunks, runs, start, count);
         start += count;
     }
 
