@@ -52,19 +52,6 @@ struct VoiceChunk
     NoteRamp ramp;
 };
 
-/** The per-sample values of one voice's sub-block that its later passes read, and the figures from
-    which the voices' lanes work out the rest. The phases are kept as fractions of a cycle (-0.5..0.5):
-    the sines then run in single precision. */
-struct VoiceRun
-{
-    alignas (32) double hz[subBlock];
-    alignas (32) float phase1[subBlock], mod1Phase[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
-    alignas (32) float index2[subBlock], mod2Env[subBlock];
-    alignas (32) float rest[subBlock], envelope[subBlock]; // all but carrier 1, and the amplitude envelope
-    float index1Scale, mod1Env, fade1, fade1Step; // modulator 1's index at sample i, from its envelope
-    float targetVelocity, velocityOffset;         // the smoothed velocity, for the bark
-};
-
 /** What stays fixed over one chunk for every FM-Tine voice. */
 struct ChunkConstants
 {
@@ -195,177 +182,10 @@ struct VelocityPowers
 
 constexpr VelocityPowers velocityPowers;
 
-/** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
-    modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
-    velocity and pitch follow a fixed factor per sample, so their values n samples on are known. */
-ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, VoiceChunk& chunk,
-                    int count, VoiceRun& run)
-{
-    const auto& r = *c.record;
-
-    if (! chunk.noteHeld)
-    {
-        const auto& shape = count > shortBlock ? chunk.longShape : chunk.shape;
-        chunk.ramp = noteRampOver (v, c, shape, count);
-        chunk.noteHeld = noteHoldsStill (v, shape);
-    }
-
-    const auto& ramp = chunk.ramp;
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    double endHz;
-
-    {
-        // The frequency and the modulator envelopes are geometric over the sub-block: their values
-        // come from powers of the step, in lanes, rather than from a running product.
-        using Doubles = double __attribute__ ((vector_size (32)));
-        using Floats = synthdsp::FloatLanes8;
-        const auto ratio = ramp.ratio, ratio2 = ratio * ratio, ratio4 = ratio2 * ratio2;
-        Doubles hz = Doubles { 1.0, ratio, ratio2, ratio2 * ratio } * ramp.hz;
-
-        for (int i = 0; i < subBlock; i += 4)
-        {
-            std::memcpy (run.hz + i, &hz, sizeof (hz));
-            hz *= ratio4;
-        }
-
-        endHz = count < subBlock ? run.hz[count] : hz[0];
-        const auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
-
-        // Modulator 1's envelope is taken in the voices' lanes, from its value here.
-        run.mod1Env = envelope1;
-
-        for (int i = 0; i < subBlock; i += laneCount)
-        {
-            Floats powers2;
-            std::memcpy (&powers2, k.mod2Powers + i, sizeof (powers2));
-            const auto levels2 = envelope2 * powers2;
-            std::memcpy (run.mod2Env + i, &levels2, sizeof (levels2));
-        }
-
-        for (int i = count; i < subBlock; ++i)
-            run.mod2Env[i] = 0.0f;
-
-        v.mod1Env = envelope1 * k.mod1Powers[count];
-        v.mod2Env = envelope2 * k.mod2Powers[count];
-    }
-
-    alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
-    alignas (32) float ratios2[subBlock];
-    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio;
-    const auto index1Scale = chunk.index1Base * k.g, index2Scale = chunk.index2Base * k.g;
-    const auto highRatio = mod2Ratio > 7.0f;
-
-    {
-        // Written in lanes, as the compiler leaves this loop scalar otherwise: four doubles, which fill
-        // one AVX register (wider vectors' compares and selects do not stay in lanes).
-        using Doubles = double __attribute__ ((vector_size (32)));
-        using Floats = float __attribute__ ((vector_size (16)));
-        constexpr int doubleLanes = 4;
-        const Doubles limit = Doubles {} + 0.44;
-        const auto high = highRatio ? 780.0 : 1.0e300;
-
-        for (int i = 0; i < subBlock; i += doubleLanes)
-        {
-            Doubles f;
-            std::memcpy (&f, run.hz + i, sizeof (f));
-            const auto carrier = f * k.inverseRate;
-            const auto carrierStep = carrier < limit ? carrier : limit; // juce::jmin (0.44, ...)
-            const auto mod1 = carrierStep * (double) mod1Ratio;
-            const auto ratio2 = f > high ? Doubles {} + 4.47f : Doubles {} + (double) mod2Ratio;
-            const auto mod2 = carrierStep * ratio2;
-            const auto mod1Step = mod1 < limit ? mod1 : limit;
-            const auto mod2Step = mod2 < limit ? mod2 : limit;
-            const auto ratios = __builtin_convertvector (ratio2, Floats);
-            std::memcpy (carrierSteps + i, &carrierStep, sizeof (carrierStep));
-            std::memcpy (mod1Steps + i, &mod1Step, sizeof (mod1Step));
-            std::memcpy (mod2Steps + i, &mod2Step, sizeof (mod2Step));
-            std::memcpy (ratios2 + i, &ratios, sizeof (ratios));
-        }
-    }
-
-    {
-        // The fades near the Nyquist limit follow the frequency, which moves by a small fraction of
-        // a cent over a sub-block: they are taken at its two ends and stepped linearly between.
-        const auto firstHz = (float) run.hz[0], lastHz = (float) endHz;
-        const auto fade1 = fadeNearNyquist (mod1Ratio * firstHz, firstHz, k.inverseLimit1);
-        const auto fade1Step = (fadeNearNyquist (mod1Ratio * lastHz, lastHz, k.inverseLimit1) - fade1) / (float) count;
-        const auto ratio2First = ratios2[0], ratio2Last = ratios2[count - 1];
-        const auto fade2 = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
-        const auto fade2Step = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2) / (float) count;
-        run.index1Scale = index1Scale;
-        run.fade1 = fade1;
-        run.fade1Step = fade1Step;
-
-        if (ratio2First == ratio2Last)
-        {
-            using Floats = synthdsp::FloatLanes8;
-            const Floats steps { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
-
-            for (int i = 0; i < subBlock; i += laneCount)
-            {
-                Floats envelope2;
-                std::memcpy (&envelope2, run.mod2Env + i, sizeof (envelope2));
-                const auto at = steps + (float) i;
-                const auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
-                std::memcpy (run.index2 + i, &index2, sizeof (index2));
-            }
-        }
-        else
-        {
-            // The second modulator changes ratio inside this sub-block: its fade follows each sample.
-            for (int i = 0; i < subBlock; ++i)
-            {
-                const auto hz = (float) run.hz[i];
-                run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratios2[i] * hz, hz, k.inverseLimit2);
-            }
-        }
-    }
-
-    {
-        // The phases run unwrapped through the sub-block (the fractions below take the whole cycles
-        // off) and are wrapped once at its end.
-        alignas (32) double phase1[subBlock], carrier2Phase[subBlock], mod1Phase[subBlock], mod2Phase[subBlock];
-        auto p1 = v.phase1, p2 = v.carrier2Phase, m1 = v.mod1Phase, m2 = v.mod2Phase;
-
-        for (int i = 0; i < padded; ++i)
-        {
-            phase1[i] = p1;
-            carrier2Phase[i] = p2;
-            mod1Phase[i] = m1;
-            mod2Phase[i] = m2;
-
-            if (i < count)
-            {
-                p1 += carrierSteps[i];
-                p2 += carrierSteps[i];
-                m1 += mod1Steps[i];
-                m2 += mod2Steps[i];
-            }
-        }
-
-        v.phase1 = synthdsp::wrapPhase (p1);
-        v.carrier2Phase = synthdsp::wrapPhase (p2);
-        v.mod1Phase = synthdsp::wrapPhase (m1);
-        v.mod2Phase = synthdsp::wrapPhase (m2);
-        synthdsp::cycleFractionsOf (phase1, run.phase1, padded);
-        synthdsp::cycleFractionsOf (carrier2Phase, run.carrier2Phase, padded);
-        synthdsp::cycleFractionsOf (mod1Phase, run.mod1Phase, padded);
-        synthdsp::cycleFractionsOf (mod2Phase, run.mod2Phase, padded);
-    }
-
-    const auto targetVelocity = v.targetVelocity;
-    const auto velocityOffset = v.velocity - targetVelocity;
-    run.targetVelocity = targetVelocity;
-    run.velocityOffset = velocityOffset;
-    v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
-
-    advanceVoiceClock (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
-}
-
 /** The two bell partials of a sub-block in which they start or stop: their phases step only while
-    they sound. */
-ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run, int count,
-                                 float* rest)
+    they sound. hz and mod2Env are the voice's over the sub-block. */
+ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const double* hz,
+                                 const float* mod2Env, int count, float* rest)
 {
     alignas (32) double bell1[subBlock] {}, bell2[subBlock] {};
     float weight1[subBlock] {}, weight2[subBlock] {};
@@ -373,21 +193,21 @@ ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const V
 
     for (int i = 0; i < count; ++i)
     {
-        if (run.mod2Env[i] <= 0.0001f)
+        if (mod2Env[i] <= 0.0001f)
             continue;
 
-        if (4.47 * run.hz[i] < k.bellLimit)
+        if (4.47 * hz[i] < k.bellLimit)
         {
             bell1[i] = bell1Phase;
             weight1[i] = 0.55f;
-            bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * run.hz[i] * k.inverseRate);
+            bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * hz[i] * k.inverseRate);
         }
 
-        if (8.47 * run.hz[i] < k.bellLimit)
+        if (8.47 * hz[i] < k.bellLimit)
         {
             bell2[i] = bell2Phase;
             weight2[i] = 0.45f;
-            bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * run.hz[i] * k.inverseRate);
+            bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * hz[i] * k.inverseRate);
         }
     }
 
@@ -398,91 +218,7 @@ ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const V
     sinesOf (bell2, bellSines2, count);
 
     for (int i = 0; i < count; ++i)
-        rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * run.mod2Env[i] * chunk.bellScale;
-}
-
-/** The bell partials of a sub-block through which each one sounds throughout or not at all: the
-    phases are running sums, and the sines run in single precision like the carriers'. */
-ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run,
-                                       int count, bool bell1On, bool bell2On, float* rest)
-{
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) double phases[subBlock];
-    alignas (32) float fractions[subBlock], sines[subBlock], sum[subBlock] {};
-
-    auto addBell = [&] (double& phase, double multiple, float weight)
-    {
-        auto p = phase;
-
-        for (int i = 0; i < padded; ++i)
-        {
-            phases[i] = p;
-
-            if (i < count)
-                p += multiple * run.hz[i] * k.inverseRate;
-        }
-
-        phase = synthdsp::wrapPhase (p);
-        synthdsp::cycleFractionsOf (phases, fractions, padded);
-        synthdsp::sin2PiOf (fractions, sines, padded);
-
-        for (int i = 0; i < padded; ++i)
-            sum[i] += weight * sines[i];
-    };
-
-    if (bell1On)
-        addBell (v.bell1Phase, 4.47, 0.55f);
-
-    if (bell2On)
-        addBell (v.bell2Phase, 8.47, 0.45f);
-
-    for (int i = 0; i < count; ++i)
-        rest[i] += sum[i] * run.mod2Env[i] * chunk.bellScale;
-}
-
-/** Everything of one voice's sub-block but carrier 1, which waits on modulator 1's feedback: the
-    tone bar, the bells and the thump, over the padded sub-block, and the amplitude envelope. */
-ORVANE_SYNTH_LOOP void renderVoiceRest (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
-                                        VoiceRun& run, int start, int count)
-{
-    const auto& r = *c.record;
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) float sines[subBlock], phases[subBlock];
-    auto* rest = run.rest;
-
-    synthdsp::sin2PiOf (run.mod2Phase, sines, padded);
-
-    for (int i = 0; i < padded; ++i)
-        phases[i] = run.carrier2Phase[i] + sines[i] * run.index2[i] * inverseTwoPi;
-
-    synthdsp::sin2PiOf (phases, sines, padded);
-    const auto carrier2Level = r.fmCarrier2Level;
-
-    for (int i = 0; i < padded; ++i)
-        rest[i] = sines[i] * carrier2Level * (0.65f * run.mod2Env[i] + 0.35f);
-
-    if (r.fmTineMix > 0.001f && run.mod2Env[0] > 0.0001f)
-    {
-        // The envelope only falls and the frequency moves one way over a sub-block, so its two ends
-        // tell whether each bell sounds throughout, or not at all.
-        const auto last = count - 1;
-        const auto bell1First = 4.47 * run.hz[0] < k.bellLimit, bell1Last = 4.47 * run.hz[last] < k.bellLimit;
-        const auto bell2First = 8.47 * run.hz[0] < k.bellLimit, bell2Last = 8.47 * run.hz[last] < k.bellLimit;
-
-        if (run.mod2Env[last] > 0.0001f && bell1First == bell1Last && bell2First == bell2Last)
-            addSteadyBells (v, k, chunk, run, count, bell1First, bell2First, rest);
-        else
-            addBells (v, k, chunk, run, count, rest);
-    }
-
-    if (chunk.thumping)
-        for (int i = 0; i < count; ++i)
-            rest[i] += chunk.thump[start + i];
-
-    v.ampEnvelope.fill (run.envelope, count);
-
-    for (int i = count; i < padded; ++i)
-        run.envelope[i] = 0.0f;
+        rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * mod2Env[i] * chunk.bellScale;
 }
 
 using Lanes = synthdsp::FloatLanes8;
@@ -524,62 +260,304 @@ ORVANE_SYNTH_LOOP void turnEight (const float* const* rows, int offset, Lanes* o
     out[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-/** Eight voices' sub-block side by side, sample by sample, for the loop that carries each voice's
-    feedback and tone filter: what it reads, turned from the voices' runs or worked out in lanes. */
+using Doubles = double __attribute__ ((vector_size (32)));
+using Masks = int __attribute__ ((vector_size (32)));
+
+/** Eight voices' sub-block side by side, sample by sample, one voice a lane: what the loop that carries
+    each voice's feedback and tone filter reads, and the frequency and envelope the bells read. Eight
+    lanes of doubles are two vectors of four: without AVX-512, GCC splits the compares and selects of
+    eight doubles into scalars. */
 struct VoiceLanes
 {
+    Doubles hz[subBlock + 1][2];
     Lanes mod1Phase[subBlock], phase1[subBlock], index1[subBlock], bark[subBlock];
-    Lanes rest[subBlock], envelope[subBlock];
+    Lanes mod2Env[subBlock], rest[subBlock], envelope[subBlock];
 };
 
-/** The lanes of voices first..first + 7 (those past numVoices run on zeros, and so stay silent). */
-ORVANE_SYNTH_LOOP void turnRuns (const VoiceRun* runs, int first, int numVoices, const ChunkConstants& k, float barkMix,
-                                 bool barking, int count, VoiceLanes& out)
+/** Lane n of eight lanes of doubles. */
+inline double& laneOf (Doubles* halves, int lane) noexcept
 {
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    const float* mod1Phases[laneCount];
-    const float* phases1[laneCount];
-    const float* rests[laneCount];
-    const float* envelopes[laneCount];
-    Lanes index1Scale {}, mod1Env {}, fade1 {}, fade1Step {}, targetVelocity {}, velocityOffset {};
+    return reinterpret_cast<double*> (halves)[lane];
+}
+
+inline double laneOf (const Doubles* halves, int lane) noexcept
+{
+    return reinterpret_cast<const double*> (halves)[lane];
+}
+
+/** Each phase less its nearest whole number of cycles, in single precision (as cycleFractionsOf). */
+ORVANE_SYNTH_LOOP void takeFractions (const Doubles* phases, Lanes& out) noexcept
+{
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
+    using Floats = synthdsp::FloatLanes;
+    const auto low = __builtin_convertvector (phases[0] - ((phases[0] + shifter) - shifter), Floats);
+    const auto high = __builtin_convertvector (phases[1] - ((phases[1] + shifter) - shifter), Floats);
+    out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** Eight lanes of doubles in single precision. */
+ORVANE_SYNTH_LOOP void takeSingles (const Doubles* x, Lanes& out) noexcept
+{
+    using Floats = synthdsp::FloatLanes;
+    out = __builtin_shufflevector (__builtin_convertvector (x[0], Floats), __builtin_convertvector (x[1], Floats), 0, 1, 2,
+                                   3, 4, 5, 6, 7);
+}
+
+/** fadeNearNyquist in each lane. */
+ORVANE_SYNTH_LOOP void takeFadesNearNyquist (const Lanes& modulatorHz, const Lanes& carrierHz, float inverseLimitHz,
+                                             Lanes& out) noexcept
+{
+    const Lanes zero {}, one = zero + 1.0f;
+    const auto fade = 1.0f - (2.0f * modulatorHz + carrierHz) * inverseLimitHz;
+    out = fade < 0.0f ? zero : (fade > 1.0f ? one : fade);
+}
+
+/** The running state of voices first..first + 7 over a sub-block, one voice a lane (the lanes past
+    numVoices run on zeros, and so stay silent), except modulator 1's feedback and carrier 1: the
+    frequency, phases, modulator indices, tone bar, bells and thump, and the amplitude envelope. The
+    phases are running sums from sample to sample, each voice's own, which lanes run side by side. */
+ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int numVoices, const SynthChunkContext& c,
+                                      const ChunkConstants& k, VoiceChunk* chunks, bool barking, int start, int count,
+                                      VoiceLanes& out)
+{
+    const auto& r = *c.record;
+    const auto last = count - 1;
+    const auto sounding = juce::jmin (laneCount, numVoices - first);
+    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio;
+    const auto high = r.fmMod2Ratio > 7.0f ? 780.0 : 1.0e300;
+    const auto bellsSound = r.fmTineMix > 0.001f;
+    const Lanes zero {};
+
+    // The voices' own figures: the note's ramp, the envelopes and velocity where the sub-block starts.
+    Doubles startHz[2] {}, ratio[2] {};
+    Lanes mod1Env {}, mod2Env {}, index1Scale {}, index2Scale {}, targetVelocity {}, velocityOffset {};
+    alignas (32) float envelopes[laneCount][subBlock];
+    const float* envelopeRows[laneCount];
 
     for (int lane = 0; lane < laneCount; ++lane)
     {
-        const auto n = first + lane;
-        const auto sounding = n < numVoices;
-        mod1Phases[lane] = sounding ? runs[n].mod1Phase : silentRow;
-        phases1[lane] = sounding ? runs[n].phase1 : silentRow;
-        rests[lane] = sounding ? runs[n].rest : silentRow;
-        envelopes[lane] = sounding ? runs[n].envelope : silentRow;
+        envelopeRows[lane] = silentRow;
 
-        if (sounding)
+        if (lane >= sounding)
+            continue;
+
+        auto& v = *voices[first + lane];
+        auto& chunk = chunks[first + lane];
+        const auto& shape = count > shortBlock ? chunk.longShape : chunk.shape;
+
+        if (! chunk.noteHeld)
         {
-            const auto& run = runs[n];
-            index1Scale[lane] = run.index1Scale;
-            mod1Env[lane] = run.mod1Env;
-            fade1[lane] = run.fade1;
-            fade1Step[lane] = run.fade1Step;
-            targetVelocity[lane] = run.targetVelocity;
-            velocityOffset[lane] = run.velocityOffset;
+            chunk.ramp = noteRampOver (v, c, shape, count);
+            chunk.noteHeld = noteHoldsStill (v, shape);
+        }
+
+        laneOf (startHz, lane) = chunk.ramp.hz;
+        laneOf (ratio, lane) = chunk.ramp.ratio;
+        mod1Env[lane] = v.mod1Env;
+        mod2Env[lane] = v.mod2Env;
+        v.mod1Env = mod1Env[lane] * k.mod1Powers[count];
+        v.mod2Env = mod2Env[lane] * k.mod2Powers[count];
+        index1Scale[lane] = chunk.index1Base * k.g;
+        index2Scale[lane] = chunk.index2Base * k.g;
+        targetVelocity[lane] = v.targetVelocity;
+        velocityOffset[lane] = v.velocity - v.targetVelocity;
+        v.velocity = targetVelocity[lane] + velocityOffset[lane] * velocityPowers.values[count - 1];
+        v.ampEnvelope.fill (envelopes[lane], count);
+        std::fill (envelopes[lane] + count, envelopes[lane] + subBlock, 0.0f);
+        envelopeRows[lane] = envelopes[lane];
+        advanceVoiceClock (v, c, shape, count);
+    }
+
+    // The frequency is geometric over the sub-block: its values come from powers of the step, four
+    // samples apart.
+    for (int h = 0; h < 2; ++h)
+    {
+        const auto ratio2 = ratio[h] * ratio[h], ratio4 = ratio2 * ratio2;
+        out.hz[0][h] = 1.0 * startHz[h];
+        out.hz[1][h] = ratio[h] * startHz[h];
+        out.hz[2][h] = ratio2 * startHz[h];
+        out.hz[3][h] = ratio2 * ratio[h] * startHz[h];
+
+        for (int i = 4; i <= subBlock; ++i)
+            out.hz[i][h] = out.hz[i - 4][h] * ratio4;
+    }
+
+    // The fades near the Nyquist limit follow the frequency, which moves by a small fraction of a cent
+    // over a sub-block: they are taken at its two ends and stepped linearly between. Where the second
+    // modulator changes ratio inside the sub-block, its fade follows each sample. The envelope only
+    // falls and the frequency moves one way over a sub-block, so its two ends tell whether each bell
+    // sounds throughout, or not at all; where one starts or stops, the voice's bells run on their own.
+    Lanes fade1 {}, fade1Step {}, fade2 {}, fade2Step {}, bellScales {};
+    Masks fadingEachSample {}, steadyBells {}, bell1On {}, bell2On {};
+    bool anyFadingEachSample = false, anySteadyBells = false, anyStartingBells = false;
+    bool startingBells[laneCount] {};
+    Doubles phase1[2] {}, carrier2Phase[2] {}, mod1Phase[2] {}, mod2Phase[2] {}, bell1Phase[2] {}, bell2Phase[2] {};
+    auto ratio2Of = [&] (double hz) noexcept __attribute__ ((always_inline)) { return hz > high ? 4.47f : mod2Ratio; };
+
+    for (int lane = 0; lane < sounding; ++lane)
+    {
+        const auto& v = *voices[first + lane];
+        const auto& chunk = chunks[first + lane];
+        const auto hzFirst = laneOf (out.hz[0], lane), hzLast = laneOf (out.hz[last], lane);
+        const auto firstHz = (float) hzFirst, lastHz = (float) laneOf (out.hz[count], lane);
+        fade1[lane] = fadeNearNyquist (mod1Ratio * firstHz, firstHz, k.inverseLimit1);
+        fade1Step[lane] = (fadeNearNyquist (mod1Ratio * lastHz, lastHz, k.inverseLimit1) - fade1[lane]) / (float) count;
+        const auto ratio2First = ratio2Of (hzFirst), ratio2Last = ratio2Of (hzLast);
+        fade2[lane] = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
+        fade2Step[lane] = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2[lane]) / (float) count;
+        fadingEachSample[lane] = ratio2First != ratio2Last ? -1 : 0;
+        anyFadingEachSample = anyFadingEachSample || ratio2First != ratio2Last;
+
+        laneOf (phase1, lane) = v.phase1;
+        laneOf (carrier2Phase, lane) = v.carrier2Phase;
+        laneOf (mod1Phase, lane) = v.mod1Phase;
+        laneOf (mod2Phase, lane) = v.mod2Phase;
+        bellScales[lane] = chunk.bellScale;
+
+        if (bellsSound && mod2Env[lane] * k.mod2Powers[0] > 0.0001f)
+        {
+            const auto bell1First = 4.47 * hzFirst < k.bellLimit, bell1Last = 4.47 * hzLast < k.bellLimit;
+            const auto bell2First = 8.47 * hzFirst < k.bellLimit, bell2Last = 8.47 * hzLast < k.bellLimit;
+
+            if (mod2Env[lane] * k.mod2Powers[last] > 0.0001f && bell1First == bell1Last && bell2First == bell2Last)
+            {
+                steadyBells[lane] = -1;
+                bell1On[lane] = bell1First ? -1 : 0;
+                bell2On[lane] = bell2First ? -1 : 0;
+                laneOf (bell1Phase, lane) = v.bell1Phase;
+                laneOf (bell2Phase, lane) = v.bell2Phase;
+                anySteadyBells = true;
+            }
+            else
+            {
+                startingBells[lane] = anyStartingBells = true;
+            }
         }
     }
 
-    for (int i = 0; i < padded; i += laneCount)
+    const auto carrier2Level = r.fmCarrier2Level, barkMix = r.fmBarkMix;
+    const Doubles limit = Doubles {} + 0.44, breaks = Doubles {} + high;
+    const Doubles aboveBreak = Doubles {} + 4.47f, belowBreak = Doubles {} + (double) mod2Ratio;
+
+    for (int i = 0; i < count; ++i)
     {
-        turnEight (mod1Phases, i, out.mod1Phase + i);
-        turnEight (phases1, i, out.phase1 + i);
-        turnEight (rests, i, out.rest + i);
-        turnEight (envelopes, i, out.envelope + i);
+        // The phase steps, each below 0.44 of a cycle; the second modulator's ratio drops to 4.47
+        // above the break.
+        Doubles carrierStep[2], ratio2[2], mod1Step[2], mod2Step[2];
+
+        for (int h = 0; h < 2; ++h)
+        {
+            const auto f = out.hz[i][h];
+            const auto carrier = f * k.inverseRate;
+            carrierStep[h] = carrier < limit ? carrier : limit;
+            ratio2[h] = f > breaks ? aboveBreak : belowBreak;
+            const auto mod1 = carrierStep[h] * (double) mod1Ratio, mod2 = carrierStep[h] * ratio2[h];
+            mod1Step[h] = mod1 < limit ? mod1 : limit;
+            mod2Step[h] = mod2 < limit ? mod2 : limit;
+        }
+
+        Lanes carrier2Fraction, mod2Sine;
+        takeFractions (phase1, out.phase1[i]);
+        takeFractions (mod1Phase, out.mod1Phase[i]);
+        takeFractions (carrier2Phase, carrier2Fraction);
+        takeFractions (mod2Phase, mod2Sine);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            phase1[h] += carrierStep[h];
+            carrier2Phase[h] += carrierStep[h];
+            mod1Phase[h] += mod1Step[h];
+            mod2Phase[h] += mod2Step[h];
+        }
+
+        const auto at = (float) i;
+        const auto envelope2 = mod2Env * k.mod2Powers[i];
+        out.mod2Env[i] = envelope2;
+        auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
+
+        if (anyFadingEachSample)
+        {
+            Lanes hz, ratios2, fades;
+            takeSingles (out.hz[i], hz);
+            takeSingles (ratio2, ratios2);
+            takeFadesNearNyquist (ratios2 * hz, hz, k.inverseLimit2, fades);
+            const auto eachSample = index2Scale * envelope2 * fades;
+            index2 = fadingEachSample ? eachSample : index2;
+        }
+
+        synthdsp::sin2PiInPlace (mod2Sine);
+        auto carrier2 = carrier2Fraction + mod2Sine * index2 * inverseTwoPi;
+        synthdsp::sin2PiInPlace (carrier2);
+        auto rest = carrier2 * carrier2Level * (0.65f * envelope2 + 0.35f);
+
+        if (anySteadyBells)
+        {
+            Lanes bell1, bell2;
+            takeFractions (bell1Phase, bell1);
+            takeFractions (bell2Phase, bell2);
+
+            for (int h = 0; h < 2; ++h)
+            {
+                bell1Phase[h] += 4.47 * out.hz[i][h] * k.inverseRate;
+                bell2Phase[h] += 8.47 * out.hz[i][h] * k.inverseRate;
+            }
+
+            synthdsp::sin2PiInPlace (bell1);
+            synthdsp::sin2PiInPlace (bell2);
+            auto sum = bell1On ? zero + 0.55f * bell1 : zero;
+            sum = bell2On ? sum + 0.45f * bell2 : sum;
+            rest = steadyBells ? rest + sum * envelope2 * bellScales : rest;
+        }
+
+        out.rest[i] = rest;
+        out.index1[i] = index1Scale * (mod1Env * k.mod1Powers[i]) * (fade1 + fade1Step * at);
+
+        if (barking)
+            out.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
     }
 
-    // Modulator 1's envelope and its fade near the Nyquist limit, and the smoothed velocity, sample
-    // by sample.
-    for (int i = 0; i < count; ++i)
-        out.index1[i] = index1Scale * (mod1Env * k.mod1Powers[i]) * (fade1 + fade1Step * (float) i);
+    for (int lane = 0; lane < sounding; ++lane)
+    {
+        auto& v = *voices[first + lane];
+        const auto& chunk = chunks[first + lane];
+        v.phase1 = synthdsp::wrapPhase (laneOf (phase1, lane));
+        v.carrier2Phase = synthdsp::wrapPhase (laneOf (carrier2Phase, lane));
+        v.mod1Phase = synthdsp::wrapPhase (laneOf (mod1Phase, lane));
+        v.mod2Phase = synthdsp::wrapPhase (laneOf (mod2Phase, lane));
 
-    if (barking)
-        for (int i = 0; i < count; ++i)
-            out.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
+        if (bell1On[lane] != 0)
+            v.bell1Phase = synthdsp::wrapPhase (laneOf (bell1Phase, lane));
+
+        if (bell2On[lane] != 0)
+            v.bell2Phase = synthdsp::wrapPhase (laneOf (bell2Phase, lane));
+
+        if (anyStartingBells && startingBells[lane])
+        {
+            alignas (32) double hz[subBlock];
+            alignas (32) float envelope2[subBlock], rest[subBlock];
+
+            for (int i = 0; i < count; ++i)
+            {
+                hz[i] = laneOf (out.hz[i], lane);
+                envelope2[i] = out.mod2Env[i][lane];
+                rest[i] = out.rest[i][lane];
+            }
+
+            addBells (v, k, chunk, hz, envelope2, count, rest);
+
+            for (int i = 0; i < count; ++i)
+                out.rest[i][lane] = rest[i];
+        }
+
+        if (chunk.thumping)
+            for (int i = 0; i < count; ++i)
+                out.rest[i][lane] += chunk.thump[start + i];
+    }
+
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+
+    for (int i = 0; i < padded; i += laneCount)
+        turnEight (envelopeRows, i, out.envelope + i);
 }
 
 /** The bark drive of carrier 1 in eight lanes, in place, four at a time like the drive's own lanes. */
@@ -700,10 +678,8 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
     ChunkConstants unkept;
     const auto& k = chunkConstantsFor (fmTineModel, c, chunkConstants, unkept);
     VoiceChunk chunks[maxVoices];
-    VoiceRun runs[maxVoices];
     VoiceLanes lanes[voiceLanes / laneCount];
-    const auto barkMix = c.record->fmBarkMix;
-    const auto barking = barkMix > 0.001f;
+    const auto barking = c.record->fmBarkMix > 0.001f;
 
     for (int n = 0; n < numVoices; ++n)
         startVoiceChunk (*voices[n], c, k, chunks[n]);
@@ -717,14 +693,8 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
 
         const auto count = juce::jmin (holding ? subBlock : shortBlock, c.numSamples - start);
 
-        for (int n = 0; n < numVoices; ++n)
-        {
-            runVoiceState (*voices[n], c, k, chunks[n], count, runs[n]);
-            renderVoiceRest (*voices[n], c, k, chunks[n], runs[n], start, count);
-        }
-
         for (int first = 0; first < numVoices; first += laneCount)
-            turnRuns (runs, first, numVoices, k, barkMix, barking, count, lanes[first / laneCount]);
+            runVoiceLanes (voices, first, numVoices, c, k, chunks, barking, start, count, lanes[first / laneCount]);
 
         if (numVoices > laneCount)
             barking ? renderLanes<2, true> (voices, numVoices, c, k, chunks, lanes, start, count)
