@@ -439,12 +439,11 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
     const Doubles limit = Doubles {} + 0.44, breaks = Doubles {} + high;
     const Doubles aboveBreak = Doubles {} + 4.47f, belowBreak = Doubles {} + (double) mod2Ratio;
 
-    for (int i = 0; i < count; ++i)
+    // The phase steps at sample i, each below 0.44 of a cycle; the second modulator's ratio drops to
+    // 4.47 above the break.
+    Doubles carrierStep[2], ratio2[2], mod1Step[2], mod2Step[2], bell1Step[2], bell2Step[2];
+    auto takeSteps = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        // The phase steps, each below 0.44 of a cycle; the second modulator's ratio drops to 4.47
-        // above the break.
-        Doubles carrierStep[2], ratio2[2], mod1Step[2], mod2Step[2];
-
         for (int h = 0; h < 2; ++h)
         {
             const auto f = out.hz[i][h];
@@ -454,7 +453,24 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
             const auto mod1 = carrierStep[h] * (double) mod1Ratio, mod2 = carrierStep[h] * ratio2[h];
             mod1Step[h] = mod1 < limit ? mod1 : limit;
             mod2Step[h] = mod2 < limit ? mod2 : limit;
+            bell1Step[h] = 4.47 * f * k.inverseRate;
+            bell2Step[h] = 8.47 * f * k.inverseRate;
         }
+    };
+
+    // Where no voice's note moves over the sub-block (its ramp's ratio is 1), every sample has the
+    // first one's frequency, and so its steps.
+    auto pitchHolds = true;
+
+    for (int lane = 0; lane < sounding; ++lane)
+        pitchHolds = pitchHolds && laneOf (ratio, lane) == 1.0;
+
+    takeSteps (0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! pitchHolds && i > 0)
+            takeSteps (i);
 
         Lanes carrier2Fraction, mod2Sine;
         takeFractions (phase1, out.phase1[i]);
@@ -498,8 +514,8 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
 
             for (int h = 0; h < 2; ++h)
             {
-                bell1Phase[h] += 4.47 * out.hz[i][h] * k.inverseRate;
-                bell2Phase[h] += 8.47 * out.hz[i][h] * k.inverseRate;
+                bell1Phase[h] += bell1Step[h];
+                bell2Phase[h] += bell2Step[h];
             }
 
             synthdsp::sin2PiInPlace (bell1);

@@ -162,6 +162,48 @@ std::uint64_t bentRenderHash (const BentCase& bent)
     return testsupport::sampleBitsHash (buffer);
 }
 
+struct AgedCase
+{
+    const char* preset;
+    float vibratoDepth; // the automatic vibrato's depth, or below 0 for the preset's own
+    std::uint64_t hash;
+};
+
+// A note struck on the first voice after it fell silent, beside a note held long enough for its delayed
+// vibrato to sound: in one sub-block the first voice's pitch holds while the other's moves. Taken from
+// the renders before the FM-Tine voices ran side by side in lanes.
+const AgedCase agedCases[] = {
+    { "studio:crystal_dx_bell", -1.0f, 0x07390f6bc46e6638ull },
+    { "studio:rhodes_mk1", 0.3f, 0x88add34d93dfcfebull },
+};
+
+std::uint64_t agedRenderHash (const AgedCase& aged)
+{
+    auto synth = synthtest::makeSynth (aged.preset);
+    if (aged.vibratoDepth >= 0.0f)
+        synth->setParamOverride (hxv::parseSynthParamId ("lfoDepth").second, aged.vibratoDepth);
+
+    const auto buffer = synthtest::render (*synth, 5 * beat, 2, 512,
+                                           [&] (int first)
+                                           {
+                                               auto at = [first] (double seconds)
+                                               {
+                                                   const auto sample = (int) (seconds * synthtest::rate);
+                                                   return first <= sample && sample < first + 512;
+                                               };
+                                               if (at (0.0))
+                                               {
+                                                   synth->noteOn (60, 0.8f);
+                                                   synth->noteOn (64, 0.8f);
+                                               }
+                                               if (at (0.1))
+                                                   synth->noteOff (60);
+                                               if (at (2.0))
+                                                   synth->noteOn (67, 0.8f);
+                                           });
+    return testsupport::sampleBitsHash (buffer);
+}
+
 struct AvxBuildSwitch
 {
     bool was = hxv::synthVoiceLoopsUseAvx2();
@@ -210,6 +252,22 @@ TEST (BuiltInSynthTurnedRender, PitchBentAcrossTheToneBarBreakAndTheBellLimitsRe
             const AvxBuildSwitch build (avx2);
             const auto hash = bentRenderHash (bent);
             EXPECT_EQ (hash, bent.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
+        }
+    }
+}
+
+TEST (BuiltInSynthTurnedRender, AFreshNoteBesideOneWithItsVibratoRendersToTheBitInEitherBuild)
+{
+    for (const auto& aged : agedCases)
+    {
+        SCOPED_TRACE (aged.preset);
+
+        for (const bool avx2 : { true, false })
+        {
+            SCOPED_TRACE (avx2 ? "AVX2 build" : "plain build");
+            const AvxBuildSwitch build (avx2);
+            const auto hash = agedRenderHash (aged);
+            EXPECT_EQ (hash, aged.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
         }
     }
 }
