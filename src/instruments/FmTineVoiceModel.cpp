@@ -576,15 +576,12 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
         turnEight (envelopeRows, i, out.envelope + i);
 }
 
-/** The bark drive of carrier 1 in eight lanes, in place, four at a time like the drive's own lanes. */
+/** The bark drive of carrier 1 in eight lanes, in place. */
 ORVANE_SYNTH_LOOP void driveBark (Lanes& x, const Lanes& bark) noexcept
 {
-    auto drive = [] (synthdsp::FloatLanes x1, synthdsp::FloatLanes b) __attribute__ ((always_inline))
-    { return synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b; };
-
-    const auto low = drive (__builtin_shufflevector (x, x, 0, 1, 2, 3), __builtin_shufflevector (bark, bark, 0, 1, 2, 3));
-    const auto high = drive (__builtin_shufflevector (x, x, 4, 5, 6, 7), __builtin_shufflevector (bark, bark, 4, 5, 6, 7));
-    x = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    auto driven = bark * x * x + x;
+    synthdsp::tanhInPlace (driven);
+    x = driven - 0.25f * bark;
 }
 
 /** Modulator 1 with its feedback, carrier 1 and its bark, then the tone filter, envelope, gain, choke
@@ -617,12 +614,15 @@ ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, co
     const auto scale = 0.5f * k.feedback * inverseTwoPi;
     const auto a1 = k.tone.a1, a2 = k.tone.a2, a3 = k.tone.a3, tk = k.tone.k;
     const auto mode = c.ladderMode;
-    // The voices' sum in a fixed order of pairs, the same in either build.
-    auto sumOfLanes = [] (const Lanes& v) noexcept
+    // The voices' sums into both channels, each in a fixed order of pairs (lane n and n + 4, then
+    // n and n + 2, then the two left), the same in either build.
+    auto addSumsOfLanes = [] (const Lanes& l, const Lanes& r, float& left, float& right) noexcept __attribute__ ((always_inline))
     {
-        const auto quarters = v + __builtin_shufflevector (v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+        const auto quarters = __builtin_shufflevector (l, r, 0, 1, 2, 3, 8, 9, 10, 11)
+                              + __builtin_shufflevector (l, r, 4, 5, 6, 7, 12, 13, 14, 15);
         const auto pairs = quarters + __builtin_shufflevector (quarters, quarters, 2, 3, 0, 1, 6, 7, 4, 5);
-        return pairs[0] + pairs[1];
+        left += pairs[0] + pairs[1];
+        right += pairs[4] + pairs[5];
     };
     auto* left = c.left + start;
     auto* right = c.right + start;
@@ -658,8 +658,7 @@ ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, co
 
             chokes[g] *= chokeFactors[g];
             const auto out = in.envelope[i] * filtered * gains[g] * chokes[g];
-            left[i] += sumOfLanes (out * pansLeft[g]);
-            right[i] += sumOfLanes (out * pansRight[g]);
+            addSumsOfLanes (out * pansLeft[g], out * pansRight[g], left[i], right[i]);
         }
     };
 
