@@ -144,6 +144,30 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     return magnitude < 2.5f ? pade : (magnitude > 9.0f ? saturated : far);
 }
 
+/** tanhLanes in each of eight lanes, in place, with the same numbers lane by lane. Where every lane
+    is in the Pade range, as most samples are, the eight are taken at once in tanhLanes' Pade form. */
+inline void tanhInPlace (FloatLanes8& x) noexcept
+{
+    using IntLanes8 = int __attribute__ ((vector_size (32)));
+    const FloatLanes8 zero {};
+    const auto magnitude = x < zero ? -x : x;
+    IntLanes8 inPade = magnitude < 2.5f;
+    inPade &= __builtin_shufflevector (inPade, inPade, 4, 5, 6, 7, 0, 1, 2, 3);
+    inPade &= __builtin_shufflevector (inPade, inPade, 2, 3, 0, 1, 6, 7, 4, 5);
+
+    if ((inPade[0] & inPade[1]) != 0)
+    {
+        const auto x2 = x * x;
+        x = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+            / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+        return;
+    }
+
+    const auto low = tanhLanes (__builtin_shufflevector (x, x, 0, 1, 2, 3));
+    const auto high = tanhLanes (__builtin_shufflevector (x, x, 4, 5, 6, 7));
+    x = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 /** One period of a sine in 2048 steps, with a guard point for interpolation. */
 struct SineTable
 {

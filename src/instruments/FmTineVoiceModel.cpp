@@ -52,16 +52,6 @@ struct VoiceChunk
     NoteRamp ramp;
 };
 
-/** The per-sample values of one voice's sub-block that its later passes read. The phases are kept
-    as fractions of a cycle (-0.5..0.5): the sines then run in single precision. */
-struct VoiceRun
-{
-    alignas (32) double hz[subBlock];
-    alignas (32) float phase1[subBlock], mod1Phase[subBlock], carrier2Phase[subBlock], mod2Phase[subBlock];
-    alignas (32) float index1[subBlock], index2[subBlock], mod2Env[subBlock], bark[subBlock], out1[subBlock];
-    alignas (32) float signal[subBlock], envelope[subBlock]; // into the tone filter, and the amplitude envelope
-};
-
 /** What stays fixed over one chunk for every FM-Tine voice. */
 struct ChunkConstants
 {
@@ -192,236 +182,10 @@ struct VelocityPowers
 
 constexpr VelocityPowers velocityPowers;
 
-/** The running state of one voice over a sub-block, except modulator 1's feedback. The frequency,
-    modulator envelopes and phase sums come first, then what depends on them alone. The smoothed
-    velocity and pitch follow a fixed factor per sample, so their values n samples on are known. */
-ORVANE_SYNTH_LOOP void runVoiceState (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, VoiceChunk& chunk,
-                    int count, VoiceRun& run)
-{
-    const auto& r = *c.record;
-
-    if (! chunk.noteHeld)
-    {
-        const auto& shape = count > shortBlock ? chunk.longShape : chunk.shape;
-        chunk.ramp = noteRampOver (v, c, shape, count);
-        chunk.noteHeld = noteHoldsStill (v, shape);
-    }
-
-    const auto& ramp = chunk.ramp;
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) float mod1Env[subBlock];
-    double endHz;
-
-    {
-        // The frequency and the modulator envelopes are geometric over the sub-block: their values
-        // come from powers of the step, in lanes, rather than from a running product.
-        using Doubles = double __attribute__ ((vector_size (32)));
-        using Floats = synthdsp::FloatLanes8;
-        const auto ratio = ramp.ratio, ratio2 = ratio * ratio, ratio4 = ratio2 * ratio2;
-        Doubles hz = Doubles { 1.0, ratio, ratio2, ratio2 * ratio } * ramp.hz;
-
-        for (int i = 0; i < subBlock; i += 4)
-        {
-            std::memcpy (run.hz + i, &hz, sizeof (hz));
-            hz *= ratio4;
-        }
-
-        endHz = count < subBlock ? run.hz[count] : hz[0];
-        const auto envelope1 = v.mod1Env, envelope2 = v.mod2Env;
-
-        for (int i = 0; i < subBlock; i += laneCount)
-        {
-            Floats powers1, powers2;
-            std::memcpy (&powers1, k.mod1Powers + i, sizeof (powers1));
-            std::memcpy (&powers2, k.mod2Powers + i, sizeof (powers2));
-            const auto levels1 = envelope1 * powers1, levels2 = envelope2 * powers2;
-            std::memcpy (mod1Env + i, &levels1, sizeof (levels1));
-            std::memcpy (run.mod2Env + i, &levels2, sizeof (levels2));
-        }
-
-        for (int i = count; i < subBlock; ++i)
-            mod1Env[i] = run.mod2Env[i] = 0.0f;
-
-        v.mod1Env = envelope1 * k.mod1Powers[count];
-        v.mod2Env = envelope2 * k.mod2Powers[count];
-    }
-
-    alignas (32) double carrierSteps[subBlock], mod1Steps[subBlock], mod2Steps[subBlock];
-    alignas (32) float ratios2[subBlock];
-    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio, barkMix = r.fmBarkMix;
-    const auto index1Scale = chunk.index1Base * k.g, index2Scale = chunk.index2Base * k.g;
-    const auto highRatio = mod2Ratio > 7.0f;
-
-    {
-        // Written in lanes, as the compiler leaves this loop scalar otherwise: four doubles, which fill
-        // one AVX register (wider vectors' compares and selects do not stay in lanes).
-        using Doubles = double __attribute__ ((vector_size (32)));
-        using Floats = float __attribute__ ((vector_size (16)));
-        constexpr int doubleLanes = 4;
-        const Doubles limit = Doubles {} + 0.44;
-        const auto high = highRatio ? 780.0 : 1.0e300;
-
-        for (int i = 0; i < subBlock; i += doubleLanes)
-        {
-            Doubles f;
-            std::memcpy (&f, run.hz + i, sizeof (f));
-            const auto carrier = f * k.inverseRate;
-            const auto carrierStep = carrier < limit ? carrier : limit; // juce::jmin (0.44, ...)
-            const auto mod1 = carrierStep * (double) mod1Ratio;
-            const auto ratio2 = f > high ? Doubles {} + 4.47f : Doubles {} + (double) mod2Ratio;
-            const auto mod2 = carrierStep * ratio2;
-            const auto mod1Step = mod1 < limit ? mod1 : limit;
-            const auto mod2Step = mod2 < limit ? mod2 : limit;
-            const auto ratios = __builtin_convertvector (ratio2, Floats);
-            std::memcpy (carrierSteps + i, &carrierStep, sizeof (carrierStep));
-            std::memcpy (mod1Steps + i, &mod1Step, sizeof (mod1Step));
-            std::memcpy (mod2Steps + i, &mod2Step, sizeof (mod2Step));
-            std::memcpy (ratios2 + i, &ratios, sizeof (ratios));
-        }
-    }
-
-    {
-        // The fades near the Nyquist limit follow the frequency, which moves by a small fraction of
-        // a cent over a sub-block: they are taken at its two ends and stepped linearly between.
-        const auto firstHz = (float) run.hz[0], lastHz = (float) endHz;
-        const auto fade1 = fadeNearNyquist (mod1Ratio * firstHz, firstHz, k.inverseLimit1);
-        const auto fade1Step = (fadeNearNyquist (mod1Ratio * lastHz, lastHz, k.inverseLimit1) - fade1) / (float) count;
-        const auto ratio2First = ratios2[0], ratio2Last = ratios2[count - 1];
-        const auto fade2 = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
-        const auto fade2Step = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2) / (float) count;
-
-        if (ratio2First == ratio2Last)
-        {
-            using Floats = synthdsp::FloatLanes8;
-            const Floats steps { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f };
-
-            for (int i = 0; i < subBlock; i += laneCount)
-            {
-                Floats envelope1, envelope2;
-                std::memcpy (&envelope1, mod1Env + i, sizeof (envelope1));
-                std::memcpy (&envelope2, run.mod2Env + i, sizeof (envelope2));
-                const auto at = steps + (float) i;
-                const auto index1 = index1Scale * envelope1 * (fade1 + fade1Step * at);
-                const auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
-                std::memcpy (run.index1 + i, &index1, sizeof (index1));
-                std::memcpy (run.index2 + i, &index2, sizeof (index2));
-            }
-        }
-        else
-        {
-            // The second modulator changes ratio inside this sub-block: its fade follows each sample.
-            for (int i = 0; i < subBlock; ++i)
-            {
-                const auto hz = (float) run.hz[i];
-                run.index1[i] = index1Scale * mod1Env[i] * (fade1 + fade1Step * (float) i);
-                run.index2[i] = index2Scale * run.mod2Env[i] * fadeNearNyquist (ratios2[i] * hz, hz, k.inverseLimit2);
-            }
-        }
-    }
-
-    {
-        // The phases run unwrapped through the sub-block (the fractions below take the whole cycles
-        // off) and are wrapped once at its end.
-        alignas (32) double phase1[subBlock], carrier2Phase[subBlock], mod1Phase[subBlock], mod2Phase[subBlock];
-        auto p1 = v.phase1, p2 = v.carrier2Phase, m1 = v.mod1Phase, m2 = v.mod2Phase;
-
-        for (int i = 0; i < padded; ++i)
-        {
-            phase1[i] = p1;
-            carrier2Phase[i] = p2;
-            mod1Phase[i] = m1;
-            mod2Phase[i] = m2;
-
-            if (i < count)
-            {
-                p1 += carrierSteps[i];
-                p2 += carrierSteps[i];
-                m1 += mod1Steps[i];
-                m2 += mod2Steps[i];
-            }
-        }
-
-        v.phase1 = synthdsp::wrapPhase (p1);
-        v.carrier2Phase = synthdsp::wrapPhase (p2);
-        v.mod1Phase = synthdsp::wrapPhase (m1);
-        v.mod2Phase = synthdsp::wrapPhase (m2);
-        synthdsp::cycleFractionsOf (phase1, run.phase1, padded);
-        synthdsp::cycleFractionsOf (carrier2Phase, run.carrier2Phase, padded);
-        synthdsp::cycleFractionsOf (mod1Phase, run.mod1Phase, padded);
-        synthdsp::cycleFractionsOf (mod2Phase, run.mod2Phase, padded);
-    }
-
-    const auto targetVelocity = v.targetVelocity;
-    const auto velocityOffset = v.velocity - targetVelocity;
-
-    for (int i = 0; i < padded; ++i)
-        run.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
-
-    v.velocity = targetVelocity + velocityOffset * velocityPowers.values[count - 1];
-
-    advanceVoiceClock (v, c, count > shortBlock ? chunk.longShape : chunk.shape, count);
-}
-
-/** Modulator 1 with its feedback for every voice, the voices side by side in lanes: the feedback is
-    each voice's one link from sample to sample. */
-ORVANE_SYNTH_LOOP void runFeedback (SynthVoice* const* voices, int numVoices, const ChunkConstants& k, int count, VoiceRun* runs)
-{
-    using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float phases[subBlock][voiceLanes], outs[subBlock][voiceLanes];
-    alignas (32) float last[voiceLanes] {}, beforeLast[voiceLanes] {};
-    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
-
-    // The lanes past the last voice run on zeros.
-    for (int i = 0; i < count; ++i)
-        for (int n = numVoices; n < lanesUsed; ++n)
-            phases[i][n] = 0.0f;
-
-    for (int n = 0; n < numVoices; ++n)
-    {
-        last[n] = voices[n]->mod1Last;
-        beforeLast[n] = voices[n]->mod1BeforeLast;
-
-        for (int i = 0; i < count; ++i)
-            phases[i][n] = runs[n].mod1Phase[i];
-    }
-
-    const auto scale = 0.5f * k.feedback * inverseTwoPi;
-
-    for (int group = 0; group < numVoices; group += laneCount)
-    {
-        Lanes previous, beforePrevious;
-        std::memcpy (&previous, last + group, sizeof (previous));
-        std::memcpy (&beforePrevious, beforeLast + group, sizeof (beforePrevious));
-
-        for (int i = 0; i < count; ++i)
-        {
-            Lanes phase;
-            std::memcpy (&phase, phases[i] + group, sizeof (phase));
-            auto out = phase + (previous + beforePrevious) * scale;
-            synthdsp::sin2PiInPlace (out);
-            beforePrevious = previous;
-            previous = out;
-            std::memcpy (outs[i] + group, &out, sizeof (out));
-        }
-
-        std::memcpy (last + group, &previous, sizeof (previous));
-        std::memcpy (beforeLast + group, &beforePrevious, sizeof (beforePrevious));
-    }
-
-    for (int n = 0; n < numVoices; ++n)
-    {
-        voices[n]->mod1Last = last[n];
-        voices[n]->mod1BeforeLast = beforeLast[n];
-
-        for (int i = 0; i < subBlock; ++i)
-            runs[n].out1[i] = i < count ? outs[i][n] : 0.0f;
-    }
-}
-
 /** The two bell partials of a sub-block in which they start or stop: their phases step only while
-    they sound. */
-ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run, int count,
-                                 float* rest)
+    they sound. hz and mod2Env are the voice's over the sub-block. */
+ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const double* hz,
+                                 const float* mod2Env, int count, float* rest)
 {
     alignas (32) double bell1[subBlock] {}, bell2[subBlock] {};
     float weight1[subBlock] {}, weight2[subBlock] {};
@@ -429,21 +193,21 @@ ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const V
 
     for (int i = 0; i < count; ++i)
     {
-        if (run.mod2Env[i] <= 0.0001f)
+        if (mod2Env[i] <= 0.0001f)
             continue;
 
-        if (4.47 * run.hz[i] < k.bellLimit)
+        if (4.47 * hz[i] < k.bellLimit)
         {
             bell1[i] = bell1Phase;
             weight1[i] = 0.55f;
-            bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * run.hz[i] * k.inverseRate);
+            bell1Phase = synthdsp::advancePhase (bell1Phase, 4.47 * hz[i] * k.inverseRate);
         }
 
-        if (8.47 * run.hz[i] < k.bellLimit)
+        if (8.47 * hz[i] < k.bellLimit)
         {
             bell2[i] = bell2Phase;
             weight2[i] = 0.45f;
-            bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * run.hz[i] * k.inverseRate);
+            bell2Phase = synthdsp::advancePhase (bell2Phase, 8.47 * hz[i] * k.inverseRate);
         }
     }
 
@@ -454,197 +218,472 @@ ORVANE_SYNTH_LOOP void addBells (SynthVoice& v, const ChunkConstants& k, const V
     sinesOf (bell2, bellSines2, count);
 
     for (int i = 0; i < count; ++i)
-        rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * run.mod2Env[i] * chunk.bellScale;
+        rest[i] += (weight1[i] * bellSines1[i] + weight2[i] * bellSines2[i]) * mod2Env[i] * chunk.bellScale;
 }
 
-/** The bell partials of a sub-block through which each one sounds throughout or not at all: the
-    phases are running sums, and the sines run in single precision like the carriers'. */
-ORVANE_SYNTH_LOOP void addSteadyBells (SynthVoice& v, const ChunkConstants& k, const VoiceChunk& chunk, const VoiceRun& run,
-                                       int count, bool bell1On, bool bell2On, float* rest)
+using Lanes = synthdsp::FloatLanes8;
+
+alignas (32) constexpr float silentRow[subBlock] {};
+
+/** Eight samples from each of eight rows, turned so that out[j] holds sample j of every row. */
+ORVANE_SYNTH_LOOP void turnEight (const float* const* rows, int offset, Lanes* out) noexcept
 {
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) double phases[subBlock];
-    alignas (32) float fractions[subBlock], sines[subBlock], sum[subBlock] {};
+    Lanes r[laneCount];
 
-    auto addBell = [&] (double& phase, double multiple, float weight)
-    {
-        auto p = phase;
+    for (int n = 0; n < laneCount; ++n)
+        std::memcpy (&r[n], rows[n] + offset, sizeof (Lanes));
 
-        for (int i = 0; i < padded; ++i)
-        {
-            phases[i] = p;
-
-            if (i < count)
-                p += multiple * run.hz[i] * k.inverseRate;
-        }
-
-        phase = synthdsp::wrapPhase (p);
-        synthdsp::cycleFractionsOf (phases, fractions, padded);
-        synthdsp::sin2PiOf (fractions, sines, padded);
-
-        for (int i = 0; i < padded; ++i)
-            sum[i] += weight * sines[i];
-    };
-
-    if (bell1On)
-        addBell (v.bell1Phase, 4.47, 0.55f);
-
-    if (bell2On)
-        addBell (v.bell2Phase, 8.47, 0.45f);
-
-    for (int i = 0; i < count; ++i)
-        rest[i] += sum[i] * run.mod2Env[i] * chunk.bellScale;
+    const auto t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const auto t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    const auto t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    // Samples 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3 (u0..u3) and of rows 4..7 (u4..u7).
+    const auto u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const auto u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const auto u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[0] = __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[1] = __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[2] = __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[3] = __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[4] = __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[5] = __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[6] = __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-/** The carriers, bells, thump and bark of one voice's sub-block, and its amplitude envelope. */
-ORVANE_SYNTH_LOOP void renderVoiceSignal (SynthVoice& v, const SynthChunkContext& c, const ChunkConstants& k, const VoiceChunk& chunk,
-                                          VoiceRun& run, int start, int count)
+using Doubles = double __attribute__ ((vector_size (32)));
+using Masks = int __attribute__ ((vector_size (32)));
+
+/** Eight voices' sub-block side by side, sample by sample, one voice a lane: what the loop that carries
+    each voice's feedback and tone filter reads, and the frequency and envelope the bells read. Eight
+    lanes of doubles are two vectors of four: without AVX-512, GCC splits the compares and selects of
+    eight doubles into scalars. */
+struct VoiceLanes
+{
+    Doubles hz[subBlock + 1][2];
+    Lanes mod1Phase[subBlock], phase1[subBlock], index1[subBlock], bark[subBlock];
+    Lanes mod2Env[subBlock], rest[subBlock], envelope[subBlock];
+};
+
+/** Lane n of eight lanes of doubles. */
+inline double& laneOf (Doubles* halves, int lane) noexcept
+{
+    return reinterpret_cast<double*> (halves)[lane];
+}
+
+inline double laneOf (const Doubles* halves, int lane) noexcept
+{
+    return reinterpret_cast<const double*> (halves)[lane];
+}
+
+/** Each phase less its nearest whole number of cycles, in single precision (as cycleFractionsOf). */
+ORVANE_SYNTH_LOOP void takeFractions (const Doubles* phases, Lanes& out) noexcept
+{
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
+    using Floats = synthdsp::FloatLanes;
+    const auto low = __builtin_convertvector (phases[0] - ((phases[0] + shifter) - shifter), Floats);
+    const auto high = __builtin_convertvector (phases[1] - ((phases[1] + shifter) - shifter), Floats);
+    out = __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** Eight lanes of doubles in single precision. */
+ORVANE_SYNTH_LOOP void takeSingles (const Doubles* x, Lanes& out) noexcept
+{
+    using Floats = synthdsp::FloatLanes;
+    out = __builtin_shufflevector (__builtin_convertvector (x[0], Floats), __builtin_convertvector (x[1], Floats), 0, 1, 2,
+                                   3, 4, 5, 6, 7);
+}
+
+/** fadeNearNyquist in each lane. */
+ORVANE_SYNTH_LOOP void takeFadesNearNyquist (const Lanes& modulatorHz, const Lanes& carrierHz, float inverseLimitHz,
+                                             Lanes& out) noexcept
+{
+    const Lanes zero {}, one = zero + 1.0f;
+    const auto fade = 1.0f - (2.0f * modulatorHz + carrierHz) * inverseLimitHz;
+    out = fade < 0.0f ? zero : (fade > 1.0f ? one : fade);
+}
+
+/** The running state of voices first..first + 7 over a sub-block, one voice a lane (the lanes past
+    numVoices run on zeros, and so stay silent), except modulator 1's feedback and carrier 1: the
+    frequency, phases, modulator indices, tone bar, bells and thump, and the amplitude envelope. The
+    phases are running sums from sample to sample, each voice's own, which lanes run side by side. */
+ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int numVoices, const SynthChunkContext& c,
+                                      const ChunkConstants& k, VoiceChunk* chunks, bool barking, int start, int count,
+                                      VoiceLanes& out)
 {
     const auto& r = *c.record;
-    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
-    alignas (32) float carrier1[subBlock], rest[subBlock], sines[subBlock], phases[subBlock];
+    const auto last = count - 1;
+    const auto sounding = juce::jmin (laneCount, numVoices - first);
+    const auto mod1Ratio = r.fmMod1Ratio, mod2Ratio = r.fmMod2Ratio;
+    const auto high = r.fmMod2Ratio > 7.0f ? 780.0 : 1.0e300;
+    const auto bellsSound = r.fmTineMix > 0.001f;
+    const Lanes zero {};
 
-    for (int i = 0; i < padded; ++i)
-        phases[i] = run.phase1[i] + run.out1[i] * run.index1[i] * inverseTwoPi;
+    // The voices' own figures: the note's ramp, the envelopes and velocity where the sub-block starts.
+    Doubles startHz[2] {}, ratio[2] {};
+    Lanes mod1Env {}, mod2Env {}, index1Scale {}, index2Scale {}, targetVelocity {}, velocityOffset {};
+    alignas (32) float envelopes[laneCount][subBlock];
+    const float* envelopeRows[laneCount];
 
-    synthdsp::sin2PiOf (phases, carrier1, padded);
-    synthdsp::sin2PiOf (run.mod2Phase, sines, padded);
-
-    for (int i = 0; i < padded; ++i)
-        phases[i] = run.carrier2Phase[i] + sines[i] * run.index2[i] * inverseTwoPi;
-
-    synthdsp::sin2PiOf (phases, sines, padded);
-    const auto carrier2Level = r.fmCarrier2Level;
-
-    for (int i = 0; i < count; ++i)
-        rest[i] = sines[i] * carrier2Level * (0.65f * run.mod2Env[i] + 0.35f);
-
-    if (r.fmTineMix > 0.001f && run.mod2Env[0] > 0.0001f)
+    for (int lane = 0; lane < laneCount; ++lane)
     {
-        // The envelope only falls and the frequency moves one way over a sub-block, so its two ends
-        // tell whether each bell sounds throughout, or not at all.
-        const auto last = count - 1;
-        const auto bell1First = 4.47 * run.hz[0] < k.bellLimit, bell1Last = 4.47 * run.hz[last] < k.bellLimit;
-        const auto bell2First = 8.47 * run.hz[0] < k.bellLimit, bell2Last = 8.47 * run.hz[last] < k.bellLimit;
+        envelopeRows[lane] = silentRow;
 
-        if (run.mod2Env[last] > 0.0001f && bell1First == bell1Last && bell2First == bell2Last)
-            addSteadyBells (v, k, chunk, run, count, bell1First, bell2First, rest);
-        else
-            addBells (v, k, chunk, run, count, rest);
+        if (lane >= sounding)
+            continue;
+
+        auto& v = *voices[first + lane];
+        auto& chunk = chunks[first + lane];
+        const auto& shape = count > shortBlock ? chunk.longShape : chunk.shape;
+
+        if (! chunk.noteHeld)
+        {
+            chunk.ramp = noteRampOver (v, c, shape, count);
+            chunk.noteHeld = noteHoldsStill (v, shape);
+        }
+
+        laneOf (startHz, lane) = chunk.ramp.hz;
+        laneOf (ratio, lane) = chunk.ramp.ratio;
+        mod1Env[lane] = v.mod1Env;
+        mod2Env[lane] = v.mod2Env;
+        v.mod1Env = mod1Env[lane] * k.mod1Powers[count];
+        v.mod2Env = mod2Env[lane] * k.mod2Powers[count];
+        index1Scale[lane] = chunk.index1Base * k.g;
+        index2Scale[lane] = chunk.index2Base * k.g;
+        targetVelocity[lane] = v.targetVelocity;
+        velocityOffset[lane] = v.velocity - v.targetVelocity;
+        v.velocity = targetVelocity[lane] + velocityOffset[lane] * velocityPowers.values[count - 1];
+        v.ampEnvelope.fill (envelopes[lane], count);
+        std::fill (envelopes[lane] + count, envelopes[lane] + subBlock, 0.0f);
+        envelopeRows[lane] = envelopes[lane];
+        advanceVoiceClock (v, c, shape, count);
     }
 
-    if (chunk.thumping)
-        for (int i = 0; i < count; ++i)
-            rest[i] += chunk.thump[start + i];
-
-    if (r.fmBarkMix > 0.001f)
+    // The frequency is geometric over the sub-block: its values come from powers of the step, four
+    // samples apart.
+    for (int h = 0; h < 2; ++h)
     {
-        // Four samples at a time, over the padded sub-block (its tail lanes are dropped later).
-        for (int i = 0; i < padded; i += 4)
+        const auto ratio2 = ratio[h] * ratio[h], ratio4 = ratio2 * ratio2;
+        out.hz[0][h] = 1.0 * startHz[h];
+        out.hz[1][h] = ratio[h] * startHz[h];
+        out.hz[2][h] = ratio2 * startHz[h];
+        out.hz[3][h] = ratio2 * ratio[h] * startHz[h];
+
+        for (int i = 4; i <= subBlock; ++i)
+            out.hz[i][h] = out.hz[i - 4][h] * ratio4;
+    }
+
+    // The fades near the Nyquist limit follow the frequency, which moves by a small fraction of a cent
+    // over a sub-block: they are taken at its two ends and stepped linearly between. Where the second
+    // modulator changes ratio inside the sub-block, its fade follows each sample. The envelope only
+    // falls and the frequency moves one way over a sub-block, so its two ends tell whether each bell
+    // sounds throughout, or not at all; where one starts or stops, the voice's bells run on their own.
+    Lanes fade1 {}, fade1Step {}, fade2 {}, fade2Step {}, bellScales {};
+    Masks fadingEachSample {}, steadyBells {}, bell1On {}, bell2On {};
+    bool anyFadingEachSample = false, anySteadyBells = false, anyStartingBells = false;
+    bool startingBells[laneCount] {};
+    Doubles phase1[2] {}, carrier2Phase[2] {}, mod1Phase[2] {}, mod2Phase[2] {}, bell1Phase[2] {}, bell2Phase[2] {};
+    auto ratio2Of = [&] (double hz) noexcept __attribute__ ((always_inline)) { return hz > high ? 4.47f : mod2Ratio; };
+
+    for (int lane = 0; lane < sounding; ++lane)
+    {
+        const auto& v = *voices[first + lane];
+        const auto& chunk = chunks[first + lane];
+        const auto hzFirst = laneOf (out.hz[0], lane), hzLast = laneOf (out.hz[last], lane);
+        const auto firstHz = (float) hzFirst, lastHz = (float) laneOf (out.hz[count], lane);
+        fade1[lane] = fadeNearNyquist (mod1Ratio * firstHz, firstHz, k.inverseLimit1);
+        fade1Step[lane] = (fadeNearNyquist (mod1Ratio * lastHz, lastHz, k.inverseLimit1) - fade1[lane]) / (float) count;
+        const auto ratio2First = ratio2Of (hzFirst), ratio2Last = ratio2Of (hzLast);
+        fade2[lane] = fadeNearNyquist (ratio2First * firstHz, firstHz, k.inverseLimit2);
+        fade2Step[lane] = (fadeNearNyquist (ratio2Last * lastHz, lastHz, k.inverseLimit2) - fade2[lane]) / (float) count;
+        fadingEachSample[lane] = ratio2First != ratio2Last ? -1 : 0;
+        anyFadingEachSample = anyFadingEachSample || ratio2First != ratio2Last;
+
+        laneOf (phase1, lane) = v.phase1;
+        laneOf (carrier2Phase, lane) = v.carrier2Phase;
+        laneOf (mod1Phase, lane) = v.mod1Phase;
+        laneOf (mod2Phase, lane) = v.mod2Phase;
+        bellScales[lane] = chunk.bellScale;
+
+        if (bellsSound && mod2Env[lane] * k.mod2Powers[0] > 0.0001f)
         {
-            synthdsp::FloatLanes x1, b;
-            std::memcpy (&x1, carrier1 + i, sizeof (x1));
-            std::memcpy (&b, run.bark + i, sizeof (b));
-            const auto out = synthdsp::tanhLanes (b * x1 * x1 + x1) - 0.25f * b;
-            std::memcpy (carrier1 + i, &out, sizeof (out));
+            const auto bell1First = 4.47 * hzFirst < k.bellLimit, bell1Last = 4.47 * hzLast < k.bellLimit;
+            const auto bell2First = 8.47 * hzFirst < k.bellLimit, bell2Last = 8.47 * hzLast < k.bellLimit;
+
+            if (mod2Env[lane] * k.mod2Powers[last] > 0.0001f && bell1First == bell1Last && bell2First == bell2Last)
+            {
+                steadyBells[lane] = -1;
+                bell1On[lane] = bell1First ? -1 : 0;
+                bell2On[lane] = bell2First ? -1 : 0;
+                laneOf (bell1Phase, lane) = v.bell1Phase;
+                laneOf (bell2Phase, lane) = v.bell2Phase;
+                anySteadyBells = true;
+            }
+            else
+            {
+                startingBells[lane] = anyStartingBells = true;
+            }
         }
     }
 
-    v.ampEnvelope.fill (run.envelope, count);
+    const auto carrier2Level = r.fmCarrier2Level, barkMix = r.fmBarkMix;
+    const Doubles limit = Doubles {} + 0.44, breaks = Doubles {} + high;
+    const Doubles aboveBreak = Doubles {} + 4.47f, belowBreak = Doubles {} + (double) mod2Ratio;
+
+    // The phase steps at sample i, each below 0.44 of a cycle; the second modulator's ratio drops to
+    // 4.47 above the break.
+    Doubles carrierStep[2], ratio2[2], mod1Step[2], mod2Step[2], bell1Step[2], bell2Step[2];
+    auto takeSteps = [&] (int i) noexcept __attribute__ ((always_inline))
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            const auto f = out.hz[i][h];
+            const auto carrier = f * k.inverseRate;
+            carrierStep[h] = carrier < limit ? carrier : limit;
+            ratio2[h] = f > breaks ? aboveBreak : belowBreak;
+            const auto mod1 = carrierStep[h] * (double) mod1Ratio, mod2 = carrierStep[h] * ratio2[h];
+            mod1Step[h] = mod1 < limit ? mod1 : limit;
+            mod2Step[h] = mod2 < limit ? mod2 : limit;
+            bell1Step[h] = 4.47 * f * k.inverseRate;
+            bell2Step[h] = 8.47 * f * k.inverseRate;
+        }
+    };
+
+    // Where no voice's note moves over the sub-block (its ramp's ratio is 1), every sample has the
+    // first one's frequency, and so its steps.
+    auto pitchHolds = true;
+
+    for (int lane = 0; lane < sounding; ++lane)
+        pitchHolds = pitchHolds && laneOf (ratio, lane) == 1.0;
+
+    takeSteps (0);
 
     for (int i = 0; i < count; ++i)
-        run.signal[i] = carrier1[i] + rest[i];
-}
-
-/** The tone filter, envelope, gain, choke and pan of every voice's sub-block, the voices side by side
-    in lanes (the filter is each voice's link from sample to sample), summed into the chunk buffers. */
-ORVANE_SYNTH_LOOP void filterVoices (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
-                                     const VoiceChunk* chunks, const VoiceRun* runs, int start, int count)
-{
-    using Lanes = synthdsp::FloatLanes8;
-    alignas (32) float signals[subBlock][voiceLanes], envelopes[subBlock][voiceLanes];
-    synthdsp::SvfLanes tones[voiceLanes / laneCount];
-    alignas (32) float chokes[voiceLanes], chokeFactors[voiceLanes], gains[voiceLanes];
-    alignas (32) float pansLeft[voiceLanes], pansRight[voiceLanes];
-    const auto lanesUsed = (numVoices + laneCount - 1) / laneCount * laneCount;
-
-    // The lanes past the last voice run silent.
-    for (int n = numVoices; n < lanesUsed; ++n)
     {
-        for (int i = 0; i < count; ++i)
-            signals[i][n] = envelopes[i][n] = 0.0f;
+        if (! pitchHolds && i > 0)
+            takeSteps (i);
 
-        chokes[n] = chokeFactors[n] = gains[n] = 0.0f;
-        pansLeft[n] = pansRight[n] = 0.0f;
+        Lanes carrier2Fraction, mod2Sine;
+        takeFractions (phase1, out.phase1[i]);
+        takeFractions (mod1Phase, out.mod1Phase[i]);
+        takeFractions (carrier2Phase, carrier2Fraction);
+        takeFractions (mod2Phase, mod2Sine);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            phase1[h] += carrierStep[h];
+            carrier2Phase[h] += carrierStep[h];
+            mod1Phase[h] += mod1Step[h];
+            mod2Phase[h] += mod2Step[h];
+        }
+
+        const auto at = (float) i;
+        const auto envelope2 = mod2Env * k.mod2Powers[i];
+        out.mod2Env[i] = envelope2;
+        auto index2 = index2Scale * envelope2 * (fade2 + fade2Step * at);
+
+        if (anyFadingEachSample)
+        {
+            Lanes hz, ratios2, fades;
+            takeSingles (out.hz[i], hz);
+            takeSingles (ratio2, ratios2);
+            takeFadesNearNyquist (ratios2 * hz, hz, k.inverseLimit2, fades);
+            const auto eachSample = index2Scale * envelope2 * fades;
+            index2 = fadingEachSample ? eachSample : index2;
+        }
+
+        synthdsp::sin2PiInPlace (mod2Sine);
+        auto carrier2 = carrier2Fraction + mod2Sine * index2 * inverseTwoPi;
+        synthdsp::sin2PiInPlace (carrier2);
+        auto rest = carrier2 * carrier2Level * (0.65f * envelope2 + 0.35f);
+
+        if (anySteadyBells)
+        {
+            Lanes bell1, bell2;
+            takeFractions (bell1Phase, bell1);
+            takeFractions (bell2Phase, bell2);
+
+            for (int h = 0; h < 2; ++h)
+            {
+                bell1Phase[h] += bell1Step[h];
+                bell2Phase[h] += bell2Step[h];
+            }
+
+            synthdsp::sin2PiInPlace (bell1);
+            synthdsp::sin2PiInPlace (bell2);
+            auto sum = bell1On ? zero + 0.55f * bell1 : zero;
+            sum = bell2On ? sum + 0.45f * bell2 : sum;
+            rest = steadyBells ? rest + sum * envelope2 * bellScales : rest;
+        }
+
+        out.rest[i] = rest;
+        out.index1[i] = index1Scale * (mod1Env * k.mod1Powers[i]) * (fade1 + fade1Step * at);
+
+        if (barking)
+            out.bark[i] = (targetVelocity + velocityOffset * velocityPowers.values[i]) * barkMix;
     }
 
+    for (int lane = 0; lane < sounding; ++lane)
+    {
+        auto& v = *voices[first + lane];
+        const auto& chunk = chunks[first + lane];
+        v.phase1 = synthdsp::wrapPhase (laneOf (phase1, lane));
+        v.carrier2Phase = synthdsp::wrapPhase (laneOf (carrier2Phase, lane));
+        v.mod1Phase = synthdsp::wrapPhase (laneOf (mod1Phase, lane));
+        v.mod2Phase = synthdsp::wrapPhase (laneOf (mod2Phase, lane));
+
+        if (bell1On[lane] != 0)
+            v.bell1Phase = synthdsp::wrapPhase (laneOf (bell1Phase, lane));
+
+        if (bell2On[lane] != 0)
+            v.bell2Phase = synthdsp::wrapPhase (laneOf (bell2Phase, lane));
+
+        if (anyStartingBells && startingBells[lane])
+        {
+            alignas (32) double hz[subBlock];
+            alignas (32) float envelope2[subBlock], rest[subBlock];
+
+            for (int i = 0; i < count; ++i)
+            {
+                hz[i] = laneOf (out.hz[i], lane);
+                envelope2[i] = out.mod2Env[i][lane];
+                rest[i] = out.rest[i][lane];
+            }
+
+            addBells (v, k, chunk, hz, envelope2, count, rest);
+
+            for (int i = 0; i < count; ++i)
+                out.rest[i][lane] = rest[i];
+        }
+
+        if (chunk.thumping)
+            for (int i = 0; i < count; ++i)
+                out.rest[i][lane] += chunk.thump[start + i];
+    }
+
+    const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+
+    for (int i = 0; i < padded; i += laneCount)
+        turnEight (envelopeRows, i, out.envelope + i);
+}
+
+/** The bark drive of carrier 1 in eight lanes, in place. */
+ORVANE_SYNTH_LOOP void driveBark (Lanes& x, const Lanes& bark) noexcept
+{
+    auto driven = bark * x * x + x;
+    synthdsp::tanhInPlace (driven);
+    x = driven - 0.25f * bark;
+}
+
+/** Modulator 1 with its feedback, carrier 1 and its bark, then the tone filter, envelope, gain, choke
+    and pan of every voice's sub-block, summed into the chunk buffers. The voices run side by side in
+    lanes, and all groups of lanes in one loop over the samples: the feedback and the filter are each
+    voice's links from sample to sample, and the rest of the work fills the time they wait. */
+template <int groups, bool barking>
+ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, const SynthChunkContext& c, const ChunkConstants& k,
+                                    const VoiceChunk* chunks, const VoiceLanes* lanes, int start, int count)
+{
+    Lanes previous[groups] {}, beforePrevious[groups] {};
+    synthdsp::SvfLanes tones[groups];
+    Lanes chokes[groups] {}, chokeFactors[groups] {}, gains[groups] {}, pansLeft[groups] {}, pansRight[groups] {};
+
+    // The lanes past the last voice run silent.
     for (int n = 0; n < numVoices; ++n)
     {
         const auto& v = *voices[n];
-        tones[n / laneCount].takeLane (n % laneCount, v.filters[0]);
-        chokes[n] = v.chokeGain;
-        chokeFactors[n] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
-        gains[n] = chunks[n].gain;
-        pansLeft[n] = chunks[n].panLeft;
-        pansRight[n] = chunks[n].panRight;
-
-        for (int i = 0; i < count; ++i)
-        {
-            signals[i][n] = runs[n].signal[i];
-            envelopes[i][n] = runs[n].envelope[i];
-        }
+        const auto g = n / laneCount, lane = n % laneCount;
+        previous[g][lane] = v.mod1Last;
+        beforePrevious[g][lane] = v.mod1BeforeLast;
+        tones[g].takeLane (lane, v.filters[0]);
+        chokes[g][lane] = v.chokeGain;
+        chokeFactors[g][lane] = v.choke ? k.chokeFactor : 1.0f; // 1 unless the voice is choked
+        gains[g][lane] = chunks[n].gain;
+        pansLeft[g][lane] = chunks[n].panLeft;
+        pansRight[g][lane] = chunks[n].panRight;
     }
 
+    const auto scale = 0.5f * k.feedback * inverseTwoPi;
     const auto a1 = k.tone.a1, a2 = k.tone.a2, a3 = k.tone.a3, tk = k.tone.k;
     const auto mode = c.ladderMode;
-
-    auto loadLanes = [] (Lanes& v, const float* x) noexcept { std::memcpy (&v, x, sizeof (v)); };
-    auto storeLanes = [] (float* x, const Lanes& v) noexcept { std::memcpy (x, &v, sizeof (v)); };
-    // The voices' sum in a fixed order of pairs, the same in either build.
-    auto sumOfLanes = [] (const Lanes& v) noexcept
+    // The voices' sums into both channels, each in a fixed order of pairs (lane n and n + 4, then
+    // n and n + 2, then the two left), the same in either build.
+    auto addSumsOfLanes = [] (const Lanes& l, const Lanes& r, float& left, float& right) noexcept __attribute__ ((always_inline))
     {
-        const auto quarters = v + __builtin_shufflevector (v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+        const auto quarters = __builtin_shufflevector (l, r, 0, 1, 2, 3, 8, 9, 10, 11)
+                              + __builtin_shufflevector (l, r, 4, 5, 6, 7, 12, 13, 14, 15);
         const auto pairs = quarters + __builtin_shufflevector (quarters, quarters, 2, 3, 0, 1, 6, 7, 4, 5);
-        return pairs[0] + pairs[1];
+        left += pairs[0] + pairs[1];
+        right += pairs[4] + pairs[5];
     };
     auto* left = c.left + start;
     auto* right = c.right + start;
 
-    for (int group = 0; group < numVoices; group += laneCount)
+    // Modulator 1's output at sample i, for every group.
+    auto feedBack = [&] (int i) noexcept __attribute__ ((always_inline))
     {
-        auto& tone = tones[group / laneCount];
-        Lanes choke, chokeFactor, gain;
-        loadLanes (choke, chokes + group);
-        loadLanes (chokeFactor, chokeFactors + group);
-        loadLanes (gain, gains + group);
-        Lanes panLeft, panRight;
-        loadLanes (panLeft, pansLeft + group);
-        loadLanes (panRight, pansRight + group);
-
-        for (int i = 0; i < count; ++i)
+        for (int g = 0; g < groups; ++g)
         {
-            Lanes x, envelope;
-            loadLanes (x, signals[i] + group);
-            loadLanes (envelope, envelopes[i] + group);
-
-            tone.tick (x, a1, a2, a3);
-            Lanes filtered;
-            tone.output (x, tk, mode, filtered);
-
-            choke *= chokeFactor;
-            const auto out = envelope * filtered * gain * choke;
-            left[i] += sumOfLanes (out * panLeft);
-            right[i] += sumOfLanes (out * panRight);
+            auto out1 = lanes[g].mod1Phase[i] + (previous[g] + beforePrevious[g]) * scale;
+            synthdsp::sin2PiInPlace (out1);
+            beforePrevious[g] = previous[g];
+            previous[g] = out1;
         }
+    };
 
-        storeLanes (chokes + group, choke);
+    // Carrier 1, the tone filter and the rest of sample i, from modulator 1's output there.
+    auto finish = [&] (int i, const Lanes* mod1Outs) noexcept __attribute__ ((always_inline))
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto& in = lanes[g];
+            auto carrier1 = in.phase1[i] + mod1Outs[g] * in.index1[i] * inverseTwoPi;
+            synthdsp::sin2PiInPlace (carrier1);
+
+            if constexpr (barking)
+                driveBark (carrier1, in.bark[i]);
+
+            const auto x = carrier1 + in.rest[i];
+            tones[g].tick (x, a1, a2, a3);
+            Lanes filtered;
+            tones[g].output (x, tk, mode, filtered);
+
+            chokes[g] *= chokeFactors[g];
+            const auto out = in.envelope[i] * filtered * gains[g] * chokes[g];
+            addSumsOfLanes (out * pansLeft[g], out * pansRight[g], left[i], right[i]);
+        }
+    };
+
+    // Each sample's feedback is taken a sample ahead of the rest of its work: the feedback is the
+    // longest link from sample to sample, and the work that waits on it then overlaps the next one.
+    feedBack (0);
+
+    for (int i = 1; i < count; ++i)
+    {
+        Lanes mod1Outs[groups];
+        std::copy (previous, previous + groups, mod1Outs);
+        feedBack (i);
+        finish (i - 1, mod1Outs);
     }
+
+    finish (count - 1, previous);
 
     for (int n = 0; n < numVoices; ++n)
     {
         auto& v = *voices[n];
-        tones[n / laneCount].giveLane (n % laneCount, v.filters[0]);
-        v.chokeGain = chokes[n];
+        const auto g = n / laneCount, lane = n % laneCount;
+        v.mod1Last = previous[g][lane];
+        v.mod1BeforeLast = beforePrevious[g][lane];
+        tones[g].giveLane (lane, v.filters[0]);
+        v.chokeGain = chokes[g][lane];
     }
 }
 
@@ -654,7 +693,8 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
     ChunkConstants unkept;
     const auto& k = chunkConstantsFor (fmTineModel, c, chunkConstants, unkept);
     VoiceChunk chunks[maxVoices];
-    VoiceRun runs[maxVoices];
+    VoiceLanes lanes[voiceLanes / laneCount];
+    const auto barking = c.record->fmBarkMix > 0.001f;
 
     for (int n = 0; n < numVoices; ++n)
         startVoiceChunk (*voices[n], c, k, chunks[n]);
@@ -668,15 +708,16 @@ ORVANE_SYNTH_LOOP void renderChunk (SynthVoice* const* voices, int numVoices, co
 
         const auto count = juce::jmin (holding ? subBlock : shortBlock, c.numSamples - start);
 
-        for (int n = 0; n < numVoices; ++n)
-            runVoiceState (*voices[n], c, k, chunks[n], count, runs[n]);
+        for (int first = 0; first < numVoices; first += laneCount)
+            runVoiceLanes (voices, first, numVoices, c, k, chunks, barking, start, count, lanes[first / laneCount]);
 
-        runFeedback (voices, numVoices, k, count, runs);
+        if (numVoices > laneCount)
+            barking ? renderLanes<2, true> (voices, numVoices, c, k, chunks, lanes, start, count)
+                    : renderLanes<2, false> (voices, numVoices, c, k, chunks, lanes, start, count);
+        else
+            barking ? renderLanes<1, true> (voices, numVoices, c, k, chunks, lanes, start, count)
+                    : renderLanes<1, false> (voices, numVoices, c, k, chunks, lanes, start, count);
 
-        for (int n = 0; n < numVoices; ++n)
-            renderVoiceSignal (*voices[n], c, k, chunks[n], runs[n], start, count);
-
-        filterVoices (voices, numVoices, c, k, chunks, runs, start, count);
         start += count;
     }
 

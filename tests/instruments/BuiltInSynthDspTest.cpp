@@ -66,6 +66,50 @@ TEST (BuiltInSynthDsp, LaneTanhGivesTheSameFiguresWhenEveryLaneIsInThePadeRange)
     }
 }
 
+// The eight-lane tanh takes all eight in the Pade form when every lane is in its range, and the four-lane
+// tanh's own figures otherwise: its bits must be those of the four-lane tanh in every lane, with every
+// lane in range, and with any one lane on the border or past it, in the exponential or saturated range.
+TEST (BuiltInSynthDsp, EightLaneTanhGivesTheFourLaneTanhsBitsInEveryLane)
+{
+    using hxv::synthdsp::FloatLanes;
+    using hxv::synthdsp::FloatLanes8;
+    const float outliers[] = { 0.0f, 2.5f, -2.5f, -2.5001f, 2.5001f, 5.0f, -9.5f, 1.0e30f }; // 0: none
+
+    for (int step = -2499; step <= 2499; step += 7)
+    {
+        const auto x = (float) step * 0.001f;
+
+        for (const auto outlier : outliers)
+        {
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                float values[8] = { x, -x, 0.5f * x, 2.4999f, -2.4999f, 0.0f, -0.0f, x * 0.3f };
+
+                if (outlier != 0.0f)
+                    values[lane] = outlier;
+
+                FloatLanes8 out;
+                std::memcpy (&out, values, sizeof (out));
+                hxv::synthdsp::tanhInPlace (out);
+
+                for (int half = 0; half < 2; ++half)
+                {
+                    FloatLanes four;
+                    std::memcpy (&four, values + 4 * half, sizeof (four));
+                    const auto expected = hxv::synthdsp::tanhLanes (four);
+
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const auto got = out[4 * half + k], want = expected[k];
+                        ASSERT_EQ (std::memcmp (&got, &want, sizeof (got)), 0)
+                            << "at " << values[4 * half + k] << ": " << got << " against " << want;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The four-lane sine stands in for the table sine in the FM voices: it must match std::sin and the
 // table within their error in every lane, over whole and negative cycles, the reduction borders
 // (quarter and half cycles) and the phases far from zero that a deep modulation index reaches.

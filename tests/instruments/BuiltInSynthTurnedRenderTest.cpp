@@ -118,6 +118,92 @@ std::uint64_t movedRenderHash (const MovedCase& moved)
     return testsupport::sampleBitsHash (buffer);
 }
 
+struct BentCase
+{
+    const char* preset;
+    int lowestNote;
+    float bendRange;
+    int wheel;
+    std::uint64_t hash;
+};
+
+// The pitch wheel swept through its range under each chord: notes near 780 Hz cross the break where
+// the tone bar's modulator changes ratio, inside one sub-block, and high notes cross the limits above
+// which each bell partial is silent. Taken from the renders before the FM-Tine voices ran side by side
+// in lanes.
+const BentCase bentCases[] = {
+    { "studio:rhodes_mk1", 74, 2.0f, 0, 0xe2efae55996bc4f3ull },
+    { "studio:wurlitzer_200a", 76, 1.0f, 127, 0xde2711961b537cf1ull },
+    { "studio:crystal_dx_bell", 96, 12.0f, 40, 0xd4d815128d69097eull },
+    { "studio:clavinet_d6", 74, 2.0f, 90, 0x77580c55898096f7ull },
+};
+
+std::uint64_t bentRenderHash (const BentCase& bent)
+{
+    auto synth = synthtest::makeSynth (bent.preset);
+    synth->setPitchBendRange (bent.bendRange);
+    synth->sendController (1, bent.wheel);
+    auto key = [&bent] (int v) { return bent.lowestNote + v * 3; };
+
+    const auto buffer = synthtest::render (*synth, 2 * beat, 2, 512,
+                                           [&] (int first)
+                                           {
+                                               // Down and up again over 32 blocks.
+                                               const auto step = first / 512 % 32;
+                                               synth->setPitchWheel ((step < 16 ? step : 32 - step) * 1023);
+                                               const auto inBeat = first % beat;
+                                               if (inBeat < 512)
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOn (key (v), 0.8f);
+                                               if (inBeat >= beat * 11 / 12 - 512 && inBeat < beat * 11 / 12)
+                                                   for (int v = 0; v < 8; ++v)
+                                                       synth->noteOff (key (v));
+                                           });
+    return testsupport::sampleBitsHash (buffer);
+}
+
+struct AgedCase
+{
+    const char* preset;
+    float vibratoDepth; // the automatic vibrato's depth, or below 0 for the preset's own
+    std::uint64_t hash;
+};
+
+// A note struck on the first voice after it fell silent, beside a note held long enough for its delayed
+// vibrato to sound: in one sub-block the first voice's pitch holds while the other's moves. Taken from
+// the renders before the FM-Tine voices ran side by side in lanes.
+const AgedCase agedCases[] = {
+    { "studio:crystal_dx_bell", -1.0f, 0x07390f6bc46e6638ull },
+    { "studio:rhodes_mk1", 0.3f, 0x88add34d93dfcfebull },
+};
+
+std::uint64_t agedRenderHash (const AgedCase& aged)
+{
+    auto synth = synthtest::makeSynth (aged.preset);
+    if (aged.vibratoDepth >= 0.0f)
+        synth->setParamOverride (hxv::parseSynthParamId ("lfoDepth").second, aged.vibratoDepth);
+
+    const auto buffer = synthtest::render (*synth, 5 * beat, 2, 512,
+                                           [&] (int first)
+                                           {
+                                               auto at = [first] (double seconds)
+                                               {
+                                                   const auto sample = (int) (seconds * synthtest::rate);
+                                                   return first <= sample && sample < first + 512;
+                                               };
+                                               if (at (0.0))
+                                               {
+                                                   synth->noteOn (60, 0.8f);
+                                                   synth->noteOn (64, 0.8f);
+                                               }
+                                               if (at (0.1))
+                                                   synth->noteOff (60);
+                                               if (at (2.0))
+                                                   synth->noteOn (67, 0.8f);
+                                           });
+    return testsupport::sampleBitsHash (buffer);
+}
+
 struct AvxBuildSwitch
 {
     bool was = hxv::synthVoiceLoopsUseAvx2();
@@ -151,5 +237,37 @@ TEST (BuiltInSynthTurnedRender, DeepParametersAndPressureMovedUnderHeldChordsRen
         ASSERT_TRUE (hxv::parseSynthParamId (moved.param).first);
         const auto hash = movedRenderHash (moved);
         EXPECT_EQ (hash, moved.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
+    }
+}
+
+TEST (BuiltInSynthTurnedRender, PitchBentAcrossTheToneBarBreakAndTheBellLimitsRendersToTheBitInEitherBuild)
+{
+    for (const auto& bent : bentCases)
+    {
+        SCOPED_TRACE (std::string (bent.preset) + " from note " + std::to_string (bent.lowestNote));
+
+        for (const bool avx2 : { true, false })
+        {
+            SCOPED_TRACE (avx2 ? "AVX2 build" : "plain build");
+            const AvxBuildSwitch build (avx2);
+            const auto hash = bentRenderHash (bent);
+            EXPECT_EQ (hash, bent.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
+        }
+    }
+}
+
+TEST (BuiltInSynthTurnedRender, AFreshNoteBesideOneWithItsVibratoRendersToTheBitInEitherBuild)
+{
+    for (const auto& aged : agedCases)
+    {
+        SCOPED_TRACE (aged.preset);
+
+        for (const bool avx2 : { true, false })
+        {
+            SCOPED_TRACE (avx2 ? "AVX2 build" : "plain build");
+            const AvxBuildSwitch build (avx2);
+            const auto hash = agedRenderHash (aged);
+            EXPECT_EQ (hash, aged.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
+        }
     }
 }
