@@ -177,62 +177,36 @@ void BuiltInSynthMasterChain::process (float* left, float* right, int n, const C
     }
 
     const auto space = input.macros[7];
-    const auto wet = reverbWet (space);
-
-    if (wet > 0.0005f)
-        processReverb (left, right, n, wet, reverbFeedback (space));
-
-    processOutput (left, right, n, input);
+    processOutput (left, right, n, input, reverbWet (space), reverbFeedback (space));
 }
 
-void BuiltInSynthMasterChain::processReverb (float* left, float* right, int n, float wet, float feedback) noexcept
+BuiltInSynthMasterChain::ReverbRun BuiltInSynthMasterChain::startReverb (float wet, float feedback) noexcept
 {
-    if (reverbLines.empty())
-        return;
-
-    float* lines[4];
+    ReverbRun run;
 
     for (size_t i = 0; i < 4; ++i)
-        lines[i] = reverbLines.data() + i * (size_t) reverbSize;
-
-    const auto m = juce::jlimit (0.0f, 0.89f, feedback);
-
-    // The four lines' damping filters step side by side in lanes. Locals for the running state: the
-    // line stores could otherwise alias it.
-    using Lanes = synthdsp::FloatLanes;
-    Lanes d { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
-    const int lengths[4] = { reverbLengths[0], reverbLengths[1], reverbLengths[2], reverbLengths[3] };
-    const auto mask = reverbMask;
-    auto write = reverbWrite;
-
-    for (int s = 0; s < n; ++s)
     {
-        const auto inL = left[s], inR = right[s];
-        const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
-                           lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
-        // The taps' share is taken off the running chain, which then waits on one product and sum.
-        d = 0.22f * d + 0.78f * taps;
-
-        // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
-        const auto next = __builtin_shufflevector (d, d, 1, 2, 3, 0);
-        const auto afterNext = __builtin_shufflevector (d, d, 2, 3, 0, 1);
-        const auto fed = (0.62f * next + 0.38f * afterNext) * m + Lanes { inL, inR, 0.78f * inL, 0.22f * inL };
-        lines[0][write] = fed[0];
-        lines[1][write] = fed[1];
-        lines[2][write] = fed[2] + 0.22f * inR;
-        lines[3][write] = fed[3] + 0.78f * inR;
-        write = (write + 1) & mask;
-
-        left[s] = (0.62f * d[0] + 0.52f * d[2]) * wet + inL;
-        right[s] = (0.52f * d[3] + 0.62f * d[1]) * wet + inR;
+        run.lines[i] = reverbLines.data() + i * (size_t) reverbSize;
+        run.lengths[i] = reverbLengths[i];
     }
 
-    for (int i = 0; i < 4; ++i)
-        reverbDamp[i] = d[i];
-    reverbWrite = write;
+    run.damp = synthdsp::FloatLanes { reverbDamp[0], reverbDamp[1], reverbDamp[2], reverbDamp[3] };
+    run.mask = reverbMask;
+    run.write = reverbWrite;
+    run.wet = wet;
+    run.feedback = juce::jlimit (0.0f, 0.89f, feedback);
+    return run;
 }
 
-void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, const ChunkInput& input) noexcept
+void BuiltInSynthMasterChain::finishReverb (const ReverbRun& run) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        reverbDamp[i] = run.damp[i];
+    reverbWrite = run.write;
+}
+
+void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, const ChunkInput& input,
+                                             float wet, float feedback) noexcept
 {
     const auto& r = *input.record;
     const auto drive = input.macros[2];
@@ -252,9 +226,6 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
     }
 
     const auto c = input.smoothing;
-
-    // The running states are kept in locals: stores through left and right could otherwise alias
-    // them, and each sample would wait on a store and reload of the one before.
     float gainCurve[chunkSize];
     auto volumeState = smoothedVolume, expressionState = smoothedExpression;
 
@@ -278,16 +249,97 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         smoothedExpression = expressionState;
     }
 
+    OutputShape shape;
+    shape.saturate = u > 0.0001f;
+    shape.clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
+    shape.subProtection = subProtection;
+    shape.mix = mix;
+    shape.u = u;
+    shape.clip = clip;
+
+    if (shape.saturate)
+        shape.satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
+
+    if (shape.clipOn)
+        shape.clipNorm = 1.0f / std::tanh (clip);
+
+    const auto withReverb = wet > 0.0005f && ! reverbLines.empty();
+    auto reverb = withReverb ? startReverb (wet, feedback) : ReverbRun {};
+
+    if (withReverb)
+        runOutputStage<true> (left, right, n, gainCurve, shape, reverb);
+    else
+        runOutputStage<false> (left, right, n, gainCurve, shape, reverb);
+
+    if (withReverb)
+        finishReverb (reverb);
+
+    makeFinite (left, n, true);
+    makeFinite (right, n, true);
+
+    // A NaN that reached the DC blocker would stay in its state; start it over.
+    if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))
+    {
+        dcInLeft = dcOutLeft = followerLeft = 0.0f;
+        outputFilterLeft.clear();
+    }
+
+    if (! std::isfinite (dcOutRight + dcInRight + followerRight))
+    {
+        dcInRight = dcOutRight = followerRight = 0.0f;
+        outputFilterRight.clear();
+    }
+}
+
+template <bool withReverb>
+void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, const float* gainCurve,
+                                              const OutputShape& shape, ReverbRun& reverb) noexcept
+{
+    using Lanes = synthdsp::FloatLanes;
+
+    // Every running state is a local for the loop: the sample and line stores could otherwise alias
+    // it, and each sample would wait on a store and reload of the one before. The reverb, the
+    // envelope follower and the DC blocker are serial chains of their own; stepping them in one loop
+    // lets each overlap the others instead of running one after the other.
+    auto damp = reverb.damp;
+    auto write = reverb.write;
+    const auto mask = reverb.mask;
+    const auto wet = reverb.wet, feedback = reverb.feedback;
+
+    auto reverbStep = [&] (float& sampleLeft, float& sampleRight) noexcept
+    {
+        const auto inL = sampleLeft, inR = sampleRight;
+        auto* const* lines = reverb.lines;
+        const auto* lengths = reverb.lengths;
+        const Lanes taps { lines[0][(write - lengths[0]) & mask], lines[1][(write - lengths[1]) & mask],
+                           lines[2][(write - lengths[2]) & mask], lines[3][(write - lengths[3]) & mask] };
+        // The four lines' damping filters step side by side in lanes. The taps' share is taken off
+        // the running chain, which then waits on one product and sum.
+        damp = 0.22f * damp + 0.78f * taps;
+
+        // Each line is fed by the next two, 0.62 and 0.38, and by its share of the input.
+        const auto next = __builtin_shufflevector (damp, damp, 1, 2, 3, 0);
+        const auto afterNext = __builtin_shufflevector (damp, damp, 2, 3, 0, 1);
+        const auto fed = (0.62f * next + 0.38f * afterNext) * feedback + Lanes { inL, inR, 0.78f * inL, 0.22f * inL };
+        lines[0][write] = fed[0];
+        lines[1][write] = fed[1];
+        lines[2][write] = fed[2] + 0.22f * inR;
+        lines[3][write] = fed[3] + 0.78f * inR;
+        write = (write + 1) & mask;
+
+        sampleLeft = (0.62f * damp[0] + 0.52f * damp[2]) * wet + inL;
+        sampleRight = (0.52f * damp[3] + 0.62f * damp[1]) * wet + inR;
+    };
+
     // Both ways of the follower are worked out and one is kept: the choice then waits on the compare
     // alone, not the compare and the product after it, which shortens each sample's link. Both
     // channels step in one vector, whose select is a mask: as scalars the compiler made the choice
     // a branch, which the signal mispredicts at every other sample.
-    using Pair = synthdsp::FloatLanes;
-    Pair levelState { followerLeft, followerRight, 0.0f, 0.0f };
+    Lanes levelState { followerLeft, followerRight, 0.0f, 0.0f };
 
     auto follow = [&levelState] (float leftLevel, float rightLevel) noexcept
     {
-        const Pair level { std::abs (leftLevel), std::abs (rightLevel), 0.0f, 0.0f };
+        const Lanes level { std::abs (leftLevel), std::abs (rightLevel), 0.0f, 0.0f };
         const auto rising = levelState * 0.92f + level * 0.08f, falling = levelState * 0.9992f + level * 0.0008f;
         levelState = level > levelState ? rising : falling;
     };
@@ -307,136 +359,118 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         right[i] = outRight;
     };
 
-    const auto saturate = u > 0.0001f;
-    const auto clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
-
-    if (! saturate && ! clipOn)
+    // The samples after the reverb and the gain.
+    auto gained = [&] (int i, float& yLeft, float& yRight) noexcept
     {
-        // Nothing between the gain and the DC blocker: one pass, so that the follower's and the
-        // blocker's chains overlap instead of running one after the other.
+        yLeft = left[i];
+        yRight = right[i];
+
+        if constexpr (withReverb)
+            reverbStep (yLeft, yRight);
+
+        yLeft *= gainCurve[i];
+        yRight *= gainCurve[i];
+    };
+
+    if (! shape.saturate && ! shape.clipOn)
+    {
+        // Nothing between the gain and the DC blocker.
         for (int i = 0; i < n; ++i)
         {
-            const auto yLeft = left[i] * gainCurve[i], yRight = right[i] * gainCurve[i];
+            float yLeft, yRight;
+            gained (i, yLeft, yRight);
             follow (yLeft, yRight);
             blockDc (yLeft, yRight, i);
         }
     }
     else
     {
-        const auto satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
+        // The saturation and the clipper run four samples at a time (independent from sample to
+        // sample, so the processor overlaps them with the chains); a last group of fewer than four
+        // is padded with silence over the follower's floor, so the pad stays finite.
         const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
-        const auto clipNorm = clipOn ? 1.0f / std::tanh (clip) : 1.0f;
+        const auto mix = shape.mix, u = shape.u, satNorm = shape.satNorm, clip = shape.clip,
+                   clipNorm = shape.clipNorm;
+        auto filterLeft = outputFilterLeft, filterRight = outputFilterRight;
 
-        // Three passes: gain and envelope follower (a running state), the saturation and clipper
-        // (independent from sample to sample, so the processor overlaps them), then the DC blocker
-        // (a running state again). The running states step both channels in one loop, so that the
-        // two independent chains overlap instead of each waiting on its own previous sample.
-        alignas (16) float normsLeft[chunkSize + 4], normsRight[chunkSize + 4];
-
-        for (int i = 0; i < n; ++i)
+        auto saturated = [&] (Lanes value, Lanes norm) noexcept
         {
-            left[i] *= gainCurve[i];
-            right[i] *= gainCurve[i];
-            follow (left[i], right[i]);
-            normsLeft[i] = juce::jmax (levelState[0], 0.015f);
-            normsRight[i] = juce::jmax (levelState[1], 0.015f);
-        }
+            auto f = value / norm;
+            f = f < -1.45f ? Lanes {} - 1.45f : f;
+            f = 1.45f < f ? Lanes {} + 1.45f : f;
+            const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+            return synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
+        };
 
-        // The saturation and the clipper run four samples at a time, on copies padded to a whole
-        // number of lanes (the pad divides by the follower's floor, so it stays finite).
-        using Lanes = synthdsp::FloatLanes;
-        constexpr int laneCount = 4;
-        const auto padded = (n + laneCount - 1) / laneCount * laneCount;
-
-        auto shape = [&] (float* x, float* norms, synthdsp::Svf& filter)
+        auto shaped = [&] (Lanes x, Lanes norm, synthdsp::Svf& filter, int count) noexcept
         {
-            alignas (16) float in[chunkSize + laneCount];
-            std::copy (x, x + n, in);
-            std::fill (in + n, in + padded, 0.0f);
-            std::fill (norms + n, norms + padded, 0.015f);
-
-            if (saturate)
+            if (shape.saturate)
             {
-                alignas (16) float saturated[chunkSize + laneCount];
+                const auto s = saturated (x, norm);
 
-                for (int i = 0; i < padded; i += laneCount)
+                if (shape.subProtection)
                 {
-                    Lanes value, norm;
-                    std::memcpy (&value, in + i, sizeof (value));
-                    std::memcpy (&norm, norms + i, sizeof (norm));
-                    auto f = value / norm;
-                    f = f < -1.45f ? Lanes {} - 1.45f : f;
-                    f = 1.45f < f ? Lanes {} + 1.45f : f;
-                    const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                    const auto out = synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
-                    std::memcpy (saturated + i, &out, sizeof (out));
-                }
-
-                if (subProtection)
-                {
-                    auto state = filter;
-
-                    for (int i = 0; i < n; ++i)
+                    // Only the part of the saturation above the sub goes in: the low end stays clean.
+                    for (int k = 0; k < count; ++k)
                     {
-                        // Only the part of the saturation above the sub goes in: the low end stays clean.
-                        const auto difference = saturated[i] - x[i];
-                        state.tick (difference);
-                        x[i] += state.highFor (difference) * mix * 2.45f;
+                        const auto difference = s[k] - x[k];
+                        filter.tick (difference);
+                        x[k] += filter.highFor (difference) * mix * 2.45f;
                     }
-
-                    filter = state;
                 }
                 else
                 {
-                    for (int i = 0; i < n; ++i)
-                        x[i] = saturated[i] * mix + (1.0f - mix) * x[i];
+                    x = s * mix + (1.0f - mix) * x;
                 }
             }
 
-            if (clipOn)
-            {
-                std::copy (x, x + n, in);
+            if (shape.clipOn)
+                x = synthdsp::tanhLanes (x * clip) * clipNorm;
 
-                for (int i = 0; i < padded; i += laneCount)
-                {
-                    Lanes value;
-                    std::memcpy (&value, in + i, sizeof (value));
-                    const auto out = synthdsp::tanhLanes (value * clip) * clipNorm;
-                    std::memcpy (in + i, &out, sizeof (out));
-                }
-
-                std::copy (in, in + n, x);
-            }
+            return x;
         };
 
-        shape (left, normsLeft, outputFilterLeft);
-        shape (right, normsRight, outputFilterRight);
+        auto group = [&] (int first, int count) noexcept
+        {
+            Lanes xLeft {}, xRight {}, normLeft = Lanes {} + 0.015f, normRight = normLeft;
 
-        for (int i = 0; i < n; ++i)
-            blockDc (left[i], right[i], i);
+            for (int k = 0; k < count; ++k)
+            {
+                float yLeft, yRight;
+                gained (first + k, yLeft, yRight);
+                follow (yLeft, yRight);
+                xLeft[k] = yLeft;
+                xRight[k] = yRight;
+                normLeft[k] = juce::jmax (levelState[0], 0.015f);
+                normRight[k] = juce::jmax (levelState[1], 0.015f);
+            }
+
+            xLeft = shaped (xLeft, normLeft, filterLeft, count);
+            xRight = shaped (xRight, normRight, filterRight, count);
+
+            for (int k = 0; k < count; ++k)
+                blockDc (xLeft[k], xRight[k], first + k);
+        };
+
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+            group (i, 4);
+
+        if (i < n)
+            group (i, n - i);
+
+        outputFilterLeft = filterLeft;
+        outputFilterRight = filterRight;
     }
 
+    reverb.damp = damp;
+    reverb.write = write;
     followerLeft = levelState[0];
     followerRight = levelState[1];
-
-    makeFinite (left, n, true);
-    makeFinite (right, n, true);
     dcInLeft = inLeft;
     dcOutLeft = outStateLeft;
     dcInRight = inRight;
     dcOutRight = outStateRight;
-
-    // A NaN that reached the DC blocker would stay in its state; start it over.
-    if (! std::isfinite (dcOutLeft + dcInLeft + followerLeft))
-    {
-        dcInLeft = dcOutLeft = followerLeft = 0.0f;
-        outputFilterLeft.clear();
-    }
-
-    if (! std::isfinite (dcOutRight + dcInRight + followerRight))
-    {
-        dcInRight = dcOutRight = followerRight = 0.0f;
-        outputFilterRight.clear();
-    }
 }
 } // namespace hxv
