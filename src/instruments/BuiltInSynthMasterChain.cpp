@@ -40,6 +40,45 @@ void makeFinite (float* x, int n, bool limitToOne) noexcept
     for (; i < n; ++i)
         x[i] = std::isfinite (x[i]) ? (limitToOne ? juce::jlimit (-1.0f, 1.0f, x[i]) : x[i]) : 0.0f;
 }
+/** Four lanes of four, rows to columns. */
+void transpose (synthdsp::FloatLanes& a, synthdsp::FloatLanes& b, synthdsp::FloatLanes& c,
+                synthdsp::FloatLanes& d) noexcept
+{
+    const auto ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const auto cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+}
+
+synthdsp::FloatLanes loadLanes (const float* x) noexcept
+{
+    synthdsp::FloatLanes v;
+    std::memcpy (&v, x, sizeof (v));
+    return v;
+}
+
+void storeLanes (float* x, synthdsp::FloatLanes v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+/** Four samples' (left, right) pairs, each in the first two lanes of its own value, as four left
+    samples and four right ones. */
+void pairsToChannels (synthdsp::FloatLanes p0, synthdsp::FloatLanes p1, synthdsp::FloatLanes p2,
+                      synthdsp::FloatLanes p3, synthdsp::FloatLanes& left, synthdsp::FloatLanes& right) noexcept
+{
+    const auto low = __builtin_shufflevector (p0, p1, 0, 4, 1, 5), high = __builtin_shufflevector (p2, p3, 0, 4, 1, 5);
+    left = __builtin_shufflevector (low, high, 0, 1, 4, 5);
+    right = __builtin_shufflevector (low, high, 2, 3, 6, 7);
+}
+
+synthdsp::FloatLanes absLanes (synthdsp::FloatLanes v) noexcept
+{
+    synthdsp::IntLanes bits;
+    std::memcpy (&bits, &v, sizeof (v));
+    bits &= 0x7fffffff;
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
+}
 } // namespace
 
 void BuiltInSynthMasterChain::prepare (double newSampleRate)
@@ -297,10 +336,10 @@ void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, 
 {
     using Lanes = synthdsp::FloatLanes;
 
-    // Every running state is a local for the loop: the sample and line stores could otherwise alias
-    // it, and each sample would wait on a store and reload of the one before. The reverb, the
-    // envelope follower and the DC blocker are serial chains of their own; stepping them in one loop
-    // lets each overlap the others instead of running one after the other.
+    // Three passes: the reverb, the gain and the envelope follower (serial chains of their own, which
+    // overlap in one loop), the saturation and the clipper (independent from sample to sample), then
+    // the DC blocker. The running states are locals for the loops: the sample and line stores could
+    // otherwise alias them, and each sample would wait on a store and reload of the one before.
     auto damp = reverb.damp;
     auto write = reverb.write;
     const auto mask = reverb.mask;
@@ -333,135 +372,218 @@ void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, 
 
     // Both ways of the follower are worked out and one is kept: the choice then waits on the compare
     // alone, not the compare and the product after it, which shortens each sample's link. Both
-    // channels step in one vector, whose select is a mask: as scalars the compiler made the choice
-    // a branch, which the signal mispredicts at every other sample.
+    // channels step in the first two lanes of one vector, whose select is a mask: as scalars the
+    // compiler made the choice a branch, which the signal mispredicts at every other sample.
     Lanes levelState { followerLeft, followerRight, 0.0f, 0.0f };
 
-    auto follow = [&levelState] (float leftLevel, float rightLevel) noexcept
+    auto followPair = [&levelState] (Lanes level) noexcept
     {
-        const Lanes level { std::abs (leftLevel), std::abs (rightLevel), 0.0f, 0.0f };
         const auto rising = levelState * 0.92f + level * 0.08f, falling = levelState * 0.9992f + level * 0.0008f;
         levelState = level > levelState ? rising : falling;
+        return levelState;
     };
 
-    auto inLeft = dcInLeft, outStateLeft = dcOutLeft, inRight = dcInRight, outStateRight = dcOutRight;
-    const auto dc = dcCoefficient;
-
-    auto blockDc = [&] (float yLeft, float yRight, int i) noexcept
+    auto follow = [&] (float leftLevel, float rightLevel) noexcept
     {
-        const auto outLeft = yLeft - inLeft + dc * outStateLeft;
-        const auto outRight = yRight - inRight + dc * outStateRight;
-        inLeft = yLeft;
-        inRight = yRight;
-        outStateLeft = outLeft;
-        outStateRight = outRight;
-        left[i] = outLeft;
-        right[i] = outRight;
+        followPair (Lanes { std::abs (leftLevel), std::abs (rightLevel), 0.0f, 0.0f });
     };
 
-    // The samples after the reverb and the gain.
-    auto gained = [&] (int i, float& yLeft, float& yRight) noexcept
+    const auto shaping = shape.saturate || shape.clipOn;
+    alignas (16) float normsLeft[chunkSize + 4], normsRight[chunkSize + 4];
+
+    // Where no line's stretch for the chunk wraps round its ring, the reverb reads its taps and
+    // writes its lines four samples at a time, and works out all but the damping filters' running
+    // sums four samples at a time too (rows of samples turned into lanes of lines and back).
+    const float* tapsFrom[4] {};
+    float* writeTo[4] {};
+    auto contiguous = ! withReverb || write + n <= mask + 1;
+
+    if constexpr (withReverb)
     {
-        yLeft = left[i];
-        yRight = right[i];
-
-        if constexpr (withReverb)
-            reverbStep (yLeft, yRight);
-
-        yLeft *= gainCurve[i];
-        yRight *= gainCurve[i];
-    };
-
-    if (! shape.saturate && ! shape.clipOn)
-    {
-        // Nothing between the gain and the DC blocker.
-        for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
         {
-            float yLeft, yRight;
-            gained (i, yLeft, yRight);
-            follow (yLeft, yRight);
-            blockDc (yLeft, yRight, i);
+            const auto read = (write - reverb.lengths[k]) & mask;
+            contiguous = contiguous && read + n <= mask + 1;
+            tapsFrom[k] = reverb.lines[k] + read;
+            writeTo[k] = reverb.lines[k] + write;
         }
     }
-    else
+
+    int i = 0;
+
+    if (contiguous)
     {
-        // The saturation and the clipper run four samples at a time (independent from sample to
-        // sample, so the processor overlaps them with the chains); a last group of fewer than four
-        // is padded with silence over the follower's floor, so the pad stays finite.
+        const Lanes floor = Lanes {} + 0.015f;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto gain4 = loadLanes (gainCurve + i);
+            Lanes xLeft = loadLanes (left + i), xRight = loadLanes (right + i);
+
+            if constexpr (withReverb)
+            {
+                const auto inLeft4 = xLeft, inRight4 = xRight;
+                auto t0 = 0.78f * loadLanes (tapsFrom[0] + i), t1 = 0.78f * loadLanes (tapsFrom[1] + i),
+                     t2 = 0.78f * loadLanes (tapsFrom[2] + i), t3 = 0.78f * loadLanes (tapsFrom[3] + i);
+                transpose (t0, t1, t2, t3);
+                auto d0 = 0.22f * damp + t0;
+                auto d1 = 0.22f * d0 + t1;
+                auto d2 = 0.22f * d1 + t2;
+                auto d3 = 0.22f * d2 + t3;
+                damp = d3;
+                transpose (d0, d1, d2, d3); // now line by line
+
+                storeLanes (writeTo[0] + i, (0.62f * d1 + 0.38f * d2) * feedback + inLeft4);
+                storeLanes (writeTo[1] + i, (0.62f * d2 + 0.38f * d3) * feedback + inRight4);
+                storeLanes (writeTo[2] + i, ((0.62f * d3 + 0.38f * d0) * feedback + 0.78f * inLeft4) + 0.22f * inRight4);
+                storeLanes (writeTo[3] + i, ((0.62f * d0 + 0.38f * d1) * feedback + 0.22f * inLeft4) + 0.78f * inRight4);
+
+                xLeft = (0.62f * d0 + 0.52f * d2) * wet + inLeft4;
+                xRight = (0.52f * d3 + 0.62f * d1) * wet + inRight4;
+            }
+
+            xLeft *= gain4;
+            xRight *= gain4;
+            storeLanes (left + i, xLeft);
+            storeLanes (right + i, xRight);
+
+            // The pairs' other two lanes carry the next sample's figures, which nothing reads.
+            const auto level01 = absLanes (__builtin_shufflevector (xLeft, xRight, 0, 4, 1, 5));
+            const auto level23 = absLanes (__builtin_shufflevector (xLeft, xRight, 2, 6, 3, 7));
+            const auto s0 = followPair (level01);
+            const auto s1 = followPair (__builtin_shufflevector (level01, level01, 2, 3, 2, 3));
+            const auto s2 = followPair (level23);
+            const auto s3 = followPair (__builtin_shufflevector (level23, level23, 2, 3, 2, 3));
+
+            if (shaping)
+            {
+                Lanes levelLeft, levelRight;
+                pairsToChannels (s0, s1, s2, s3, levelLeft, levelRight);
+                storeLanes (normsLeft + i, levelLeft < floor ? floor : levelLeft);
+                storeLanes (normsRight + i, levelRight < floor ? floor : levelRight);
+            }
+        }
+
+        write = (write + i) & mask;
+    }
+
+    for (; i < n; ++i)
+    {
+        if constexpr (withReverb)
+            reverbStep (left[i], right[i]);
+
+        left[i] *= gainCurve[i];
+        right[i] *= gainCurve[i];
+        follow (left[i], right[i]);
+        normsLeft[i] = juce::jmax (levelState[0], 0.015f);
+        normsRight[i] = juce::jmax (levelState[1], 0.015f);
+    }
+
+    if (shaping)
+    {
         const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
         const auto mix = shape.mix, u = shape.u, satNorm = shape.satNorm, clip = shape.clip,
                    clipNorm = shape.clipNorm;
-        auto filterLeft = outputFilterLeft, filterRight = outputFilterRight;
 
-        auto saturated = [&] (Lanes value, Lanes norm) noexcept
-        {
-            auto f = value / norm;
-            f = f < -1.45f ? Lanes {} - 1.45f : f;
-            f = 1.45f < f ? Lanes {} + 1.45f : f;
-            const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-            return synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
-        };
+        // The saturation and the clipper run four samples at a time, on copies padded to a whole
+        // number of lanes (the pad divides by the follower's floor, so it stays finite).
+        constexpr int laneCount = 4;
+        const auto padded = (n + laneCount - 1) / laneCount * laneCount;
 
-        auto shaped = [&] (Lanes x, Lanes norm, synthdsp::Svf& filter, int count) noexcept
+        auto shapeChannel = [&] (float* x, float* norms, synthdsp::Svf& filter)
         {
+            alignas (16) float in[chunkSize + laneCount];
+            std::copy (x, x + n, in);
+            std::fill (in + n, in + padded, 0.0f);
+            std::fill (norms + n, norms + padded, 0.015f);
+
             if (shape.saturate)
             {
-                const auto s = saturated (x, norm);
+                alignas (16) float saturated[chunkSize + laneCount];
+
+                for (int j = 0; j < padded; j += laneCount)
+                {
+                    const auto value = loadLanes (in + j), norm = loadLanes (norms + j);
+                    auto f = value / norm;
+                    f = f < -1.45f ? Lanes {} - 1.45f : f;
+                    f = 1.45f < f ? Lanes {} + 1.45f : f;
+                    const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+                    storeLanes (saturated + j, synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit));
+                }
 
                 if (shape.subProtection)
                 {
-                    // Only the part of the saturation above the sub goes in: the low end stays clean.
-                    for (int k = 0; k < count; ++k)
+                    auto state = filter;
+
+                    for (int j = 0; j < n; ++j)
                     {
-                        const auto difference = s[k] - x[k];
-                        filter.tick (difference);
-                        x[k] += filter.highFor (difference) * mix * 2.45f;
+                        // Only the part of the saturation above the sub goes in: the low end stays clean.
+                        const auto difference = saturated[j] - x[j];
+                        state.tick (difference);
+                        x[j] += state.highFor (difference) * mix * 2.45f;
                     }
+
+                    filter = state;
                 }
                 else
                 {
-                    x = s * mix + (1.0f - mix) * x;
+                    for (int j = 0; j < n; ++j)
+                        x[j] = saturated[j] * mix + (1.0f - mix) * x[j];
                 }
             }
 
             if (shape.clipOn)
-                x = synthdsp::tanhLanes (x * clip) * clipNorm;
-
-            return x;
-        };
-
-        auto group = [&] (int first, int count) noexcept
-        {
-            Lanes xLeft {}, xRight {}, normLeft = Lanes {} + 0.015f, normRight = normLeft;
-
-            for (int k = 0; k < count; ++k)
             {
-                float yLeft, yRight;
-                gained (first + k, yLeft, yRight);
-                follow (yLeft, yRight);
-                xLeft[k] = yLeft;
-                xRight[k] = yRight;
-                normLeft[k] = juce::jmax (levelState[0], 0.015f);
-                normRight[k] = juce::jmax (levelState[1], 0.015f);
+                std::copy (x, x + n, in);
+
+                for (int j = 0; j < padded; j += laneCount)
+                    storeLanes (in + j, synthdsp::tanhLanes (loadLanes (in + j) * clip) * clipNorm);
+
+                std::copy (in, in + n, x);
             }
-
-            xLeft = shaped (xLeft, normLeft, filterLeft, count);
-            xRight = shaped (xRight, normRight, filterRight, count);
-
-            for (int k = 0; k < count; ++k)
-                blockDc (xLeft[k], xRight[k], first + k);
         };
 
-        int i = 0;
+        shapeChannel (left, normsLeft, outputFilterLeft);
+        shapeChannel (right, normsRight, outputFilterRight);
+    }
 
-        for (; i + 4 <= n; i += 4)
-            group (i, 4);
+    // The blocker's differences need no running state, so they are taken four at a time; only its
+    // feedback is serial, and both channels step it in the first two lanes of one vector.
+    auto inLeft = dcInLeft, inRight = dcInRight;
+    Lanes lastOut { dcOutLeft, dcOutRight, 0.0f, 0.0f };
+    const auto dc = dcCoefficient;
+    int j = 0;
 
-        if (i < n)
-            group (i, n - i);
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto yLeft = loadLanes (left + j), yRight = loadLanes (right + j);
+        const auto stepLeft = yLeft - Lanes { inLeft, yLeft[0], yLeft[1], yLeft[2] };
+        const auto stepRight = yRight - Lanes { inRight, yRight[0], yRight[1], yRight[2] };
+        inLeft = yLeft[3];
+        inRight = yRight[3];
+        const auto steps01 = __builtin_shufflevector (stepLeft, stepRight, 0, 4, 1, 5);
+        const auto steps23 = __builtin_shufflevector (stepLeft, stepRight, 2, 6, 3, 7);
+        const auto o0 = steps01 + dc * lastOut;
+        const auto o1 = __builtin_shufflevector (steps01, steps01, 2, 3, 2, 3) + dc * o0;
+        const auto o2 = steps23 + dc * o1;
+        const auto o3 = __builtin_shufflevector (steps23, steps23, 2, 3, 2, 3) + dc * o2;
+        lastOut = o3;
+        Lanes outLeft, outRight;
+        pairsToChannels (o0, o1, o2, o3, outLeft, outRight);
+        storeLanes (left + j, outLeft);
+        storeLanes (right + j, outRight);
+    }
 
-        outputFilterLeft = filterLeft;
-        outputFilterRight = filterRight;
+    auto outStateLeft = lastOut[0], outStateRight = lastOut[1];
+
+    for (; j < n; ++j)
+    {
+        const auto outLeft = left[j] - inLeft + dc * outStateLeft;
+        const auto outRight = right[j] - inRight + dc * outStateRight;
+        inLeft = left[j];
+        inRight = right[j];
+        outStateLeft = left[j] = outLeft;
+        outStateRight = right[j] = outRight;
     }
 
     reverb.damp = damp;
