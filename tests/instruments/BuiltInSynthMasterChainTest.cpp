@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 using Chain = hxv::BuiltInSynthMasterChain;
 
@@ -182,6 +184,76 @@ TEST (BuiltInSynthMasterChain, VolumeAndExpressionGlideToNewLevelsAfterSettling)
             {
                 EXPECT_NEAR (after, 1.0f, 1.0e-3f);
             }
+        }
+    }
+}
+
+// The reverb and the output stage take four samples at a time where a chunk allows and one at a time
+// elsewhere (a chunk's odd end, the stretch where a reverb line wraps round its ring). Chunk lengths
+// must not change a bit: every length renders what one sample a chunk renders, over enough samples
+// for every line to wrap, with the shaping off, saturating, and saturating with the sub protection.
+TEST (BuiltInSynthMasterChain, EveryChunkLengthRendersWhatSingleSamplesRender)
+{
+    struct Case
+    {
+        const char* preset;
+        float drive, space;
+    };
+
+    const Case cases[] = { { "analog:moog_sub_bass", 0.95f, 0.6f }, { "studio:wurlitzer_200a", 0.8f, 1.0f },
+                           { "studio:concert_harp", 0.0f, 0.3f }, { "analog:funk_clav_synth", 0.5f, 0.0f } };
+    constexpr int length = 20000;
+
+    for (const auto& c : cases)
+    {
+        auto record = hxv::getBuiltInSynthPresetRecord (hxv::findBuiltInSynthPresetIndex (c.preset));
+        record.chorusMix = 0.0f; // the chorus's stretches follow the chunks; it has tests of its own
+        record.macroDefaults[7] = 1.0f;
+        auto macros = record.macroDefaults;
+        macros[2] = c.drive;
+        macros[7] = c.space;
+
+        auto render = [&] (int chunkLength)
+        {
+            Chain chain;
+            chain.prepare (48000.0);
+            chain.setFromRecord (record);
+            Chain::ChunkInput input;
+            input.record = &record;
+            input.macros = macros.data();
+            input.anyVoiceActive = true;
+            input.smoothing = 0.002f;
+            std::vector<float> left (length), right (length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                left[(size_t) i] = 0.6f * std::sin ((float) i * 0.011f) + (i % 97 == 0 ? 0.8f : 0.0f);
+                right[(size_t) i] = 0.5f * std::sin ((float) i * 0.017f);
+            }
+
+            // The level moves for a while, so the gain is a curve in some chunks and one figure in others.
+            constexpr int volumeMoves = 6000;
+
+            for (int done = 0; done < length;)
+            {
+                const auto n = std::min (chunkLength, (done < volumeMoves ? volumeMoves : length) - done);
+                input.volume = done < volumeMoves ? 0.5f : 1.0f;
+                chain.process (left.data() + done, right.data() + done, n, input);
+                done += n;
+            }
+
+            left.insert (left.end(), right.begin(), right.end());
+            return left;
+        };
+
+        const auto single = render (1);
+
+        for (const auto chunkLength : { 64, 4, 37, 6, 63 })
+        {
+            SCOPED_TRACE (juce::String (c.preset) + ", chunks of " + juce::String (chunkLength));
+            const auto chunked = render (chunkLength);
+            ASSERT_EQ (chunked.size(), single.size());
+            EXPECT_EQ (std::memcmp (chunked.data(), single.data(), single.size() * sizeof (float)), 0);
         }
     }
 }
