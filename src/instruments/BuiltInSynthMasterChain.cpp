@@ -288,9 +288,16 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         smoothedExpression = expressionState;
     }
 
+    // The clip drive holds while the drive macro does, and so does its tanh.
+    if (clip != keptClip)
+    {
+        keptClip = clip;
+        keptClipTanh = std::tanh (clip);
+    }
+
     OutputShape shape;
     shape.saturate = u > 0.0001f;
-    shape.clipOn = clip > 1.001f && std::tanh (clip) > 0.00001f;
+    shape.clipOn = clip > 1.001f && keptClipTanh > 0.00001f;
     shape.subProtection = subProtection;
     shape.mix = mix;
     shape.u = u;
@@ -300,7 +307,7 @@ void BuiltInSynthMasterChain::processOutput (float* left, float* right, int n, c
         shape.satNorm = 1.0f / std::sqrt (0.34f * u * u + 1.0f);
 
     if (shape.clipOn)
-        shape.clipNorm = 1.0f / std::tanh (clip);
+        shape.clipNorm = 1.0f / keptClipTanh;
 
     const auto withReverb = wet > 0.0005f && ! reverbLines.empty();
     auto reverb = withReverb ? startReverb (wet, feedback) : ReverbRun {};

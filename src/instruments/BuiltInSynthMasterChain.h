@@ -85,6 +85,7 @@ private:
     float followerLeft = 0.0f, followerRight = 0.0f;
     synthdsp::Svf outputFilterLeft, outputFilterRight;
     bool subProtectionFilters = false;
+    float keptClip = 0.0f, keptClipTanh = 0.0f; // a clip drive of 0 never comes: it is 1 at the least
     float dcCoefficient = 0.997f;
     float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
 };

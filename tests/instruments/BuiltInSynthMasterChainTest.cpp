@@ -1,3 +1,4 @@
+#include "support/SampleHash.h"
 #include "SynthTestSupport.h"
 
 #include "instruments/BuiltInSynthMasterChain.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -255,5 +257,73 @@ TEST (BuiltInSynthMasterChain, EveryChunkLengthRendersWhatSingleSamplesRender)
             ASSERT_EQ (chunked.size(), single.size());
             EXPECT_EQ (std::memcmp (chunked.data(), single.data(), single.size() * sizeof (float)), 0);
         }
+    }
+}
+
+// The chain keeps what holds from chunk to chunk (the clip drive's tanh among it) and takes the
+// reverb and the output stage four samples at a time. With the drive, the space and the volume
+// moving and then holding, on presets that saturate, clip, protect the sub or pass clean, the
+// chain's bits must stay what they were when the hashes were taken.
+TEST (BuiltInSynthMasterChain, MovingAndHeldMacrosRenderToTheBitsTakenBefore)
+{
+    struct Case
+    {
+        const char* preset;
+        float driveFrom, driveTo, spaceFrom, spaceTo;
+        std::uint64_t hash;
+    };
+
+    // Taken from the renders before the output stage worked four samples at a time.
+    const Case cases[] = {
+        { "analog:moog_sub_bass", 0.2f, 0.95f, 0.6f, 0.6f, 0xe42c0c428900fc14ull },
+        { "studio:wurlitzer_200a", 0.36f, 0.8f, 0.18f, 1.0f, 0x54fb7452def187c5ull },
+        { "studio:concert_harp", 0.0f, 0.3f, 0.3f, 0.0f, 0x434040c8ceebac22ull },
+        { "analog:warm_analog_pad", 0.28f, 0.28f, 0.42f, 0.9f, 0x3403e2ee764f6397ull },
+        { "analog:funk_clav_synth", 0.34f, 0.0f, 0.0f, 0.0f, 0xf455be8abe0ca039ull },
+    };
+    const int lengths[] = { 64, 64, 64, 37, 64, 5 };
+    constexpr int chunks = 1500;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        const auto& record = hxv::getBuiltInSynthPresetRecord (hxv::findBuiltInSynthPresetIndex (c.preset));
+        Chain chain;
+        chain.prepare (48000.0);
+        chain.setFromRecord (record);
+        auto macros = record.macroDefaults;
+        Chain::ChunkInput input;
+        input.record = &record;
+        input.macros = macros.data();
+        input.anyVoiceActive = true;
+        input.smoothing = 0.002f;
+
+        juce::AudioBuffer<float> rendered (2, chunks * 64);
+        auto* left = rendered.getWritePointer (0);
+        auto* right = rendered.getWritePointer (1);
+        int done = 0;
+
+        for (int chunk = 0; chunk < chunks; ++chunk)
+        {
+            const auto n = lengths[chunk % 6];
+
+            for (int i = done; i < done + n; ++i)
+            {
+                left[i] = 0.7f * std::sin ((float) i * 0.013f) + (i % 211 == 0 ? 0.9f : 0.0f);
+                right[i] = 0.6f * std::sin ((float) i * 0.019f + 0.5f);
+            }
+
+            // The macros move from chunk 300 to 600 and hold after; the volume steps at 800.
+            const auto t = juce::jlimit (0.0f, 1.0f, (float) (chunk - 300) / 300.0f);
+            macros[2] = c.driveFrom + (c.driveTo - c.driveFrom) * t;
+            macros[7] = c.spaceFrom + (c.spaceTo - c.spaceFrom) * t;
+            input.volume = chunk < 800 ? 1.0f : 0.4f;
+            chain.process (left + done, right + done, n, input);
+            done += n;
+        }
+
+        rendered.setSize (2, done, true);
+        const auto hash = testsupport::sampleBitsHash (rendered);
+        EXPECT_EQ (hash, c.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
     }
 }
