@@ -486,84 +486,14 @@ void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, 
         normsRight[i] = juce::jmax (levelState[1], 0.015f);
     }
 
-    if (shaping)
-    {
-        const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
-        const auto mix = shape.mix, u = shape.u, satNorm = shape.satNorm, clip = shape.clip,
-                   clipNorm = shape.clipNorm;
-
-        // The saturation and the clipper run four samples at a time, on copies padded to a whole
-        // number of lanes (the pad divides by the follower's floor, so it stays finite).
-        constexpr int laneCount = 4;
-        const auto padded = (n + laneCount - 1) / laneCount * laneCount;
-
-        auto shapeChannel = [&] (float* x, float* norms, synthdsp::Svf& filter)
-        {
-            alignas (16) float in[chunkSize + laneCount];
-            std::copy (x, x + n, in);
-            std::fill (in + n, in + padded, 0.0f);
-            std::fill (norms + n, norms + padded, 0.015f);
-
-            if (shape.saturate)
-            {
-                alignas (16) float saturated[chunkSize + laneCount];
-
-                for (int j = 0; j < padded; j += laneCount)
-                {
-                    const auto value = loadLanes (in + j), norm = loadLanes (norms + j);
-                    auto f = value / norm;
-                    f = f < -1.45f ? Lanes {} - 1.45f : f;
-                    f = 1.45f < f ? Lanes {} + 1.45f : f;
-                    const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
-                    storeLanes (saturated + j, synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit));
-                }
-
-                if (shape.subProtection)
-                {
-                    auto state = filter;
-
-                    for (int j = 0; j < n; ++j)
-                    {
-                        // Only the part of the saturation above the sub goes in: the low end stays clean.
-                        const auto difference = saturated[j] - x[j];
-                        state.tick (difference);
-                        x[j] += state.highFor (difference) * mix * 2.45f;
-                    }
-
-                    filter = state;
-                }
-                else
-                {
-                    for (int j = 0; j < n; ++j)
-                        x[j] = saturated[j] * mix + (1.0f - mix) * x[j];
-                }
-            }
-
-            if (shape.clipOn)
-            {
-                std::copy (x, x + n, in);
-
-                for (int j = 0; j < padded; j += laneCount)
-                    storeLanes (in + j, synthdsp::tanhLanes (loadLanes (in + j) * clip) * clipNorm);
-
-                std::copy (in, in + n, x);
-            }
-        };
-
-        shapeChannel (left, normsLeft, outputFilterLeft);
-        shapeChannel (right, normsRight, outputFilterRight);
-    }
-
     // The blocker's differences need no running state, so they are taken four at a time; only its
     // feedback is serial, and both channels step it in the first two lanes of one vector.
     auto inLeft = dcInLeft, inRight = dcInRight;
     Lanes lastOut { dcOutLeft, dcOutRight, 0.0f, 0.0f };
     const auto dc = dcCoefficient;
-    int j = 0;
 
-    for (; j + 4 <= n; j += 4)
+    auto blockFour = [&] (int first, Lanes yLeft, Lanes yRight) noexcept
     {
-        const auto yLeft = loadLanes (left + j), yRight = loadLanes (right + j);
         const auto stepLeft = yLeft - Lanes { inLeft, yLeft[0], yLeft[1], yLeft[2] };
         const auto stepRight = yRight - Lanes { inRight, yRight[0], yRight[1], yRight[2] };
         inLeft = yLeft[3];
@@ -577,9 +507,114 @@ void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, 
         lastOut = o3;
         Lanes outLeft, outRight;
         pairsToChannels (o0, o1, o2, o3, outLeft, outRight);
-        storeLanes (left + j, outLeft);
-        storeLanes (right + j, outRight);
+        storeLanes (left + first, outLeft);
+        storeLanes (right + first, outRight);
+    };
+
+    int j = 0;
+
+    if (shaping)
+    {
+        const auto inverseTanhUnit = 1.0f / std::tanh (1.55f); // a product in the loop, not a quotient
+        const auto mix = shape.mix, u = shape.u, satNorm = shape.satNorm, clip = shape.clip,
+                   clipNorm = shape.clipNorm;
+
+        auto saturated = [&] (Lanes value, Lanes norm) noexcept
+        {
+            auto f = value / norm;
+            f = f < -1.45f ? Lanes {} - 1.45f : f;
+            f = 1.45f < f ? Lanes {} + 1.45f : f;
+            const auto p = ((4.0f * f * f - 3.0f) * f * 0.35f * 0.95f + (f * f - 0.5f) * 0.65f) * u + f;
+            return synthdsp::tanhLanes (1.55f * p * satNorm) * (norm * inverseTanhUnit);
+        };
+
+        auto clipped = [&] (Lanes value) noexcept { return synthdsp::tanhLanes (value * clip) * clipNorm; };
+
+        if (! shape.subProtection)
+        {
+            // Whole groups of four: the shaping (independent from sample to sample) and the
+            // blocker's serial feedback in one loop, so that each overlaps the other.
+            for (; j + 4 <= n; j += 4)
+            {
+                auto yLeft = loadLanes (left + j), yRight = loadLanes (right + j);
+
+                if (shape.saturate)
+                {
+                    yLeft = saturated (yLeft, loadLanes (normsLeft + j)) * mix + (1.0f - mix) * yLeft;
+                    yRight = saturated (yRight, loadLanes (normsRight + j)) * mix + (1.0f - mix) * yRight;
+                }
+
+                if (shape.clipOn)
+                {
+                    yLeft = clipped (yLeft);
+                    yRight = clipped (yRight);
+                }
+
+                blockFour (j, yLeft, yRight);
+            }
+        }
+
+        // The rest (all of it where the sub protection's filter runs) on copies padded to a whole
+        // number of lanes: the pad divides by the follower's floor, so it stays finite.
+        const auto from = j, count = n - j;
+        constexpr int laneCount = 4;
+        const auto padded = (count + laneCount - 1) / laneCount * laneCount;
+
+        auto shapeChannel = [&] (float* x, float* norms, synthdsp::Svf& filter)
+        {
+            alignas (16) float in[chunkSize + laneCount];
+            std::copy (x, x + count, in);
+            std::fill (in + count, in + padded, 0.0f);
+            std::fill (norms + count, norms + padded, 0.015f);
+
+            if (shape.saturate)
+            {
+                alignas (16) float shaped[chunkSize + laneCount];
+
+                for (int k = 0; k < padded; k += laneCount)
+                    storeLanes (shaped + k, saturated (loadLanes (in + k), loadLanes (norms + k)));
+
+                if (shape.subProtection)
+                {
+                    auto state = filter;
+
+                    for (int k = 0; k < count; ++k)
+                    {
+                        // Only the part of the saturation above the sub goes in: the low end stays clean.
+                        const auto difference = shaped[k] - x[k];
+                        state.tick (difference);
+                        x[k] += state.highFor (difference) * mix * 2.45f;
+                    }
+
+                    filter = state;
+                }
+                else
+                {
+                    for (int k = 0; k < count; ++k)
+                        x[k] = shaped[k] * mix + (1.0f - mix) * x[k];
+                }
+            }
+
+            if (shape.clipOn)
+            {
+                std::copy (x, x + count, in);
+
+                for (int k = 0; k < padded; k += laneCount)
+                    storeLanes (in + k, clipped (loadLanes (in + k)));
+
+                std::copy (in, in + count, x);
+            }
+        };
+
+        if (count > 0)
+        {
+            shapeChannel (left + from, normsLeft + from, outputFilterLeft);
+            shapeChannel (right + from, normsRight + from, outputFilterRight);
+        }
     }
+
+    for (; j + 4 <= n; j += 4)
+        blockFour (j, loadLanes (left + j), loadLanes (right + j));
 
     auto outStateLeft = lastOut[0], outStateRight = lastOut[1];
 
