@@ -276,7 +276,7 @@ SynthChunkContext BuiltInSynth::makeContext() noexcept
     c.lfoIncrement = active.lfoRateHz / sampleRate;
     c.drift1Increment = 0.23 / sampleRate;
     c.drift2Increment = 0.37 / sampleRate;
-    // The decay's factor holds while its time and the rate do; an exp every chunk would not.
+    // Kept while the preset's decay time and the rate hold: an exp every chunk costs more than the rest.
     if (active.attackOctaveDecaySec != keptOctaveDecaySeconds || sampleRate != keptOctaveDecayRate)
     {
         keptOctaveDecaySeconds = active.attackOctaveDecaySec;
@@ -339,9 +339,8 @@ void BuiltInSynth::render (juce::AudioBuffer<float>& buffer, int startSample, in
 void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
 {
     refreshOverrides (false);
-    // The whole chunk, past n too: a fill of known length is a few stores, not a call.
-    chunkLeft.fill (0.0f);
-    chunkRight.fill (0.0f);
+    std::fill (chunkLeft.begin(), chunkLeft.begin() + n, 0.0f);
+    std::fill (chunkRight.begin(), chunkRight.begin() + n, 0.0f);
 
     // Chunks are mostly of one length, so the smoothing's step over one is mostly the last one.
     if (n != smoothingCount || smoothing != smoothingStepFrom)
@@ -435,17 +434,8 @@ void BuiltInSynth::renderChunk (float* outLeft, float* outRight, int n)
 void BuiltInSynth::writeScope (const float* left, const float* right, int n) noexcept
 {
     auto position = scopeWrite.load (std::memory_order_relaxed);
-    float mono[BuiltInSynthMasterChain::chunkSize];
-    const auto count = juce::jmin (n, BuiltInSynthMasterChain::chunkSize);
 
-    // The sums four at a time; the atomic stores cannot be.
-    for (int i = 0; i < count; ++i)
-        mono[i] = (left[i] + right[i]) * 0.5f;
-
-    for (int i = 0; i < count; ++i)
-        scope[(size_t) (position++ & (scopeSize - 1))].store (mono[i], std::memory_order_relaxed);
-
-    for (int i = count; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         scope[(size_t) (position++ & (scopeSize - 1))].store ((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
 
     scopeWrite.store (position & (scopeSize - 1), std::memory_order_release);
