@@ -63,6 +63,9 @@ private:
         float mix = 0.0f, u = 0.0f, satNorm = 1.0f, clip = 1.0f, clipNorm = 1.0f;
     };
 
+    /** Silences what is not finite and, when asked, limits the rest to ±1, four samples at a time (in
+        the DC blocker's running loop the compares would be branches). */
+    static void makeFinite (float* x, int n, bool limitToOne) noexcept;
     ReverbRun startReverb (float wet, float feedback) noexcept;
     void finishReverb (const ReverbRun& run) noexcept;
     /** The reverb (when wet is above its floor) and the output stage. */
