@@ -1,5 +1,7 @@
 #include "dsp/CombReverb.h"
 
+#include <cstring>
+
 namespace Audio
 {
 namespace
@@ -35,6 +37,37 @@ inline float allPassStep (float* line, float input) noexcept
     const float buffered = *line;
     *line = undenormalise (input + (buffered * 0.5f));
     return buffered - input;
+}
+
+Lanes loadLanes (const float* x) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, x, sizeof (v));
+    return v;
+}
+
+void storeLanes (float* x, Lanes v) noexcept { std::memcpy (x, &v, sizeof (v)); }
+
+/** allPassStep on four neighbouring samples, which read and write four places of their own. */
+inline Lanes allPassFour (float* line, Lanes input) noexcept
+{
+    const auto buffered = loadLanes (line);
+    auto next = input + (buffered * 0.5f);
+    next += 0.1f;
+    next -= 0.1f;
+    storeLanes (line, next);
+    return buffered - input;
+}
+
+/** Four lanes of four, rows to columns. */
+inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+{
+    const auto ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const auto cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
 }
 } // namespace
 
@@ -202,11 +235,71 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
     }
 
     Gains g {};
+    int i = 0;
+
     if constexpr (settled)
+    {
         g = nextGains (true);
 
+        // Settled, four samples at a time: the combs' and all-passes' reads and writes as runs, the
+        // sums over the combs and the all-passes on four samples at once, and only the damping
+        // filters' running sums stepped sample by sample, across the combs in lanes.
+        const float oneMinusDamp = 1.0f - g.damp;
 
-    for (int i = 0; i < count; ++i)
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto in = loadLanes (left + i) + loadLanes (right + i);
+            const auto input = in * gain;
+            Lanes outLeft {}, outRight {};
+
+            for (size_t q = 0; q < (size_t) groups; ++q)
+            {
+                Lanes o[4];
+
+                for (size_t k = 0; k < 4; ++k)
+                    o[k] = loadLanes (line[q][k] + i);
+
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    if (q < 2)
+                        outLeft += o[k];
+                    else
+                        outRight += o[k];
+                }
+
+                transpose (o[0], o[1], o[2], o[3]); // now sample by sample, the four combs in lanes
+                Lanes fed[4];
+
+                for (int j = 0; j < 4; ++j)
+                {
+                    auto l = (o[j] * oneMinusDamp) + (last[q] * g.damp);
+                    l += 0.1f;
+                    l -= 0.1f;
+                    last[q] = l;
+                    auto f = input[j] + (l * g.feedback);
+                    f += 0.1f;
+                    f -= 0.1f;
+                    fed[j] = f;
+                }
+
+                transpose (fed[0], fed[1], fed[2], fed[3]);
+
+                for (size_t k = 0; k < 4; ++k)
+                    storeLanes (line[q][k] + i, fed[k]);
+            }
+
+            for (size_t j = 0; j < (size_t) numAllPasses; ++j)
+            {
+                outLeft = allPassFour (passLeft[j] + i, outLeft);
+                outRight = allPassFour (passRight[j] + i, outRight);
+            }
+
+            storeLanes (left + i, outLeft * g.wet1 + outRight * g.wet2 + loadLanes (left + i) * g.dry);
+            storeLanes (right + i, outRight * g.wet1 + outLeft * g.wet2 + loadLanes (right + i) * g.dry);
+        }
+    }
+
+    for (; i < count; ++i)
     {
         if constexpr (! settled)
             g = nextGains (true);

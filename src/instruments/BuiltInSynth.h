@@ -204,6 +204,8 @@ private:
     SynthChunkConstantsMemo chunkConstantsMemo;
     int smoothingCount = 0; // the chunk length smoothingStep was last worked out for (none yet: 0)
     float smoothingStep = 0.0f, smoothingStepFrom = 0.0f;
+    float keptOctaveDecaySeconds = -1.0f, keptOctaveDecay = 0.0f; // none kept yet: no time is negative
+    double keptOctaveDecayRate = 0.0;
 
     BuiltInSynthMasterChain master;
     std::array<float, BuiltInSynthMasterChain::chunkSize> chunkLeft {}, chunkRight {};

@@ -276,9 +276,17 @@ SynthChunkContext BuiltInSynth::makeContext() noexcept
     c.lfoIncrement = active.lfoRateHz / sampleRate;
     c.drift1Increment = 0.23 / sampleRate;
     c.drift2Increment = 0.37 / sampleRate;
-    c.attackOctaveDecay = active.attackOctaveDecaySec > 0.001f
+    // Kept while the preset's decay time and the rate hold: an exp every chunk costs more than the rest.
+    if (active.attackOctaveDecaySec != keptOctaveDecaySeconds || sampleRate != keptOctaveDecayRate)
+    {
+        keptOctaveDecaySeconds = active.attackOctaveDecaySec;
+        keptOctaveDecayRate = sampleRate;
+        keptOctaveDecay = active.attackOctaveDecaySec > 0.001f
                               ? (float) std::exp (-(1.0 / sampleRate) / active.attackOctaveDecaySec)
                               : 0.0f;
+    }
+
+    c.attackOctaveDecay = keptOctaveDecay;
     c.modulation = smoothedModulation;
     c.brightness = smoothedBrightness;
     c.pressure = smoothedPressure;

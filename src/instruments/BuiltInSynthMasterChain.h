@@ -46,8 +46,33 @@ public:
     static float chorusMixFor (const BuiltInSynthPresetRecord& record, const float* macros, bool overridden) noexcept;
 
 private:
-    void processReverb (float* left, float* right, int n, float wet, float feedback) noexcept;
-    void processOutput (float* left, float* right, int n, const ChunkInput& input) noexcept;
+    /** The reverb's lines and running state for one chunk. */
+    struct ReverbRun
+    {
+        float* lines[4] {};
+        int lengths[4] {};
+        synthdsp::FloatLanes damp {};
+        int mask = 0, write = 0;
+        float wet = 0.0f, feedback = 0.0f;
+    };
+
+    /** What the output stage's saturation and clipper do in one chunk. */
+    struct OutputShape
+    {
+        bool saturate = false, clipOn = false, subProtection = false;
+        float mix = 0.0f, u = 0.0f, satNorm = 1.0f, clip = 1.0f, clipNorm = 1.0f;
+    };
+
+    /** Silences what is not finite and, when asked, limits the rest to ±1, four samples at a time (in
+        the DC blocker's running loop the compares would be branches). */
+    static void makeFinite (float* x, int n, bool limitToOne) noexcept;
+    ReverbRun startReverb (float wet, float feedback) noexcept;
+    void finishReverb (const ReverbRun& run) noexcept;
+    /** The reverb (when wet is above its floor) and the output stage. */
+    void processOutput (float* left, float* right, int n, const ChunkInput& input, float wet, float feedback) noexcept;
+    template <bool withReverb>
+    void runOutputStage (float* left, float* right, int n, const float* gainCurve, const OutputShape& shape,
+                         ReverbRun& reverb) noexcept;
 
     double sampleRate = 44100.0;
     synthdsp::PeakingBiquad toneLeft, toneRight;
@@ -63,6 +88,7 @@ private:
     float followerLeft = 0.0f, followerRight = 0.0f;
     synthdsp::Svf outputFilterLeft, outputFilterRight;
     bool subProtectionFilters = false;
+    float keptClip = 0.0f, keptClipTanh = 0.0f; // a clip drive of 0 never comes: it is 1 at the least
     float dcCoefficient = 0.997f;
     float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
 };

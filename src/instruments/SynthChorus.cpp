@@ -279,33 +279,73 @@ void SynthChorus::processSettled (float* samples, int numSamples, const float* p
         unlimited = nextUnlimited;
 
         // The taps all lie before this stretch, so they are read first, side by side, and the
-        // stretch's writes follow, each at its own place rather than one index stepped after another.
-        int places[stride], newers[stride], olders[stride];
+        // stretch's writes follow.
+        int wholes[stride];
         float fractions[stride], wets[stride];
 
         for (int i = 0; i < count; ++i)
         {
-            const auto whole = (int) delays[i];
-            fractions[i] = delays[i] - (float) whole;
-            auto at = write + i;
-            at = at >= size ? at - size : at;
-            places[i] = at;
-            auto newer = at - whole;
-            newer = newer < 0 ? newer + size : newer;
-            newers[i] = newer;
-            olders[i] = newer == 0 ? size - 1 : newer - 1;
+            wholes[i] = (int) delays[i];
+            fractions[i] = delays[i] - (float) wholes[i];
         }
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto newer = delayLine[newers[i]];
-            wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
-        }
+        auto oneWhole = true;
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 1; i < count; ++i)
+            oneWhole = oneWhole && wholes[i] == wholes[0];
+
+        const auto firstNewer = write - wholes[0];
+
+        if (oneWhole && firstNewer >= 1 && write + count <= size)
         {
-            delayLine[places[i]] = samples[start + i] - feedbackSample;
-            feedbackSample = wets[i] * feedbackNow;
+            // The usual stretch: the delay moves by less than a sample, and neither the taps nor the
+            // writes wrap round the line, so both are runs of neighbouring samples.
+            const auto* newer = delayLine + firstNewer;
+            const auto* older = newer - 1;
+
+            for (int i = 0; i < count; ++i)
+                wets[i] = newer[i] + fractions[i] * (older[i] - newer[i]);
+
+            float fedBack[stride];
+            fedBack[0] = feedbackSample;
+
+            for (int i = 1; i < count; ++i)
+                fedBack[i] = wets[i - 1] * feedbackNow;
+
+            auto* into = delayLine + write;
+
+            for (int i = 0; i < count; ++i)
+                into[i] = samples[start + i] - fedBack[i];
+
+            feedbackSample = wets[count - 1] * feedbackNow;
+        }
+        else
+        {
+            // Each write at its own place rather than one index stepped after another.
+            int places[stride], newers[stride], olders[stride];
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto at = write + i;
+                at = at >= size ? at - size : at;
+                places[i] = at;
+                auto newer = at - wholes[i];
+                newer = newer < 0 ? newer + size : newer;
+                newers[i] = newer;
+                olders[i] = newer == 0 ? size - 1 : newer - 1;
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto newer = delayLine[newers[i]];
+                wets[i] = newer + fractions[i] * (delayLine[olders[i]] - newer);
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                delayLine[places[i]] = samples[start + i] - feedbackSample;
+                feedbackSample = wets[i] * feedbackNow;
+            }
         }
 
         write = write + count >= size ? write + count - size : write + count;

@@ -3,6 +3,7 @@ orvane_sources(
     BuiltInSynth.cpp
     BuiltInSynthEngine.cpp
     BuiltInSynthMasterChain.cpp
+    BuiltInSynthMasterOutput.cpp
     BuiltInSynthNotes.cpp
     BuiltInSynthParams.cpp
     BuiltInSynthPresetChoice.cpp

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The live benches' song (an 8-note chord on every beat, let go before the next) with the controls a
 // player turns: a macro well away from the preset's default, the brightness controller swept, and
@@ -270,4 +271,74 @@ TEST (BuiltInSynthTurnedRender, AFreshNoteBesideOneWithItsVibratoRendersToTheBit
             EXPECT_EQ (hash, aged.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
         }
     }
+}
+
+// The synth keeps figures it works out once per chunk while what they come from holds (the attack
+// octave's decay among them, from the preset and the rate). A synth that played another preset at
+// another rate first must render the song as a fresh synth with the new preset and rate renders it.
+TEST (BuiltInSynthTurnedRender, APresetAndRateChangeRendersWhatAFreshSynthRenders)
+{
+    struct Change
+    {
+        double fromRate, toRate;
+    };
+
+    // The preset with an attack octave, and another of its model without one.
+    const char* octavePreset = nullptr;
+    const char* plainPreset = nullptr;
+
+    for (int row = 0; row < hxv::builtInSynthPresetCount; ++row)
+    {
+        const auto& record = hxv::getBuiltInSynthPresetRecord (row);
+
+        if (record.attackOctaveMix > 0.0001f && octavePreset == nullptr)
+            octavePreset = record.id;
+    }
+
+    ASSERT_NE (octavePreset, nullptr);
+    const auto octaveModel = hxv::getBuiltInSynthPresetRecord (hxv::findBuiltInSynthPresetIndex (octavePreset)).voiceModel();
+
+    for (int row = 0; row < hxv::builtInSynthPresetCount && plainPreset == nullptr; ++row)
+    {
+        const auto& record = hxv::getBuiltInSynthPresetRecord (row);
+
+        if (record.voiceModel() == octaveModel && record.attackOctaveMix <= 0.0001f)
+            plainPreset = record.id;
+    }
+
+    ASSERT_NE (plainPreset, nullptr);
+
+    const Change changes[] = { { 48000.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 48000.0 } };
+    auto key = [] (int v) { return 40 + (v * 5) % 36; };
+
+    auto song = [&] (hxv::BuiltInSynth& synth, double rate)
+    {
+        return synthtest::render (synth, (int) rate, 2, 512,
+                                  [&] (int first)
+                                  {
+                                      if (first % 12000 < 512)
+                                          for (int v = 0; v < 8; ++v)
+                                              synth.noteOn (key (v), 0.7f);
+                                      if (first % 12000 >= 9000 && first % 12000 < 9512)
+                                          for (int v = 0; v < 8; ++v)
+                                              synth.noteOff (key (v));
+                                  });
+    };
+
+    for (const auto* from : { octavePreset, plainPreset })
+        for (const auto& change : changes)
+        {
+            const auto* to = octavePreset;
+            SCOPED_TRACE (std::string (from) + " at " + std::to_string ((int) change.fromRate) + " then " + to
+                          + " at " + std::to_string ((int) change.toRate));
+
+            auto played = synthtest::makeSynth (from, change.fromRate);
+            song (*played, change.fromRate);
+            played->loadPreset (to, false);
+            played->prepareToPlay (change.toRate, 512);
+
+            auto fresh = synthtest::makeSynth (to, change.toRate);
+            EXPECT_EQ (testsupport::sampleBitsHash (song (*played, change.toRate)),
+                       testsupport::sampleBitsHash (song (*fresh, change.toRate)));
+        }
 }

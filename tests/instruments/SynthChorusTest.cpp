@@ -1,10 +1,13 @@
+#include "support/SampleHash.h"
 #include "instruments/SynthChorus.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // The synthesiser's chorus must behave as the framework's one-channel chorus does.
@@ -135,5 +138,56 @@ TEST (SynthChorus, APairRendersWhatEachChannelRendersAlone)
 
         ASSERT_EQ (l, lAlone) << "block " << block;
         ASSERT_EQ (r, rAlone) << "block " << block;
+    }
+}
+
+// The settled chorus reads its taps and writes its line as runs where a stretch allows (one whole
+// delay, no wrap round the line) and place by place elsewhere. Both roads must keep the bits the
+// chorus gave before it had two: sweeps that cross whole samples inside stretches, at full and
+// shallow depth, with feedback of either sign, over runs that put the wrap at changing places.
+TEST (SynthChorus, SettledSweepsRenderToTheBitsTakenBefore)
+{
+    struct Case
+    {
+        double sampleRate;
+        float rate, depth, centreMs, feedback;
+        std::uint64_t hash;
+    };
+
+    // Taken from the renders before the settled chorus read its taps as runs.
+    const Case cases[] = {
+        { 48000.0, 0.55f, 0.22f, 8.5f, 0.08f, 0x12d94d3310f0bca8ull },  { 48000.0, 4.0f, 1.0f, 2.0f, -0.5f, 0xdb08a3ea12402e76ull },
+        { 44100.0, 0.44f, 0.6f, 12.0f, 0.3f, 0x9c1886f6bfbd8d42ull },   { 96000.0, 1.17f, 0.35f, 35.0f, 0.0f, 0x2310faf0cfccac20ull },
+        { 32000.0, 9.0f, 1.0f, 3.0f, 0.5f, 0xeb40513bb9e0ebd6ull },
+    };
+    const int lengths[] = { 64, 37, 200, 16, 1, 130 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, " + juce::String (c.rate) + " Hz sweep");
+        hxv::SynthChorus chorus;
+        chorus.prepare (c.sampleRate);
+        chorus.setRate (c.rate);
+        chorus.setDepth (c.depth);
+        chorus.setCentreDelay (c.centreMs);
+        chorus.setFeedback (c.feedback);
+        chorus.setMix (0.4f);
+        chorus.reset(); // settled from the first sample
+
+        juce::AudioBuffer<float> rendered (1, 60000);
+        auto* samples = rendered.getWritePointer (0);
+
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+            samples[i] = (float) (0.5 * std::sin (i * 0.031) + 0.3 * std::sin (i * 0.0071 + 1.0));
+
+        for (int done = 0, block = 0; done < rendered.getNumSamples(); ++block)
+        {
+            const auto n = std::min (lengths[block % 6], rendered.getNumSamples() - done);
+            chorus.process (samples + done, n);
+            done += n;
+        }
+
+        const auto hash = testsupport::sampleBitsHash (rendered);
+        EXPECT_EQ (hash, c.hash) << "now 0x" << juce::String::toHexString ((juce::int64) hash);
     }
 }
