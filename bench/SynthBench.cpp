@@ -22,6 +22,19 @@ double threadSeconds()
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
+/** One block from a cleared buffer, its thread time kept and given to the benchmark. */
+void renderTimed (hxv::BuiltInSynth& synth, juce::AudioBuffer<float>& out, std::vector<double>& times,
+                  benchmark::State& state)
+{
+    out.clear();
+    const auto start = threadSeconds();
+    synth.render (out, 0, out.getNumSamples());
+    const auto elapsed = threadSeconds() - start;
+    times.push_back (elapsed);
+    state.SetIterationTime (elapsed);
+    benchmark::DoNotOptimize (out.getReadPointer (0));
+}
+
 void BM_BuiltInSynthBlock (benchmark::State& state)
 {
     const auto row = (int) state.range (0);
@@ -52,13 +65,7 @@ void BM_BuiltInSynthBlock (benchmark::State& state)
         if (++blocks % 24 == 0 && (drums || record.voiceModel() == hxv::pluckModel))
             strike();
 
-        out.clear();
-        const auto start = threadSeconds();
-        synth.render (out, 0, block);
-        const auto elapsed = threadSeconds() - start;
-        times.push_back (elapsed);
-        state.SetIterationTime (elapsed);
-        benchmark::DoNotOptimize (out.getReadPointer (0));
+        renderTimed (synth, out, times, state);
     }
 
     state.SetLabel (record.id);
@@ -117,13 +124,7 @@ void BM_BuiltInSynthStruckEveryBeat (benchmark::State& state)
             for (int v = 0; v < 8; ++v)
                 synth.noteOff (key (v));
 
-        out.clear();
-        const auto start = threadSeconds();
-        synth.render (out, 0, block);
-        const auto elapsed = threadSeconds() - start;
-        times.push_back (elapsed);
-        state.SetIterationTime (elapsed);
-        benchmark::DoNotOptimize (out.getReadPointer (0));
+        renderTimed (synth, out, times, state);
         first += block;
     }
 

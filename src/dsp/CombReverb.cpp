@@ -1,4 +1,5 @@
 #include "dsp/CombReverb.h"
+#include "dsp/LaneTranspose.h"
 
 #include <cstring>
 
@@ -59,16 +60,6 @@ inline Lanes allPassFour (float* line, Lanes input) noexcept
     return buffered - input;
 }
 
-/** Four lanes of four, rows to columns. */
-inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
-{
-    const auto ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-    const auto cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-}
 } // namespace
 
 void CombReverb::Line::setSize (int newSize)
@@ -267,7 +258,7 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
                         outRight += o[k];
                 }
 
-                transpose (o[0], o[1], o[2], o[3]); // now sample by sample, the four combs in lanes
+                hxv::lanes::transposeFour (o[0], o[1], o[2], o[3]); // now sample by sample, the four combs in lanes
                 Lanes fed[4];
 
                 for (int j = 0; j < 4; ++j)
@@ -282,7 +273,7 @@ void CombReverb::stereoRun (float* left, float* right, int count) noexcept
                     fed[j] = f;
                 }
 
-                transpose (fed[0], fed[1], fed[2], fed[3]);
+                hxv::lanes::transposeFour (fed[0], fed[1], fed[2], fed[3]);
 
                 for (size_t k = 0; k < 4; ++k)
                     storeLanes (line[q][k] + i, fed[k]);

@@ -1,5 +1,7 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 
+#include "dsp/LaneTranspose.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,18 +11,6 @@ namespace hxv
 {
 namespace
 {
-/** Four lanes of four, rows to columns. */
-void transpose (synthdsp::FloatLanes& a, synthdsp::FloatLanes& b, synthdsp::FloatLanes& c,
-                synthdsp::FloatLanes& d) noexcept
-{
-    const auto ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-    const auto cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-    b = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-    c = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-    d = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-}
-
 synthdsp::FloatLanes loadLanes (const float* x) noexcept
 {
     synthdsp::FloatLanes v;
@@ -263,13 +253,13 @@ void BuiltInSynthMasterChain::runOutputStage (float* left, float* right, int n, 
                 const auto inLeft4 = xLeft, inRight4 = xRight;
                 auto t0 = 0.78f * loadLanes (tapsFrom[0] + i), t1 = 0.78f * loadLanes (tapsFrom[1] + i),
                      t2 = 0.78f * loadLanes (tapsFrom[2] + i), t3 = 0.78f * loadLanes (tapsFrom[3] + i);
-                transpose (t0, t1, t2, t3);
+                lanes::transposeFour (t0, t1, t2, t3);
                 auto d0 = 0.22f * damp + t0;
                 auto d1 = 0.22f * d0 + t1;
                 auto d2 = 0.22f * d1 + t2;
                 auto d3 = 0.22f * d2 + t3;
                 damp = d3;
-                transpose (d0, d1, d2, d3); // now line by line
+                lanes::transposeFour (d0, d1, d2, d3); // now line by line
 
                 storeLanes (writeTo[0] + i, (0.62f * d1 + 0.38f * d2) * feedback + inLeft4);
                 storeLanes (writeTo[1] + i, (0.62f * d2 + 0.38f * d3) * feedback + inRight4);

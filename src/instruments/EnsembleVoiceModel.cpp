@@ -1,7 +1,7 @@
 #include "instruments/BuiltInSynthMasterChain.h"
 #include "instruments/SynthEnvelopeMeans.h"
 #include "instruments/SynthLadderLanes.h"
-#include "instruments/SynthLaneTranspose.h"
+#include "dsp/LaneTranspose.h"
 #include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
@@ -477,7 +477,7 @@ ORVANE_SYNTH_LOOP void addInVoiceOrder (const float (*samples)[lanes], int numVo
     alignas (32) float sums[subBlock] {};
 
     for (int i = 0; i < subBlock; i += lanes)
-        synthlanes::transposeEight (samples[i], lanes, &runs[0][i], subBlock);
+        hxv::lanes::transposeEight (samples[i], lanes, &runs[0][i], subBlock);
 
     std::memcpy (sums, out, sizeof (float) * (size_t) count);
 

@@ -1,7 +1,7 @@
 #include "instruments/BuiltInSynthVoice.h"
 #include "instruments/SynthChunkConstantsMemo.h"
 #include "instruments/SynthFilterLanes.h"
-#include "instruments/SynthLaneTranspose.h"
+#include "dsp/LaneTranspose.h"
 #include "instruments/SynthVoiceLoopBuilds.h"
 
 #include <cstring>
@@ -432,7 +432,7 @@ struct PluckLanes
         alignas (32) float runs[laneCount][subBlock];
 
         for (int i = 0; i < subBlock; i += laneCount)
-            synthlanes::transposeEight (outs[i], laneCount, &runs[0][i], subBlock);
+            lanes::transposeEight (outs[i], laneCount, &runs[0][i], subBlock);
 
         // Added voice by voice, as each voice's left[i] += out * pan.
         alignas (32) float left[subBlock] {}, right[subBlock] {};
