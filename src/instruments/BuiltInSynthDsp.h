@@ -76,6 +76,16 @@ inline float exp2Fast (float x) noexcept
     return (float) exp2Table.values[step & 63] * series * scale;
 }
 
+/** The [7/6] Pade form of tanh, within 1.4e-7 below 2.5, in place: of one float or of every lane of a
+    vector (by reference, so that no calling convention differs between the builds). */
+template <typename Value>
+__attribute__ ((always_inline)) inline void padeTanh (Value& x) noexcept
+{
+    const auto x2 = x * x;
+    x = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+           / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+}
+
 /** tanh within about 1e-6, without the library call that would dominate the output stage: a [7/6]
     Pade form below 2.5 (within 1.4e-7 there), the exponential form above. */
 inline float tanhOf (float x) noexcept
@@ -84,9 +94,8 @@ inline float tanhOf (float x) noexcept
 
     if (magnitude < 2.5f)
     {
-        const auto x2 = x * x;
-        return x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-               / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+        padeTanh (x);
+        return x;
     }
 
     if (magnitude > 9.0f)
@@ -101,6 +110,30 @@ inline float tanhOf (float x) noexcept
 using FloatLanes = float __attribute__ ((vector_size (16)));
 using IntLanes = int __attribute__ ((vector_size (16)));
 
+/** exp2Fast of every lane of Lanes (Ints: the ints of its width) in place, to the bit: the same steps,
+    with the table read lane by lane. */
+template <typename Lanes, typename Ints>
+__attribute__ ((always_inline)) inline void exp2FastLanes (Lanes& x) noexcept
+{
+    const Lanes zero {};
+    auto scaled = x * 64.0f;
+    scaled = scaled < -7680.0f ? zero - 7680.0f : scaled;
+    scaled = 7680.0f < scaled ? zero + 7680.0f : scaled;
+    const auto truncated = __builtin_convertvector (__builtin_convertvector (scaled, Ints), Lanes);
+    const auto whole = truncated > scaled ? truncated - 1.0f : truncated;
+    const auto step = __builtin_convertvector (whole, Ints);
+    const auto r = (scaled - whole) * (1.0f / 64.0f);
+    const auto series = 1.0f + r * (0.6931471805599453f + r * (0.2402265069591007f + r * 0.05550410866482158f));
+    const auto bits = ((step >> 6) + 127) << 23;
+    Lanes scale, table;
+    std::memcpy (&scale, &bits, sizeof (scale));
+
+    for (int k = 0; k < (int) (sizeof (Lanes) / sizeof (float)); ++k)
+        table[k] = (float) exp2Table.values[step[k] & 63];
+
+    x = table * series * scale;
+}
+
 /** tanhOf in each of four lanes, with the same arithmetic lane by lane (the exponent table is read
     per lane), so a loop over samples runs four at a time and gives the same numbers. */
 inline FloatLanes tanhLanes (FloatLanes x) noexcept
@@ -109,9 +142,8 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     const auto negative = x < zero;
     const auto magnitude = negative ? -x : x;
 
-    const auto x2 = x * x;
-    const auto pade = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-                      / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    auto pade = x;
+    padeTanh (pade);
 
     // Most samples are in the Pade range in all four lanes; the exponential form is then not needed.
     const auto inPade = magnitude < 2.5f;
@@ -119,24 +151,9 @@ inline FloatLanes tanhLanes (FloatLanes x) noexcept
     if ((inPade[0] & inPade[1] & inPade[2] & inPade[3]) != 0)
         return pade;
 
-    // exp2Fast (magnitude * 2 / ln 2), lane by lane.
     constexpr float twoOverLn2 = 2.0f * 1.4426950408889634f;
-    auto scaled = magnitude * twoOverLn2 * 64.0f;
-    scaled = scaled < -7680.0f ? zero - 7680.0f : scaled;
-    scaled = 7680.0f < scaled ? zero + 7680.0f : scaled;
-    const auto truncated = __builtin_convertvector (__builtin_convertvector (scaled, IntLanes), FloatLanes);
-    const auto whole = truncated > scaled ? truncated - 1.0f : truncated;
-    const auto step = __builtin_convertvector (whole, IntLanes);
-    const auto r = (scaled - whole) * (1.0f / 64.0f);
-    const auto series = 1.0f + r * (0.6931471805599453f + r * (0.2402265069591007f + r * 0.05550410866482158f));
-    const auto bits = ((step >> 6) + 127) << 23;
-    FloatLanes scale, table;
-    std::memcpy (&scale, &bits, sizeof (scale));
-
-    for (int k = 0; k < 4; ++k)
-        table[k] = (float) exp2Table.values[step[k] & 63];
-
-    const auto e = table * series * scale;
+    auto e = magnitude * twoOverLn2;
+    exp2FastLanes<FloatLanes, IntLanes> (e);
     const auto t = 1.0f - 2.0f / (e + 1.0f);
     const auto far = negative ? -t : t;
     const auto saturated = negative ? zero - 1.0f : one;
@@ -157,9 +174,7 @@ inline void tanhInPlace (FloatLanes8& x) noexcept
 
     if ((inPade[0] & inPade[1]) != 0)
     {
-        const auto x2 = x * x;
-        x = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-            / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+        padeTanh (x);
         return;
     }
 

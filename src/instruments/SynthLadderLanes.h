@@ -25,31 +25,11 @@ ORVANE_SYNTH_LOOP void saturate (Floats& x) noexcept
     const auto low = Floats {} - 5.0f, high = Floats {} + 5.0f;
     x = x > low ? x : low;
     x = x < high ? x : high;
-    const auto x2 = x * x;
-    x = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2))) / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    synthdsp::padeTanh (x);
 }
 
-/** synthdsp::exp2Fast of every lane, to the bit: the same steps, with the table read lane by lane. */
-ORVANE_SYNTH_LOOP void exp2Fast (Floats& x) noexcept
-{
-    using Unsigneds = unsigned int __attribute__ ((vector_size (32)));
-    const Floats low = Floats {} - 7680.0f, high = Floats {} + 7680.0f, zero {};
-    auto scaled = x * 64.0f;
-    scaled = scaled < low ? low : (high < scaled ? high : scaled);
-    const auto truncated = __builtin_convertvector (__builtin_convertvector (scaled, Ints), Floats);
-    const auto whole = truncated - (truncated > scaled ? zero + 1.0f : zero);
-    const auto step = __builtin_convertvector (whole, Ints);
-    const auto r = (scaled - whole) * (1.0f / 64.0f);
-    const auto series = 1.0f + r * (0.6931471805599453f + r * (0.2402265069591007f + r * 0.05550410866482158f));
-    const auto bits = (Unsigneds) ((step >> 6) + 127) << 23;
-    Floats scale, table;
-    std::memcpy (&scale, &bits, sizeof (scale));
-
-    for (int k = 0; k < width; ++k)
-        table[k] = (float) synthdsp::exp2Table.values[step[k] & 63];
-
-    x = table * series * scale;
-}
+/** synthdsp::exp2Fast of every lane, to the bit. */
+ORVANE_SYNTH_LOOP void exp2Fast (Floats& x) noexcept { synthdsp::exp2FastLanes<Floats, Ints> (x); }
 
 /** The sum of a vector's lanes: ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
 ORVANE_SYNTH_LOOP float sumOf (const Floats& v) noexcept
