@@ -147,10 +147,17 @@ class WebPages:
                 if self.path.split("?", 1)[0] != "/handoff/tone":
                     self._send(404, "not found", "text/plain")
                     return
+                # The folder is made for the first hand-off: a home that cannot take it costs
+                # only the hand-off, not the pages or the backend.
                 folder = os.path.join(pages.sandbox_dir, "handoff")
-                os.makedirs(folder, exist_ok=True)
-                with open(os.path.join(folder, "tone.wav"), "wb") as f:
-                    f.write(tone_wav())
+                try:
+                    os.makedirs(folder, exist_ok=True)
+                    with open(os.path.join(folder, "tone.wav"), "wb") as f:
+                        f.write(tone_wav())
+                except OSError as exc:
+                    self._send(500, json.dumps({"error": "hand-off not written: %s" % exc.strerror}),
+                               "application/json", isolated=True)
+                    return
                 self._send(200, json.dumps({"path": "tone.wav"}), "application/json", isolated=True)
 
         try:
@@ -160,7 +167,6 @@ class WebPages:
             return False
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
-        os.makedirs(os.path.join(self.sandbox_dir, "handoff"), exist_ok=True)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         return True
 

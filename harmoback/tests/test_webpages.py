@@ -2,6 +2,7 @@ import json
 import os
 import tempfile
 import unittest
+import urllib.error
 import urllib.request
 
 from harmoback.webpages import WebPages
@@ -42,6 +43,25 @@ class WebPagesTest(unittest.TestCase):
         taken = WebPages(self.pages.port, self.home, lambda *_: None)
         self.assertFalse(taken.start())
         self.assertEqual(taken.browser_info()["sandbox_url"], "")
+
+    def test_a_home_that_takes_no_folder_still_serves_the_pages(self):
+        # A regular file where the home should be refuses every folder, also for root.
+        blocked = os.path.join(self.home, "blocked")
+        with open(blocked, "w") as f:
+            f.write("not a folder")
+        pages = WebPages(0, blocked, lambda *_: None)
+        self.assertTrue(pages.start())
+        try:
+            base = "http://127.0.0.1:%d" % pages.port
+            with self.open(base + "/sandbox", timeout=10) as r:
+                self.assertEqual(r.status, 200)
+            request = urllib.request.Request(base + "/handoff/tone", data=b"", method="POST")
+            with self.assertRaises(urllib.error.HTTPError) as failed:
+                self.open(request, timeout=10)
+            self.assertEqual(failed.exception.code, 500)
+            self.assertEqual(json.loads(failed.exception.read()), {"error": "hand-off not written: Not a directory"})
+        finally:
+            pages.stop()
 
 
 if __name__ == "__main__":
