@@ -233,8 +233,6 @@ bool InstrumentCatalog::save (const juce::File& file) const
 
     const auto json = util::toJson (juce::var (root), false).removeCharacters ("\r");
 
-    auto temporary = util::makeReplacementFile (file);
-    return temporary->getFile().replaceWithText (json, false, false, nullptr)
-           && temporary->overwriteTargetFileWithTemporary();
+    return util::replaceFileWithText (file, json).wasOk();
 }
 } // namespace hxv

@@ -54,8 +54,8 @@ public:
     /** Reads an XML project and swaps it in; false (with nothing changed) when the file is not one. */
     bool loadFromFile (const juce::File& file);
 
-    /** Writes the take map into the tree, then the tree to the file. */
-    bool saveToFile (const juce::File& file);
+    /** Writes the take map into the tree, then the tree to the file; a failure says why. */
+    juce::Result saveToFile (const juce::File& file);
 
     /** Reads and checks a project file into a fresh, detached tree; invalid with an error text when
         the file is not a project. Nothing of the open project is touched. */
@@ -66,8 +66,8 @@ public:
     void adoptLoadedTree (juce::ValueTree newTree, const juce::File& file);
 
     /** Writes a tree (the project's own or a copy prepared for the file) through a temporary file. The
-        file's root carries the legacy-migration mark, whether or not the tree does. */
-    static bool writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file);
+        file's root carries the legacy-migration mark, whether or not the tree does. A failure says why. */
+    static juce::Result writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file);
 
     //==============================================================================
     /** Outside tree listeners; they are moved to each new tree a load swaps in. Not owned. */

@@ -45,6 +45,25 @@ void migrateLegacyNoteTracks (juce::ValueTree& root)
 
     root.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 }
+
+/** The first element holding text: the tree's XML never has any, so text is a damaged byte. */
+const juce::XmlElement* elementWithText (const juce::XmlElement& element)
+{
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            if (child->getText().containsNonWhitespaceChars())
+                return &element;
+        }
+        else if (const auto* found = elementWithText (*child))
+        {
+            return found;
+        }
+    }
+
+    return nullptr;
+}
 } // namespace
 
 juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error)
@@ -55,19 +74,34 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
         return {};
     }
 
-    // Damaged bytes read as U+FFFD, so a project with one bad name still opens.
+    // A damaged byte is refused rather than read as something else: the user keeps the file as it
+    // is and hears why, instead of a project that opens with a value quietly changed.
     juce::String parseError;
-    auto xml = util::parseXmlFile (file, util::BadUtf8::replace, parseError);
+    bool endedEarly = false;
+    auto xml = util::parseXmlFile (file, util::BadUtf8::refuse, parseError, &endedEarly);
 
     if (xml == nullptr)
     {
-        error = "Not an XML project file: " + parseError;
+        if (endedEarly)
+            error = "The project file is cut short: it ends at byte " + juce::String (file.getSize())
+                    + ", inside the project";
+        else if (parseError.startsWith ("Not valid UTF-8"))
+            error = "Not an XML project file: it holds bytes that are not UTF-8 text";
+        else
+            error = "Not an XML project file: " + parseError;
+
         return {};
     }
 
     if (xml->getTagName() != IDs::PROJECT.toString())
     {
         error = "Not a project file: the root element is \"" + xml->getTagName() + "\"";
+        return {};
+    }
+
+    if (const auto* damaged = elementWithText (*xml))
+    {
+        error = "Not an XML project file: stray text inside the element \"" + damaged->getTagName() + "\"";
         return {};
     }
 
@@ -133,12 +167,12 @@ bool ProjectState::loadFromFile (const juce::File& file)
     return true;
 }
 
-bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file)
+juce::Result ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file)
 {
     auto xml = treeToWrite.createXml();
 
     if (xml == nullptr)
-        return false;
+        return juce::Result::fail ("the project could not be made into XML");
 
     // Whatever the open project came from, its notes are now on this application's track numbers:
     // the file is marked so that the legacy migration never shifts them when it is opened again.
@@ -146,31 +180,24 @@ bool ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const ju
     xml->setAttribute (IDs::legacyTrackChannelsFixed, 1);
 
     // Written whole to a temporary file and only then swapped in, so a failed write keeps the old file.
-    auto temporary = util::makeReplacementFile (file);
-    {
-        juce::FileOutputStream out (temporary->getFile());
-        if (! out.openedOk())
-            return false;
-
-        xml->writeTo (out, {});
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary->overwriteTargetFileWithTemporary();
+    return util::replaceFile (file,
+                              [&xml] (juce::OutputStream& out)
+                              {
+                                  xml->writeTo (out, {});
+                                  return true;
+                              });
 }
 
-bool ProjectState::saveToFile (const juce::File& file)
+juce::Result ProjectState::saveToFile (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     syncTakeMapToTree();
 
-    if (! writeTreeToFile (tree, file))
-        return false;
+    if (const auto written = writeTreeToFile (tree, file); written.failed())
+        return written;
 
     projectFile = file.getFullPathName();
     dirty = false;
-    return true;
+    return juce::Result::ok();
 }
 } // namespace Project

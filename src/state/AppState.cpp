@@ -3,6 +3,7 @@
 #include "state/AppSettingsKeys.h"
 #include "project/Identifiers.h"
 #include "util/DamagedFile.h"
+#include "util/ReplacementFile.h"
 #include "util/ThreadChecks.h"
 #include "util/XmlText.h"
 
@@ -55,7 +56,7 @@ juce::String setAsideDamagedSettings (juce::File& settingsFile)
         if (*text == canonical)
             return {};
 
-        if (settingsFile.copyFileTo (kept) && settingsFile.replaceWithText (canonical, false, false, nullptr))
+        if (settingsFile.copyFileTo (kept) && util::replaceFileWithText (settingsFile, canonical).wasOk())
             return "Settings file was damaged - kept as " + kept.getFileName() + ", starting with the settings it held";
     }
     else if (settingsFile.moveFileTo (kept))
@@ -80,7 +81,7 @@ AppState::AppState (const juce::File& settingsFileToUse)
     auto settingsFile = settingsFileToUse;
     settingsFile.getParentDirectory().createDirectory();
     settingsProblem = setAsideDamagedSettings (settingsFile);
-    settings = std::make_unique<juce::PropertiesFile> (settingsFile, makeSettingsOptions());
+    settings = std::make_unique<SettingsFile> (settingsFile, makeSettingsOptions());
 
     const auto storedFeed = settings->getValue (AppSettingsKeys::sponsorFeedUrl).trim();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/ProjectState.h"
+#include "state/SettingsFile.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -84,7 +85,7 @@ public:
     //==============================================================================
     // Settings and files
     /** The one in-memory copy of the settings; every writer of "settings.xml" goes through it. */
-    juce::PropertiesFile& getSettingsFile() noexcept { return *settings; }
+    SettingsFile& getSettingsFile() noexcept { return *settings; }
 
     /** Non-empty when the settings file was damaged at start and the defaults are in use; says so. */
     const juce::String& getSettingsProblem() const noexcept { return settingsProblem; }
@@ -98,6 +99,10 @@ public:
     juce::String getLastOutputPath() const;
     juce::StringArray getRecentFiles() const;
     void addRecentFile (const juce::File& file);
+
+    /** Removes what saves cut off by the application's end left behind, from the folders saves go
+        to: the output and song folders, the recent files' folders and the settings folder. */
+    void removeLeftoverSaveFiles() const;
     juce::String getLastInstrumentPath() const;
     void setLastInstrumentPath (const juce::String& path);
     juce::String getSponsorFeedUrl() const;
@@ -177,15 +182,15 @@ public:
     bool hasTempoMismatch() const;
 
     /** Opens a project file or a legacy JSON project; false with nothing changed when it cannot. */
-    bool loadProject (const juce::File& file);
+    juce::Result loadProject (const juce::File& file);
 
-    /** Saves the project, or exports MIDI for ".mid" and ".midi". */
-    bool saveProject (const juce::File& file);
+    /** Saves the project, or exports MIDI for ".mid" and ".midi"; a failure says why. */
+    juce::Result saveProject (const juce::File& file);
 
-    bool saveToCurrentFile();
+    juce::Result saveToCurrentFile();
 
     /** Writes a MIDI file through a temporary file beside the target, so a failed write keeps the old file. */
-    static bool writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file);
+    static juce::Result writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file);
 
     /** True when the project or the generation parameters hold unsaved changes. */
     bool hasUnsavedChanges() const noexcept { return modified || projectState.dirty; }
@@ -225,13 +230,13 @@ private:
     void resetGenerationParams();
     void finishLoad (const juce::File& file, bool clearProjectDirty);
     bool loadLegacyJsonProject (const juce::File& file);
-    bool exportMidi (const juce::File& file);
+    juce::Result exportMidi (const juce::File& file);
     void notifyStateChanged();
     juce::String today() const;
     void rollImpressionsOverToToday();
 
     juce::ListenerList<Listener> listeners;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     juce::String settingsProblem;
     Project::ProjectState projectState;
     GenerationParams params;

@@ -53,17 +53,20 @@ void AppState::resetGenerationParams()
     renderedBpm = 0;
 }
 
-bool AppState::loadProject (const juce::File& file)
+juce::Result AppState::loadProject (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > util::largestXmlFile)
-        return false;
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return juce::Result::fail ("File not found: " + file.getFullPathName());
+
+    if (file.getSize() > util::largestXmlFile)
+        return juce::Result::fail ("The file is " + util::tooLargeText (util::largestXmlFile));
 
     juce::String error;
     auto loaded = Project::ProjectState::readProjectFile (file, error);
 
     if (! loaded.isValid())
-        return loadLegacyJsonProject (file);
+        return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (error);
 
     // Paths are made absolute on the fresh tree, so no listener of the project ever sees the file form.
     const auto folder = file.getParentDirectory();
@@ -96,7 +99,7 @@ bool AppState::loadProject (const juce::File& file)
     resetGenerationParams();
     params = std::move (loadedParams);
     finishLoad (file, true);
-    return true;
+    return juce::Result::ok();
 }
 
 bool AppState::loadLegacyJsonProject (const juce::File& file)
@@ -146,7 +149,7 @@ void AppState::finishLoad (const juce::File& file, bool clearProjectDirty)
 }
 
 //==============================================================================
-bool AppState::saveProject (const juce::File& file)
+juce::Result AppState::saveProject (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (isMidiFileName (file))
@@ -175,52 +178,38 @@ bool AppState::saveProject (const juce::File& file)
 
     Project::makeTreePathsRelative (fileTree, base, target);
 
-    if (! Project::ProjectState::writeTreeToFile (fileTree, file))
-        return false;
+    if (const auto written = Project::ProjectState::writeTreeToFile (fileTree, file); written.failed())
+        return written;
 
     projectState.projectFile = file.getFullPathName();
     projectState.dirty = false;
     currentFile = file.getFullPathName();
     modified = false;
     addRecentFile (file);
-    return true;
+    return juce::Result::ok();
 }
 
-bool AppState::saveToCurrentFile()
+juce::Result AppState::saveToCurrentFile()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (currentFile.isEmpty())
-        return false;
+        return juce::Result::fail ("the project has no file yet");
 
     return saveProject (juce::File (currentFile));
 }
 
-bool AppState::exportMidi (const juce::File& file)
+juce::Result AppState::exportMidi (const juce::File& file)
 {
     // The ".mid" holds no audio tracks, mixer, chains or takes, so neither `modified` nor the project's
     // dirty flag is cleared, and the current project file stays as it is.
-    if (! writeMidiFile (projectState.buildSingleTrackMidiFile(), file))
-        return false;
+    if (const auto written = writeMidiFile (projectState.buildSingleTrackMidiFile(), file); written.failed())
+        return written;
 
     addRecentFile (file);
-    return true;
+    return juce::Result::ok();
 }
 
-bool AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)
+juce::Result AppState::writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file)
 {
-    auto temporary = util::makeReplacementFile (file);
-
-    {
-        juce::FileOutputStream out (temporary->getFile());
-
-        if (! out.openedOk() || ! midiFile.writeTo (out, 1))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary->overwriteTargetFileWithTemporary();
+    return util::replaceFile (file, [&midiFile] (juce::OutputStream& out) { return midiFile.writeTo (out, 1); });
 }

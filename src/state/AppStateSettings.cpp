@@ -3,6 +3,7 @@
 #include "state/AppSettingsKeys.h"
 #include "backend/JsonFields.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 #include "util/ThreadChecks.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -97,6 +98,18 @@ juce::StringArray AppState::getRecentFiles() const
             files.remove (i);
 
     return files;
+}
+
+void AppState::removeLeftoverSaveFiles() const
+{
+    juce::Array<juce::File> folders { getOutputFolder(), getDefaultSongFolder(), settings->getFile().getParentDirectory() };
+
+    for (const auto& path : getRecentFiles())
+        if (juce::File::isAbsolutePath (path))
+            folders.addIfNotAlreadyThere (juce::File (path).getParentDirectory());
+
+    for (const auto& folder : folders)
+        util::removeLeftoverReplacementFiles (folder);
 }
 
 void AppState::addRecentFile (const juce::File& file)

@@ -2,4 +2,5 @@ orvane_sources(
     AppState.cpp
     AppStateProject.cpp
     AppStateSettings.cpp
+    SettingsFile.cpp
     SongTimeline.cpp)

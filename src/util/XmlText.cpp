@@ -197,8 +197,11 @@ int XMLCALL refuseExternalEntity (XML_Parser, const XML_Char*, const XML_Char*, 
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error)
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error, bool* endedEarly)
 {
+    if (endedEarly != nullptr)
+        *endedEarly = false;
+
     if (! isValidUtf8 (text))
     {
         error = "not valid UTF-8 text";
@@ -249,6 +252,13 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
     if (! builder.rootClosed)
     {
         const auto code = XML_GetErrorCode (parser.get());
+
+        // These only come at the end of the input: the text stops inside an open element.
+        if (endedEarly != nullptr)
+            *endedEarly = builder.root != nullptr
+                          && (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN
+                              || code == XML_ERROR_PARTIAL_CHAR || code == XML_ERROR_UNCLOSED_CDATA_SECTION);
+
         error = builder.root == nullptr && code == XML_ERROR_NO_ELEMENTS
                     ? juce::String ("not an XML document")
                     : "unreadable XML (" + juce::String (XML_ErrorString (code)) + " at line "
@@ -260,13 +270,17 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
     return std::move (builder.root);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error)
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error,
+                                                bool* endedEarly)
 {
+    if (endedEarly != nullptr)
+        *endedEarly = false;
+
     const auto text = readTextFile (file, policy, &error, largestXmlFile);
 
     if (! text.has_value())
         return {};
 
-    return parseXml (*text, error);
+    return parseXml (*text, error, endedEarly);
 }
 } // namespace util

@@ -19,9 +19,11 @@ namespace util
 /** Larger XML files than this are refused before they are read. */
 constexpr juce::int64 largestXmlFile = (juce::int64) 256 * 1024 * 1024;
 
-/** The document element, or null with error set to why the text was refused. */
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error);
+/** The document element, or null with error set to why the text was refused. endedEarly, when
+    given, tells whether the text stopped inside the document, as a file cut short does. */
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error, bool* endedEarly = nullptr);
 
 /** Reads the file as text with the given policy for bad UTF-8, then parses it. */
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error);
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error,
+                                                bool* endedEarly = nullptr);
 } // namespace util

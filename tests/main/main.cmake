@@ -36,6 +36,7 @@ orvane_tests(
     MainComponentSongSectionsTest.cpp
     MainComponentSongTracksStandInTest.cpp
     MainComponentLayoutTest.cpp
+    MainComponentDamagedProjectTest.cpp
     MainComponentDefaultSizeTest.cpp
     MainComponentMenuRepaintTest.cpp
     MainComponentMixerStandInTest.cpp

@@ -1,4 +1,5 @@
 orvane_tests(
     AppStateProjectTest.cpp
     AppStateTest.cpp
+    SettingsFileTest.cpp
     SongTimelineTest.cpp)

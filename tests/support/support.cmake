@@ -7,6 +7,7 @@ orvane_tests(
     FrameworkXEvents.cpp
     RealWebViews.cpp
     ShownMenus.cpp
+    SmallFileSystem.cpp
     SmfBytes.cpp
     SoundServer.cpp
     TestFiles.cpp

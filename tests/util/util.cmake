@@ -4,6 +4,7 @@ orvane_tests(
     MidiFileReaderTest.cpp
     PublishedSnapshotTest.cpp
     PythonJson.cpp
+    ReplacementFileTest.cpp
     ThreadChecksTest.cpp
     Utf8TextTest.cpp
     XmlTextTest.cpp)

@@ -14,6 +14,21 @@ namespace
 {
 constexpr int offlineBlock = 512;
 
+/** The writer deletes the stream it is given, and the file must outlive it to be committed. */
+class ForwardingStream final : public juce::OutputStream
+{
+public:
+    explicit ForwardingStream (juce::OutputStream& destination) : out (destination) {}
+
+    void flush() override { out.flush(); }
+    bool setPosition (juce::int64 newPosition) override { return out.setPosition (newPosition); }
+    juce::int64 getPosition() override { return out.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return out.write (data, numBytes); }
+
+private:
+    juce::OutputStream& out;
+};
+
 /** Writes through a temporary file beside the target, so a failed render never harms an earlier file. */
 bool writeWavReplacing (const juce::File& target, double rate, int bits,
                         const std::function<bool (juce::AudioFormatWriter&)>& writeBody)
@@ -21,23 +36,24 @@ bool writeWavReplacing (const juce::File& target, double rate, int bits,
     if (! target.getParentDirectory().createDirectory())
         return false;
 
-    auto temp = util::makeReplacementFile (target);
-    bool ok = false;
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
-        if (! stream->openedOk())
-            return false;
+    return util::replaceFile (target,
+                              [&] (juce::OutputStream& out)
+                              {
+                                  juce::WavAudioFormat wav;
+                                  auto stream = std::make_unique<ForwardingStream> (out);
+                                  std::unique_ptr<juce::AudioFormatWriter> writer (
+                                      wav.createWriterFor (stream.get(), rate, 2, bits, {}, 0));
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, bits, {}, 0));
-        if (writer == nullptr)
-            return false;
+                                  if (writer == nullptr)
+                                      return false;
 
-        stream.release(); // the writer owns it now
-        ok = writeBody (*writer);
-    }
-
-    return ok && temp->overwriteTargetFileWithTemporary();
+                                  stream.release(); // the writer owns it now
+                                  // The header is finished when the writer goes, before the file is committed.
+                                  const bool written = writeBody (*writer);
+                                  writer.reset();
+                                  return written;
+                              })
+        .wasOk();
 }
 
 bool isActive (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }

@@ -3,6 +3,7 @@
 #include "main/common/ProjectEngineSync.h"
 #include "main/files/ExportCommands.h"
 #include "project/MidiImportJob.h"
+#include "state/AppState.h"
 #include "ui/arrangement/AudioImportQueue.h"
 
 FilesArea::FilesArea (AreaContext& context)
@@ -16,6 +17,8 @@ FilesArea::FilesArea (AreaContext& context)
       timeline (context.timeline),
       exports (std::make_unique<ExportCommands> (context.engine))
 {
+    // A save the last run never finished left its temporary file; the file it was replacing stands.
+    appState.removeLeftoverSaveFiles();
 }
 
 FilesArea::~FilesArea() = default;

@@ -221,8 +221,12 @@ void FilesArea::openFileNow (const juce::File& file)
         // A loaded project is announced by the application state itself.
         if (file.getSize() > util::largestXmlFile)
             frame.setStatusText ("Failed to open project: " + shownName (file) + " is " + util::tooLargeText (util::largestXmlFile));
-        else if (! appState.loadProject (file))
+        else if (const auto opened = appState.loadProject (file); opened.failed())
+        {
+            // The notice stays until read; the status line is gone with the next status.
+            frame.keepNotice ("Failed to open project " + shownName (file) + ": " + opened.getErrorMessage());
             frame.setStatusText ("Failed to open project: " + shownName (file));
+        }
 
         return;
     }

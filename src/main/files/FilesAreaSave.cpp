@@ -35,10 +35,11 @@ void FilesArea::saveProject (bool saveAs, bool midiOnly, std::function<void (boo
     {
         prepareProjectForSave();
         current.getParentDirectory().createDirectory();
-        const bool saved = appState.saveToCurrentFile();
+        const auto result = appState.saveToCurrentFile();
+        const bool saved = result.wasOk();
         // The notice first: it takes the status line too, which then says what it always said.
         if (! saved)
-            frame.keepNotice (util::failedWriteText ("save", current));
+            frame.keepNotice (util::failedWriteText ("save", current, result.getErrorMessage()));
 
         frame.setStatusText (saved ? "Saved project: " + current.getFileName()
                                    : juce::String ("Failed to save project"));
@@ -107,9 +108,11 @@ void FilesArea::handleSaveChooserResult (const juce::File& chosen,
     const auto target = hasProjectExtension (chosen) ? chosen : chosen.withFileExtension (defaultExtension);
     prepareProjectForSave();
     target.getParentDirectory().createDirectory();
-    const bool saved = appState.saveProject (target);
+    const auto result = appState.saveProject (target);
+    const bool saved = result.wasOk();
     if (! saved)
-        frame.keepNotice (util::failedWriteText (defaultExtension == ".mid" ? "export" : "save", target));
+        frame.keepNotice (util::failedWriteText (defaultExtension == ".mid" ? "export" : "save", target,
+                                                 result.getErrorMessage()));
 
     frame.setStatusText ((saved ? "Saved: " : "Failed to save: ") + target.getFileName());
 

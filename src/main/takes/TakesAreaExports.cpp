@@ -131,19 +131,9 @@ void TakesArea::compMidiFileChosen (const juce::File& chosen)
     const auto midi = context.appState.getProjectState().buildMidiSequences();
 
     // Written beside the target and swapped in, so a failed write keeps the old file.
-    bool ok = false;
-    {
-        juce::TemporaryFile temporary (file);
-        {
-            juce::FileOutputStream out (temporary.getFile(), 32768);
-            ok = out.openedOk() && midi.writeTo (out, 1);
-            out.flush();
-            ok = ok && out.getStatus().wasOk();
-        }
-        ok = ok && temporary.overwriteTargetFileWithTemporary();
-    }
+    const auto written = util::replaceFile (file, [&midi] (juce::OutputStream& out) { return midi.writeTo (out, 1); });
 
-    if (ok)
+    if (written.wasOk())
     {
         reportTakeStatus ("Exported comped MIDI: " + file.getFileName(), Palette::success, true);
 
@@ -154,7 +144,7 @@ void TakesArea::compMidiFileChosen (const juce::File& chosen)
     else
     {
         // The notice first: it takes the status line too, which then says what it always said.
-        context.frame.keepNotice (util::failedWriteText ("export", file));
+        context.frame.keepNotice (util::failedWriteText ("export", file, written.getErrorMessage()));
         reportTakeStatus ("Failed to export comped MIDI: " + file.getFileName(), Palette::error, true);
     }
 }

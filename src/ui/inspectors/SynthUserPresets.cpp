@@ -147,11 +147,9 @@ bool SynthUserPresets::write (const juce::Array<SynthUserPreset>& presets, juce:
         setError (error, "Could not create " + file.getParentDirectory().getFullPathName());
         return false;
     }
-    auto temporary = util::makeReplacementFile (file);
-    if (! temporary->getFile().replaceWithText (util::toJson (juce::var (root), false), false, false, "\n")
-        || ! temporary->overwriteTargetFileWithTemporary())
+    if (const auto written = util::replaceFileWithText (file, util::toJson (juce::var (root), false), "\n"); written.failed())
     {
-        setError (error, "Could not write " + file.getFullPathName());
+        setError (error, "Could not write " + file.getFullPathName() + ": " + written.getErrorMessage());
         return false;
     }
     setError (error, {});

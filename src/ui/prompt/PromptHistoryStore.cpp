@@ -278,12 +278,7 @@ bool PromptHistoryStore::save (const juce::File& file) const
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    auto temporary = util::makeReplacementFile (file);
-
-    if (! temporary->getFile().replaceWithText (text, false, false, "\r\n"))
-        return false;
-
-    return temporary->overwriteTargetFileWithTemporary();
+    return util::replaceFileWithText (file, text, "\r\n").wasOk();
 }
 
 void PromptHistoryStore::saveIfAuto()
