@@ -3,6 +3,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "dsp/TonalBalanceAnalyser.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 #include "util/Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -250,17 +251,6 @@ bool saveToJsonFile (const ReferenceProfile& profile, const juce::File& folder)
     const auto target = folder.getChildFile (profileFileName (profile.name));
     const auto text = juce::JSON::toString (toJson (profile), true, 15);
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! out.writeText (text, false, false, "\r\n"))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    return util::replaceFileWithText (target, text, "\r\n").wasOk();
 }
 } // namespace hxv

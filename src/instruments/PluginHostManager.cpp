@@ -4,6 +4,7 @@
 #include "instruments/Vst3HostedInstrument.h"
 #include "util/DamagedFile.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 #include "util/XmlText.h"
 
 #include <algorithm>
@@ -156,21 +157,7 @@ bool PluginHostManager::writeTextFileReplacing (const juce::File& file, const ju
     if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    juce::TemporaryFile temporary (file);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary.getFile(), 0x4000);
-
-        if (out.openedOk())
-        {
-            const auto withoutReturns = text.removeCharacters ("\r");
-            written = out.writeText (withoutReturns, false, false, nullptr);
-            out.flush();
-            written = written && ! out.getStatus().failed();
-        }
-    }
-
-    return written && temporary.overwriteTargetFileWithTemporary();
+    return util::replaceFileWithText (file, text.removeCharacters ("\r")).wasOk();
 }
 
 bool PluginHostManager::loadSearchPaths (const juce::File& file)

@@ -1,5 +1,8 @@
 #include "util/ReplacementFile.h"
 
+#include "dsp/ReferenceProfile.h"
+#include "dsp/ReferenceProfileFiles.h"
+#include "instruments/PluginHostManager.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
@@ -168,4 +171,44 @@ TEST (ReplacementFile, ADiskThatFillsKeepsTheOldFile)
     EXPECT_EQ (namesIn (disk.getFolder()), juce::StringArray ({ "filler.bin", "song.hxv" }));
     EXPECT_EQ (util::failedWriteText ("save", target, result.getErrorMessage()),
                "Failed to save song.hxv in " + disk.getFolder().getFullPathName() + ": No space left on device");
+}
+
+// The writers of the plug-in list and the tonal targets keep their old file on a full disk too.
+TEST (ReplacementFile, OtherWritersOnADiskThatFillsKeepTheOldFile)
+{
+    testsupport::TempFolder temp;
+    testsupport::SmallFileSystem disk (temp.getChildFile ("disk"), 256 * 1024);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "a small file system of the test's own needs root";
+
+    struct Case
+    {
+        const char* fileName;
+        std::function<bool (const juce::File&)> write;
+    };
+    const Case cases[] = {
+        { "plugins.txt", [] (const juce::File& file)
+          { return hxv::PluginHostManager::writeTextFileReplacing (file, someText (64 * 1024)); } },
+        { "my_curve.json", [] (const juce::File& file)
+          {
+              auto profile = hxv::builtInProfiles().front();
+              profile.name = "My Curve";
+              return hxv::saveToJsonFile (profile, file.getParentDirectory());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto target = disk.getFolder().getChildFile (c.fileName);
+        ASSERT_TRUE (target.replaceWithText ("the old file"));
+        ASSERT_TRUE (disk.fillLeaving (512));
+
+        EXPECT_FALSE (c.write (target));
+        EXPECT_EQ (target.loadFileAsString(), "the old file");
+        EXPECT_EQ (namesIn (disk.getFolder()), juce::StringArray ({ "filler.bin", c.fileName }));
+        disk.getFolder().getChildFile ("filler.bin").deleteFile();
+        target.deleteFile();
+    }
 }

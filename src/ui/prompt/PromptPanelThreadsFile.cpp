@@ -5,6 +5,7 @@
 #include "ui/prompt/PromptText.h"
 #include "util/DamagedFile.h"
 #include "util/Json.h"
+#include "util/ReplacementFile.h"
 #include "util/ThreadChecks.h"
 
 // The threads file in the home folder that mirrors the project's conversations, so that they
@@ -203,29 +204,8 @@ bool PromptPanel::saveAgentThreads()
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    const auto json = agentThreadsToJsonText();
-    const auto temp = file.getSiblingFile (file.getFileName() + ".tmp." + juce::Uuid().toString().substring (0, 8));
-
-    bool written = false;
-    {
-        juce::TemporaryFile scratch (temp);
-
-        if (auto out = scratch.getFile().createOutputStream (16384))
-        {
-            written = out->writeText (json, false, false, nullptr);
-            out->flush();
-            written = written && out->getStatus().wasOk();
-        }
-
-        written = written && scratch.overwriteTargetFileWithTemporary();
-    }
-
-    // One rename over the old file, so that a failure leaves the old file whole.
-    if (written && temp.replaceFileIn (file))
-        return true;
-
-    temp.deleteFile();
-    return false;
+    // A failure, a full disk among them, leaves the old file whole.
+    return util::replaceFileWithText (file, agentThreadsToJsonText()).wasOk();
 }
 
 bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
