@@ -124,22 +124,32 @@ TEST (BackendLink, ShutdownWithTheLinkDownSendsNothingAndDoesNotWait)
 
 TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilItsRestartsRunOutAndALongRunCountsThemAfresh)
 {
-    // A server that runs until the test lets it end with exit status 3.
+    // A server that answers pings from its own socket until the test lets it end with exit status 3:
+    // only the started server's socket speaks for the backend.
     testsupport::TempFolder temp;
     const auto package = temp.getChildFile ("harmoback");
     package.createDirectory();
     package.getChildFile ("__init__.py").replaceWithText ({});
     const auto endNow = temp.getChildFile ("end-now");
+    const int replyPort = testsupport::heldUdpPort();
+    const int oscPort = testsupport::freeUdpPort();
     package.getChildFile ("server.py")
-        .replaceWithText ("import os, sys, time\nwhile not os.path.exists(" + endNow.getFullPathName().quoted ('\'')
-                              + "):\n    time.sleep(0.01)\nsys.exit(3)\n",
+        .replaceWithText ("import os, socket, sys\n"
+                          "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                          "s.bind(('127.0.0.1', " + juce::String (oscPort) + "))\n"
+                          "s.settimeout(0.01)\n"
+                          "while not os.path.exists(" + endNow.getFullPathName().quoted ('\'') + "):\n"
+                          "    try:\n"
+                          "        data, _ = s.recvfrom(65535)\n"
+                          "    except socket.timeout:\n"
+                          "        continue\n"
+                          "    if data.startswith(b'/ping'):\n"
+                          "        s.sendto(b'/pong\\0\\0\\0,\\0\\0\\0', ('127.0.0.1', " + juce::String (replyPort) + "))\n"
+                          "sys.exit(3)\n",
                           false, false, "\n");
 
-    // The bridge reaches a fake backend that answers pings; the server is started on a port of its own.
-    const int replyPort = testsupport::heldUdpPort();
-    testsupport::FakeOscPeer peer (replyPort);
-    auto settings = testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort);
-    settings.launcher.port = testsupport::freeUdpPort();
+    auto settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
+    settings.launcher.port = oscPort;
     settings.pythonPath = {};
     settings.restartLimit = 2;
     settings.firstRestartPauseMs = 100;
