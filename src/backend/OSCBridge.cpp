@@ -304,7 +304,12 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
     if (pid > 0)
     {
         // The backend this application started: its own socket, not whoever took the port after it.
-        const auto held = SocketOwner::udpPortHeldBy (port, pid);
+        // The kernel's table is read in pieces, and a socket can be missed while others come and go:
+        // a sender not found is looked for once more before it is refused.
+        auto held = SocketOwner::udpPortHeldBy (port, pid);
+
+        if (held == SocketOwner::ProcessSocket::noSocket)
+            held = SocketOwner::udpPortHeldBy (port, pid);
 
         if (held != SocketOwner::ProcessSocket::held)
         {
@@ -317,7 +322,10 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
     }
     else
     {
-        const auto ownership = SocketOwner::udpPortOwnership (port);
+        auto ownership = SocketOwner::udpPortOwnership (port);
+
+        if (ownership == SocketOwner::Ownership::none)
+            ownership = SocketOwner::udpPortOwnership (port);
 
         if (ownership != SocketOwner::Ownership::sameUser)
         {
