@@ -2,6 +2,7 @@
 import hashlib
 import os
 import re
+import stat
 import struct
 import threading
 
@@ -38,8 +39,8 @@ def _wav_duration_ms(path):
     """The duration a WAV's fmt and data chunks give. Walks the RIFF chunks itself, so that formats the
     wave module does not know (float, extensible) still get their length; raises DamagedFile when the
     chunk structure is broken."""
-    size = os.path.getsize(path)
-    with open(path, "rb") as f:
+    with _open_regular(path) as f:
+        size = os.fstat(f.fileno()).st_size
         head = f.read(12)
         if len(head) == 12 and head[:4] == b"RF64" and head[8:12] == b"WAVE":
             return 0  # 64-bit sizes live in a ds64 chunk; the length is not worth reading them for
@@ -63,6 +64,26 @@ def _wav_duration_ms(path):
     if data_size is None or rate <= 0 or block_align <= 0:
         raise DamagedFile("fmt or data chunk missing")
     return int((data_size // block_align) * 1000 / rate)
+
+
+def _is_regular(path):
+    try:
+        return stat.S_ISREG(os.stat(path).st_mode)
+    except OSError:
+        return False
+
+
+def _open_regular(path):
+    """Opens without waiting: a named pipe or device put in place of a file raises instead of blocking."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0))
+    try:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            raise DamagedFile("not a regular file")
+        os.set_blocking(fd, True)
+        return os.fdopen(fd, "rb")
+    except BaseException:
+        os.close(fd)
+        raise
 
 
 def _entry(path, root):
@@ -96,7 +117,8 @@ def scan_instruments(paths, send):
         for root, dirs, files in os.walk(folder):
             dirs[:] = [d for d in dirs if not d.startswith(".")]
             for f in sorted(files):
-                if not f.lower().endswith(AUDIO_EXT):
+                # A named pipe or device would block the scan on its first read.
+                if not f.lower().endswith(AUDIO_EXT) or not _is_regular(os.path.join(root, f)):
                     continue
                 seen += 1
                 if count >= MAX_FILES:
@@ -129,7 +151,9 @@ def fit_listing(instruments, sources, count, skipped=0, budget=60000, total_foun
                     "sources": sources, "skipped": skipped}, **left)
     if len(dumps(payload).encode("utf-8")) <= budget:
         return payload
-    reason = left.get("truncated_reason", "the listing fits one message")
+    reason = "the listing fits one message"
+    if total > count:
+        reason += "; %d more were not read, as the scan reads at most %d files" % (total - count, MAX_FILES)
     kept = {cat: [] for cat in instruments}
     size = len(dumps(dict(payload, instruments=kept, truncated=True, total_found=total,
                           truncated_reason=reason)).encode("utf-8"))

@@ -8,6 +8,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from .jsonutil import dumps
+from .peers import guard_server
 
 MAX_BODY = 8 * 1024 * 1024
 # Deeper than any request of the app; Python's parser would recurse past its limit long before 100 000 levels.
@@ -219,6 +220,6 @@ def make_server(port, methods, log, idle_timeout=IDLE_TIMEOUT, request_deadline=
                 log("rpc %s failed: %r" % (method, exc.__class__.__name__))
                 return {"jsonrpc": "2.0", "id": rid, "error": {"code": -32603, "message": "Internal error"}}
 
-    server = _Server(("127.0.0.1", port), Handler)
+    server = guard_server(_Server, log, "json-rpc connection")(("127.0.0.1", port), Handler)
     thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, name="jsonrpc", daemon=True)
     return server, thread

@@ -5,7 +5,7 @@ import threading
 import time
 import uuid
 
-from . import osc
+from . import osc, peers
 from .jsonutil import dumps
 
 AGENT_ADDRESSES = {
@@ -46,6 +46,7 @@ class Transport:
         self.work = queue.Queue()
         self.stopping = threading.Event()
         self.handler = None
+        self.refusals = peers.RefusalLog(log)
 
     def start(self, handler):
         self.handler = handler
@@ -124,12 +125,16 @@ class Transport:
     def _receive_loop(self):
         while not self.stopping.is_set():
             try:
-                data, _ = self.sock.recvfrom(65535)
+                data, sender = self.sock.recvfrom(65535)
             except socket.timeout:
                 continue
             except OSError:
                 if self.stopping.is_set():
                     return
+                continue
+            # Any local program can send to a loopback port; only this user's are heard.
+            if not peers.udp_sender_is_own(sender):
+                self.refusals.refused("datagram", sender)
                 continue
             try:
                 address, args = osc.decode(data)

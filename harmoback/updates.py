@@ -7,6 +7,8 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from .peers import guard_server
+
 INSTALLER_SIZE = 200000  # more than a few read blocks
 
 
@@ -131,7 +133,8 @@ class UpdateFeed:
                     self._send(404, "not found", "text/plain")
 
         try:
-            self.server = ThreadingHTTPServer(("127.0.0.1", self.requested_port), Handler)
+            server_class = guard_server(ThreadingHTTPServer, self.log, "update feed connection")
+            self.server = server_class(("127.0.0.1", self.requested_port), Handler)
         except OSError as exc:
             self.log("update feed not served: port %d is taken (%s)" % (self.requested_port, exc.strerror))
             return False

@@ -8,6 +8,8 @@ import struct
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from .peers import guard_server
+
 DOCS_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Orvane Docs</title></head>
 <body style="background:#1e1e1e;color:#e6e6ec;font-family:sans-serif">
 <h1>Orvane (stand-in backend)</h1>
@@ -161,7 +163,8 @@ class WebPages:
                 self._send(200, json.dumps({"path": "tone.wav"}), "application/json", isolated=True)
 
         try:
-            self.server = ThreadingHTTPServer(("127.0.0.1", self.requested_port), Handler)
+            server_class = guard_server(ThreadingHTTPServer, self.log, "web page connection")
+            self.server = server_class(("127.0.0.1", self.requested_port), Handler)
         except OSError as exc:
             self.log("web pages not served: port %d is taken (%s)" % (self.requested_port, exc.strerror))
             return False

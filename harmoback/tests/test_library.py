@@ -2,6 +2,7 @@ import os
 import shutil
 import struct
 import tempfile
+import threading
 import unittest
 
 from harmoback import library
@@ -82,6 +83,39 @@ class LibraryScanTest(unittest.TestCase):
         loaded, message = self.scan()
         self.assertEqual((loaded["count"], loaded["skipped"]), (1, 0))
         self.assertEqual(message, "Found 1 instruments")
+
+    def test_what_is_not_a_regular_file_is_passed_over_and_the_scan_ends(self):
+        self.write("kick.wav", riff(fmt(), chunk(b"data", TENTH_OF_A_SECOND)))
+        os.mkfifo(os.path.join(self.folder, "stuck snare.wav"))
+        os.symlink(os.path.join(self.folder, "stuck snare.wav"), os.path.join(self.folder, "linked hat.wav"))
+        result = []
+        scan = threading.Thread(target=lambda: result.append(self.scan()), daemon=True)
+        scan.start()
+        scan.join(20)
+        if not result:
+            # Unblocks the stuck reader so the thread can end.
+            with open(os.path.join(self.folder, "stuck snare.wav"), "wb"):
+                pass
+            self.fail("the scan blocked on a named pipe")
+        loaded, message = result[0]
+        listed = [e["filename"] for entries in loaded["instruments"].values() for e in entries]
+        self.assertEqual(listed, ["kick.wav"])
+        self.assertEqual(message, "Found 1 instruments")
+
+    def test_a_listing_cut_to_one_message_says_so_beside_the_files_not_read(self):
+        entry = {"filename": "x" * 200}
+        cases = [
+            # (entries, count the scan read, files it found, reason)
+            (10, 10, 12, "the scan reads at most %d files" % library.MAX_FILES),
+            (1000, 1000, 1000, "the listing fits one message"),
+            (1000, 1000, 1500, "the listing fits one message; 500 more were not read, as the scan reads at most "
+                               "%d files" % library.MAX_FILES),
+        ]
+        for entries, count, found, reason in cases:
+            with self.subTest(entries=entries, found=found):
+                listing = library.fit_listing({"drums": [entry] * entries}, {}, count, total_found=found)
+                self.assertEqual(listing["truncated_reason"], reason)
+                self.assertEqual(listing["total_found"], found)
 
     def test_an_expansion_import_keeps_its_good_files_past_a_damaged_one(self):
         self.write("kick.wav", riff(fmt(), chunk(b"data", TENTH_OF_A_SECOND)))

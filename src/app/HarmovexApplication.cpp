@@ -7,6 +7,7 @@
 #include "app/StrandedXEvents.h"
 #include "app/TerminationSignal.h"
 #include "backend/JsonRpcClient.h"
+#include "backend/UpdateClient.h"
 #include "engine/AudioEngine.h"
 #include "main/MainComponent.h"
 #include "util/ChildSpawn.h"
@@ -105,6 +106,7 @@ void HarmovexApplication::shutdown()
     appState.reset();
     // A call to the local backend ends in moments; one that hangs is not worth a slow quit.
     JsonRpcClient::waitForCallsInFlight (1000);
+    UpdateClient::removeUnfinishedDownloads();
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

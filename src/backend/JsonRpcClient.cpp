@@ -189,6 +189,11 @@ juce::String jsonRpcReplyProblem (HttpReply::Outcome outcome, int timeoutMs)
     return {};
 }
 
+bool JsonRpcResponse::wasCutOff() const
+{
+    return ! ok && (errorCode == replyTooLargeCode || errorCode == replyTooSlowCode);
+}
+
 juce::String JsonRpcResponse::getErrorText() const
 {
     if (ok)

@@ -24,6 +24,8 @@ struct JsonRpcResponse
 
     /** The error as one text for views that show a single line; empty when ok. */
     juce::String getErrorText() const;
+    /** The reply came but was cut off: past the size or time bound of a reply. */
+    bool wasCutOff() const;
 };
 
 using JsonRpcCallback = std::function<void (const JsonRpcResponse&)>;

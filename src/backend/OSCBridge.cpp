@@ -57,11 +57,13 @@ bool OSCBridge::openSockets()
     verifiedSenderPort = 0;
     receiver.start (*receiveSocket);
 
-    // As the framework's own connect makes it: any local port.
+    // Any local port, on the loopback address alone when the backend is local: nothing from
+    // another host can reach this socket.
     sendSocket = std::make_unique<juce::DatagramSocket> (true);
     util::setCloseOnExec (sendSocket->getRawSocketHandle());
+    const bool bound = isLoopbackHost (host) ? sendSocket->bindToPort (0, "127.0.0.1") : sendSocket->bindToPort (0);
 
-    if (! sendSocket->bindToPort (0) || ! sender.connectToSocket (*sendSocket, host, sendPort))
+    if (! bound || ! sender.connectToSocket (*sendSocket, host, sendPort))
     {
         closeSockets();
         return false;
@@ -294,17 +296,48 @@ bool OSCBridge::isBackendSender (const juce::IPAddress& address, int port)
     // Reading the kernel's socket table costs tens of microseconds, too much for every part of a
     // chunked reply arriving back to back, so a port's owner is trusted for a second once checked.
     const auto nowMs = juce::Time::getMillisecondCounter();
+    const int pid = backendPid.load();
 
-    if (port == verifiedSenderPort && nowMs - senderVerifiedAtMs < senderCheckReuseMs)
+    if (port == verifiedSenderPort && pid == verifiedSenderPid && nowMs - senderVerifiedAtMs < senderCheckReuseMs)
         return true;
 
-    if (SocketOwner::udpPortOwnership (port) != SocketOwner::Ownership::sameUser)
+    if (pid > 0)
     {
-        logRefusedSender (port, "a socket of another user");
-        return false;
+        // The backend this application started: its own socket, not whoever took the port after it.
+        // The kernel's table is read in pieces, and a socket can be missed while others come and go:
+        // a sender not found is looked for once more before it is refused.
+        auto held = SocketOwner::udpPortHeldBy (port, pid);
+
+        if (held == SocketOwner::ProcessSocket::noSocket)
+            held = SocketOwner::udpPortHeldBy (port, pid);
+
+        if (held != SocketOwner::ProcessSocket::held)
+        {
+            logRefusedSender (port, held == SocketOwner::ProcessSocket::noSocket
+                                        ? juce::String ("no socket on the port (its sender has closed it)")
+                                        : "not a socket of the backend the application started (pid "
+                                              + juce::String (pid) + ")");
+            return false;
+        }
+    }
+    else
+    {
+        auto ownership = SocketOwner::udpPortOwnership (port);
+
+        if (ownership == SocketOwner::Ownership::none)
+            ownership = SocketOwner::udpPortOwnership (port);
+
+        if (ownership != SocketOwner::Ownership::sameUser)
+        {
+            logRefusedSender (port, ownership == SocketOwner::Ownership::none
+                                        ? "no socket on the port (its sender has closed it)"
+                                        : "a socket of another user");
+            return false;
+        }
     }
 
     verifiedSenderPort = port;
+    verifiedSenderPid = pid;
     senderVerifiedAtMs = nowMs;
     return true;
 }

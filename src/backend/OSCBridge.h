@@ -130,6 +130,11 @@ public:
         cannot speak for it. */
     void setExpectedSenderPort (int port) noexcept { expectedSenderPort = port; }
 
+    /** The backend process the application started, or 0 for one it did not start: then only a
+        socket among that process's descriptors speaks for the backend, whoever else of the same
+        user takes its port. Kept after that process ended, until another is started. */
+    void setBackendProcess (int pid) noexcept { backendPid = pid; }
+
     /** Datagrams dropped since construction: from a sender other than the backend (not loopback, or
         a socket of another user, or not the expected port), or not well-made OSC. */
     juce::int64 getForeignDatagramCount() const noexcept { return receiver.getRefusedSenderCount(); }
@@ -219,6 +224,7 @@ private:
     void handleExpansionChunk (const juce::OSCMessage& message);
     void handleAgentChunk (const juce::OSCMessage& message);
     bool deliverAgentReply (const juce::String& address, const juce::String& text);
+    bool awaitsAgentReplyFor (const juce::String& requestId, const juce::String& address) const;
 
     juce::int64 chunkClockNow() const;
     static juce::int64 now() { return juce::Time::currentTimeMillis(); }
@@ -227,7 +233,9 @@ private:
     std::shared_ptr<juce::DatagramSocket> adoptedReceiveSocket; // taken by the next openSockets
     OscDatagramReceiver receiver { "JUCE OSC server" };
     std::atomic<int> expectedSenderPort { 0 };
+    std::atomic<int> backendPid { 0 };
     int verifiedSenderPort = 0;              // receiver thread only
+    int verifiedSenderPid = 0;               // receiver thread only
     juce::uint32 senderVerifiedAtMs = 0;     // receiver thread only
     int lastRefusedPortLogged = 0;           // receiver thread only
     juce::uint32 refusedSenderLoggedAtMs = 0; // receiver thread only
@@ -242,6 +250,8 @@ private:
     juce::String pendingRequestId;
     juce::String timedOutRequestId;
     juce::String pendingAnalysisId;
+    // Chats sent and not yet answered by a final reply; a turn for any other id is never applied.
+    juce::StringArray agentRequestIds;
     OscChunkStore expansionChunks { true };
     OscChunkStore agentChunks;
     std::function<juce::int64()> clock;

@@ -57,6 +57,12 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
         if (pendingRequestId.isNotEmpty() && progress.requestId.isNotEmpty() && progress.requestId != pendingRequestId)
             return;
 
+        if (! progress.isInRange())
+        {
+            juce::Logger::writeToLog ("Dropped /progress with a percent outside 0-100: " + juce::String (progress.percent));
+            return;
+        }
+
         notify ([&] (Listener& l)
                         { l.generationProgressReceived (progress.percent, progress.step, progress.message); });
     }
@@ -127,9 +133,15 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
 
         const auto result = AnalysisResult::fromJson (text);
 
-        if (result.requestId == pendingAnalysisId)
-            pendingAnalysisId = {};
+        // Only the analysis the user asked for and waits on is shown; any other is logged, not boxed.
+        if (pendingAnalysisId.isEmpty() || result.requestId != pendingAnalysisId)
+        {
+            juce::Logger::writeToLog ("Dropped /analyze_result for request \"" + result.requestId.substring (0, 64)
+                                      + "\": no analysis of this application is waiting for it");
+            return;
+        }
 
+        pendingAnalysisId = {};
         notify ([&] (Listener& l) { l.analysisCompleted (result); });
     }
     else if (address == "/expansion/list_response")
@@ -188,6 +200,17 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
         if (firstTextStrict (message, text))
             deliverAgentReply (address, text);
     }
+}
+
+bool OSCBridge::awaitsAgentReplyFor (const juce::String& requestId, const juce::String& address) const
+{
+    // A turn's actions change the song, so one answering no chat of ours is never shown or applied.
+    if (requestId.isNotEmpty() && agentRequestIds.contains (requestId))
+        return true;
+
+    juce::Logger::writeToLog ("Dropped " + address + " for request \"" + requestId.substring (0, 64)
+                              + "\": no chat of this application is waiting for it");
+    return false;
 }
 
 bool OSCBridge::awaitsResultFor (const juce::String& requestId) const
@@ -250,13 +273,21 @@ bool OSCBridge::deliverAgentReply (const juce::String& address, const juce::Stri
     if (address == "/agent/stream")
     {
         const auto event = AgentStreamEvent::fromJson (text);
-        notify ([&] (Listener& l) { l.agentStreamReceived (event); });
+
+        if (awaitsAgentReplyFor (event.requestId, address))
+            notify ([&] (Listener& l) { l.agentStreamReceived (event); });
+
         return true;
     }
 
     if (address == "/agent/reply")
     {
         const auto reply = AgentReply::fromJson (text);
+
+        if (! awaitsAgentReplyFor (reply.requestId, address))
+            return true;
+
+        agentRequestIds.removeString (reply.requestId);
         notify ([&] (Listener& l) { l.agentReplyReceived (reply); });
         return true;
     }

@@ -209,7 +209,19 @@ bool OSCBridge::renderTake (const TakeRenderRequest& request)
 
 bool OSCBridge::sendAgentChat (const AgentChatRequest& request)
 {
-    return sendJson ("/agent/chat", withRequestId (request).toJson());
+    const auto copy = withRequestId (request);
+
+    if (! sendJson ("/agent/chat", copy.toJson()))
+        return false;
+
+    // A few chats can be open at once; the oldest unanswered ones are forgotten first.
+    constexpr int maxOpenChats = 32;
+    agentRequestIds.addIfNotAlreadyThere (copy.requestId);
+
+    if (agentRequestIds.size() > maxOpenChats)
+        agentRequestIds.removeRange (0, agentRequestIds.size() - maxOpenChats);
+
+    return true;
 }
 
 bool OSCBridge::cancelAgentChat (const juce::String& requestId)

@@ -1,6 +1,8 @@
 #include "backend/PosixSocketOwner.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -43,6 +45,68 @@ Ownership ownershipOf (std::initializer_list<const char*> tables, int port, bool
 
     return classify (owners, ::getuid());
 }
+
+/** Splits a table row; empty when the row is no socket line or its local port is not this one. */
+juce::StringArray rowOnPort (const juce::String& line, int port)
+{
+    juce::StringArray fields;
+    fields.addTokens (line, " \t", {});
+    fields.removeEmptyStrings();
+
+    // sl, local_address, rem_address, st, tx:rx, tr:when, retrnsmt, uid, timeout, inode, ...
+    if (fields.size() < 8 || ! fields[0].endsWithChar (':'))
+        return {};
+
+    const auto& local = fields[1];
+    const auto colon = local.lastIndexOfChar (':');
+
+    if (colon <= 0)
+        return {};
+
+    const auto portHex = local.substring (colon + 1);
+
+    if (portHex.isEmpty() || ! portHex.containsOnly ("0123456789abcdefABCDEF") || portHex.getHexValue32() != port)
+        return {};
+
+    return fields;
+}
+
+bool processHoldsAnyOf (pid_t pid, const std::vector<juce::uint64>& inodes)
+{
+    const auto folder = "/proc/" + std::to_string ((long long) pid) + "/fd";
+    auto* dir = ::opendir (folder.c_str());
+
+    if (dir == nullptr)
+        return false;
+
+    bool held = false;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        char target[64] = {};
+        const auto path = folder + "/" + entry->d_name;
+        const auto n = ::readlink (path.c_str(), target, sizeof (target) - 1);
+
+        if (n <= 0)
+            continue;
+
+        const juce::String link (target, (size_t) n);
+
+        if (! link.startsWith ("socket:["))
+            continue;
+
+        const auto inode = (juce::uint64) link.fromFirstOccurrenceOf ("[", false, false).getLargeIntValue();
+
+        if (std::find (inodes.begin(), inodes.end(), inode) != inodes.end())
+        {
+            held = true;
+            break;
+        }
+    }
+
+    ::closedir (dir);
+    return held;
+}
 } // namespace
 
 std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bool listenOnly)
@@ -57,26 +121,9 @@ std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bo
 
     for (auto& line : lines)
     {
-        juce::StringArray fields;
-        fields.addTokens (line, " \t", {});
-        fields.removeEmptyStrings();
+        const auto fields = rowOnPort (line, port);
 
-        // sl, local_address, rem_address, st, tx:rx, tr:when, retrnsmt, uid, ...
-        if (fields.size() < 8 || ! fields[0].endsWithChar (':'))
-            continue;
-
-        const auto& local = fields[1];
-        const auto colon = local.lastIndexOfChar (':');
-
-        if (colon <= 0)
-            continue;
-
-        const auto portHex = local.substring (colon + 1);
-
-        if (portHex.isEmpty() || ! portHex.containsOnly ("0123456789abcdefABCDEF"))
-            continue;
-
-        if (portHex.getHexValue32() != port)
+        if (fields.isEmpty())
             continue;
 
         if (listenOnly && ! fields[3].equalsIgnoreCase (tcpListenState))
@@ -101,6 +148,43 @@ Ownership classify (const std::vector<uid_t>& owners, uid_t self)
             return Ownership::otherUser;
 
     return Ownership::sameUser;
+}
+
+std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port)
+{
+    std::vector<juce::uint64> inodes;
+
+    if (port <= 0 || port > 65535)
+        return inodes;
+
+    juce::StringArray lines;
+    lines.addLines (tableText);
+
+    for (auto& line : lines)
+    {
+        const auto fields = rowOnPort (line, port);
+
+        if (fields.size() >= 10 && fields[9].containsOnly ("0123456789") && fields[9] != "0")
+            inodes.push_back ((juce::uint64) fields[9].getLargeIntValue());
+    }
+
+    return inodes;
+}
+
+ProcessSocket udpPortHeldBy (int port, pid_t pid)
+{
+    std::vector<juce::uint64> inodes;
+
+    for (auto* table : { "/proc/net/udp", "/proc/net/udp6" })
+    {
+        auto found = parseSocketInodes (readTable (table), port);
+        inodes.insert (inodes.end(), found.begin(), found.end());
+    }
+
+    if (inodes.empty())
+        return ProcessSocket::noSocket;
+
+    return pid > 0 && processHoldsAnyOf (pid, inodes) ? ProcessSocket::held : ProcessSocket::notHeld;
 }
 
 Ownership udpPortOwnership (int port)

@@ -22,6 +22,19 @@ std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bo
 
 Ownership classify (const std::vector<uid_t>& owners, uid_t self);
 
+/** Socket inodes in one table text whose local port is the given one. */
+std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port);
+
+enum class ProcessSocket
+{
+    held,         // a socket on the port is among the process's open descriptors
+    notHeld,      // the port has sockets, none of them the process's (or the process is gone)
+    noSocket      // no socket on the port, or the tables cannot be read
+};
+
+/** Whether the process holds a UDP socket on the local port: its inode among /proc/<pid>/fd. */
+ProcessSocket udpPortHeldBy (int port, pid_t pid);
+
 Ownership udpPortOwnership (int port);
 Ownership tcpListenerOwnership (int port);
 } // namespace SocketOwner

@@ -205,6 +205,12 @@ bool PythonManager::isRunning() const
     return process != nullptr && process->isRunning();
 }
 
+int PythonManager::getServerPid() const
+{
+    const juce::ScopedLock sl (lock);
+    return process != nullptr ? (int) process->getPid() : 0;
+}
+
 void PythonManager::stop()
 {
     std::unique_ptr<PosixProcess> ending;

@@ -39,6 +39,10 @@ public:
     /** Only a server this manager started counts; an adopted one does not. */
     bool isRunning() const;
 
+    /** The process id of the server this manager started, until its end is taken; 0 for none and
+        for an adopted server. */
+    int getServerPid() const;
+
     /** Ends the server this manager started (SIGTERM to its group, then SIGKILL). */
     void stop();
 

@@ -3,13 +3,48 @@
 #include "backend/BoundedHttpRead.h"
 #include "util/Utf8Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+std::mutex& unfinishedDownloadsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& unfinishedDownloads()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+/** Names a download's file as unfinished while it is written. */
+struct UnfinishedDownload
+{
+    explicit UnfinishedDownload (const juce::File& file) : path (file.getFullPathName().toStdString())
+    {
+        const std::lock_guard<std::mutex> guard (unfinishedDownloadsLock());
+        unfinishedDownloads().push_back (path);
+    }
+
+    ~UnfinishedDownload()
+    {
+        const std::lock_guard<std::mutex> guard (unfinishedDownloadsLock());
+        auto& paths = unfinishedDownloads();
+        paths.erase (std::remove (paths.begin(), paths.end(), path), paths.end());
+    }
+
+    std::string path;
+};
+
 const juce::String manifestUrlError ("Update manifest URL must use https:// (or 127.0.0.1 for local tests).");
 // Only Windows names its programs by suffix; a Linux installer saved as ".exe" would read as foreign.
 #if JUCE_WINDOWS
@@ -168,6 +203,7 @@ UpdateClient::FetchResult UpdateClient::fetchManifest() const
         case HttpReply::Outcome::noConnection:
         case HttpReply::Outcome::refusedBySink:
             result.error = "Unable to connect to Orvane Update Server.";
+            result.unreachable = reply.outcome == HttpReply::Outcome::noConnection;
             return result;
     }
 
@@ -202,6 +238,7 @@ UpdateCheckResult UpdateClient::checkForUpdate (const juce::String& currentVersi
     if (fetched.status < 200 || fetched.status > 299)
     {
         result.error = fetched.error;
+        result.unreachable = fetched.unreachable;
         return result;
     }
 
@@ -220,6 +257,16 @@ UpdateCheckResult UpdateClient::checkForUpdate (const juce::String& currentVersi
     const auto offered = parseUpdateVersion (manifest.version);
     result.updateAvailable = current.valid && offered.valid && offered.isNewerThan (current) && isSha256Hex (manifest.sha256);
     return result;
+}
+
+void UpdateClient::removeUnfinishedDownloads()
+{
+    const std::lock_guard<std::mutex> guard (unfinishedDownloadsLock());
+
+    for (const auto& path : unfinishedDownloads())
+        ::unlink (path.c_str());
+
+    unfinishedDownloads().clear();
 }
 
 InstallerDownloadResult UpdateClient::downloadInstaller (const UpdateManifest& manifest) const
@@ -341,6 +388,7 @@ bool UpdateClient::downloadInstallerFile (const juce::String& url, const juce::F
     };
 
     // One byte past the manifest's size already proves the download wrong, so nothing more is written.
+    const UnfinishedDownload unfinished (destination);
     const auto checked = fetchChecked (url, userAgentLine(), installerTimeoutMs,
                                        HttpReplyLimits::within (sizeBytes, downloadTimeLimitMs), writeAll);
     ::close (fd);

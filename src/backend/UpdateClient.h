@@ -24,6 +24,7 @@ public:
         int status = 0;
         juce::String body;
         juce::String error;
+        bool unreachable = false; // no connection to the server at all
     };
     FetchResult fetchManifest() const;
     /** Writes the installer to the destination, stopping as soon as it passes sizeBytes or the download
@@ -32,6 +33,10 @@ public:
                                 juce::String& error) const;
 
     const juce::String& getManifestUrl() const noexcept { return manifestUrl; }
+
+    /** Deletes the files of installer downloads still under way, for the application's quit: the
+        worker writing one is not waited for, and its partial file must not stay in the cache. */
+    static void removeUnfinishedDownloads();
 
     /** The user's own private download folder: "$XDG_CACHE_HOME/Orvane Audio/Orvane/updates". */
     static juce::File defaultDownloadFolder();

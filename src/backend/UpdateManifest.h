@@ -30,6 +30,7 @@ struct UpdateCheckResult
     juce::String currentVersion;
     UpdateManifest manifest; // filled only when succeeded
     juce::String error;
+    bool unreachable = false; // no connection to the update server: the one failure that means offline
 };
 
 struct InstallerDownloadResult

@@ -92,6 +92,9 @@ public:
     virtual void showStatusMessage (const juce::String& text, bool isError) = 0;
     /** A notice the user must read: kept in the notice area until read. */
     virtual void keepNotice (const juce::String& text) = 0;
+    /** A backend error into the one notice of backend errors: while it is unread, later ones are
+        counted into it. */
+    virtual void gatherBackendError (const juce::String& message) = 0;
     /** A warning box over the main window. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
     virtual void repaintFrame() = 0;

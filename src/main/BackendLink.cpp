@@ -47,12 +47,26 @@ void BackendLink::launch()
                           [this] (bool serverReady)
                           {
                               launchPending = false;
+
+                              // A restart that found the port taken by another program keeps
+                              // refusing it: the backend that ended is not the one answering now.
+                              if (const int pid = launcher->getServerPid(); pid > 0 || (serverReady && restartsUsed == 0))
+                                  setStartedServer (pid);
+
                               awaitingFirstLink = serverReady && ! isLinkUp();
                               awaitingSinceMs = 0;
 
                               if (launchFinished != nullptr)
                                   launchFinished (serverReady);
                           });
+}
+
+void BackendLink::setStartedServer (int pid)
+{
+    startedServerPid = pid;
+
+    if (bridge != nullptr)
+        bridge->setBackendProcess (pid);
 }
 
 void BackendLink::followServer (juce::int64 nowMs)
@@ -110,6 +124,8 @@ void BackendLink::followServer (juce::int64 nowMs)
     {
         gaveUp = true;
         end = describeEnd (how, 0, 0);
+        // The user is told to start one by hand; any backend of theirs is heard from now on.
+        setStartedServer (0);
     }
 
     if (onServerEnded != nullptr)
@@ -147,6 +163,7 @@ bool BackendLink::connectBridge (OSCBridge::Listener* listener)
 
     if (settings.boundReceiveSocket != nullptr)
         fresh->adoptReceiveSocket (std::exchange (settings.boundReceiveSocket, nullptr));
+    fresh->setBackendProcess (startedServerPid);
     std::swap (bridge, fresh);
     fresh.reset();
 

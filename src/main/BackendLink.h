@@ -93,6 +93,7 @@ public:
 
 private:
     void launch();
+    void setStartedServer (int pid);
     void followServer (juce::int64 nowMs);
     ServerEnd describeEnd (const juce::String& how, int restartNumber, int pauseMs) const;
 
@@ -109,6 +110,9 @@ private:
     juce::int64 linkUpSinceMs = 0;
     juce::int64 awaitingSinceMs = 0;
     juce::String lastServerEnd;
+    // The server this link started: only its socket speaks for the backend, also after it ended
+    // and until the next one starts. 0 for an adopted server and once the user must start one.
+    int startedServerPid = 0;
     // Found once: the status bar asks on every paint.
     mutable juce::String manualStartCommand, missingBackendPart;
     mutable bool manualStartCommandFound = false;

@@ -32,6 +32,9 @@ namespace
 {
 namespace IDs = Project::IDs;
 
+const juce::String backendEndedNoticeKey { "backend-ended" };
+const juce::String backendErrorNoticeKey { "backend-errors" };
+
 juce::File fourLevelsUp (juce::File folder)
 {
     for (int i = 0; i < 4; ++i)
@@ -432,8 +435,43 @@ void MainComponent::endStaleStartingStatus()
 void MainComponent::backendServerEnded (const BackendLink::ServerEnd& end)
 {
     // Kept until read: the exit status and the log's path are what the user needs to look into it.
-    keepNotice (end.notice);
+    // Each end updates the one notice, so it says what happens now, the command to start it by
+    // hand included once the restarts are used up.
+    setStatusText (end.notice);
+    noticeArea->putNotice (backendEndedNoticeKey, end.notice);
     repaint();
+}
+
+void MainComponent::gatherBackendError (const juce::String& message)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    // The text is the backend's: shown as text, and cut, so a long one cannot fill the window.
+    constexpr int maxShownCharacters = 300;
+    auto shown = message.trim().replaceCharacters ("\r\n\t", "   ");
+
+    if (shown.length() > maxShownCharacters)
+        shown = shown.substring (0, maxShownCharacters) + "...";
+
+    if (shown.isEmpty())
+        shown = "(no message)";
+
+    if (! noticeArea->hasNotice (backendErrorNoticeKey))
+    {
+        firstBackendError = shown;
+        laterBackendErrors = 0;
+    }
+    else
+    {
+        ++laterBackendErrors;
+    }
+
+    auto text = "Backend error: " + firstBackendError;
+
+    if (laterBackendErrors > 0)
+        text << " (" << laterBackendErrors << " more backend error" << (laterBackendErrors == 1 ? "" : "s")
+             << " since; the last: " << shown << ")";
+
+    noticeArea->putNotice (backendErrorNoticeKey, text);
 }
 
 juce::String MainComponent::backendStartHint (const juce::String& lead) const

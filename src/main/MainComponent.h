@@ -164,6 +164,9 @@ public:
     void setStatusText (const juce::String& text);
     /** A notice kept in the notice area until it is read; the status line shows it too. */
     void keepNotice (const juce::String& text);
+    /** The backend's errors that answer no waiting request: one notice, later ones counted into it
+        until it is read. */
+    void gatherBackendError (const juce::String& message);
     bool isBackendConnected() const noexcept { return backendConnected; }
     /** What the status strip says of the backend link. */
     juce::String getBackendStatusText() const;
@@ -479,6 +482,8 @@ private:
     std::unique_ptr<UI::TextFieldFocusKeeper> textFieldFocus;
     std::unique_ptr<juce::TooltipWindow> tooltips;
     std::unique_ptr<UI::NoticeArea> noticeArea;
+    juce::String firstBackendError;  // of the backend error notice still kept
+    int laterBackendErrors = 0;
     int contentChangeCounter = 0;
     // The areas the frame hands its steps to; they go before the panels they listen to.
     std::unique_ptr<AgentArea> agent;

@@ -11,6 +11,7 @@ void MainComponentFrame::setStatusText (const juce::String& text) { main.setStat
 const juce::String& MainComponentFrame::getStatusText() const { return main.getStatusText(); }
 void MainComponentFrame::showStatusMessage (const juce::String& text, bool isError) { main.statusMessage (text, isError); }
 void MainComponentFrame::keepNotice (const juce::String& text) { main.keepNotice (text); }
+void MainComponentFrame::gatherBackendError (const juce::String& message) { main.gatherBackendError (message); }
 
 void MainComponentFrame::showWarning (const juce::String& title, const juce::String& message)
 {

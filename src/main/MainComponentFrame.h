@@ -20,6 +20,7 @@ public:
     const juce::String& getStatusText() const override;
     void showStatusMessage (const juce::String& text, bool isError) override;
     void keepNotice (const juce::String& text) override;
+    void gatherBackendError (const juce::String& message) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
     void repaintFrame() override;
     void layOutFrame() override;

@@ -72,6 +72,15 @@ TEST (OSCBridgeCatalogue, DecodesIncomingMessagesAndMatchesThemToThePendingReque
     const Case cases[] = {
         { "progress of another request", Start::generating,
           textMessage ("/progress", R"({"request_id": "other", "percent": 0.5})"), {}, OSCBridge::Generating, "g1" },
+        { "progress past 100 %", Start::generating,
+          textMessage ("/progress", R"({"request_id": "g1", "percent": 42, "message": "evil"})"), {},
+          OSCBridge::Generating, "g1" },
+        { "progress below 0 %", Start::generating,
+          textMessage ("/progress", R"({"request_id": "g1", "percent": -0.5, "message": "evil"})"), {},
+          OSCBridge::Generating, "g1" },
+        { "progress at 100 %", Start::generating,
+          textMessage ("/progress", R"({"request_id": "g1", "step": "mastering", "percent": 1, "message": "m"})"),
+          { "progress 1 mastering m" }, OSCBridge::Generating, "g1" },
         { "progress without an id", Start::generating,
           textMessage ("/progress", R"({"step": "planning", "percent": 0.5, "message": "m"})"),
           { "progress 0.5 planning m" }, OSCBridge::Generating, "g1" },
@@ -119,16 +128,19 @@ TEST (OSCBridgeCatalogue, DecodesIncomingMessagesAndMatchesThemToThePendingReque
           OSCBridge::Connected, "" },
         { "instruments with a number", Start::idle, numberMessage ("/instruments_loaded"), { "instruments " },
           OSCBridge::Connected, "" },
-        { "analysis result", Start::idle, textMessage ("/analyze_result", R"({"request_id": "a9"})"),
-          { "analysis a9" }, OSCBridge::Connected, "" },
+        { "analysis result nobody asked for", Start::idle,
+          textMessage ("/analyze_result", R"({"request_id": "a9", "success": false})"), {}, OSCBridge::Connected, "" },
         { "take selected", Start::idle, textMessage ("/take/selected", R"({"track": "Bass", "take_id": "t2"})"),
           { "take selected Bass t2" }, OSCBridge::Connected, "" },
         { "take rendered that is not JSON", Start::idle, textMessage ("/take/rendered", "oops"), {},
           OSCBridge::Connected, "" },
         { "expansion list", Start::idle, textMessage ("/expansion/list_response", "[]"), { "expansion list []" },
           OSCBridge::Connected, "" },
-        { "agent stream", Start::idle, textMessage ("/agent/stream", R"({"request_id": "r1", "delta": "hi"})"),
-          { "stream r1 hi" }, OSCBridge::Connected, "" },
+        { "agent stream of a chat never sent", Start::idle,
+          textMessage ("/agent/stream", R"({"request_id": "r1", "delta": "hi"})"), {}, OSCBridge::Connected, "" },
+        { "agent reply of a chat never sent", Start::idle,
+          textMessage ("/agent/reply", R"({"request_id": "r1", "daw_actions": [{"tool_name": "set_bpm"}]})"), {},
+          OSCBridge::Connected, "" },
         { "agent reply with a number", Start::idle, numberMessage ("/agent/reply"), {}, OSCBridge::Connected, "" },
         { "provider login", Start::idle, textMessage ("/agent/provider/login_response", R"({"provider_id": "p"})"),
           { R"(login {"provider_id": "p"})" }, OSCBridge::Connected, "" },
@@ -203,6 +215,10 @@ TEST (OSCBridgeCatalogue, ReassemblesChunkedRepliesFromThePeer)
 {
     BridgeRig rig;
     prepare (rig, Start::idle);
+    AgentChatRequest chat;
+    chat.requestId = "r7";
+    ASSERT_TRUE (rig.bridge->sendAgentChat (chat));
+    rig.listener.events.clear();
 
     const juce::String reply = R"({"request_id": "r7", "reply_text": "hello", "status": "ok"})";
     const juce::String parts[] = { reply.substring (0, 10), reply.substring (10, 30), reply.substring (30) };
@@ -363,4 +379,35 @@ TEST (OSCBridgeCatalogue, RefusesTextsTooLargeForOneDatagram)
     EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Cancelling);
     ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/cancel") == 1; }, 5000));
     EXPECT_EQ (rig.peer.lastTextOf ("/cancel"), "");
+}
+
+TEST (OSCBridgeCatalogue, AgentTurnsAndAnalysesAreTakenOnlyForRequestsSent)
+{
+    testsupport::TempFolder temp;
+    const auto reference = temp.getChildFile ("reference.wav");
+    ASSERT_TRUE (reference.replaceWithText ("RIFF"));
+
+    BridgeRig rig;
+    prepare (rig, Start::idle);
+    AgentChatRequest chat;
+    chat.requestId = "chat1";
+    chat.message = "hello";
+    ASSERT_TRUE (rig.bridge->sendAgentChat (chat));
+    ASSERT_TRUE (rig.bridge->analyzeReference (reference.getFullPathName()));
+    const auto analysisId = rig.bridge->getPendingAnalysisId();
+    rig.listener.events.clear();
+
+    rig.deliver ("/agent/stream", R"({"request_id": "evil", "delta": "x"})");
+    rig.deliver ("/agent/stream", R"({"request_id": "chat1", "delta": "hi"})");
+    rig.deliver ("/agent/reply", R"({"request_id": "evil", "status": "ok"})");
+    rig.deliver ("/agent/reply", R"({"request_id": "chat1", "status": "ok"})");
+    // Answered once: a second turn under the same id is no longer waited for.
+    rig.deliver ("/agent/reply", R"({"request_id": "chat1", "status": "ok"})");
+    rig.deliver ("/analyze_result", R"({"request_id": "other", "success": true})");
+    rig.deliver ("/analyze_result", R"({"request_id": ")" + analysisId + R"(", "success": true})");
+
+    juce::StringArray expected { "stream chat1 hi", "reply chat1" };
+    expected.add ("analysis " + analysisId);
+    EXPECT_EQ (rig.listener.events, expected);
+    EXPECT_EQ (rig.bridge->getPendingAnalysisId(), "");
 }

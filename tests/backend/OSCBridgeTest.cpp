@@ -1,13 +1,48 @@
 #include "OSCBridgeTestSupport.h"
+#include "backend/PosixProcess.h"
 #include "support/OscBytes.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using testsupport::BridgeRig;
 using testsupport::runUntil;
 
 namespace
 {
+/** The local addresses ("0100007F:2329") of the UDP sockets this process holds, from the kernel's table. */
+juce::StringArray ownUdpSocketAddresses()
+{
+    juce::StringArray inodes;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*",
+                                                            juce::File::findFilesAndDirectories))
+    {
+        char target[64] = {};
+        const auto n = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+
+        if (n > 0 && juce::String (target).startsWith ("socket:["))
+            inodes.add (juce::String (target).fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+    }
+
+    juce::StringArray addresses;
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/net/udp").loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        juce::StringArray fields;
+        fields.addTokens (line, " ", {});
+        fields.removeEmptyStrings();
+
+        if (fields.size() >= 10 && inodes.contains (fields[9]))
+            addresses.add (fields[1]);
+    }
+
+    return addresses;
+}
+
 juce::int64 nowMs()
 {
     return juce::Time::currentTimeMillis();
@@ -104,6 +139,67 @@ TEST (OSCBridgeConnection, ReceiverTakesOnlyTheLoopbackPortItOwns)
     EXPECT_EQ (listener.events, juce::StringArray ({ "state 5" }));
     EXPECT_FALSE (bridge.sendJson ("/ping", {}));
     bridge.removeListener (&listener);
+}
+
+TEST (OSCBridgeConnection, BothSocketsAreBoundToTheLoopbackAddressAlone)
+{
+    BridgeRig rig;
+    const auto before = ownUdpSocketAddresses();
+    ASSERT_TRUE (rig.connectAndWait());
+
+    juce::StringArray opened;
+
+    for (const auto& address : ownUdpSocketAddresses())
+        if (! before.contains (address))
+            opened.add (address);
+
+    // The sending socket is new; the reply socket was bound before (and adopted).
+    ASSERT_FALSE (opened.isEmpty());
+
+    for (const auto& address : opened)
+        EXPECT_TRUE (address.startsWith ("0100007F:")) << address;
+}
+
+TEST (OSCBridgeConnection, ABackendTheApplicationStartedIsHeardOnlyFromItsOwnSocket)
+{
+    // Another process of the same user, as one that took the port after the started backend ended.
+    int error = 0;
+    auto other = PosixProcess::start ({ "sleep", { "60" }, {}, {} }, error);
+    ASSERT_NE (other, nullptr) << error;
+
+    struct Case
+    {
+        const char* name;
+        int backendPid;
+        bool heard;
+    };
+    // The fake peer's socket is this test process's.
+    const Case cases[] = {
+        { "no started backend: any socket of the user", 0, true },
+        { "the started backend's own socket", (int) ::getpid(), true },
+        { "a socket of another process on the backend's port", (int) other->getPid(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BridgeRig rig;
+        rig.bridge->setBackendProcess (c.backendPid);
+        ASSERT_TRUE (rig.bridge->connect());
+
+        if (c.heard)
+        {
+            EXPECT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 10000));
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() >= 2; }, 10000));
+            EXPECT_FALSE (rig.bridge->isConnected());
+            EXPECT_FALSE (rig.listener.has ("connected"));
+        }
+    }
+
+    other->terminateGroup (1000, 500);
 }
 
 TEST (OSCBridgeConnection, LostPeerDisconnectsAfterThePongTimeoutThenReconnects)

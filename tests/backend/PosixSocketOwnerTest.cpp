@@ -1,3 +1,4 @@
+#include "backend/PosixProcess.h"
 #include "backend/PosixSocketOwner.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +65,27 @@ TEST (SocketOwnerTables, SeesThisProcessAsTheOwnerOfItsOwnSockets)
     juce::StreamingSocket tcp;
     ASSERT_TRUE (tcp.createListener (0, "127.0.0.1"));
     EXPECT_EQ (SocketOwner::tcpListenerOwnership (tcp.getBoundPort()), SocketOwner::Ownership::sameUser);
+}
+
+TEST (SocketOwnerTables, TellsWhetherAProcessHoldsTheSocketOnAPort)
+{
+    EXPECT_EQ (SocketOwner::parseSocketInodes (udpTable, 9000), (std::vector<juce::uint64> { 4242, 4243 }));
+    EXPECT_EQ (SocketOwner::parseSocketInodes (udpTable, 8765), std::vector<juce::uint64>());
+
+    juce::DatagramSocket udp;
+    ASSERT_TRUE (udp.bindToPort (0, "127.0.0.1"));
+    const int port = udp.getBoundPort();
+
+    int error = 0;
+    auto other = PosixProcess::start ({ "sleep", { "30" }, {}, {} }, error);
+    ASSERT_NE (other, nullptr) << error;
+
+    using P = SocketOwner::ProcessSocket;
+    EXPECT_EQ (SocketOwner::udpPortHeldBy (port, ::getpid()), P::held);
+    EXPECT_EQ (SocketOwner::udpPortHeldBy (port, other->getPid()), P::notHeld);
+    EXPECT_EQ (SocketOwner::udpPortHeldBy (port, 0), P::notHeld);
+
+    udp.shutdown();
+    EXPECT_EQ (SocketOwner::udpPortHeldBy (port, ::getpid()), P::noSocket);
+    other->terminateGroup (1000, 500);
 }

@@ -1,5 +1,7 @@
 #include "main/BackendLink.h"
 
+#include "backend/PosixProcess.h"
+
 #include "main/MainComponentTestSupport.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
@@ -25,6 +27,24 @@ struct FakeBackendLink
     testsupport::FakeOscPeer peer{ replyPort };
     std::unique_ptr<BackendLink> link;
 };
+
+/** A Python program that answers pings on the port from its own socket until the file exists, then
+    ends with exit status 3. */
+juce::String pingAnsweringServer (int oscPort, int replyPort, const juce::File& endNow)
+{
+    return "import os, socket, sys\n"
+           "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+           "s.bind(('127.0.0.1', " + juce::String (oscPort) + "))\n"
+           "s.settimeout(0.01)\n"
+           "while not os.path.exists(" + endNow.getFullPathName().quoted ('\'') + "):\n"
+           "    try:\n"
+           "        data, _ = s.recvfrom(65535)\n"
+           "    except socket.timeout:\n"
+           "        continue\n"
+           "    if data.startswith(b'/ping'):\n"
+           "        s.sendto(b'/pong\\0\\0\\0,\\0\\0\\0', ('127.0.0.1', " + juce::String (replyPort) + "))\n"
+           "sys.exit(3)\n";
+}
 
 double timeOf (const std::function<void()>& action)
 {
@@ -124,22 +144,19 @@ TEST (BackendLink, ShutdownWithTheLinkDownSendsNothingAndDoesNotWait)
 
 TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilItsRestartsRunOutAndALongRunCountsThemAfresh)
 {
-    // A server that runs until the test lets it end with exit status 3.
+    // A server that answers pings from its own socket until the test lets it end with exit status 3:
+    // only the started server's socket speaks for the backend.
     testsupport::TempFolder temp;
     const auto package = temp.getChildFile ("harmoback");
     package.createDirectory();
     package.getChildFile ("__init__.py").replaceWithText ({});
     const auto endNow = temp.getChildFile ("end-now");
-    package.getChildFile ("server.py")
-        .replaceWithText ("import os, sys, time\nwhile not os.path.exists(" + endNow.getFullPathName().quoted ('\'')
-                              + "):\n    time.sleep(0.01)\nsys.exit(3)\n",
-                          false, false, "\n");
-
-    // The bridge reaches a fake backend that answers pings; the server is started on a port of its own.
     const int replyPort = testsupport::heldUdpPort();
-    testsupport::FakeOscPeer peer (replyPort);
-    auto settings = testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort);
-    settings.launcher.port = testsupport::freeUdpPort();
+    const int oscPort = testsupport::freeUdpPort();
+    package.getChildFile ("server.py").replaceWithText (pingAnsweringServer (oscPort, replyPort, endNow), false, false, "\n");
+
+    auto settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
+    settings.launcher.port = oscPort;
     settings.pythonPath = {};
     settings.restartLimit = 2;
     settings.firstRestartPauseMs = 100;
@@ -219,4 +236,57 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
     EXPECT_EQ (launches, launched);
     EXPECT_FALSE (link.getLauncher().isRunning());
     EXPECT_TRUE (ends.back().notice.contains ("start it by hand with: cd ")) << ends.back().notice;
+}
+
+TEST (BackendLink, AProgramThatTakesThePortAfterTheStartedServerEndedIsNotTheBackend)
+{
+    testsupport::TempFolder temp;
+    const auto package = temp.getChildFile ("harmoback");
+    package.createDirectory();
+    package.getChildFile ("__init__.py").replaceWithText ({});
+    const auto endNow = temp.getChildFile ("end-now");
+    const int replyPort = testsupport::heldUdpPort();
+    const int oscPort = testsupport::freeUdpPort();
+    package.getChildFile ("server.py").replaceWithText (pingAnsweringServer (oscPort, replyPort, endNow), false, false, "\n");
+
+    auto settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
+    settings.launcher.port = oscPort;
+    settings.pythonPath = {};
+    settings.restartLimit = 1;
+    settings.firstRestartPauseMs = 600000; // the restart waits: the port is free for anyone meanwhile
+    BackendLink link (settings);
+    int ends = 0;
+    link.onServerEnded = [&] (const BackendLink::ServerEnd&) { ++ends; };
+    ASSERT_TRUE (link.startLauncher ([] (bool) {}));
+
+    juce::int64 now = 100000;
+    const auto tickUntil = [&] (const std::function<bool()>& condition, int timeoutMs)
+    {
+        return testsupport::runUntil (
+            [&]
+            {
+                link.tick (nullptr, now);
+                return condition();
+            },
+            timeoutMs);
+    };
+    ASSERT_TRUE (tickUntil ([&] { return link.isLinkUp(); }, 30000));
+
+    ASSERT_TRUE (endNow.create());
+    ASSERT_TRUE (tickUntil ([&] { return ends == 1 && ! link.isLinkUp(); }, 30000));
+
+    // Another program of the same user takes the port and answers every ping.
+    const auto squatterEnd = temp.getChildFile ("squatter-end");
+    const auto squatter = temp.getChildFile ("squatter.py");
+    ASSERT_TRUE (squatter.replaceWithText (pingAnsweringServer (oscPort, replyPort, squatterEnd), false, false, "\n"));
+    int error = 0;
+    auto other = PosixProcess::start ({ "python3", { squatter.getFullPathName() }, temp.getFolder(), {} }, error);
+    ASSERT_NE (other, nullptr) << error;
+    const juce::ScopeGuard stopSquatter { [&] { squatterEnd.create(); other->terminateGroup (2000, 500); } };
+
+    ASSERT_TRUE (tickUntil ([&] { return link.getBridge() != nullptr && link.getBridge()->getForeignDatagramCount() >= 2; },
+                            30000));
+    EXPECT_FALSE (link.isLinkUp());
+    EXPECT_TRUE (link.isRestarting());
+    link.shutdown();
 }

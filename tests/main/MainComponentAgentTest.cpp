@@ -65,6 +65,10 @@ protected:
     PromptPanel::ChatMessageCard* replyCard (const juce::String& requestId, const juce::String& json)
     {
         const int before = window->getPromptPanel()->getNumChatCards();
+        // A turn is taken only for a chat this window sent.
+        AgentChatRequest chat;
+        chat.requestId = requestId;
+        window->getBackend().getBridge()->sendAgentChat (chat);
         peer.send ("/agent/reply", json.replace ("RID", requestId));
 
         if (! runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > before; }, 5000))
@@ -382,6 +386,38 @@ TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
     testsupport::pumpMessages (100);
     EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
     EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
+}
+
+TEST_F (MainComponentAgentTest, SignInGoesToTheProviderChosenForTheTurnWhateverTheReplyNames)
+{
+    auto* panel = window->getPromptPanel();
+    peer.send ("/agent/providers_response",
+               R"({"providers": [{"provider_id": "orvane_local", "display_name": "Orvane Local", "available": true},
+                                 {"provider_id": "demo_acp", "display_name": "Demo", "auth_status": "auth_required"}]})");
+    ASSERT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }, 5000));
+
+    panel->getComposerEditor().setText ("make it darker");
+    panel->sendAgentMessage();
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/chat") == 1; }));
+    const auto sent = util::parseJson (peer.lastTextOf ("/agent/chat"));
+    EXPECT_EQ (sent["provider_id"].toString(), "demo_acp");
+
+    // The backend fell back to its local planner and names that one.
+    peer.send ("/agent/reply", R"({"request_id": ")" + sent["request_id"].toString()
+                                   + R"(", "status": "auth_required", "provider_id": "orvane_local",)"
+                                     R"( "fallback_used": true, "reply_text": "Sign in first.",)"
+                                     R"( "auth_methods": [{"id": "browser_login"}]})");
+    ASSERT_TRUE (runUntil ([&]
+                           {
+                               auto* last = panel->getNumChatCards() > 0 ? panel->getChatCard (panel->getNumChatCards() - 1)
+                                                                         : nullptr;
+                               return last != nullptr && labels (*last).contains ("Sign In");
+                           }));
+
+    auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    click (card->getActionButtons()[labels (*card).indexOf ("Sign In")]);
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") == 1; }));
+    EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["provider_id"].toString(), "demo_acp");
 }
 
 TEST_F (MainComponentAgentTest, APartlyRefusedAutoBatchCountsWhatAppliedAndListsTheRefusals)

@@ -129,22 +129,27 @@ TEST (MainComponentBackendLife, TheBackendThatEndsIsToldAndStartedAgainUntilItKe
         int restart;
     };
     const Death deaths[] = { { "0.2", 1 }, { "0.4", 2 }, { "0.8", 3 }, { nullptr, 0 } };
+    const int noticesAtStart = notices->getNumNotices();
 
     for (const auto& death : deaths)
     {
         SCOPED_TRACE (death.restart);
         const int pid = startedPid (serverLog);
         ASSERT_GT (pid, 0);
-        const int noticesBefore = notices->getNumNotices();
         ASSERT_EQ (::kill (pid, SIGKILL), 0);
 
-        ASSERT_TRUE (runUntil ([&] { return notices->getNumNotices() > noticesBefore; }, hangBoundMs));
-        const auto notice = notices->getNotices()[noticesBefore];
         const auto ended = "The backend ended (killed by signal 9 (SIGKILL)). Its log: " + backendLog + ". ";
+        const auto expected = death.pause != nullptr
+                                  ? ended + "Starting it again in " + death.pause + " s (" + juce::String (death.restart) + " of 3)."
+                                  : ended + "It was started again 3 times and ended each time; start it by hand with: " + command;
+
+        // One notice of the backend's ends, updated where it stands: the user reads what happens now.
+        ASSERT_TRUE (runUntil ([&] { return notices->getNotices().contains (expected); }, hangBoundMs))
+            << notices->getNotices().joinIntoString ("\n");
+        EXPECT_EQ (notices->getNumNotices(), noticesAtStart + 1);
 
         if (death.pause != nullptr)
         {
-            EXPECT_EQ (notice, ended + "Starting it again in " + death.pause + " s (" + juce::String (death.restart) + " of 3).");
             EXPECT_EQ (window.getBackendStatusText(), offlineMark + "Backend ended (killed by signal 9 (SIGKILL)) - restarting...");
 
             // Connected again to a new server, the interpreter started once more for it.
@@ -155,7 +160,6 @@ TEST (MainComponentBackendLife, TheBackendThatEndsIsToldAndStartedAgainUntilItKe
         }
         else
         {
-            EXPECT_EQ (notice, ended + "It was started again 3 times and ended each time; start it by hand with: " + command);
             EXPECT_EQ (window.getBackendStatusText(),
                        offlineMark + "Backend ended (killed by signal 9 (SIGKILL)) - start it with: " + command);
         }

@@ -5,6 +5,7 @@
 #include "library/InstrumentCatalog.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
+#include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/PromptHistoryStore.h"
@@ -179,4 +180,46 @@ TEST (MainComponentNotices, ASummaryShownWhileTheFocusGoesBackToTheComposerStays
     const auto notice = "No file manager answered - copy it from here: " + song.getFullPathName();
     EXPECT_TRUE (runUntil ([&] { return window.getNoticeArea()->getNotices().contains (notice); }, 10000))
         << window.getNoticeArea()->getNotices().joinIntoString ("\n");
+}
+
+// A backend that sends error after error (garbage from its own port) fills one notice that counts
+// them, never a stack of boxes over the window; once read, the next error starts a fresh notice.
+TEST (MainComponentNotices, BackendErrorsGatherIntoOneNoticeAndOpenNoBox)
+{
+    testsupport::TempFolder temp;
+    const int replyPort = testsupport::heldUdpPort();
+    testsupport::FakeOscPeer peer (replyPort);
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine;
+    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000));
+    auto& notices = *window.getNoticeArea();
+    const int before = notices.getNumNotices();
+
+    constexpr int errors = 200;
+
+    for (int i = 0; i < errors; ++i)
+        peer.send ("/error", R"({"code": 500, "message": "garbage )" + juce::String (i) + R"("})");
+
+    const auto gathered = "Backend error: garbage 0 (" + juce::String (errors - 1)
+                          + " more backend errors since; the last: garbage " + juce::String (errors - 1) + ")";
+    ASSERT_TRUE (runUntil ([&] { return notices.getNotices().contains (gathered); }, 20000))
+        << notices.getNotices().joinIntoString ("\n");
+    EXPECT_EQ (notices.getNumNotices(), before + 1);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    testsupport::writeSnapshot (window, "notices-backend-errors-1100x700");
+
+    while (notices.getNumNotices() > 0)
+    {
+        const int left = notices.getNumNotices();
+        UserInput::click (notices.getReadButton());
+        ASSERT_TRUE (runUntil ([&] { return notices.getNumNotices() < left; }));
+    }
+
+    peer.send ("/error", R"({"code": 500, "message": "fresh"})");
+    ASSERT_TRUE (runUntil ([&] { return notices.getNumNotices() == 1; }));
+    EXPECT_EQ (notices.getShownNotice(), "Backend error: fresh");
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -267,6 +267,11 @@ void GenerationArea::showWarningBox (const juce::String& title, const juce::Stri
     frame.showWarning (title, message);
 }
 
+void GenerationArea::gatherBackendError (const juce::String& message)
+{
+    frame.gatherBackendError (message);
+}
+
 GenerateInputs GenerationArea::gatherGenerateInputs (bool wantsAutoPrompt)
 {
     GenerateInputs inputs;

@@ -108,6 +108,7 @@ private:
     void statusTextChanged (const juce::String& text) override { frame.setStatusText (text); }
     void repaintRequested() override { frame.repaintFrame(); }
     void showWarningBox (const juce::String& title, const juce::String& message) override;
+    void gatherBackendError (const juce::String& message) override;
     GenerateInputs gatherGenerateInputs (bool wantsAutoPrompt) override;
     void clearRepairedBars() override;
     void clearArrangementSectionHighlight() override;

@@ -65,6 +65,8 @@ public:
         /** The status line reads the text now. */
         virtual void statusTextChanged (const juce::String& /*statusText*/) {}
         virtual void showWarningBox (const juce::String& /*title*/, const juce::String& /*message*/) {}
+        /** A backend error no request the user waits on is answered by: gathered into one notice. */
+        virtual void gatherBackendError (const juce::String& /*message*/) {}
 
         /** Runs before each request; the auto prompt is needed only when wantsAutoPrompt is set,
             and the genre is handed to the prompt panel first. */

@@ -1,5 +1,6 @@
 #include "main/generation/GenerationWorkflow.h"
 
+#include "backend/GenerationProgress.h"
 #include "backend/OSCBridge.h"
 #include "main/common/BackendPaths.h"
 #include "main/generation/TaskStatusPoll.h"
@@ -47,8 +48,9 @@ void GenerationWorkflow::generationProgressReceived (float percent, const juce::
         return;
     }
 
-    // Progress of a request the user cancelled, still on its way: the cancel stands.
-    if (generationState == GenerationState::cancelled)
+    // Progress of a request the user cancelled, still on its way: the cancel stands. Progress while
+    // no generation runs belongs to none, and must not make the status say one is under way.
+    if (generationState == GenerationState::cancelled || ! isGenerationRunning())
         return;
 
     progressPercent = percent;
@@ -162,9 +164,10 @@ void GenerationWorkflow::reportError (int code, const juce::String& message, boo
     }
 
     setStatus ("Error: " + message);
+    // Nobody waits on it, so it gets no box of its own: a flood of them must not bury the window.
     post ([message] (GenerationWorkflow& self)
           {
-              self.host.showWarningBox ("Backend Error", message);
+              self.host.gatherBackendError (message);
               self.host.repaintRequested();
           });
 }
@@ -227,8 +230,8 @@ void GenerationWorkflow::applyTaskPollReply (const TaskPollReply& reply)
         const auto step = progress.getProperty ("step", {}).toString();
         const auto message = progress.getProperty ("message", {}).toString();
 
-        if (message.isNotEmpty() || step.isNotEmpty())
-            generationProgressReceived (std::isfinite (percent) ? percent : 0.0f, step,
+        if ((message.isNotEmpty() || step.isNotEmpty()) && GenerationProgress::isFractionInRange (percent))
+            generationProgressReceived (percent, step,
                                         message.isNotEmpty() ? message : step);
     }
 

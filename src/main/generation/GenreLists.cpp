@@ -27,7 +27,18 @@ void GenreLists::requestGenres()
 void GenreLists::onGenrePacksReply (const JsonRpcResponse& response)
 {
     if (response.ok && response.result.getDynamicObject() != nullptr)
+    {
         host.genrePacksReceived (util::toJson (response.result, true));
+        return;
+    }
+
+    // An offline backend is told elsewhere; a reply that came and was refused is told here.
+    if (response.wasCutOff())
+    {
+        const auto text = "Genre packs not loaded: " + response.getErrorText();
+        juce::Logger::writeToLog (text);
+        setStatus (text);
+    }
 }
 
 void GenreLists::onGenreMixChanged (const GenreMix& mix, bool active)

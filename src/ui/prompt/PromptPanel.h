@@ -497,6 +497,8 @@ private:
     bool sidebarCollapsed = false, excludeVisible = false;
     juce::String activeThreadId{ "default" };
     juce::String activeRequestId;   // the pending turn's request id
+    // The last turn sent and the provider chosen for it: its card's Sign In goes to that provider.
+    juce::String sentTurnRequestId, sentTurnProviderId;
     bool agentTurnRunning = false;  // busy: the send button reads "Stop"
     juce::StringArray cancelledRequestIds;
     juce::String refineBasePrompt;

@@ -78,6 +78,8 @@ void PromptPanel::sendAgentMessage()
     if (backendConnected)
     {
         activeRequestId = request.requestId;
+        sentTurnRequestId = request.requestId;
+        sentTurnProviderId = request.providerId;
         agentTurnRunning = true;
         updateAgentSendButton();
 

@@ -14,8 +14,24 @@
 namespace
 {
 const juce::String upToDateText = juce::String ("Orvane v") + UpdateClient::installedVersion + " - Up to date";
-const juce::String checkFailedText = juce::String ("Orvane v") + UpdateClient::installedVersion
-                                     + " - update check failed (offline)";
+const juce::String downloadFailedLead ("Update download/verification failed: ");
+
+/** "offline" only when the update server could not be reached; otherwise what went wrong. */
+juce::String checkFailureReason (const UpdateCheckResult& result)
+{
+    auto reason = result.error.trim();
+
+    while (reason.endsWithChar ('.'))
+        reason = reason.dropLastCharacters (1);
+
+    return result.unreachable || reason.isEmpty() ? juce::String ("offline") : reason;
+}
+
+juce::String checkFailedText (const UpdateCheckResult& result)
+{
+    return juce::String ("Orvane v") + UpdateClient::installedVersion + " - update check failed ("
+           + checkFailureReason (result) + ")";
+}
 const juce::String noUpdateText ("No verified update is currently available.");
 const juce::String busyText ("Update operation already in progress...");
 
@@ -73,7 +89,7 @@ juce::Colour PromptPanel::updateLabelColourFor (const juce::String& text)
     if (text.trimEnd().endsWith ("..."))
         return juce::Colour (0xffa6a6b2);
 
-    return juce::Colour (text == noUpdateText ? 0xfff44336 : 0xff4caf50);
+    return juce::Colour (text == noUpdateText || text.startsWith (downloadFailedLead) ? 0xfff44336 : 0xff4caf50);
 }
 
 void PromptPanel::showUpdateLabel (const juce::String& text)
@@ -163,7 +179,7 @@ void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
     {
         availableUpdate = {};
         updateAvailable = false;
-        updateStatusText = checkFailedText;
+        updateStatusText = checkFailedText (result);
 
         if (settingsDialog != nullptr)
             settingsDialog->getContent().setUpdateStatus (updateStatusText, false, {});
@@ -197,7 +213,7 @@ void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
         updateInProgress.store (false);
         availableUpdate = {};
         updateAvailable = false;
-        updateStatusText = "Update check unavailable (offline)";
+        updateStatusText = "Update check unavailable (" + checkFailureReason (result) + ")";
 
         if (settingsDialog != nullptr)
         {
@@ -230,13 +246,19 @@ void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
     updateInProgress.store (false);
     auto* content = settingsDialog != nullptr ? &settingsDialog->getContent() : nullptr;
 
+    // The Install Update row says the download ended too, not only the tab's status line.
+    const auto failed = [this, content] (const juce::String& reason)
+    {
+        showUpdateLabel (downloadFailedLead + reason);
+
+        if (content != nullptr)
+            content->showStatusMessage (downloadFailedLead + reason, true);
+    };
+
     if (! result.succeeded || result.installerFile == juce::File() || ! result.installerFile.existsAsFile())
     {
-        if (content != nullptr)
-            content->showStatusMessage ("Update download/verification failed: "
-                                            + (result.error.isNotEmpty() ? result.error
-                                                                         : juce::String ("Installer download or SHA-256 verification failed.")),
-                                        true);
+        failed (result.error.isNotEmpty() ? result.error
+                                          : juce::String ("Installer download or SHA-256 verification failed."));
         return;
     }
 
@@ -245,11 +267,7 @@ void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
     if (availableUpdate.sizeBytes <= 0)
     {
         result.installerFile.deleteFile();
-
-        if (content != nullptr)
-            content->showStatusMessage ("Update download/verification failed: The update manifest gives no installer size to check.",
-                                        true);
-
+        failed ("The update manifest gives no installer size to check.");
         return;
     }
 
@@ -260,10 +278,7 @@ void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
         || now != expected)
     {
         result.installerFile.deleteFile();
-
-        if (content != nullptr)
-            content->showStatusMessage ("Update download/verification failed: Installer changed after verification.", true);
-
+        failed ("Installer changed after verification.");
         return;
     }
 

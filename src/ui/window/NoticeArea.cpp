@@ -37,6 +37,28 @@ void NoticeArea::addNotice (const juce::String& notice)
         return;
 
     notices.add (trimmed);
+    keys.add ({});
+    refresh();
+}
+
+void NoticeArea::putNotice (const juce::String& key, const juce::String& notice)
+{
+    const auto trimmed = notice.trim();
+
+    if (key.isEmpty())
+        return addNotice (trimmed);
+
+    if (trimmed.isEmpty())
+        return;
+
+    if (const auto index = keys.indexOf (key); index >= 0)
+        notices.set (index, trimmed);
+    else
+    {
+        notices.add (trimmed);
+        keys.add (key);
+    }
+
     refresh();
 }
 
@@ -46,6 +68,7 @@ void NoticeArea::markShownAsRead()
         return;
 
     notices.remove (0);
+    keys.remove (0);
     refresh();
 }
 

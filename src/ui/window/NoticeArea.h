@@ -17,6 +17,10 @@ public:
 
     /** Keeps the notice until it is read; the same text while it is still kept is kept once. */
     void addNotice (const juce::String& text);
+    /** A notice that follows one matter (a backend that ended, the backend's errors): while one
+        under this key is still kept, its text is replaced where it stands, else it is added. */
+    void putNotice (const juce::String& key, const juce::String& text);
+    bool hasNotice (const juce::String& key) const { return key.isNotEmpty() && keys.contains (key); }
 
     int getNumNotices() const noexcept { return notices.size(); }
     const juce::StringArray& getNotices() const noexcept { return notices; }
@@ -40,6 +44,7 @@ private:
     juce::Rectangle<int> textArea (juce::Rectangle<int> bounds) const;
 
     juce::StringArray notices;
+    juce::StringArray keys; // beside each notice; empty for one added without a key
     // Read-only text the user can select, so a path or address in a notice can be copied.
     juce::TextEditor text;
     juce::Label count;

@@ -318,7 +318,8 @@ TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
     rig.workflow.backendErrorReceived (500, "Worker crashed");
     testsupport::pumpMessages (50);
 
-    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error", "Backend Error" }));
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
+    EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "Worker crashed" }));
     EXPECT_EQ (rig.host.boxes[0].message, "Generation timed out (server stopped responding)");
     EXPECT_FALSE (rig.appState.isGenerating());
 }

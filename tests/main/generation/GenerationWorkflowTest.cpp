@@ -202,6 +202,13 @@ TEST_F (GenerationWorkflowTest, AcknowledgementAndProgressOfThePendingRequest)
 {
     AppStateRecorder recorder;
     rig.appState.addListener (&recorder);
+
+    // Progress while no generation runs tells of none: the status line keeps to what the footer says.
+    const auto idleStatus = rig.workflow.getStatusText();
+    rig.workflow.generationProgressReceived (0.5f, "rendering", "evil");
+    EXPECT_EQ (rig.workflow.getStatusText(), idleStatus);
+    EXPECT_TRUE (recorder.progress.empty());
+
     generate ("lofi");
 
     rig.workflow.generationAcknowledged ("someone_else", "t0");
@@ -236,14 +243,15 @@ TEST_F (GenerationWorkflowTest, OnlyAnErrorOfTheRunningGenerationEndsIt)
 
     // Another request's error: the generation goes on.
     sendFromBackend ("/error", R"({"request_id": "fx_chain_1", "code": 500, "message": "FX chain rejected"})");
-    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error" }));
+    EXPECT_TRUE (rig.host.boxes.empty());
+    EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "FX chain rejected" }));
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: FX chain rejected");
     EXPECT_TRUE (rig.appState.isGenerating());
     EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::requested);
 
     // Its own error ends it.
     sendFromBackend ("/error", R"({"request_id": ")" + id + R"(", "code": 503, "message": "Model offline"})");
-    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error", "Generation Error" }));
+    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.boxes.back().message, "Model offline");
     EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
     EXPECT_FALSE (rig.appState.isGenerating());
@@ -262,12 +270,13 @@ TEST_F (GenerationWorkflowTest, ErrorsGoToTheOperationWaitingForThem)
     rig.workflow.backendErrorReceived (102, "instrument folder missing");
     testsupport::pumpMessages (30);
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
-    EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Backend Error" }));
+    EXPECT_TRUE (rig.host.boxes.empty());
+    EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "instrument folder missing" }));
 
     rig.host.claim = [] (int code, const juce::String&) { return code == 400; };
     rig.workflow.backendErrorReceived (400, "comp render failed");
     testsupport::pumpMessages (30);
-    EXPECT_EQ (rig.host.boxes.size(), 1u);
+    EXPECT_EQ (rig.host.gatheredErrors.size(), 1);
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
 }
 
@@ -281,6 +290,21 @@ TEST_F (GenerationWorkflowTest, SchemaWarningWarnsAndRefusesNothing)
     EXPECT_EQ (rig.host.boxes[0].title, "Protocol Version Mismatch");
     EXPECT_TRUE (rig.host.boxes[0].message.endsWith ("\n\nGeneration will proceed with best-effort compatibility."));
     EXPECT_TRUE (rig.appState.isGenerating());
+}
+
+TEST_F (GenerationWorkflowTest, AGenrePackReplyPastItsBoundIsToldNotDroppedSilently)
+{
+    testsupport::FakeJsonRpcServer rpc;
+    rpc.setMisbehaviour (testsupport::FakeJsonRpcServer::Misbehaviour::declaredHuge);
+    JsonRpcClient client (rpc.getEndpoint());
+    rig.workflow.getGenreLists().setJsonRpcClient (&client);
+
+    rig.workflow.getGenreLists().requestGenres();
+    ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText().startsWith ("Genre packs not loaded: "); }, 20000))
+        << rig.workflow.getStatusText();
+    EXPECT_TRUE (rig.workflow.getStatusText().contains ("JSON-RPC reply")) << rig.workflow.getStatusText();
+    EXPECT_TRUE (rig.host.genrePacks.isEmpty());
+    rig.workflow.getGenreLists().setJsonRpcClient (nullptr);
 }
 
 TEST_F (GenerationWorkflowTest, LinkChangesSetTheStatusAndFetchTheGenresBothWays)

@@ -17,6 +17,7 @@ struct RecordingHost : GenerationWorkflow::Host
 
     juce::StringArray statuses;
     std::vector<Box> boxes;
+    juce::StringArray gatheredErrors;
     int reconnects = 0;
     int linkUps = 0;
     int repaints = 0;
@@ -42,6 +43,7 @@ struct RecordingHost : GenerationWorkflow::Host
     {
         boxes.push_back ({ title, message });
     }
+    void gatherBackendError (const juce::String& message) override { gatheredErrors.add (message); }
     GenerateInputs gatherGenerateInputs (bool) override { return inputs; }
     void clearRepairedBars() override { ++clearedRepairedBars; }
     void clearArrangementSectionHighlight() override { ++clearedHighlights; }

@@ -192,6 +192,8 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update download/verification failed: "); }, 5000));
     EXPECT_TRUE (statusLine().contains ("Installer SHA-256 checksum mismatch")) << statusLine();
+    EXPECT_EQ (label(), statusLine()) << "the Install Update row no longer says the download is under way";
+    EXPECT_EQ (labelColour(), 0xfff44336u);
     EXPECT_TRUE (panel->isUpdateAvailable()) << "the user can try again";
     EXPECT_TRUE (temp.getChildFile ("updates").findChildFiles (juce::File::findFiles, false).isEmpty());
 
@@ -204,6 +206,42 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     EXPECT_EQ (label(), "Update check unavailable (offline)");
     EXPECT_FALSE (panel->isUpdateAvailable());
     EXPECT_FALSE (card().getInstallButton().isEnabled());
+}
+
+TEST_F (PromptPanelUpdateTest, AFailedCheckNamesItsReasonAndOfflineOnlyWhenTheServerIsNotThere)
+{
+    startFeed ({ "http-500" });
+    openDialog();
+    panel->checkForUpdates();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }, 5000));
+    EXPECT_EQ (label(), "Update check unavailable (Update manifest server returned HTTP 500)");
+
+    panel->startSilentUpdateCheck();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().contains ("update check failed"); }, 5000)) << label();
+    EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (Update manifest server returned HTTP 500)");
+}
+
+TEST_F (PromptPanelUpdateTest, AnInstallerStillDownloadingIsRemovedWhenTheApplicationQuits)
+{
+    startFeed ({ "installer-trickle" });
+    openDialog();
+    panel->checkForUpdates();
+    ASSERT_TRUE (waitUntilIdle());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+
+    panel->installUpdate();
+    const auto folder = temp.getChildFile ("updates");
+    const auto partial = [&folder] { return folder.findChildFiles (juce::File::findFiles, false); };
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! partial().isEmpty(); }, 10000)) << statusLine();
+    EXPECT_EQ (label(), "Downloading & verifying update...");
+
+    UpdateClient::removeUnfinishedDownloads();
+    EXPECT_TRUE (partial().isEmpty());
+    feed->kill();
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_TRUE (partial().isEmpty());
 }
 
 TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMatch)
