@@ -100,7 +100,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     // shift them when the project is saved and opened again.
     tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 
-    undoManager.clearUndoHistory();
+    startUndoHistoryOver();
     dirty = wasDirty;
     lastImportedMidiFile = import.file;
     notesEditedSinceImport = false;

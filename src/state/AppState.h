@@ -184,6 +184,10 @@ public:
 
     bool saveToCurrentFile();
 
+    /** What is in hand no longer stands for the project file it came from: its first save asks for
+        a name. The file itself is left as it is. */
+    void forgetProjectFile();
+
     /** Writes a MIDI file through a temporary file beside the target, so a failed write keeps the old file. */
     static bool writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file);
 
