@@ -164,6 +164,9 @@ public:
     virtual void setSongFacts (const SongFacts& facts) = 0;
     /** Tracks still on a placeholder get the catalogue's instruments for the genre, as after a result. */
     virtual void assignResultTrackInstruments (const juce::String& genre) = 0;
+    /** Before a result replaces the song: runs `proceed` at once when nothing was edited since the
+        song landed, else once the user has answered the "Unsaved Changes" question (never on Cancel). */
+    virtual void askBeforeReplacingSong (const juce::String& beforeWhat, std::function<void()> proceed) = 0;
 };
 
 /** Asked of the regeneration area. */

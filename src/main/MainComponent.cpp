@@ -62,6 +62,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
     appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
+    appState.getProjectState().onUndoHistoryFull = [this]
+    {
+        keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
+                    + " steps, and the oldest go as new ones are made");
+    };
     audioEngine.addListener (this);
     songTimeline.addListener (&windowControls);
 
@@ -176,6 +181,7 @@ MainComponent::~MainComponent()
     appState.removeListener (this);
     engineFollower.reset();
     appState.getProjectState().onInstrumentRestored = nullptr;
+    appState.getProjectState().onUndoHistoryFull = nullptr;
     audioEngine.removeListener (this);
     stopTimer();
     files->stopMidiImport();

@@ -29,8 +29,12 @@ bool focusLiesInside (juce::Component* focused)
 }
 
 /** "Undo Pan Track 2": the status line names the step that moved, or says that none could. */
-juce::String undoStatus (bool undoing, bool moved, const juce::String& step)
+juce::String undoStatus (bool undoing, bool moved, const juce::String& step, bool historyFull)
 {
+    if (! moved && undoing && historyFull)
+        return "Nothing more to undo: the undo history keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
+               + " steps";
+
     if (! moved)
         return undoing ? "Nothing to undo" : "Nothing to redo";
 
@@ -240,7 +244,7 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         if (moved)
             host.undoStepMoved (step);
 
-        host.showStatus (undoStatus (false, moved, step), true);
+        host.showStatus (undoStatus (false, moved, step, false), true);
         return true;
     }
 
@@ -252,7 +256,7 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         if (moved)
             host.undoStepMoved (step);
 
-        host.showStatus (undoStatus (! shift, moved, step), true);
+        host.showStatus (undoStatus (! shift, moved, step, appState.getProjectState().isUndoHistoryFull()), true);
         return true;
     }
 

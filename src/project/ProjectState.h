@@ -38,7 +38,8 @@ using TrackChannelMap = std::map<int, int>;
     Message thread only. Anything that keeps a handle on a node of the tree (a track, the mixer)
     must look it up again after a load, because a load swaps in a new tree.
 */
-class ProjectState : private juce::ValueTree::Listener
+class ProjectState : private juce::ValueTree::Listener,
+                     private juce::ChangeListener
 {
 public:
     ProjectState();
@@ -77,6 +78,16 @@ public:
     //==============================================================================
     juce::ValueTree& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    /** Clears the undo history, as a load or an import does. */
+    void startUndoHistoryOver();
+    /** How many steps the history keeps: a fader gesture, a named edit and an agent batch are one
+        step each; past this many the oldest go. */
+    static constexpr int undoStepsKept = 1000;
+    /** True once the history has held undoStepsKept steps since it last started over: from then on
+        each new step lets the oldest go. */
+    bool isUndoHistoryFull() const noexcept { return undoHistoryFull; }
+    /** Called when the history becomes full. */
+    std::function<void()> onUndoHistoryFull;
     bool isDirty() const noexcept { return dirty; }
     void setDirty (bool shouldBeDirty) noexcept { dirty = shouldBeDirty; }
     const juce::String& getProjectFile() const noexcept { return projectFile; }
@@ -364,13 +375,17 @@ public:
     //==============================================================================
     // The other model code reaches these directly (message thread only).
     juce::ValueTree tree { "PROJECT" };
-    juce::UndoManager undoManager { 30000, 30 };
+    // Any step is larger than 30000 / undoStepsKept units, so the history keeps undoStepsKept steps.
+    juce::UndoManager undoManager { 30000, undoStepsKept };
     juce::String projectFile;
     juce::String statusText; // last report of the MIDI import and the take comp
     bool dirty = false;
     TakeMap takeMap;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool undoHistoryFull = false;
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;

@@ -147,7 +147,7 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
 
     migrateLegacyNoteTracks (newTree);
     swapTree (std::move (newTree));
-    undoManager.clearUndoHistory();
+    startUndoHistoryOver();
     rebuildTakeMap();
     projectFile = file.getFullPathName();
     sendMixerRevision();

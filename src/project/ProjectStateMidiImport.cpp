@@ -42,9 +42,6 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     // was dirty stays dirty, so the quit prompt still asks.
     const bool wasDirty = dirty;
 
-    if (import.tempoSecondsPerQuarter > 0.0)
-        setGenerationBpm (60.0 / import.tempoSecondsPerQuarter);
-
     const auto oldMixer = getMixerNode();
     juce::ValueTree mixer (IDs::MIXER);
     std::vector<juce::ValueTree> audioTracks;
@@ -96,11 +93,16 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     replaceChild (tree, IDs::NOTES, import.notes);
     replaceChild (tree, IDs::MIDI_EVENTS, import.events);
 
+    // The tempo goes in last: whoever follows it rebuilds the song's MIDI from the tree, which must
+    // then hold the new song's notes, not the old ones.
+    if (import.tempoSecondsPerQuarter > 0.0)
+        setGenerationBpm (60.0 / import.tempoSecondsPerQuarter);
+
     // The notes now name this application's track numbers, so the legacy migration must never
     // shift them when the project is saved and opened again.
     tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 
-    undoManager.clearUndoHistory();
+    startUndoHistoryOver();
     dirty = wasDirty;
     lastImportedMidiFile = import.file;
     notesEditedSinceImport = false;

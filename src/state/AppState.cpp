@@ -306,6 +306,14 @@ void AppState::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+void AppState::forgetProjectFile()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    currentFile.clear();
+    projectState.projectFile.clear();
+    notifyStateChanged();
+}
+
 void AppState::sendProjectCleared()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

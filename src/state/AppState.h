@@ -189,6 +189,10 @@ public:
 
     juce::Result saveToCurrentFile();
 
+    /** What is in hand no longer stands for the project file it came from: its first save asks for
+        a name. The file itself is left as it is. */
+    void forgetProjectFile();
+
     /** Writes a MIDI file through a temporary file beside the target, so a failed write keeps the old file. */
     static juce::Result writeMidiFile (const juce::MidiFile& midiFile, const juce::File& file);
 

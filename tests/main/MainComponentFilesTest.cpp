@@ -3,12 +3,16 @@
 #include "main/files/FilesArea.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/transport/PlaySequence.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "project/MidiImportJob.h"
+#include "support/SmfBytes.h"
 #include "support/TestSupport.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -390,4 +394,43 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
     ASSERT_EQ (midiTrackCount (project), 2);
     EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) != 2; }, 5000));
     EXPECT_EQ (appState.getMidiPath(), temp.getChildFile ("first.mid").getFullPathName());
+}
+
+// A song long and dense enough to be read in the background opens whole: the engine plays all of
+// it and the clock counts to its end, where it used to get the notes of the song before it (a
+// 2-second song whose export was 3 s).
+TEST (MainComponentFilesLongSong, ALongSongReadInTheBackgroundPlaysWhole)
+{
+    testsupport::TempFolder temp;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    MainComponent component { appState, engine, testsupport::offlineBackend (temp.getFolder()) };
+
+    // 56 minutes at 120 BPM, a short note every few beats: more than is read in place.
+    constexpr int ppq = 480, count = 40000;
+    constexpr double seconds = 56.0 * 60.0;
+    const int lastTick = (int) (seconds * 2.0 * ppq) - ppq;
+    std::vector<testsupport::SmfEvent> notes { testsupport::smfProgram (0, 33) };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int tick = (int) ((juce::int64) i * lastTick / (count - 1));
+        notes.push_back (testsupport::smfNoteOn (tick, 40 + i % 12, 100));
+        notes.push_back (testsupport::smfNoteOff (tick + lastTick / count / 2, 40 + i % 12));
+    }
+
+    const auto bytes = testsupport::smfBytes (1, ppq, { { testsupport::smfTempo (0, 120.0) }, notes });
+    const auto file = temp.getChildFile ("long.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (Project::importsInBackground (file));
+
+    component.getTransportBar()->handleOpenDialogResult (file);
+    const auto noteCount = [&] { return appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren(); };
+    ASSERT_TRUE (testsupport::runUntil ([&] { return noteCount() == count; }, 60000)) << component.getStatusText();
+
+    EXPECT_NEAR (engine.getTotalLength(), seconds, 0.5);
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), hxv::PlaySequence::fromMidiFile (appState.getProjectState().buildMidiSequences())->events.size());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return component.getTransportBar()->totalTimeLabel.getText() == "/ 56:00"; }, 30000))
+        << component.getTransportBar()->totalTimeLabel.getText();
 }

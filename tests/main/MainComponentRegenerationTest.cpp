@@ -196,6 +196,9 @@ TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
         SCOPED_TRACE (c.changed);
         changed = c.changed;
         const int cardsBefore = window->getPromptPanel()->getNumChatCards();
+        // A result whose song lands starts the history over; this one brings no file, so the test
+        // does, or the next regeneration would first ask about the steps it left.
+        appState.getProjectState().startUndoHistoryOver();
         window->startRegeneration (4, 8, { "Bass", "Keys" }, {}, {});
 
         ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }, 10000));

@@ -12,6 +12,7 @@
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/window/NoticeArea.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -157,4 +158,43 @@ TEST (MainComponentUndoSteps, AMixerControlTurnedAfterAHeaderEditIsAStepOfItsOwn
     w.pressUndo();
     EXPECT_EQ (w.window->getStatusText(), "Nothing to undo");
     testsupport::writeSnapshot (*w.window, "MainComponentUndoSteps_mixer");
+}
+
+// The history keeps a bounded number of steps: once a long session of fader moves fills it, the
+// window says that its oldest steps now go, and a Ctrl+Z past the oldest kept step says why it stops.
+TEST (MainComponentUndoSteps, AFullHistorySaysThatItsOldestStepsGoMovingThePointer)
+{
+    MixerOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    constexpr int track = 1;
+    auto& undo = w.project().getUndoManager();
+    const juce::String kept (Project::ProjectState::undoStepsKept);
+    const auto full = "Undo history is full: it keeps the last " + kept + " steps, and the oldest go as new ones are made";
+    const auto told = [&] { return w.window->getNoticeArea()->getNotices().contains (full); };
+
+    // A session's fader moves, as the strip hands each gesture to the project, up to one short of full.
+    while (undo.getUndoDescriptions().size() < Project::ProjectState::undoStepsKept - 1)
+    {
+        undo.beginNewTransaction ("Volume Track 2");
+        w.project().setTrackVolume (track, 0.1f + (float) (undo.getUndoDescriptions().size() % 50) / 100.0f);
+        undo.dispatchPendingMessages();
+    }
+
+    ASSERT_FALSE (told()) << "the history has room for one more";
+
+    // The hand's move fills it.
+    int moves = 0;
+    ASSERT_TRUE (runUntil ([&]
+    {
+        w.turn (w.strip (track).getFader(), (moves++ % 2 == 0) ? 20 : -20);
+        return told();
+    }, 60000)) << "after " << moves << " moves";
+    EXPECT_EQ (undo.getUndoDescription(), "Volume Track 2");
+    testsupport::writeSnapshot (*w.window, "MainComponentUndoSteps_history_full");
+
+    while (undo.undo())
+        ;
+
+    w.pressUndo();
+    EXPECT_EQ (w.window->getStatusText(), "Nothing more to undo: the undo history keeps the last " + kept + " steps");
 }

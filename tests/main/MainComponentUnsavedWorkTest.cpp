@@ -9,11 +9,14 @@
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/PromptPanel.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackListComponent.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -75,6 +78,19 @@ void answerUnsavedChanges (const juce::String& answer, const juce::String& snaps
     testsupport::UserInput::click (*button);
     ASSERT_TRUE (runUntil ([] { return shownAlert() == nullptr; }, 30000));
 }
+/** Closes the summary a generation leaves on top of the window with its own Close button. */
+void closeGenerationSummary (MainComponent& window)
+{
+    auto* summary = window.getGeneration().getSummaryDialog();
+    ASSERT_NE (summary, nullptr);
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 30000));
+    auto* close = testsupport::findButtonByText (*summary, "Close");
+    ASSERT_NE (close, nullptr);
+    testsupport::UserInput::click (*close);
+    ASSERT_TRUE (runUntil ([&] { auto* s = window.getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); },
+                           30000));
+}
+
 enum class Route
 {
     openDialog,
@@ -291,7 +307,8 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
 }
 
 // A new song is imported, which nothing can undo, so Generate over unsaved edits asks first; the new
-// song's tracks then carry none of the old song's chains that were kept by track position.
+// song's tracks then carry none of the old song's chains that were kept by track position, and the
+// new song is not tied to the project file the user chose not to save.
 TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChainsMovingThePointer)
 {
     testsupport::DisplayInput display;
@@ -309,6 +326,9 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
     testsupport::pumpMessages (100);
+    const auto saved = standIn.temp.getChildFile ("e12.hxv");
+    ASSERT_TRUE (appState.saveProject (saved));
+    const auto savedText = saved.loadFileAsString();
 
     // The user's own chain on the first track of the first song.
     const juce::String chain = R"([{"id": "eq_1", "type": "eq", "enabled": true, "parameters": {}}])";
@@ -337,6 +357,85 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
 
     EXPECT_EQ (project.getTrackIndexFxChainJson (0), "[]");
     EXPECT_TRUE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
+
+    // The new song is not the project the user chose not to save: Ctrl+S asks for a name, and the
+    // old file keeps the old song.
+    auto& saveButton = window.getTransportBar()->saveButton;
+    EXPECT_TRUE (runUntil ([&] { return saveButton.getButtonText().startsWith ("Save As"); }, 30000))
+        << saveButton.getButtonText();
     testsupport::writeSnapshot (window, "unsaved_changes_new_song");
+    ASSERT_NO_FATAL_FAILURE (closeGenerationSummary (window));
+    testsupport::UserInput::press (window, juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
+    const auto fileDialog = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
+                return box;
+
+        return static_cast<juce::FileChooserDialogBox*> (nullptr);
+    };
+    ASSERT_TRUE (runUntil ([&] { return fileDialog() != nullptr; }, 30000)) << window.getStatusText();
+    auto* cancel = testsupport::findButtonByText (*fileDialog(), "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    testsupport::UserInput::click (*cancel);
+    ASSERT_TRUE (runUntil ([&] { return fileDialog() == nullptr; }, 30000));
+    EXPECT_EQ (saved.loadFileAsString(), savedText);
+    standIn.close();
+}
+
+// The arrangement's Regenerate replaces the song through an import too: over a track the user added
+// by hand it asks first, its Cancel keeps the track, and Don't Save regenerates.
+TEST (MainComponentUnsavedWork, RegenerateOverAHandAddedTrackAsksFirstMovingThePointer)
+{
+    testsupport::DisplayInput display;
+    ASSERT_TRUE (display.isAvailable());
+    testsupport::StandInWindow standIn;
+    ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
+    auto& window = *standIn.window;
+    auto& appState = standIn.appState;
+    ASSERT_TRUE (standIn.prepare (window, standIn.temp.getChildFile ("output"))) << standIn.backend.getLog();
+    testsupport::UserInput::showOnDesktop (window);
+    auto& project = appState.getProjectState();
+
+    window.getPromptPanel()->generateFromPrompt ("lofi chill beat 85 bpm");
+    ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
+        << standIn.backend.getLog();
+    ASSERT_NO_FATAL_FAILURE (closeGenerationSummary (window));
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }, 60000));
+
+    auto& workspace = *window.getWorkspace();
+    testsupport::UserInput::click (workspace.getViewTab (0));
+    auto& arrangement = *workspace.getArrangementView();
+    ASSERT_TRUE (runUntil ([&] { return arrangement.isShowing(); }, 30000));
+
+    // The user adds a MIDI track from the track list's menu.
+    const auto song = midiTrackNames (project);
+    auto& addTrack = arrangement.getTrackList().getAddTrackButton();
+    testsupport::UserInput::click (addTrack);
+    ASSERT_TRUE (testsupport::waitForShownMenu());
+    auto* item = testsupport::findShownMenuItem ("+ MIDI Track");
+    ASSERT_NE (item, nullptr) << testsupport::shownMenuItems().joinIntoString (", ");
+    testsupport::UserInput::click (*item);
+    ASSERT_TRUE (runUntil ([&] { return midiTrackNames (project).size() == song.size() + 1; }, 30000));
+    const auto edited = midiTrackNames (project);
+    const auto songMidi = appState.getMidiPath();
+    ASSERT_TRUE (appState.hasUnsavedChanges());
+
+    testsupport::UserInput::click (arrangement.getRegenerateButton());
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel", "unsaved_changes_before_regenerating"));
+    testsupport::pumpMessages (100);
+    EXPECT_FALSE (appState.isGenerating()) << "Cancel sent no request";
+    EXPECT_EQ (midiTrackNames (project), edited);
+    EXPECT_EQ (appState.getMidiPath(), songMidi);
+    EXPECT_TRUE (appState.hasUnsavedChanges());
+
+    testsupport::UserInput::click (arrangement.getRegenerateButton());
+    ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Don't Save", "unsaved_changes_before_regenerating"));
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && appState.getMidiPath() != songMidi; }, 60000))
+        << standIn.backend.getLog();
+    EXPECT_EQ (midiTrackNames (project).size(), song.size());
+    testsupport::writeSnapshot (window, "unsaved_changes_regenerated");
     standIn.close();
 }

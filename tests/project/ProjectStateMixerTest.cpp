@@ -186,3 +186,55 @@ TEST (ProjectStateMixer, NegativeTrackIndexDoesNothing)
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 4);
 }
 } // namespace
+
+
+// The history keeps a bounded number of steps, each fader gesture one of them whatever its size:
+// past the bound the oldest gestures go, and the state says once that it is full, until the history
+// starts over with a load or an import.
+TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
+{
+    Project::ProjectState state;
+    int told = 0;
+    state.onUndoHistoryFull = [&told] { ++told; };
+    constexpr int kept = Project::ProjectState::undoStepsKept;
+    const auto gain = [] (int g) { return (float) (g % 100 + 1) / 200.0f; };
+    const auto gesture = [&] (int g)
+    {
+        state.undoManager.beginNewTransaction ("Volume Track 1");
+
+        for (int step = 1; step <= 20; ++step)
+            state.setTrackVolume (0, gain (g) * (float) step / 20.0f);
+
+        // What the message loop does between two gestures.
+        state.undoManager.dispatchPendingMessages();
+    };
+
+    for (int g = 0; g < kept - 1; ++g)
+        gesture (g);
+
+    EXPECT_FALSE (state.isUndoHistoryFull());
+    EXPECT_EQ (told, 0);
+    gesture (kept - 1);
+    EXPECT_TRUE (state.isUndoHistoryFull());
+
+    for (int g = kept; g < kept + 500; ++g)
+        gesture (g);
+
+    EXPECT_EQ (state.undoManager.getUndoDescriptions().size(), kept);
+    EXPECT_EQ (state.undoManager.getNumActionsInCurrentTransaction(), 1) << "a gesture is one action";
+    EXPECT_EQ (told, 1);
+
+    // Each kept step takes back exactly one gesture, back to the oldest kept one.
+    for (int g = kept + 499; g > 500; --g)
+    {
+        ASSERT_TRUE (state.undoManager.undo());
+        ASSERT_FLOAT_EQ ((float) (double) state.getTrack (0).getProperty (IDs::volume), gain (g - 1)) << g;
+    }
+
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_FALSE (state.undoManager.canUndo());
+    EXPECT_FLOAT_EQ ((float) (double) state.getTrack (0).getProperty (IDs::volume), gain (499));
+
+    state.startUndoHistoryOver();
+    EXPECT_FALSE (state.isUndoHistoryFull());
+}

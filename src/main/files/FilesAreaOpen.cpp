@@ -175,8 +175,13 @@ void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<vo
 
                                       self->askingToSave = false;
 
+                                      // Whatever replaces work the user chose not to keep is no
+                                      // longer that project: a save must not write it over the file.
                                       if (answer == UnsavedChangesPrompt::dontSave)
+                                      {
+                                          self->appState.forgetProjectFile();
                                           proceed();
+                                      }
                                       else if (answer == UnsavedChangesPrompt::save)
                                           self->saveProject (false, false, [proceed] (bool saved)
                                                              {

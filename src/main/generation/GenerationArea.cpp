@@ -52,22 +52,12 @@ GenerationArea::GenerationArea (AreaContext& context)
 
     context.engineSync.setProjectMetadataLookup (readProjectMetadataEntryForPath);
 
-    // A new song lands through an import that cannot be undone, so unsaved edits are asked about
-    // first. A song's import clears the history, so an empty history means nothing was edited since
-    // the last song landed: generating again over it asks nothing.
     if (panels.prompt != nullptr)
         panels.prompt->beforeNewSong = [weakThis = juce::WeakReference<GenerationArea> (this)]
                                        (std::function<void()> generate)
         {
-            auto* self = weakThis.get();
-
-            if (self == nullptr)
-                return;
-
-            if (! self->appState.getProjectState().getUndoManager().canUndo())
-                generate();
-            else
-                self->areas.files->askToSaveFirst ("replacing it with a new song", std::move (generate));
+            if (auto* self = weakThis.get())
+                self->askBeforeReplacingSong ("replacing it with a new song", std::move (generate));
         };
 
     if (panels.progressOverlay != nullptr)
@@ -102,6 +92,18 @@ GenerationArea::~GenerationArea()
 }
 
 //==============================================================================
+void GenerationArea::askBeforeReplacingSong (const juce::String& beforeWhat, std::function<void()> proceed)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    // A result lands through an import that cannot be undone, so unsaved edits are asked about
+    // first. A song's import clears the history, so an empty history means nothing was edited since
+    // the last song landed: generating again over it asks nothing.
+    if (! appState.getProjectState().getUndoManager().canUndo())
+        proceed();
+    else
+        areas.files->askToSaveFirst (beforeWhat, std::move (proceed));
+}
+
 void GenerationArea::rememberOpenedSong (const juce::String& midiPath, const juce::String& prompt,
                                          const juce::String& genre, const juce::String& key,
                                          const juce::String& mode)

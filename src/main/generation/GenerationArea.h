@@ -55,6 +55,7 @@ public:
     const juce::String& getCurrentGenreId() const noexcept override { return currentGenreId; }
     bool isApplyingResult() const noexcept override { return applyingResult; }
     void assignResultTrackInstruments (const juce::String& genre) override;
+    void askBeforeReplacingSong (const juce::String& beforeWhat, std::function<void()> proceed) override;
     /** Set while a result replaces the project's MIDI. */
     bool isMidiRefreshHeld() const noexcept override { return workflow.getResultApply().isMidiRefreshHeld(); }
     void chooseGenre (const juce::String& genre) override;

@@ -160,6 +160,28 @@ void RegenerationArea::beginRegeneration (int startBar, int endBar, const juce::
         return;
     }
 
+    // A regeneration replaces the song through an import nothing can undo, as a new song does.
+    const auto bars = clampRegenerationBars (startBar, endBar);
+    juce::WeakReference<RegenerationArea> weakThis (this);
+    areas.generation->askBeforeReplacingSong ("regenerating bars " + juce::String (bars.start + 1) + "-"
+                                                  + juce::String (bars.end),
+                                              [weakThis, startBar, endBar, trackNames, critique, sectionNames, repair,
+                                               songTracks]
+                                              {
+                                                  if (auto* self = weakThis.get())
+                                                      self->sendRegeneration (startBar, endBar, trackNames, critique,
+                                                                              sectionNames, repair, songTracks);
+                                              });
+}
+
+void RegenerationArea::sendRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                                         const juce::String& critique, const juce::StringArray& sectionNames,
+                                         bool repair, const juce::Array<int>& songTracks)
+{
+    // The question may have stood open while another request started or the link went.
+    if (appState.isGenerating() || ! generation.getConnection().ensureBackendConnected ("Regenerate"))
+        return;
+
     RegenerationInputs inputs;
     inputs.requestId = makeRequestId();
     inputs.bars = clampRegenerationBars (startBar, endBar);
@@ -330,7 +352,7 @@ void RegenerationArea::revertLastRegeneration()
 
         // The import started the undo history over; the instruments given to its tracks since are
         // part of the loaded song, not steps whose undo would leave the engine playing others.
-        project.getUndoManager().clearUndoHistory();
+        project.startUndoHistoryOver();
     }
 
     if (audioExists)

@@ -57,6 +57,10 @@ private:
     void beginRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
                             const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
                             const juce::Array<int>& songTracks = {});
+    /** The request itself, once unsaved edits were asked about. */
+    void sendRegeneration (int startBar, int endBar, const juce::StringArray& trackNames,
+                           const juce::String& critique, const juce::StringArray& sectionNames, bool repair,
+                           const juce::Array<int>& songTracks);
     void clearRepairedBars();
 
     AppState& appState;
