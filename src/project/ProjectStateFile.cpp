@@ -47,7 +47,7 @@ void migrateLegacyNoteTracks (juce::ValueTree& root)
 }
 } // namespace
 
-juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error)
+juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch)
 {
     if (! file.existsAsFile())
     {
@@ -57,7 +57,7 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
 
     // Damaged bytes read as U+FFFD, so a project with one bad name still opens.
     juce::String parseError;
-    auto xml = util::parseXmlFile (file, util::BadUtf8::replace, parseError);
+    auto xml = util::parseXmlFile (file, util::BadUtf8::replace, parseError, watch);
 
     if (xml == nullptr)
     {

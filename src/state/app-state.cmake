@@ -2,4 +2,5 @@ orvane_sources(
     AppState.cpp
     AppStateProject.cpp
     AppStateSettings.cpp
+    ProjectOpenJob.cpp
     SongTimeline.cpp)

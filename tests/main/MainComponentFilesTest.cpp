@@ -70,15 +70,34 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     project.setDirty (false);
     ASSERT_NE (midiTrackCount (project), 2);
 
+    // The open returns at once with a progress line; the project changes once the file has been read.
     open (saved);
-    EXPECT_EQ (midiTrackCount (project), 2);
+    EXPECT_TRUE (component.getStatusText().startsWith ("Opening session.hxv (")) << component.getStatusText();
+    EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Opening session.hxv"));
+    EXPECT_NE (midiTrackCount (project), 2);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 30000));
     EXPECT_EQ (appState.currentFile, saved.getFullPathName());
+    EXPECT_EQ (component.getStatusText(), "Opened project: session.hxv");
+    EXPECT_EQ (component.getTransportBar()->getStatusText(), "Opened project: session.hxv");
+
+    // A song opened while the project is still read stands; the project never lands over it.
+    settle();
+    open (saved);
+    open (song ("second.mid"));
+    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 2000));
+    EXPECT_EQ (appState.getMidiPath(), temp.getChildFile ("second.mid").getFullPathName());
+
+    settle();
+    open (saved);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 30000));
+    settle();
 
     const auto corrupt = temp.getChildFile ("x.hxv");
     corrupt.replaceWithText ("<not a project");
     const auto midiBefore = appState.getMidiPath();
 
     open (corrupt);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return component.getStatusText().startsWith ("Failed"); }, 30000));
 
     EXPECT_EQ (component.getStatusText(), "Failed to open project: x.hxv");
     EXPECT_EQ (midiTrackCount (project), 2);

@@ -3,6 +3,7 @@
 #include "main/common/ProjectEngineSync.h"
 #include "main/files/ExportCommands.h"
 #include "project/MidiImportJob.h"
+#include "state/ProjectOpenJob.h"
 #include "ui/arrangement/AudioImportQueue.h"
 
 FilesArea::FilesArea (AreaContext& context)
@@ -20,6 +21,10 @@ FilesArea::FilesArea (AreaContext& context)
 
 FilesArea::~FilesArea() = default;
 
-void FilesArea::stopMidiImport() { midiImportJob.reset(); }
+void FilesArea::stopMidiImport()
+{
+    midiImportJob.reset();
+    projectOpenJob.reset();
+}
 
 void FilesArea::waitForBounce() { exports->join(); }
