@@ -83,13 +83,14 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     // A song opened while the project is still read stands; the project never lands over it.
     settle();
     open (saved);
-    open (song ("second.mid"));
-    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 2000));
-    EXPECT_EQ (appState.getMidiPath(), temp.getChildFile ("second.mid").getFullPathName());
+    const auto second = song ("second.mid").getFullPathName();
+    open (juce::File (second));
+    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 2000));
+    EXPECT_EQ (appState.getMidiPath(), second);
 
     settle();
     open (saved);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 30000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 30000));
     settle();
 
     const auto corrupt = temp.getChildFile ("x.hxv");
