@@ -88,9 +88,18 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     EXPECT_FALSE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 2000));
     EXPECT_EQ (appState.getMidiPath(), second);
 
+    // The same when the project is reset meanwhile.
     settle();
     open (saved);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 30000));
+    project.resetToDefaultProject();
+    project.setDirty (false);
+    appState.sendProjectCleared();
+    EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 2000));
+    EXPECT_FALSE (component.getTransportBar()->getStatusText().startsWith ("Opening"));
+
+    settle();
+    open (saved);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 30000));
     settle();
 
     const auto corrupt = temp.getChildFile ("x.hxv");

@@ -129,6 +129,7 @@ private:
     /** Reads a project on a worker with a progress line; the state adopts it once it is read. */
     void startProjectOpen (const juce::File& file);
     void projectRead (AppState::ReadProject&& read);
+    void dropPendingProjectRead();
     void applyOpenedTempo (int bpm);
     void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
                                  double startBeat);
