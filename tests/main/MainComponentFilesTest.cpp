@@ -74,6 +74,7 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     open (saved);
     EXPECT_TRUE (component.getStatusText().startsWith ("Opening session.hxv (")) << component.getStatusText();
     EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Opening session.hxv"));
+    testsupport::writeSnapshot (component, "main_opening_project");
     EXPECT_NE (midiTrackCount (project), 2);
     ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 30000));
     EXPECT_EQ (appState.currentFile, saved.getFullPathName());
