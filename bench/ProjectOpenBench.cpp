@@ -4,10 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-// Opening a saved project of 64 tracks and 10,000 / 100,000 / 400,000 notes, as the window does: the
-// file read into a fresh tree on a worker, then adopted on the message thread. The goal is linear
-// time, 10 us a note (100,000 notes under 1 s, 400,000 under 4 s), the whole open counted; the
-// message thread's share is reported beside it.
+// Opening a saved project of 64 tracks and 10,000 / 100,000 / 400,000 notes as the window's open
+// does it: the file read into a fresh tree on a worker, then adopted by the application state on the
+// message thread (the panels' rebuild that follows is not counted here). The goal is linear time,
+// 10 us a note (100,000 notes under 1 s, 400,000 under 4 s); the message thread's share is reported
+// beside it.
 namespace
 {
 constexpr double goalMsPerNote = 0.01;
