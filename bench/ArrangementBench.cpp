@@ -10,7 +10,8 @@
 
 // The arrangement at 1920 x 1080 over a project of 64 tracks and 100,000 notes: one layout and a
 // paint of the whole view with its track list and lanes must fit in a 60 Hz frame (16 ms), and
-// attaching a reopened project (track list and lanes rebuilt from the tree) must stay under 200 ms.
+// adopting a reopened project and attaching it (track list and lanes rebuilt from the tree) must stay
+// under 200 ms of the message thread.
 // Run under a display: xvfb-run -a build/orvane_bench --benchmark_filter=Arrangement
 namespace
 {
@@ -83,13 +84,14 @@ void ArrangementReopenRebuildsTheTrackList (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // The read runs on a worker (ProjectOpenBench times it); the message thread adopts the tree
+        // and the workspace attaches the project again.
         state.PauseTiming();
         juce::String error;
         auto tree = Project::ProjectState::readProjectFile (file, error);
-        rig.project.adoptLoadedTree (tree, file);
         state.ResumeTiming();
 
-        // What the workspace does after a load: attach the same project again.
+        rig.project.adoptLoadedTree (tree, file);
         rig.view->setProjectState (&rig.project);
     }
 

@@ -6,9 +6,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 // The live render's cost per 512-sample block of a sixteen-track General MIDI song through the whole
 // chain (slots, sends, buses, master limiter).
@@ -138,13 +140,33 @@ std::unique_ptr<Project> playingProject (benchmark::State& state)
     return project;
 }
 
-void BM_LiveBlockCost (benchmark::State& state)
+/** The block's cost; with lookupsLooping, another thread walks the track slots' lookups the whole
+    time, as the window does on every fader step, and the blocks must cost what they cost without. */
+void measureLiveBlocks (benchmark::State& state, bool lookupsLooping)
 {
     const auto project = playingProject (state);
     if (project == nullptr)
         return;
 
     auto& engine = project->engine;
+    std::atomic<bool> stop { false };
+    std::atomic<juce::int64> lookups { 0 };
+    std::thread window;
+
+    if (lookupsLooping)
+        window = std::thread ([&]
+                              {
+                                  while (! stop.load())
+                                  {
+                                      for (int t = 0; t < engine.getTrackSlotCount(); ++t)
+                                      {
+                                          benchmark::DoNotOptimize (engine.getTrackSlot (t));
+                                          benchmark::DoNotOptimize (engine.isTrackPadMode (t));
+                                          engine.setTrackSend (t, 0, 0.25f);
+                                      }
+                                      lookups.fetch_add (1);
+                                  }
+                              });
 
     juce::AudioBuffer<float> out (2, block);
     std::vector<double> costs;
@@ -157,6 +179,12 @@ void BM_LiveBlockCost (benchmark::State& state)
         costs.push_back (secondsSince (start));
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
+
+    stop.store (true);
+    if (window.joinable())
+        window.join();
+    if (lookupsLooping)
+        state.counters["lookup_rounds"] = (double) lookups.load();
 
     if (costs.empty())
         return;
@@ -172,7 +200,11 @@ void BM_LiveBlockCost (benchmark::State& state)
     state.counters["mean_fraction_of_block"] = mean / budget;
     state.counters["p99_fraction_of_block"] = costs[(size_t) ((double) costs.size() * 0.99)] / budget;
 }
+void BM_LiveBlockCost (benchmark::State& state) { measureLiveBlocks (state, false); }
 BENCHMARK (BM_LiveBlockCost)->Iterations (12000);
+
+void BM_LiveBlockCostWhileSlotLookupsLoop (benchmark::State& state) { measureLiveBlocks (state, true); }
+BENCHMARK (BM_LiveBlockCostWhileSlotLookupsLoop)->Iterations (12000);
 
 /** 64 s of the song to a file, so that two builds' renders can be compared to the bit. */
 void BM_LiveBlockCostRenderToFile (benchmark::State& state)

@@ -12,7 +12,8 @@ int freePort()
     return probe.getBoundPort();
 }
 
-// Answers every "/genres" with "/genres_loaded" from the message thread, like a fast backend.
+// Answers every "/genres" with "/genres_loaded" from the message thread, like a fast backend, from
+// the port it listens on.
 struct EchoPeer : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
 {
     explicit EchoPeer (int replyPort)
@@ -22,7 +23,8 @@ struct EchoPeer : private juce::OSCReceiver::Listener<juce::OSCReceiver::Message
         port = socket.getBoundPort();
         receiver.addListener (this);
         receiver.connectToSocket (socket);
-        sender.connect ("127.0.0.1", replyPort);
+        // Replies leave from the port the bridge sends to: it takes datagrams from that port only.
+        sender.connectToSocket (socket, "127.0.0.1", replyPort);
     }
 
     ~EchoPeer() override
@@ -80,6 +82,12 @@ static void BM_OSCBridgeRequestReplyRoundTrip (benchmark::State& state)
 
         while (counter.replies < expected && juce::Time::getMillisecondCounterHiRes() < deadline)
             mm->runDispatchLoopUntil (1);
+
+        if (counter.replies < expected)
+        {
+            state.SkipWithError ("no reply within 2 s");
+            break;
+        }
     }
 
     bridge.removeListener (&counter);

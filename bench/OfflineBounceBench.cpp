@@ -7,15 +7,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The engine's offline bounce of the sixteen-track General MIDI file that make_gm16.py writes (every
 // track on its SoundFont slot, a reverb send, the master limiter, the 24-bit WAV writer) against
-// fluidsynth's fast render of the same file with the same font, timed side by side in one run.
+// fluidsynth's fast render of the same file with the same font, timed side by side in one run, each
+// from reading the song and the font to the WAV written.
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
+constexpr double goalRatio = 3.0; // the whole bounce at least three times as fast as fluidsynth's
 
 const char* const fonts[] = { "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2" };
 
@@ -72,28 +75,33 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
         return;
     }
 
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (block, rate);
-    for (int t = 0; t < 16; ++t)
-        engine.setTrackSend (t, 0, 0.25f);
-    const bool loaded = engine.loadMidiFile (song);
-    engine.applyGmProgramsToTracks (true, false);
-    if (! loaded || ! engine.isDefaultSoundFontLoaded())
-    {
-        folder.deleteRecursively();
-        state.SkipWithError ("the project did not load");
-        return;
-    }
-
     const bool withFluidSynth = runTimed ({ "fluidsynth", "--version" }) >= 0.0;
     const auto engineWav = folder.getChildFile ("engine.wav");
     const auto fluidWav = folder.getChildFile ("out.wav");
-    std::vector<double> engineTimes, fluidTimes;
+    std::vector<double> engineTimes, setupTimes, fluidTimes;
+    double songSeconds = 0.0;
 
+    // Each round starts from a fresh engine, so the font's set-up is timed as fluidsynth's is: from
+    // reading the song and the font to the WAV written.
     for (auto _ : state)
     {
+        auto engine = std::make_unique<hxv::AudioEngine>();
+        engine->prepareToPlay (block, rate);
+        for (int t = 0; t < 16; ++t)
+            engine->setTrackSend (t, 0, 0.25f);
+
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = engine.renderProjectToWav (engineWav, rate);
+        const bool loaded = engine->loadMidiFile (song);
+        engine->applyGmProgramsToTracks (true, false);
+        const double setup = secondsSince (start);
+
+        if (! loaded || ! engine->isDefaultSoundFontLoaded())
+        {
+            state.SkipWithError ("the project did not load");
+            break;
+        }
+
+        const bool ok = engine->renderProjectToWav (engineWav, rate);
         const double seconds = secondsSince (start);
         if (! ok)
         {
@@ -102,6 +110,9 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
         }
         state.SetIterationTime (seconds);
         engineTimes.push_back (seconds);
+        setupTimes.push_back (setup);
+        songSeconds = engine->getTotalLength();
+        engine.reset();
 
         if (withFluidSynth)
         {
@@ -112,7 +123,6 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
         }
     }
 
-    const double songSeconds = engine.getTotalLength();
     folder.deleteRecursively();
     if (engineTimes.empty())
         return;
@@ -120,14 +130,18 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
     const double engineMedian = median (engineTimes);
     state.counters["song_s"] = songSeconds;
     state.counters["engine_s"] = engineMedian;
-    std::printf ("%s: engine bounce %.3f s (median of %d)", font.getFileName().toRawUTF8(), engineMedian,
-                 (int) engineTimes.size());
+    state.counters["engine_setup_s"] = median (setupTimes);
+    std::printf ("%s: engine bounce %.3f s with %.3f s of set-up (medians of %d)", font.getFileName().toRawUTF8(),
+                 engineMedian, median (setupTimes), (int) engineTimes.size());
     if (! fluidTimes.empty())
     {
         const double fluidMedian = median (fluidTimes);
         state.counters["fluidsynth_s"] = fluidMedian;
         state.counters["ratio"] = fluidMedian / engineMedian; // above 1: the engine is faster
         std::printf (", fluidsynth %.3f s, ratio %.2fx", fluidMedian, fluidMedian / engineMedian);
+
+        if (fluidMedian / engineMedian < goalRatio)
+            state.SkipWithError ("missed the goal: less than 3x fluidsynth's speed");
     }
     else
     {

@@ -24,6 +24,7 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
         deviceTypeSource (*deviceManager);
 
     dsp::registerCheckedFormats (formatManager);
+    publishedSlots.publish (std::make_unique<SlotList>());
     masterLimiter.prepare (44100.0, 2048);
 
     for (auto* buffer : { &mixScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -105,6 +106,7 @@ AudioEngine::~AudioEngine()
 
     // Slots go before the samplers and the format manager they refer to.
     const juce::ScopedLock sl (slotListLock);
+    publishedSlots.publish (std::make_unique<SlotList>());
     slots.clear();
 }
 

@@ -44,6 +44,7 @@
 #include "engine/slots/DefaultSoundFont.h" // transport and renders
 #include "instruments/IHostedInstrument.h" // transport and renders
 #include "util/DelayedCalls.h"
+#include "util/PublishedSnapshot.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -628,7 +629,16 @@ private:
 
     std::array<TrackInstrumentSlot*, 16> fastSlots {};
     std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
+    // Writers and the message thread's walks of the slots hold it; the audio thread never does.
     juce::CriticalSection slotListLock;
+    using SlotList = std::vector<TrackInstrumentSlot*>;
+    // The slots as lookups and the render read them: republished, under slotListLock, whenever one
+    // is added. Slots live as long as the engine, so a pointer read here stays valid.
+    util::PublishedSnapshot<SlotList> publishedSlots;
+    /** Any thread, lock-free: the track's slot, or null. */
+    TrackInstrumentSlot* publishedSlot (int track) const noexcept;
+    /** Under slotListLock: the list again, after a slot was added or before they go. */
+    void republishSlotsLocked();
     mutable std::atomic<int> slotReaders { 0 };
     std::atomic<int> liveMidiUpdates { 0 };
     std::atomic<int> soloedSlotCount { 0 }; // kept by the slots themselves, so note-ons need no list
@@ -724,7 +734,7 @@ private:
     void beginAutoStopFade (int& fadeMode) noexcept;
     void noteWrap() noexcept;
     void renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
-    /** Audio thread: the slot side of the block's repeat events, under slotListLock. */
+    /** Audio thread: the slot side of the block's repeat events, over the published slots. */
     void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
     std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
     static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,

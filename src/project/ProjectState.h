@@ -2,6 +2,7 @@
 
 #include "project/MidiClips.h"
 #include "project/TakeRecords.h"
+#include "util/XmlText.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -60,7 +61,7 @@ public:
 
     /** Reads and checks a project file into a fresh, detached tree; invalid with an error text when
         the file is not a project. Nothing of the open project is touched. */
-    static juce::ValueTree readProjectFile (const juce::File& file, juce::String& error);
+    static juce::ValueTree readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch = {});
 
     /** Swaps a tree made by readProjectFile in as the project: defaults, legacy migration, undo
         history, take map, project file and dirty flag, as a successful load leaves them. */

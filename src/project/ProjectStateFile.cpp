@@ -64,9 +64,55 @@ const juce::XmlElement* elementWithText (const juce::XmlElement& element)
 
     return nullptr;
 }
+
+// A file's attributes arrive as text, and every later read of a note would parse it again: on the
+// message thread, for every lane and editor that walks the notes. A note's numbers are typed once
+// here instead, only where the text is a plain number, so each read gives what it gave before.
+bool isPlainNumber (const juce::String& text, bool integer)
+{
+    auto p = text.getCharPointer();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0, points = 0;
+
+    for (; ! p.isEmpty(); ++p)
+    {
+        if (juce::CharacterFunctions::isDigit (*p))
+            ++digits;
+        else if (*p == '.' && ! integer && points++ == 0)
+            continue;
+        else
+            return false;
+    }
+
+    return digits > 0 && (! integer || digits < 10);
+}
+
+void typeNoteNumbers (juce::ValueTree node)
+{
+    if (node.hasType (IDs::NOTE))
+    {
+        for (const auto* id : { &IDs::n, &IDs::v, &IDs::c })
+            if (const auto* value = node.getPropertyPointer (*id); value != nullptr && value->isString()
+                                                                  && isPlainNumber (value->toString(), true))
+                node.setProperty (*id, value->toString().getIntValue(), nullptr);
+
+        for (const auto* id : { &IDs::s, &IDs::l })
+            if (const auto* value = node.getPropertyPointer (*id); value != nullptr && value->isString()
+                                                                  && isPlainNumber (value->toString(), false))
+                node.setProperty (*id, value->toString().getDoubleValue(), nullptr);
+
+        return;
+    }
+
+    for (auto child : node)
+        typeNoteNumbers (child);
+}
 } // namespace
 
-juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error)
+juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch)
 {
     if (! file.existsAsFile())
     {
@@ -78,7 +124,7 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
     // is and hears why, instead of a project that opens with a value quietly changed.
     juce::String parseError;
     bool endedEarly = false;
-    auto xml = util::parseXmlFile (file, util::BadUtf8::refuse, parseError, &endedEarly);
+    auto xml = util::parseXmlFile (file, util::BadUtf8::refuse, parseError, watch, &endedEarly);
 
     if (xml == nullptr)
     {
@@ -112,6 +158,9 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
         error = "The project file could not be read";
         return {};
     }
+
+    xml.reset();
+    typeNoteNumbers (loaded);
 
     error.clear();
     return loaded;

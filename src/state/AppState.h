@@ -184,6 +184,22 @@ public:
     /** Opens a project file or a legacy JSON project; false with nothing changed when it cannot. */
     juce::Result loadProject (const juce::File& file);
 
+    /** A project file read into a detached tree, its paths made absolute; any thread may make one. */
+    struct ReadProject
+    {
+        juce::File file;
+        juce::ValueTree tree; // invalid when the file is no XML project
+        GenerationParams params;
+        juce::String error;
+    };
+
+    /** The long half of loadProject, touching no state: for a worker thread. */
+    static ReadProject readProject (const juce::File& file, util::XmlReadWatch watch = {});
+
+    /** The message-thread half: swaps the read project in, or tries the file as a legacy JSON
+        project when it was no XML one. A failure, with nothing changed, says why. */
+    juce::Result adoptProject (ReadProject&& read);
+
     /** Saves the project, or exports MIDI for ".mid" and ".midi"; a failure says why. */
     juce::Result saveProject (const juce::File& file);
 

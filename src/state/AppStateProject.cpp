@@ -62,15 +62,21 @@ juce::Result AppState::loadProject (const juce::File& file)
     if (file.getSize() > util::largestXmlFile)
         return juce::Result::fail ("The file is " + util::tooLargeText (util::largestXmlFile));
 
-    juce::String error;
-    auto loaded = Project::ProjectState::readProjectFile (file, error);
+    return adoptProject (readProject (file));
+}
+
+AppState::ReadProject AppState::readProject (const juce::File& file, util::XmlReadWatch watch)
+{
+    ReadProject read;
+    read.file = file;
+    auto loaded = Project::ProjectState::readProjectFile (file, read.error, watch);
 
     if (! loaded.isValid())
-        return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (error);
+        return read;
 
     // Paths are made absolute on the fresh tree, so no listener of the project ever sees the file form.
     const auto folder = file.getParentDirectory();
-    GenerationParams loadedParams;
+    auto& loadedParams = read.params;
     auto generation = loaded.getChildWithName (IDs::GENERATION);
 
     if (generation.isValid())
@@ -94,10 +100,22 @@ juce::Result AppState::loadProject (const juce::File& file)
     }
 
     Project::resolveTreePaths (loaded, folder);
-    projectState.adoptLoadedTree (std::move (loaded), file);
+    read.tree = std::move (loaded);
+    return read;
+}
+
+juce::Result AppState::adoptProject (ReadProject&& read)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    const auto file = read.file;
+
+    if (! read.tree.isValid())
+        return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (read.error);
+
+    projectState.adoptLoadedTree (std::move (read.tree), file);
 
     resetGenerationParams();
-    params = std::move (loadedParams);
+    params = std::move (read.params);
     finishLoad (file, true);
     return juce::Result::ok();
 }

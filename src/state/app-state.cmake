@@ -2,5 +2,6 @@ orvane_sources(
     AppState.cpp
     AppStateProject.cpp
     AppStateSettings.cpp
+    ProjectOpenJob.cpp
     SettingsFile.cpp
     SongTimeline.cpp)

@@ -81,6 +81,11 @@ struct TreeBuilder
     bool restoreControls = false;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<juce::XmlElement*> open;
+    // Children wait here until their parent closes: appending to an XmlElement walks its whole child
+    // list, so a parent of n children would cost n^2. Each open element remembers where its own
+    // children start in this stack.
+    std::vector<std::unique_ptr<juce::XmlElement>> pending;
+    std::vector<size_t> childrenStart;
     juce::MemoryOutputStream text;
     bool rootClosed = false;
     juce::String refusal;
@@ -119,7 +124,7 @@ struct TreeBuilder
         text.reset();
 
         if (! open.empty() && (keepWhitespace || content.containsNonWhitespaceChars()))
-            open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+            pending.emplace_back (juce::XmlElement::createTextElement (content));
     }
 
     void start (const XML_Char* name, const XML_Char** attributes)
@@ -142,9 +147,23 @@ struct TreeBuilder
         if (open.empty())
             root = std::move (element);
         else
-            open.back()->addChildElement (element.release());
+            pending.push_back (std::move (element));
 
         open.push_back (raw);
+        childrenStart.push_back (pending.size());
+    }
+
+    // Prepending is constant time, so the children go in last first.
+    void adoptChildren()
+    {
+        auto* parent = open.back();
+        const auto first = childrenStart.back();
+
+        for (auto i = pending.size(); i > first; --i)
+            parent->prependChildElement (pending[i - 1].release());
+
+        pending.resize (first);
+        childrenStart.pop_back();
     }
 
     void end()
@@ -154,6 +173,7 @@ struct TreeBuilder
         if (open.empty())
             return;
 
+        adoptChildren();
         open.pop_back();
 
         // Whatever follows the root is not read, as JUCE's reader never reads it.
@@ -197,7 +217,8 @@ int XMLCALL refuseExternalEntity (XML_Parser, const XML_Char*, const XML_Char*, 
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error, bool* endedEarly)
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& error, XmlReadWatch watch,
+                                            bool* endedEarly)
 {
     if (endedEarly != nullptr)
         *endedEarly = false;
@@ -231,16 +252,27 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
     XML_SetExternalEntityRefHandler (parser.get(), refuseExternalEntity);
 
     const auto* bytes = source.toRawUTF8();
-    auto remaining = source.getNumBytesAsUTF8();
+    const auto total = source.getNumBytesAsUTF8();
+    auto remaining = total;
     auto status = XML_STATUS_OK;
 
-    // expat takes its input length as an int, so long texts go in pieces.
+    // expat takes its input length as an int, so long texts go in pieces; small ones, so that a
+    // watched read reports often and stops soon.
     do
     {
-        const auto piece = std::min (remaining, (size_t) 1 << 24);
+        if (watch.cancelled != nullptr && watch.cancelled->load())
+        {
+            error = "the read was cancelled";
+            return {};
+        }
+
+        const auto piece = std::min (remaining, (size_t) 1 << 20);
         status = XML_Parse (parser.get(), bytes, (int) piece, piece == remaining ? XML_TRUE : XML_FALSE);
         bytes += piece;
         remaining -= piece;
+
+        if (watch.progress != nullptr && total > 0)
+            watch.progress->store ((float) (total - remaining) / (float) total);
     } while (status == XML_STATUS_OK && remaining > 0);
 
     if (builder.refusal.isNotEmpty())
@@ -271,7 +303,7 @@ std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::Stri
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 policy, juce::String& error,
-                                                bool* endedEarly)
+                                                XmlReadWatch watch, bool* endedEarly)
 {
     if (endedEarly != nullptr)
         *endedEarly = false;
@@ -281,6 +313,6 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, BadUtf8 
     if (! text.has_value())
         return {};
 
-    return parseXml (*text, error, endedEarly);
+    return parseXml (*text, error, watch, endedEarly);
 }
 } // namespace util

@@ -74,15 +74,45 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     project.setDirty (false);
     ASSERT_NE (midiTrackCount (project), 2);
 
+    // The open returns at once with a progress line; the project changes once the file has been read.
     open (saved);
-    EXPECT_EQ (midiTrackCount (project), 2);
+    EXPECT_TRUE (component.getStatusText().startsWith ("Opening session.hxv (")) << component.getStatusText();
+    EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Opening session.hxv"));
+    testsupport::writeSnapshot (component, "main_opening_project");
+    EXPECT_NE (midiTrackCount (project), 2);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 30000));
     EXPECT_EQ (appState.currentFile, saved.getFullPathName());
+    EXPECT_EQ (component.getStatusText(), "Opened project: session.hxv");
+    EXPECT_EQ (component.getTransportBar()->getStatusText(), "Opened project: session.hxv");
+
+    // A song opened while the project is still read stands; the project never lands over it.
+    settle();
+    open (saved);
+    const auto second = song ("second.mid").getFullPathName();
+    open (juce::File (second));
+    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 2000));
+    EXPECT_EQ (appState.getMidiPath(), second);
+
+    // The same when the project is reset meanwhile.
+    settle();
+    open (saved);
+    project.resetToDefaultProject();
+    project.setDirty (false);
+    appState.sendProjectCleared();
+    EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 2000));
+    EXPECT_FALSE (component.getTransportBar()->getStatusText().startsWith ("Opening"));
+
+    settle();
+    open (saved);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 30000));
+    settle();
 
     const auto corrupt = temp.getChildFile ("x.hxv");
     corrupt.replaceWithText ("<not a project");
     const auto midiBefore = appState.getMidiPath();
 
     open (corrupt);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return component.getStatusText().startsWith ("Failed"); }, 30000));
 
     EXPECT_EQ (component.getStatusText(), "Failed to open project: x.hxv");
     EXPECT_EQ (midiTrackCount (project), 2);

@@ -563,7 +563,9 @@ protected:
         // each later step answers for its own faults only.
         if (! problems.isEmpty())
         {
+            window().setStatusText ({});
             window().getFiles().openFile (oracle->getSavedFile());
+            EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Opened project"); }, 60000));
             const auto resynced = oracle->check (juce::String (step.name) + " opened again");
             EXPECT_EQ (resynced.problem, juce::String()) << "the project opened in the window plays as the reopened copy";
             last = resynced.live;

@@ -416,6 +416,47 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_TRUE (before.getMemoryBlock() == after.getMemoryBlock());
 }
 
+TEST (ProjectFile, ANotesPlainNumbersAreReadAsNumbersAndOtherTextStaysAsWritten)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("typed.hxv");
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROJECT legacyTrackChannelsFixed=\"1\"><NOTES>"
+                          "<NOTE n=\"60\" s=\"1.5\" l=\"0.25\" v=\"-7\" c=\"3\"/>"
+                          "<NOTE n=\"6e1\" s=\"two\" l=\".5\" v=\"99999999999\" c=\"1.0\"/>"
+                          "</NOTES><TAKES><TAKE><NOTE n=\"64\" s=\"+2\"/></TAKE></TAKES></PROJECT>");
+
+    juce::String error;
+    const auto tree = Project::ProjectState::readProjectFile (file, error);
+    ASSERT_TRUE (tree.isValid()) << error;
+    const auto notes = tree.getChildWithName (IDs::NOTES);
+    const auto inTake = tree.getChildWithName ("TAKES").getChild (0).getChild (0);
+
+    struct Case
+    {
+        juce::ValueTree note;
+        const juce::Identifier& id;
+        juce::var expected;
+    };
+    const Case cases[] = {
+        { notes.getChild (0), IDs::n, 60 },      { notes.getChild (0), IDs::s, 1.5 },
+        { notes.getChild (0), IDs::l, 0.25 },    { notes.getChild (0), IDs::v, -7 },
+        { notes.getChild (0), IDs::c, 3 },       { notes.getChild (1), IDs::n, "6e1" },
+        { notes.getChild (1), IDs::s, "two" },   { notes.getChild (1), IDs::l, 0.5 },
+        { notes.getChild (1), IDs::v, "99999999999" }, { notes.getChild (1), IDs::c, "1.0" },
+        { inTake, IDs::n, 64 },                  { inTake, IDs::s, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id.toString() + " = " + c.note[c.id].toString());
+        const auto& value = c.note[c.id];
+        EXPECT_EQ (value.isString(), c.expected.isString());
+        EXPECT_EQ (value.isInt(), c.expected.isInt());
+        EXPECT_EQ (value.isDouble(), c.expected.isDouble());
+        EXPECT_EQ (value.toString(), c.expected.toString());
+    }
+}
+
 TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
 {
     testsupport::TempFolder temp;

@@ -70,7 +70,19 @@ TEST (XmlText, ReadsBackWhatJuceWritesByteForByte)
     withText.addTextElement (odd);
     withText.createNewChildElement ("B")->addTextElement ("second");
 
-    for (const auto& written : { project.toXmlString(), withText.toString() })
+    // Many siblings, nested ones and text between them keep their order.
+    juce::XmlElement siblings ("NOTES");
+    for (int i = 0; i < 40; ++i)
+    {
+        auto* note = siblings.createNewChildElement ("NOTE");
+        note->setAttribute ("p", i);
+        if (i % 7 == 0)
+            note->createNewChildElement ("INNER")->setAttribute ("q", i);
+        if (i % 5 == 0)
+            siblings.addTextElement ("after " + juce::String (i));
+    }
+
+    for (const auto& written : { project.toXmlString(), withText.toString(), siblings.toString() })
     {
         SCOPED_TRACE (written);
         juce::String error;

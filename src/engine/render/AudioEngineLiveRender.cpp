@@ -5,8 +5,9 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/NoteRepeatEvent.h"
 
-// The live render. Audio thread only: nothing here allocates in steady state, and the only lock
-// it waits for is slotListLock, whose other holders only swap in what they prepared beforehand.
+// The live render. Audio thread only: nothing here allocates in steady state or waits for a lock.
+// The slots are read from the list the engine publishes; slotListLock is only ever tried, for the
+// pad notes' bookkeeping.
 namespace hxv
 {
 namespace
@@ -463,52 +464,58 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && usesAudioFileSource()))
     {
-        const juce::ScopedLock sl (slotListLock);
+        publishedSlots.read ([&] (const SlotList* published)
+        {
+            if (published == nullptr)
+                return;
 
-        for (auto& slot : slots)
-            slotSolo = slotSolo || slot->isSoloed();
-        const bool soloActive = slotSolo || audioSolo;
+            const auto& live = *published;
 
-        MixRender::TrackBlock tracks;
-        tracks.out = out;
-        tracks.start = start;
-        tracks.numSamples = n;
-        tracks.busBuffers = { &drumsBusBuffer, &bassBusBuffer, &melodicBusBuffer };
-        for (size_t b = 0; b < 3; ++b)
-            if (renderBusChains[b] != nullptr && renderBusChains[b]->hasActiveUnits())
-                tracks.busChains[b] = renderBusChains[b].get();
-        tracks.chainScratch = &chainScratch;
-        tracks.emptyMidi = &emptyMidi;
-        tracks.sendA = sendA;
-        tracks.sendB = sendB;
-        tracks.events = blockEvents;
-        tracks.numEvents = repeatCount;
-        tracks.soloActive = soloActive;
-        for (int i = 0; i < juce::jmin (16, (int) slots.size()); ++i)
-            if (consumePreviewActivity (i, n))
-                tracks.auditioning |= 1u << i;
+            for (auto* slot : live)
+                slotSolo = slotSolo || slot->isSoloed();
+            const bool soloActive = slotSolo || audioSolo;
 
-        const auto rendered = MixRender::renderTracks (slots, tracks);
-        vocalSum = rendered.vocalSquares;
+            MixRender::TrackBlock tracks;
+            tracks.out = out;
+            tracks.start = start;
+            tracks.numSamples = n;
+            tracks.busBuffers = { &drumsBusBuffer, &bassBusBuffer, &melodicBusBuffer };
+            for (size_t b = 0; b < 3; ++b)
+                if (renderBusChains[b] != nullptr && renderBusChains[b]->hasActiveUnits())
+                    tracks.busChains[b] = renderBusChains[b].get();
+            tracks.chainScratch = &chainScratch;
+            tracks.emptyMidi = &emptyMidi;
+            tracks.sendA = sendA;
+            tracks.sendB = sendB;
+            tracks.events = blockEvents;
+            tracks.numEvents = repeatCount;
+            tracks.soloActive = soloActive;
+            for (int i = 0; i < juce::jmin (16, (int) live.size()); ++i)
+                if (consumePreviewActivity (i, n))
+                    tracks.auditioning |= 1u << i;
 
-        // Room reverb: only when nothing else gives the mix a space.
-        const bool reverbInUse = MixRender::spaceGivenElsewhere (
-            rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0),
-            { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
-        roomReverbRamp.setTarget (! tone && state == TransportState::playing && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
-        MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
-                               mixScratch);
+            const auto rendered = MixRender::renderTracks (live, tracks);
+            vocalSum = rendered.vocalSquares;
+
+            // Room reverb: only when nothing else gives the mix a space.
+            const bool reverbInUse = MixRender::spaceGivenElsewhere (
+                rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0),
+                { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
+            roomReverbRamp.setTarget (! tone && state == TransportState::playing && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
+            MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
+                                   mixScratch);
+        });
     }
 
     else if (! tone && (getPreviewMask() != 0 || previewTailPending))
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
+        publishedSlots.read ([&] (const SlotList* published)
         {
-            const juce::ScopedLock sl (slotListLock);
-            const int count = juce::jmin (16, (int) slots.size());
+            const int count = published != nullptr ? juce::jmin (16, (int) published->size()) : 0;
             for (int i = 0; i < count; ++i)
             {
-                auto& slot = *slots[(size_t) i];
+                auto& slot = *(*published)[(size_t) i];
                 if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
                     continue;
 
@@ -530,9 +537,9 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 if (out != nullptr)
                     mixByChannelRule (*out, start, view, n);
             }
-        }
+        });
 
-        // Once every tail has run out, later blocks skip slotListLock again. Checked under
+        // Once every tail has run out, later blocks skip the auditions again. Checked under
         // previewLock, which a stopped audition holds while it sets a tail and the flag.
         const juce::SpinLock::ScopedLockType pl (previewLock);
         bool tailsLeft = previewMask.load() != 0;
@@ -836,22 +843,28 @@ namespace hxv
 {
 void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
 {
-    const juce::ScopedLock sl (slotListLock);
+    // The pad notes' records are shared with the pad hits of the message thread, under slotListLock.
+    // While it is held, this block's notes still play; only their records, and the chokes they would
+    // apply, are left out. A repeated note ends with its own note-off either way.
+    const juce::ScopedTryLock records (slotListLock);
+    const bool keepRecords = records.isLocked();
 
     for (int k = 0; k < count; ++k)
     {
         const auto& e = events[k];
-        const bool deckPad = juce::isPositiveAndBelow (e.deckPad, 16);
+        const bool deckPad = keepRecords && juce::isPositiveAndBelow (e.deckPad, 16);
 
         // A hit cuts what its choke rules say, as a hit of the pad itself would.
-        if (e.noteOn)
+        if (e.noteOn && keepRecords)
             applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
 
         // Pad voices start inside their slot's render, at their offsets.
-        if (e.padVoice || ! juce::isPositiveAndBelow (e.trackIndex, (int) slots.size()))
+        auto* found = e.padVoice ? nullptr : publishedSlot (e.trackIndex);
+
+        if (found == nullptr)
             continue;
 
-        auto& slot = *slots[(size_t) e.trackIndex];
+        auto& slot = *found;
         const auto p = (size_t) juce::jlimit (0, 15, e.deckPad);
 
         if (e.noteOn)

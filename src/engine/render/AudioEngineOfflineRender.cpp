@@ -370,7 +370,8 @@ struct AudioEngine::OfflineMix
         block.trackChains = &slotChains;
 
         const juce::ScopedLock sl (engine.slotListLock);
-        return MixRender::renderTracks (engine.slots, block);
+        return engine.publishedSlots.read ([&] (const SlotList* list)
+                                           { return list != nullptr ? MixRender::renderTracks (*list, block) : MixRender::TrackResult {}; });
     }
 
     void dispatchPlayer (juce::AudioBuffer<float>& target, int n)

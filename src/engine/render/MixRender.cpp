@@ -64,8 +64,7 @@ void MixRender::setUpSendEffects (Audio::ReverbProcessor& reverb, Audio::DelayPr
 }
 
 //==============================================================================
-MixRender::TrackResult MixRender::renderTracks (const std::vector<std::unique_ptr<TrackInstrumentSlot>>& slots,
-                                                const TrackBlock& block)
+MixRender::TrackResult MixRender::renderTracks (const std::vector<TrackInstrumentSlot*>& slots, const TrackBlock& block)
 {
     TrackResult result;
     const int n = block.numSamples;

@@ -69,9 +69,8 @@ public:
         float vocalSquares = 0.0f;
     };
 
-    /** The caller holds the slot-list lock. */
-    static TrackResult renderTracks (const std::vector<std::unique_ptr<TrackInstrumentSlot>>& slots,
-                                     const TrackBlock& block);
+    /** The slots by index, as the engine published them. */
+    static TrackResult renderTracks (const std::vector<TrackInstrumentSlot*>& slots, const TrackBlock& block);
 
     /** True when a reverb send or a reverb in a bus or master chain gives the mix its space, so the
         room reverb stays out. */

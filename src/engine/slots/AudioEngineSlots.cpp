@@ -24,19 +24,37 @@ TrackInstrumentSlot* AudioEngine::addTrackSlot (const juce::String& name)
     if (index < 16)
         fastSlots[(size_t) index] = raw;
 
+    republishSlotsLocked();
     return raw;
 }
 
-TrackInstrumentSlot* AudioEngine::getTrackSlot (int track) const
+void AudioEngine::republishSlotsLocked()
 {
-    const juce::ScopedLock sl (slotListLock);
-    return juce::isPositiveAndBelow (track, (int) slots.size()) ? slots[(size_t) track].get() : nullptr;
+    auto list = std::make_unique<SlotList>();
+    list->reserve (slots.size());
+
+    for (const auto& slot : slots)
+        list->push_back (slot.get());
+
+    publishedSlots.publish (std::move (list));
 }
+
+TrackInstrumentSlot* AudioEngine::publishedSlot (int track) const noexcept
+{
+    return publishedSlots.read ([track] (const SlotList* list) -> TrackInstrumentSlot*
+                                {
+                                    return list != nullptr && juce::isPositiveAndBelow (track, (int) list->size())
+                                               ? (*list)[(size_t) track]
+                                               : nullptr;
+                                });
+}
+
+// Lookups read the published list, so a fader step never meets a writer's lock.
+TrackInstrumentSlot* AudioEngine::getTrackSlot (int track) const { return publishedSlot (track); }
 
 int AudioEngine::getTrackSlotCount() const
 {
-    const juce::ScopedLock sl (slotListLock);
-    return (int) slots.size();
+    return publishedSlots.read ([] (const SlotList* list) { return list != nullptr ? (int) list->size() : 0; });
 }
 
 TrackInstrumentSlot* AudioEngine::findTrackSlot (int index) const

@@ -4,6 +4,7 @@
 #include "main/files/ExportCommands.h"
 #include "project/MidiImportJob.h"
 #include "state/AppState.h"
+#include "state/ProjectOpenJob.h"
 #include "ui/arrangement/AudioImportQueue.h"
 
 FilesArea::FilesArea (AreaContext& context)
@@ -23,6 +24,10 @@ FilesArea::FilesArea (AreaContext& context)
 
 FilesArea::~FilesArea() = default;
 
-void FilesArea::stopMidiImport() { midiImportJob.reset(); }
+void FilesArea::stopMidiImport()
+{
+    midiImportJob.reset();
+    projectOpenJob.reset();
+}
 
 void FilesArea::waitForBounce() { exports->join(); }

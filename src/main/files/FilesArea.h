@@ -2,6 +2,7 @@
 
 #include "main/AreaContext.h"
 #include "main/files/WavBounce.h"
+#include "state/AppState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class ExportCommands;
+class ProjectOpenJob;
 struct ArrangementSection;
 struct GenerationResult;
 
@@ -37,7 +39,7 @@ public:
     explicit FilesArea (AreaContext& context);
     ~FilesArea();
 
-    /** A song still being read is dropped; the frame calls it first as it goes. */
+    /** A song or a project still being read is dropped; the frame calls it first as it goes. */
     void stopMidiImport();
     /** Waits for a running bounce; the frame calls it last as it goes. */
     void waitForBounce();
@@ -124,6 +126,10 @@ private:
     /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
     void startMidiFileOpen (const juce::File& file);
     void midiFileRead (Project::MidiImport&& import, bool fillEditors);
+    /** Reads a project on a worker with a progress line; the state adopts it once it is read. */
+    void startProjectOpen (const juce::File& file);
+    void projectRead (AppState::ReadProject&& read);
+    void dropPendingProjectRead();
     void applyOpenedTempo (int bpm);
     void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
                                  double startBeat);
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
+    std::unique_ptr<ProjectOpenJob> projectOpenJob;
     bool liveMixExportRunning = false;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     std::atomic<juce::int64> projectEpoch { 0 };

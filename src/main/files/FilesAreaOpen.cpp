@@ -10,6 +10,7 @@
 #include "main/common/RenderReportSummary.h"
 #include "project/MidiImportJob.h"
 #include "state/AppState.h"
+#include "state/ProjectOpenJob.h"
 #include "state/SongTimeline.h"
 #include "ui/Palette.h"
 #include "ui/browser/StudioFileKinds.h"
@@ -214,24 +215,25 @@ void FilesArea::openFileNow (const juce::File& file)
     announcements.announceSongReplaced();
     const auto kind = kindOf (file);
 
-    // Whatever opens now stands: a song still being read never lands over it.
-    if (midiImportJob != nullptr && midiImportJob->isRunning())
-    {
+    // Whatever opens now stands: a song or a project still being read never lands over it.
+    const bool midiWasRunning = midiImportJob != nullptr && midiImportJob->isRunning();
+    const bool projectWasRunning = projectOpenJob != nullptr && projectOpenJob->isRunning();
+
+    if (midiWasRunning)
         midiImportJob->cancel();
+
+    if (projectWasRunning)
+        projectOpenJob->cancel();
+
+    if (midiWasRunning || projectWasRunning)
         panels.transport->setStatusMessage ({}, juce::Colours::transparentBlack);
-    }
 
     if (kind == FileKind::project)
     {
-        // A loaded project is announced by the application state itself.
         if (file.getSize() > util::largestXmlFile)
             frame.setStatusText ("Failed to open project: " + shownName (file) + " is " + util::tooLargeText (util::largestXmlFile));
-        else if (const auto opened = appState.loadProject (file); opened.failed())
-        {
-            // The notice stays until read; the status line is gone with the next status.
-            frame.keepNotice ("Failed to open project " + shownName (file) + ": " + opened.getErrorMessage());
-            frame.setStatusText ("Failed to open project: " + shownName (file));
-        }
+        else
+            startProjectOpen (file);
 
         return;
     }
@@ -395,4 +397,44 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
                                               RenderReport::displayNameFromPathText (scratch.rendererPath),
                                               scratch.orchestralStagePresetResolved,
                                               "No sibling mastered WAV found; playing dry MIDI preview");
+}
+
+void FilesArea::startProjectOpen (const juce::File& file)
+{
+    if (projectOpenJob == nullptr)
+        projectOpenJob = std::make_unique<ProjectOpenJob>();
+
+    const auto progress = [this] (const juce::File& reading, float done)
+    {
+        frame.setStatusText ("Opening " + shownName (reading) + " (" + juce::String (juce::roundToInt (done * 100.0f)) + " %)");
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::accent));
+    };
+
+    if (! projectOpenJob->start (file, [this] (AppState::ReadProject&& read) { projectRead (std::move (read)); }, progress))
+    {
+        frame.setStatusText ("Failed to open project: " + shownName (file) + ": no thread could be started to read it");
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::error));
+        return;
+    }
+
+    progress (file, 0.0f);
+}
+
+void FilesArea::projectRead (AppState::ReadProject&& read)
+{
+    const auto file = read.file;
+
+    // A loaded project is announced by the application state itself, and its status replaces the progress.
+    const auto opened = appState.adoptProject (std::move (read));
+
+    if (opened.wasOk())
+    {
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::success));
+        return;
+    }
+
+    // The notice stays until read; the status line is gone with the next status.
+    frame.keepNotice ("Failed to open project " + shownName (file) + ": " + opened.getErrorMessage());
+    frame.setStatusText ("Failed to open project: " + shownName (file));
+    panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::error));
 }

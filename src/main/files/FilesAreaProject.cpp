@@ -10,6 +10,7 @@
 #include "main/common/SongFacts.h"
 #include "project/Identifiers.h"
 #include "state/AppState.h"
+#include "state/ProjectOpenJob.h"
 #include "state/SongTimeline.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/PromptPanel.h"
@@ -48,8 +49,21 @@ juce::File fileFromBackendPathOrNone (const juce::String& path)
 
 //==============================================================================
 //==============================================================================
+void FilesArea::dropPendingProjectRead()
+{
+    // A project still being read would land over the one that replaced it.
+    if (projectOpenJob == nullptr || ! projectOpenJob->isRunning())
+        return;
+
+    projectOpenJob->cancel();
+
+    if (panels.transport != nullptr)
+        panels.transport->setStatusMessage ({}, juce::Colours::transparentBlack);
+}
+
 void FilesArea::onProjectLoaded (const juce::File& file)
 {
+    dropPendingProjectRead();
     ++projectEpoch;
     areas.instruments->closePluginEditorWindows();
 
@@ -149,6 +163,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
 
 void FilesArea::onProjectReset()
 {
+    dropPendingProjectRead();
     ++projectEpoch;
     areas.instruments->closePluginEditorWindows();
 

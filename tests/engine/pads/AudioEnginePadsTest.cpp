@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
 
+#include "engine/EngineLockHolders.h"
 #include "engine/SyntheticAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -500,40 +501,7 @@ TEST (PadMuteTest, MutingAPadFadesEveryRunningVoiceOfItAndLeavesTheOtherPadsAlon
     }
 }
 
-namespace hxv
-{
-struct MpcPadSamplerLockHolder
-{
-    static const juce::CriticalSection& lockOf (const MpcPadSampler& sampler) { return sampler.lock; }
-};
-
-struct AudioEngineLockHolder
-{
-    static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.slotListLock; }
-};
-} // namespace hxv
-
-namespace
-{
-/** Runs the work on another thread while this one holds the lock; true when it returned meanwhile. */
-bool returnsWhileHeld (const juce::CriticalSection& lock, const std::function<void()>& work)
-{
-    juce::WaitableEvent returned;
-    std::thread other;
-    bool inTime = false;
-    {
-        const juce::ScopedLock held (lock);
-        other = std::thread ([&]
-                             {
-                                 work();
-                                 returned.signal();
-                             });
-        inTime = returned.wait (10000);
-    }
-    other.join();
-    return inTime;
-}
-} // namespace
+using enginetest::returnsWhileHeld;
 
 TEST_F (PadFixture, APlayerNoteOnNeverWaitsForALockAnotherThreadHoldsAndSoundsWithTheNextRender)
 {

@@ -1,3 +1,4 @@
+#include "engine/EngineLockHolders.h"
 #include "engine/EngineTestSupport.h"
 
 #include "engine/AudioEngine.h"
@@ -236,4 +237,55 @@ TEST (LiveRenderTest, SteadyPlaybackOfSixteenTracksAllocatesNothing)
     }
     EXPECT_EQ (counter.getTotal(), 0u);
     EXPECT_GT (engine.getMasterPeak(), 0.0f);
+}
+
+TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheSlotListLock)
+{
+    struct Case
+    {
+        const char* what;
+        bool noteRepeat;
+    };
+    const Case cases[] = { { "sixteen tracks playing", false }, { "a held pad repeating through its track", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        hxv::AudioEngine engine;
+        enginetest::prepareHeadless (engine, rate, block);
+        engine.setPadDeckTrack (99);
+
+        if (c.noteRepeat)
+        {
+            engine.ensureTrackSlot (3, false);
+            engine.setNoteRepeatHeld (true);
+            engine.triggerPad (0, 1.0f, 3, false);
+        }
+        else
+        {
+            engine.setMidiFile (enginetest::makeSixteenTrackSong (2));
+            engine.play();
+        }
+
+        enginetest::renderBlocks (engine, 4, block);
+        const auto& lock = hxv::AudioEngineLockHolder::slotListLockOf (engine);
+
+        juce::AudioBuffer<float> capture (2, 0);
+        EXPECT_TRUE (enginetest::returnsWhileHeld (lock, [&] { enginetest::renderBlocks (engine, 40, block, &capture); }))
+            << "the render waited for the lock";
+        EXPECT_GT (capture.getMagnitude (0, capture.getNumSamples()), 1.0e-3f) << "the blocks sounded";
+
+        // Lookups, fader steps among them, go by the published list too.
+        hxv::TrackInstrumentSlot* found = nullptr;
+        int count = 0;
+        EXPECT_TRUE (enginetest::returnsWhileHeld (lock,
+                                                   [&]
+                                                   {
+                                                       count = engine.getTrackSlotCount();
+                                                       found = engine.getTrackSlot (3);
+                                                   }))
+            << "a lookup waited for the lock";
+        EXPECT_GE (count, 4);
+        EXPECT_NE (found, nullptr);
+    }
 }

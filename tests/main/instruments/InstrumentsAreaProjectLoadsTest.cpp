@@ -139,7 +139,10 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
         if (c.held)
             held = std::make_unique<HeldSample> (instruments.getChildFile ("Slow.wav"), wav);
 
+        // The file itself is read on a worker; the project lands once it has been read.
         window.getTransportBar()->handleOpenDialogResult (song);
+        ASSERT_TRUE (runUntil ([&] { return appState.currentFile == song.getFullPathName(); }, 30000))
+            << window.getStatusText();
         const int slot = getTrackMidiChannel (project, keys);
 
         if (held != nullptr)

@@ -1,0 +1,2 @@
+orvane_bench(
+    ProjectOpenBench.cpp)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/pads/MpcPadSampler.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <thread>
+
+namespace hxv
+{
+// Tests hold these locks from another thread, as the message thread would.
+struct MpcPadSamplerLockHolder
+{
+    static const juce::CriticalSection& lockOf (const MpcPadSampler& sampler) { return sampler.lock; }
+};
+
+struct AudioEngineLockHolder
+{
+    static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.slotListLock; }
+};
+} // namespace hxv
+
+namespace enginetest
+{
+/** Runs the work on another thread while this one holds the lock; true when it returned meanwhile. */
+inline bool returnsWhileHeld (const juce::CriticalSection& lock, const std::function<void()>& work)
+{
+    juce::WaitableEvent returned;
+    std::thread other;
+    bool inTime = false;
+    {
+        const juce::ScopedLock held (lock);
+        other = std::thread ([&]
+                             {
+                                 work();
+                                 returned.signal();
+                             });
+        inTime = returned.wait (10000);
+    }
+    other.join();
+    return inTime;
+}
+} // namespace enginetest
