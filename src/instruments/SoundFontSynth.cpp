@@ -311,7 +311,7 @@ NoteValues noteValues (const SoundFontRegion& r, int key, int midiVelocity, floa
         return n;
 
     const auto o = soundFontNoteOffsets (r.noteModulators, key, midiVelocity);
-    // Modulators move attenuation in whole centibels, as the velocity curve of other players does.
+    // A modulator's attenuation counts in true centibels, not in the generator's scaled unit.
     n.attenuationDb = std::max (0.0f, n.attenuationDb + o.attenuationCb / 10.0f);
     n.filterFc = std::clamp (n.filterFc + o.filterFc, 1500.0f, 13500.0f);
     n.filterQ = std::clamp (n.filterQ + o.filterQ, 0.0f, 960.0f);
