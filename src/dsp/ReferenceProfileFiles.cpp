@@ -5,6 +5,7 @@
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
 #include "util/Utf8Text.h"
+#include "util/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,6 +105,8 @@ bool profileFromAudioFile (const juce::File& file, const juce::String& name, Ref
 
     if (file == juce::File() || ! file.existsAsFile())
         return fail ("Audio file does not exist.");
+    if (util::notARegularFile (file).isNotEmpty())
+        return fail ("Not a regular audio file.");
 
     juce::AudioFormatManager formats;
     dsp::registerCheckedFormats (formats);

@@ -468,8 +468,9 @@ public:
     void renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                             int numSamples);
 
+    /** A file load that cancel stops gives up within a piece of its file. */
     bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
-                           const juce::String& genre);
+                           const juce::String& genre, const std::atomic<bool>* cancel = nullptr);
     bool assignSoundFontProgram (int trackIndex, int program, int bank);
     void applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots);
     bool ensureDefaultSoundFont();

@@ -2,6 +2,7 @@
 
 #include "dsp/AudioFileChecks.h"
 #include "instruments/SfzParser.h"
+#include "util/RegularFile.h"
 
 #include <cmath>
 #include <limits>
@@ -162,7 +163,7 @@ SfzInstrument::~SfzInstrument()
     allNotesOff();
 }
 
-bool SfzInstrument::loadFromFile (const juce::String& path)
+bool SfzInstrument::loadFromFile (const juce::String& path, const std::atomic<bool>* cancel)
 {
     loaded = false;
     lastError.clear();
@@ -179,7 +180,7 @@ bool SfzInstrument::loadFromFile (const juce::String& path)
         return false;
     }
 
-    if (! loadSamples())
+    if (! loadSamples (cancel))
         return false;
 
     loaded = true;
@@ -196,7 +197,7 @@ void keepInsideSample (SfzRegion& region, int frames)
 }
 } // namespace
 
-bool SfzInstrument::loadSamples()
+bool SfzInstrument::loadSamples (const std::atomic<bool>* cancel)
 {
     int loadedCount = 0, failures = 0;
     juce::String firstFailure;
@@ -210,6 +211,12 @@ bool SfzInstrument::loadSamples()
     for (auto& group : definition.groups)
         for (auto& region : group.regions)
         {
+            if (cancel != nullptr && cancel->load())
+            {
+                lastError = "The SFZ load was cancelled";
+                return false;
+            }
+
             const auto& path = region.resolvedPath;
 
             if (sampleCache.count (path) > 0)
@@ -224,12 +231,15 @@ bool SfzInstrument::loadSamples()
             const juce::File file = path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
             std::unique_ptr<juce::AudioFormatReader> reader;
 
-            if (file.existsAsFile())
+            const auto notFile = file.existsAsFile() ? util::notARegularFile (file) : juce::String();
+
+            if (file.existsAsFile() && notFile.isEmpty())
                 reader.reset (formats.createReaderFor (file));
 
             if (reader == nullptr)
             {
-                fail ((file.existsAsFile() ? "not a readable audio file: " : "sample not found: ") + path);
+                fail (notFile.isNotEmpty() ? "sample is " + notFile + ": " + path
+                                           : (file.existsAsFile() ? "not a readable audio file: " : "sample not found: ") + path);
                 continue;
             }
 

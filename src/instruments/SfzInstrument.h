@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "instruments/SfzDefinition.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -59,9 +61,10 @@ public:
     SfzInstrument();
     ~SfzInstrument();
 
-    /** Parses the file and decodes its samples; false with lastError when either fails. */
-    bool loadFromFile (const juce::String& path);
-    bool loadSamples();
+    /** Parses the file and decodes its samples; false with lastError when either fails. When cancel turns
+        true, the load stops before its next sample. */
+    bool loadFromFile (const juce::String& path, const std::atomic<bool>* cancel = nullptr);
+    bool loadSamples (const std::atomic<bool>* cancel = nullptr);
     int regionCount() const noexcept;
     bool isLoaded() const noexcept { return loaded; }
     const juce::String& getLastError() const noexcept { return lastError; }

@@ -1,5 +1,6 @@
 #include "instruments/SfzParser.h"
 
+#include "util/RegularFile.h"
 #include "util/Utf8Text.h"
 
 #include <algorithm>
@@ -281,6 +282,12 @@ bool parseFile (juce::String& error, const juce::File& file, SfzDefinition& defi
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
     {
         error = "SFZ file not found: " + file.getFullPathName();
+        return false;
+    }
+
+    if (const auto reason = util::notARegularFile (file); reason.isNotEmpty())
+    {
+        error = "SFZ file is " + reason + ": " + file.getFullPathName();
         return false;
     }
 

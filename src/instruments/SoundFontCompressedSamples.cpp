@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#if defined(__linux__)
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 
 namespace hxv
 {
@@ -15,46 +19,48 @@ constexpr uint32_t guardFrames = 46;
 // Far above any real font (about a gigabyte of floats), and inside the pool's 32-bit positions.
 constexpr uint64_t largestDecodedPool = (uint64_t) 1 << 28;
 
-/** The bytes of the pool as the file held them: 16-bit words are exact in float, so each comes back. */
-class PoolBytes
+/** Turns the pool back into the bytes the file held, in its own memory: 16-bit words are exact in float,
+    so each comes back, and word i's two bytes land at or before the float they came from. */
+const uint8_t* narrowToFileBytes (SoundFontSamplePool& pool, int oddByte, uint64_t& byteCount)
 {
-public:
-    PoolBytes (const SoundFontSamplePool& p, int odd) : pool (p), oddByte (odd) {}
+    auto* bytes = reinterpret_cast<uint8_t*> (pool.data());
 
-    uint64_t size() const noexcept { return (uint64_t) pool.size() * 2 + (oddByte >= 0 ? 1 : 0); }
-
-    juce::MemoryBlock copy (uint32_t start, uint32_t end) const
+    for (size_t word = 0; word < pool.size(); ++word)
     {
-        juce::MemoryBlock block (end - start);
-        auto* out = static_cast<uint8_t*> (block.getData());
-
-        for (uint32_t i = start; i < end; ++i)
-            out[i - start] = byteAt (i);
-
-        return block;
+        const auto value = (uint16_t) (int16_t) std::lrint (pool.data()[word] * 32767.0f);
+        bytes[word * 2] = (uint8_t) (value & 0xff);
+        bytes[word * 2 + 1] = (uint8_t) (value >> 8);
     }
 
-private:
-    uint8_t byteAt (uint32_t index) const noexcept
-    {
-        const auto word = index / 2;
+    byteCount = (uint64_t) pool.size() * 2;
 
-        if (word >= pool.size())
-            return (uint8_t) oddByte;
+    // The odd byte fits behind the words whenever there is a word to make room for it.
+    if (oddByte >= 0 && ! pool.empty())
+        bytes[byteCount++] = (uint8_t) oddByte;
 
-        const auto value = (uint16_t) (int16_t) std::lrint (pool[word] * 32767.0f);
-        return (uint8_t) ((index & 1) != 0 ? value >> 8 : value & 0xff);
-    }
+#if defined(__linux__)
+    // The upper half of the floats is free now: its pages go back before the decoded pool is allocated.
+    const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto from = ((uintptr_t) bytes + byteCount + page - 1) / page * page;
+    const auto to = ((uintptr_t) bytes + pool.size() * sizeof (float)) / page * page;
+    if (page > 0 && to > from)
+        ::madvise (reinterpret_cast<void*> (from), to - from, MADV_DONTNEED);
+#endif
 
-    const SoundFontSamplePool& pool;
-    const int oddByte;
-};
+    return bytes;
+}
 
-std::unique_ptr<juce::AudioFormatReader> openVorbis (const juce::MemoryBlock& bytes)
+float plainSample (const uint8_t* bytes, uint32_t index) noexcept
+{
+    return (float) (int16_t) (uint16_t) (bytes[index * 2] | (bytes[index * 2 + 1] << 8)) / 32767.0f;
+}
+
+/** The stream reads the bytes in place, so they must outlive the reader. */
+std::unique_ptr<juce::AudioFormatReader> openVorbis (const uint8_t* bytes, uint32_t start, uint32_t end)
 {
     juce::OggVorbisAudioFormat format;
     return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        format.createReaderFor (new juce::MemoryInputStream (bytes + start, end - start, false), true));
 }
 
 bool isCompressed (const SoundFontSampleSpan& span) { return (span.type & soundFontOggVorbisSample) != 0; }
@@ -70,7 +76,8 @@ bool hasCompressedSoundFontSamples (const std::vector<SoundFontSampleSpan>& span
 juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>& spans, SoundFontSamplePool& pool,
                                                int oddTrailingByte, const std::atomic<bool>* cancel)
 {
-    const PoolBytes bytes (pool, oddTrailingByte);
+    uint64_t byteCount = 0;
+    const auto* bytes = narrowToFileBytes (pool, oddTrailingByte, byteCount);
     std::vector<uint32_t> frames (spans.size(), 0);
     uint64_t total = 0;
 
@@ -84,10 +91,10 @@ juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>&
 
         if (isCompressed (span))
         {
-            if (span.end <= span.start || span.end > bytes.size())
+            if (span.end <= span.start || span.end > byteCount)
                 return "The SoundFont's compressed sample " + juce::String ((int) i) + " lies outside its sample data";
 
-            const auto reader = openVorbis (bytes.copy (span.start, span.end));
+            const auto reader = openVorbis (bytes, span.start, span.end);
 
             if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1)
                 return "The SoundFont's compressed sample " + juce::String ((int) i)
@@ -129,7 +136,7 @@ juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>&
 
         if (length > 0 && isCompressed (span))
         {
-            const auto reader = openVorbis (bytes.copy (span.start, span.end));
+            const auto reader = openVorbis (bytes, span.start, span.end);
             float* channels[] = { destination };
 
             // The second opening reads what the first measured; a stream that now fails is damaged.
@@ -146,7 +153,8 @@ juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>&
         }
         else if (length > 0)
         {
-            std::memcpy (destination, pool.data() + span.start, (size_t) length * sizeof (float));
+            for (uint32_t f = 0; f < length; ++f)
+                destination[f] = plainSample (bytes, span.start + f);
             const auto shift = [&span, at, length] (uint32_t position)
             { return at + (uint32_t) std::min<uint64_t> (position >= span.start ? position - span.start : 0, length); };
             span.loopStart = shift (span.loopStart);

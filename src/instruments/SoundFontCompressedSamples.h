@@ -25,7 +25,8 @@ bool hasCompressedSoundFontSamples (const std::vector<SoundFontSampleSpan>& span
 /** Replaces the pool, read as 16-bit words, by one that holds every sample as floats: compressed samples
     decoded, plain ones copied, each followed by silence a voice may read past its end. The spans are
     rewritten to point there. oddTrailingByte is the pool's last byte when its size was odd, else -1.
-    Returns an empty text, or why the font cannot be read (pool and spans are then unchanged). */
+    Returns an empty text, or why the font cannot be read: the spans are then unchanged, and the pool no longer
+    holds the font's samples (the font is refused). */
 juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>& spans, SoundFontSamplePool& pool,
                                                int oddTrailingByte, const std::atomic<bool>* cancel);
 } // namespace hxv

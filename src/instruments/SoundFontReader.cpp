@@ -1,12 +1,14 @@
 #include "instruments/SoundFontReader.h"
 #include "instruments/SoundFontCompressedSamples.h"
 #include "instruments/SoundFontSynth.h"
+#include "util/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 #if defined(__linux__)
  #include <sys/mman.h>
@@ -176,6 +178,7 @@ struct Hydra
     std::vector<Phdr> phdrs;
     std::vector<Bag> pbags, ibags;
     std::vector<Gen> pgens, igens;
+    std::vector<SoundFontModulatorRecord> pmods, imods;
     std::vector<Inst> insts;
     std::vector<Shdr> shdrs;
     bool has[9] {};
@@ -245,18 +248,24 @@ bool readPdtaChunk (Reader& reader, const Chunk& chunk, Hydra& hydra)
             r.amount = readU16 (p + 2);
         });
     };
-    auto skipMods = [&] (int flag)
+    auto readMods = [&] (std::vector<SoundFontModulatorRecord>& mods, int flag)
     {
-        // Modulators are read but not used.
         hydra.has[flag] = true;
-        return reader.skip (chunk.size);
+        return readRecords (reader, chunk.size, 10, mods, [] (const uint8_t* p, SoundFontModulatorRecord& r)
+        {
+            r.source = readU16 (p);
+            r.destination = readU16 (p + 2);
+            r.amount = (int16_t) readU16 (p + 4);
+            r.amountSource = readU16 (p + 6);
+            r.transform = readU16 (p + 8);
+        });
     };
 
     if (chunk.is ("pbag") && fits (4)) return readBags (hydra.pbags, 1);
-    if (chunk.is ("pmod") && fits (10)) return skipMods (2);
+    if (chunk.is ("pmod") && fits (10)) return readMods (hydra.pmods, 2);
     if (chunk.is ("pgen") && fits (4)) return readGens (hydra.pgens, 3);
     if (chunk.is ("ibag") && fits (4)) return readBags (hydra.ibags, 5);
-    if (chunk.is ("imod") && fits (10)) return skipMods (6);
+    if (chunk.is ("imod") && fits (10)) return readMods (hydra.imods, 6);
     if (chunk.is ("igen") && fits (4)) return readGens (hydra.igens, 7);
 
     if (chunk.is ("inst") && fits (22))
@@ -534,13 +543,28 @@ struct PresetBuilder
         r.sampleRate = s.sampleRate;
     }
 
-    void addInstrument (SoundFontPreset& preset, const SoundFontRegion& presetRegion, size_t instIndex) const
+    using Modulators = std::vector<SoundFontModulatorRecord>;
+
+    // A zone's modulators over its global zone's; a bag whose range the list cannot back adds none.
+    static Modulators zoneModulators (const Modulators& global, const std::vector<Bag>& bags, size_t bag,
+                                      const Modulators& records)
+    {
+        auto list = global;
+        const size_t first = bags[bag].modIndex, next = bags[bag + 1].modIndex;
+        if (first <= next && next <= records.size())
+            overrideSoundFontModulators (list, records.data() + first, records.data() + next);
+        return list;
+    }
+
+    void addInstrument (SoundFontPreset& preset, const SoundFontRegion& presetRegion, const Modulators& presetModulators,
+                        size_t instIndex) const
     {
         const size_t bagFirst = h.insts[instIndex].bagIndex, bagNext = h.insts[instIndex + 1].bagIndex;
         if (! validRange (bagFirst, bagNext, h.ibags.size()))
             return;
 
         auto global = instrumentDefaults();
+        Modulators globalModulators;
 
         for (size_t bag = bagFirst; bag < bagNext; ++bag)
         {
@@ -550,6 +574,7 @@ struct PresetBuilder
 
             auto zone = global;
             bool hadSample = false;
+            const auto modulators = zoneModulators (globalModulators, h.ibags, bag, h.imods);
 
             for (size_t g = genFirst; g < genNext; ++g)
             {
@@ -578,11 +603,15 @@ struct PresetBuilder
                 region.delayModLFO = timecentsToSeconds (region.delayModLFO);
                 region.delayVibLFO = timecentsToSeconds (region.delayVibLFO);
                 link (region, h.shdrs[gen.amount]);
+                region.noteModulators = resolveSoundFontNoteModulators (modulators, presetModulators);
                 preset.regions.push_back (region);
             }
 
             if (bag == bagFirst && ! hadSample)
+            {
                 global = zone;
+                globalModulators = modulators;
+            }
         }
     }
 
@@ -593,6 +622,7 @@ struct PresetBuilder
             return;
 
         auto global = presetDefaults();
+        Modulators globalModulators;
         const size_t instrumentCount = h.insts.empty() ? 0 : h.insts.size() - 1;
 
         for (size_t bag = bagFirst; bag < bagNext; ++bag)
@@ -603,6 +633,7 @@ struct PresetBuilder
 
             auto zone = global;
             bool hadInstrument = false;
+            const auto modulators = zoneModulators (globalModulators, h.pbags, bag, h.pmods);
 
             for (size_t g = genFirst; g < genNext; ++g)
             {
@@ -615,11 +646,14 @@ struct PresetBuilder
 
                 hadInstrument = true;
                 if (gen.amount < instrumentCount)
-                    addInstrument (preset, zone, gen.amount);
+                    addInstrument (preset, zone, modulators, gen.amount);
             }
 
             if (bag == bagFirst && ! hadInstrument)
+            {
                 global = zone;
+                globalModulators = modulators;
+            }
         }
     }
 };
@@ -873,11 +907,15 @@ void freeSoundFont (std::unique_ptr<SoundFontSynth> font)
 std::unique_ptr<SoundFontSynth> loadSoundFontFile (const juce::File& file, juce::String* error,
                                                    const std::atomic<bool>* cancel)
 {
-    std::FILE* handle = std::fopen (file.getFullPathName().toRawUTF8(), "rbe"); // e: close-on-exec
+    juce::String reason;
+    const int fd = util::openRegularFileToRead (file, reason);
+    std::FILE* handle = fd >= 0 ? ::fdopen (fd, "rb") : nullptr;
     if (handle == nullptr)
     {
+        if (fd >= 0)
+            ::close (fd);
         if (error != nullptr)
-            *error = "Could not open " + file.getFullPathName();
+            *error = "Could not open " + file.getFullPathName() + (reason.isNotEmpty() ? ": " + reason : juce::String());
         return nullptr;
     }
 

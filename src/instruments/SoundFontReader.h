@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/SoundFontModulators.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -58,6 +60,7 @@ struct SoundFontRegion
     int freqModLFO = 0, modLfoToPitch = 0;
     float delayVibLFO = 0;
     int freqVibLFO = 0, vibLfoToPitch = 0;
+    SoundFontNoteModulators noteModulators;
 };
 
 struct SoundFontPreset

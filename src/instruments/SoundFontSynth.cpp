@@ -276,23 +276,48 @@ SoundFontLowpassMemo& threadLowpassMemo() noexcept
     return memo;
 }
 
-void setModulation (SoundFontVoice& v)
+void setModulation (SoundFontVoice& v, float modLfoToFilterFc, float modEnvToFilterFc)
 {
     const auto& r = *v.region;
     auto& m = v.modulation;
-    m.stepsModEnv = r.modEnvToPitch != 0 || r.modEnvToFilterFc != 0;
-    m.stepsModLfo = v.modLfo.delta != 0 && (r.modLfoToPitch != 0 || r.modLfoToFilterFc != 0 || r.modLfoToVolume != 0);
+    m.stepsModEnv = r.modEnvToPitch != 0 || modEnvToFilterFc != 0;
+    m.stepsModLfo = v.modLfo.delta != 0 && (r.modLfoToPitch != 0 || modLfoToFilterFc != 0 || r.modLfoToVolume != 0);
     m.stepsVibLfo = v.vibLfo.delta != 0 && r.vibLfoToPitch != 0;
-    m.movesCutoff = r.modLfoToFilterFc != 0 || r.modEnvToFilterFc != 0;
+    m.movesCutoff = modLfoToFilterFc != 0 || modEnvToFilterFc != 0;
     m.movesPitch = r.modLfoToPitch != 0 || r.modEnvToPitch != 0 || r.vibLfoToPitch != 0;
     m.movesGain = r.modLfoToVolume != 0;
-    m.filterFc = (float) r.initialFilterFc;
-    m.modLfoToFilterFc = (float) r.modLfoToFilterFc;
-    m.modEnvToFilterFc = (float) r.modEnvToFilterFc;
+    m.filterFc = v.lowpass.cutoffCents;
+    m.modLfoToFilterFc = modLfoToFilterFc;
+    m.modEnvToFilterFc = modEnvToFilterFc;
     m.modLfoToPitch = (float) r.modLfoToPitch;
     m.vibLfoToPitch = (float) r.vibLfoToPitch;
     m.modEnvToPitch = (float) r.modEnvToPitch;
     m.modLfoToVolume = (float) r.modLfoToVolume;
+}
+
+/** A region's values as this note's modulators move them, clamped to the generators' ranges. */
+struct NoteValues
+{
+    float attenuationDb, velocityDb, filterFc, filterQ, modLfoToFilterFc, modEnvToFilterFc;
+};
+
+NoteValues noteValues (const SoundFontRegion& r, int key, int midiVelocity, float velocity) noexcept
+{
+    NoteValues n { r.attenuation, 0.0f, (float) r.initialFilterFc, (float) r.initialFilterQ,
+                   (float) r.modLfoToFilterFc, (float) r.modEnvToFilterFc };
+    if (r.noteModulators.engineVelocityGain)
+        n.velocityDb = gainToDb (1.0f / velocity);
+    if (r.noteModulators.count == 0)
+        return n;
+
+    const auto o = soundFontNoteOffsets (r.noteModulators, key, midiVelocity);
+    // A modulator's attenuation counts in true centibels, not in the generator's scaled unit.
+    n.attenuationDb = std::max (0.0f, n.attenuationDb + o.attenuationCb / 10.0f);
+    n.filterFc = std::clamp (n.filterFc + o.filterFc, 1500.0f, 13500.0f);
+    n.filterQ = std::clamp (n.filterQ + o.filterQ, 0.0f, 960.0f);
+    n.modLfoToFilterFc = std::clamp (n.modLfoToFilterFc + o.modLfoToFilterFc, -12000.0f, 12000.0f);
+    n.modEnvToFilterFc = std::clamp (n.modEnvToFilterFc + o.modEnvToFilterFc, -12000.0f, 12000.0f);
+    return n;
 }
 
 bool isActive (const SoundFontVoice& v) noexcept { return v.playingPreset != -1; }
@@ -497,7 +522,8 @@ void SoundFontSynth::startRegion (int presetIndex, int key, int midiVelocity, fl
     v.playingKey = key;
     v.playIndex = playIndex;
     v.heldBySustain = 0;
-    v.noteGainDb = globalGainDb - region.attenuation - gainToDb (1.0f / velocity);
+    const auto note = noteValues (region, key, midiVelocity, velocity);
+    v.noteGainDb = globalGainDb - note.attenuationDb - note.velocityDb;
     setupVoiceForChannel (v);
     v.sourceSamplePosition = { region.offset, 0 };
     v.sampleEnd = juce::jmin (region.end, fontSampleCount);
@@ -510,13 +536,13 @@ void SoundFontSynth::startRegion (int presetIndex, int key, int midiVelocity, fl
     startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
     startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
 
-    v.lowpass.qInv = 1.0 / std::pow (10.0, (region.initialFilterQ / 10.0) / 20.0);
+    v.lowpass.qInv = 1.0 / std::pow (10.0, (note.filterQ / 10.0) / 20.0);
     v.lowpass.z1 = v.lowpass.z2 = 0;
-    setLowpassCutoff (v.lowpass, (float) region.initialFilterFc, outSampleRate, threadLowpassMemo());
+    setLowpassCutoff (v.lowpass, note.filterFc, outSampleRate, threadLowpassMemo());
 
     startLfo (v.modLfo, region.delayModLFO, region.freqModLFO, outSampleRate);
     startLfo (v.vibLfo, region.delayVibLFO, region.freqVibLFO, outSampleRate);
-    setModulation (v);
+    setModulation (v, note.modLfoToFilterFc, note.modEnvToFilterFc);
 }
 
 void SoundFontSynth::release (SoundFontVoice& v)

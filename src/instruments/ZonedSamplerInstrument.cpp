@@ -1,6 +1,7 @@
 #include "instruments/ZonedSamplerInstrument.h"
 
 #include "instruments/InstrumentPresetRecord.h"
+#include "util/RegularFile.h"
 
 #include <cmath>
 
@@ -166,7 +167,7 @@ bool ZonedSamplerInstrument::loadPreset (const InstrumentPresetRecord& preset, j
             continue;
 
         const juce::File file (zone.samplePath);
-        if (! file.existsAsFile())
+        if (util::notARegularFile (file).isNotEmpty())
             continue;
 
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -1,6 +1,7 @@
 orvane_sources(
     SoundFontCompressedSamples.cpp
     SoundFontCurves.cpp
+    SoundFontModulators.cpp
     SoundFontReader.cpp
     SoundFontSynth.cpp
     SoundFontToneFilter.cpp

@@ -1,4 +1,5 @@
 #include "util/MidiFileReader.h"
+#include "util/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -236,10 +237,8 @@ juce::String readMidiFile (const juce::File& file, juce::MidiFile& result)
 {
     result.clear();
 
-    if (file.isDirectory())
-        return "a folder, not a file";
-    if (!file.existsAsFile())
-        return "file not found";
+    if (const auto reason = notARegularFile (file); reason.isNotEmpty())
+        return reason;
 
     juce::FileInputStream in (file);
     if (!in.openedOk())

@@ -1,4 +1,5 @@
 #include "util/Utf8Text.h"
+#include "util/RegularFile.h"
 
 #include <cstring>
 
@@ -164,6 +165,15 @@ std::optional<juce::String> readTextFile (const juce::File& file, BadUtf8 policy
                                           juce::int64 maxBytes)
 {
     juce::MemoryBlock bytes;
+
+    // A pipe or device would hold the open until something writes to it.
+    if (const auto reason = notARegularFile (file); file.exists() && reason.isNotEmpty())
+    {
+        if (error != nullptr)
+            *error = "Could not read " + file.getFullPathName() + ": " + reason;
+
+        return std::nullopt;
+    }
 
     // The size is checked before anything is read; a file that grows meanwhile is cut at the limit and refused.
     if (file.existsAsFile() && file.getSize() > maxBytes)

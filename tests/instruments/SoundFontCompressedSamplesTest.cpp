@@ -1,9 +1,14 @@
+#include "instruments/SoundFontCompressedSamples.h"
 #include "instruments/SoundFontSynth.h"
 #include "support/Sf2Builder.h"
 
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
+#include <cstring>
+#include <iostream>
 
 using namespace hxv;
 using testsupport::sf2Gen;
@@ -72,6 +77,8 @@ TEST (SoundFontCompressedSamples, OggVorbisSamplesAreDecodedWithTheirLoopsInPlac
         { "three samples packed, of odd and even sizes", { { sine (3000, 441.0, 0.3), 0, 0 }, { sine (5001, 882.0), 100, 4000 },
                                                            { sine (2205, 220.5, 0.7), 10, 2000 } }, {} },
         { "a plain sample before a compressed one", { { sine (4410, 441.0), 500, 4000 } }, { -16384, 16384, 8192, 0 } },
+        // The decoder reads a stream in stretches; every stretch after the first must come from live bytes.
+        { "samples far longer than one read", { { sine (90000, 441.0, 0.6), 2000, 88000 }, { sine (50001, 330.0, 0.4), 0, 0 } }, {} },
     };
 
     for (const auto& c : cases)
@@ -146,4 +153,115 @@ TEST (SoundFontCompressedSamples, ACompressedSampleThatIsNoOggStreamRefusesTheFo
         EXPECT_EQ (load (font.build(), error), nullptr);
         EXPECT_EQ (error, "The SoundFont's compressed sample 0 is not an Ogg Vorbis stream that can be decoded");
     }
+}
+
+namespace
+{
+uint32_t u32At (const uint8_t* p) { return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24; }
+
+/** The sample data and sample headers of a SoundFont file, found by walking its chunks. */
+struct RawFont
+{
+    juce::MemoryBlock file;
+    size_t smplAt = 0, smplSize = 0;
+    std::vector<SoundFontSampleSpan> spans;
+
+    bool read (const juce::File& path)
+    {
+        if (! path.loadFileAsData (file) || file.getSize() < 12)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*> (file.getData());
+        walk (bytes, 12, file.getSize());
+        return smplSize > 0 && ! spans.empty();
+    }
+
+    void walk (const uint8_t* bytes, size_t from, size_t to)
+    {
+        for (size_t at = from; at + 8 <= to;)
+        {
+            const auto size = (size_t) u32At (bytes + at + 4);
+            const auto* id = bytes + at;
+            if (std::memcmp (id, "LIST", 4) == 0)
+                walk (bytes, at + 12, std::min (to, at + 8 + size));
+            else if (std::memcmp (id, "smpl", 4) == 0)
+                smplAt = at + 8, smplSize = size;
+            else if (std::memcmp (id, "shdr", 4) == 0)
+                for (size_t h = at + 8; h + 46 <= at + 8 + size - 46; h += 46) // the last header ends the list
+                {
+                    const auto* p = bytes + h;
+                    spans.push_back ({ u32At (p + 20), u32At (p + 24), u32At (p + 28), u32At (p + 32),
+                                       (uint16_t) (p[44] | p[45] << 8) });
+                }
+            at += 8 + size;
+        }
+    }
+};
+
+/** The stream decoded on its own, from a copy of its bytes. */
+std::vector<float> straightDecode (const juce::MemoryBlock& stream)
+{
+    juce::OggVorbisAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format.createReaderFor (new juce::MemoryInputStream (stream, true), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return {};
+    std::vector<float> out ((size_t) reader->lengthInSamples);
+    float* channels[] = { out.data() };
+    if (! reader->read (channels, 1, 0, (int) out.size()))
+        return {};
+    for (auto& f : out)
+        if (! std::isfinite (f))
+            f = 0.0f;
+    return out;
+}
+} // namespace
+
+// Every compressed sample of the fonts Debian ships decodes whole: frame for frame what its own Ogg
+// stream gives when decoded alone, to its last frame.
+TEST (SoundFontCompressedSamples, EverySampleOfARealCompressedFontDecodesWhole)
+{
+    int fontsRead = 0;
+    for (const auto* path : { "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3" })
+    {
+        RawFont font;
+        if (! font.read (juce::File (path)))
+            continue;
+        SCOPED_TRACE (path);
+        ++fontsRead;
+
+        const auto* smpl = static_cast<const uint8_t*> (font.file.getData()) + font.smplAt;
+        SoundFontSamplePool pool;
+        ASSERT_TRUE (pool.allocate (font.smplSize / 2));
+        for (size_t w = 0; w < pool.size(); ++w)
+            pool.data()[w] = (float) (int16_t) (uint16_t) (smpl[w * 2] | smpl[w * 2 + 1] << 8) / 32767.0f;
+        const int oddByte = (font.smplSize & 1) != 0 ? smpl[font.smplSize - 1] : -1;
+
+        auto spans = font.spans;
+        ASSERT_TRUE (hasCompressedSoundFontSamples (spans));
+        const auto error = decodeCompressedSoundFontSamples (spans, pool, oddByte, nullptr);
+        ASSERT_TRUE (error.isEmpty()) << error;
+
+        int compressed = 0, whole = 0;
+        for (size_t i = 0; i < spans.size(); ++i)
+        {
+            const auto& raw = font.spans[i];
+            if ((raw.type & soundFontOggVorbisSample) == 0 || raw.end <= raw.start)
+                continue;
+            ++compressed;
+            const auto expected = straightDecode (juce::MemoryBlock (smpl + raw.start, raw.end - raw.start));
+            const auto& got = spans[i];
+            const auto* decoded = pool.data() + got.start;
+            if (! expected.empty() && got.end - got.start == expected.size()
+                && std::equal (expected.begin(), expected.end(), decoded))
+                ++whole;
+            else
+                ADD_FAILURE() << "sample " << i << " differs from its stream (" << got.end - got.start << " of "
+                              << expected.size() << " frames)";
+        }
+        EXPECT_GT (compressed, 0);
+        EXPECT_EQ (whole, compressed);
+        std::cout << juce::File (path).getFileName() << ": " << whole << " of " << compressed << " compressed samples decode whole\n";
+    }
+    if (fontsRead == 0)
+        GTEST_SKIP() << "no compressed font is installed";
 }

@@ -23,9 +23,12 @@ constexpr int sineRootKey = 57;
 inline double keyHz (int key) { return 220.5 * std::pow (2.0, (key - sineRootKey) / 12.0); }
 
 /** A font whose one preset plays a looped sine (220.5 Hz at key 57) through the given instrument zones;
-    each zone gets the sample and the loop appended. */
+    each zone gets the sample and the loop appended. zoneMods[i] are zone i's modulators, presetMods the
+    preset zone's. */
 inline testsupport::Sf2Builder sineFont (std::vector<std::vector<testsupport::Sf2Gen>> zones,
-                                         std::vector<testsupport::Sf2Gen> presetZone = {})
+                                         std::vector<testsupport::Sf2Gen> presetZone = {},
+                                         const std::vector<std::vector<testsupport::Sf2Mod>>& zoneMods = {},
+                                         const std::vector<testsupport::Sf2Mod>& presetMods = {})
 {
     testsupport::Sf2Builder b;
     b.addSample (testsupport::sf2Sine (sinePeriod, 50), rate, sineRootKey, 0, sinePeriod * 50);
@@ -34,9 +37,9 @@ inline testsupport::Sf2Builder sineFont (std::vector<std::vector<testsupport::Sf
         z.push_back (testsupport::sf2Gen (sampleModes, 1));
         z.push_back (testsupport::sf2Gen (sampleId, 0));
     }
-    const int inst = b.addInstrument ("sine", zones);
+    const int inst = b.addInstrument ("sine", zones, zoneMods);
     presetZone.push_back (testsupport::sf2Gen (instrument, inst));
-    b.addPreset ("sine", 0, 0, { presetZone });
+    b.addPreset ("sine", 0, 0, { presetZone }, { presetMods });
     return b;
 }
 

@@ -1,6 +1,7 @@
 orvane_tests(
     SoundFontCompressedSamplesTest.cpp
     SoundFontCurvesTest.cpp
+    SoundFontModulatorsTest.cpp
     SoundFontReaderTest.cpp
     SoundFontSynthTest.cpp
     SoundFontPlayerTest.cpp

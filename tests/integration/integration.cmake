@@ -11,6 +11,7 @@ orvane_tests(
     IntegrationResultInstrumentsTest.cpp
     IntegrationTakesTest.cpp
     IntegrationWatchdogTest.cpp
+    NamedPipeReadersTest.cpp
     ReaderReproducersTest.cpp
     StandInRig.cpp
     WorkflowStandInRig.cpp)

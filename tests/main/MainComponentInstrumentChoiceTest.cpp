@@ -21,6 +21,7 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -475,3 +476,81 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
 }
 } // namespace
+
+namespace
+{
+/** Gives the saved project's track of this name the instrument id, as a project written elsewhere would. */
+void nameTrackInstrument (const juce::File& project, const juce::String& trackName, const juce::String& id)
+{
+    auto xml = juce::parseXML (project);
+    ASSERT_NE (xml, nullptr);
+    std::function<bool (juce::XmlElement&)> visit = [&] (juce::XmlElement& e)
+    {
+        if (e.hasTagName (IDs::TRACK.toString()) && e.getStringAttribute (IDs::name.toString()) == trackName)
+        {
+            e.setAttribute (IDs::instrumentId, id);
+            return true;
+        }
+        for (auto* child : e.getChildIterator())
+            if (visit (*child))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (visit (*xml));
+    ASSERT_TRUE (xml->writeTo (project));
+}
+} // namespace
+
+// A project may name a named pipe where an instrument's file or sample should be. Opening it reads
+// nothing from the pipe: the load ends at once and says why, the track keeps playing what it can, and
+// no load is left running for the quit to wait on.
+TEST_F (MainComponentInstrumentChoiceTest, AProjectWhoseInstrumentFilesAreNamedPipesSaysSoAndLeavesNoLoadRunning)
+{
+    const auto makePipe = [this] (const juce::String& name)
+    {
+        const auto file = temp.getChildFile (name);
+        ::mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+        return file;
+    };
+    const auto sampleOnPipe = temp.getChildFile ("On A Pipe.sfz");
+    makePipe ("pipe.wav");
+    sampleOnPipe.replaceWithText ("<region> sample=pipe.wav\n");
+
+    struct Case
+    {
+        const char* what;
+        juce::String id;
+        juce::String shownFile;
+    };
+    const Case cases[] = {
+        { "a SoundFont", "sf2:" + makePipe ("Pipe.sf2").getFullPathName(), "Pipe.sf2" },
+        { "an SFZ", "sfz:" + makePipe ("Pipe.sfz").getFullPathName(), "Pipe.sfz" },
+        { "an SFZ's sample", "sfz:" + sampleOnPipe.getFullPathName(), "pipe.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto saved = temp.getChildFile ("session.hxv");
+        ASSERT_TRUE (appState.saveProject (saved));
+        nameTrackInstrument (saved, "Bass", c.id);
+        project().resetToDefaultProject();
+        project().setDirty (false);
+
+        window->getTransportBar()->handleOpenDialogResult (saved);
+        ASSERT_EQ (appState.currentFile, saved.getFullPathName());
+        const int bass = [this] { for (int i = 0; project().getTrack (i).isValid(); ++i)
+                                      if (project().getTrack (i)[IDs::name].toString() == "Bass")
+                                          return i;
+                                  return -1; }();
+        ASSERT_GE (bass, 0);
+
+        ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText().startsWith ("Instrument unavailable: " + c.id); },
+                                            30000))
+            << window->getStatusText();
+        EXPECT_TRUE (window->getStatusText().contains ("a named pipe, not a file")) << window->getStatusText();
+        EXPECT_TRUE (window->getStatusText().contains (c.shownFile)) << window->getStatusText();
+        EXPECT_NE (engine.getTrackInstrumentId (slotOf (bass)), c.id) << "the slot never claims the pipe";
+        EXPECT_TRUE (testsupport::runUntil ([&] { return window->getInstruments().getRunningLoadCount() == 0; }, 30000));
+    }
+}

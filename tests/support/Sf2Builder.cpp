@@ -99,15 +99,17 @@ juce::MemoryBlock sf2OggVorbis (const std::vector<float>& samples, double sample
     return block;
 }
 
-int Sf2Builder::addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones)
+int Sf2Builder::addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones,
+                               const std::vector<std::vector<Sf2Mod>>& mods)
 {
-    instruments.push_back ({ name, 0, 0, zones });
+    instruments.push_back ({ name, 0, 0, zones, mods });
     return (int) instruments.size() - 1;
 }
 
-void Sf2Builder::addPreset (const std::string& name, int program, int bank, const std::vector<std::vector<Sf2Gen>>& zones)
+void Sf2Builder::addPreset (const std::string& name, int program, int bank, const std::vector<std::vector<Sf2Gen>>& zones,
+                            const std::vector<std::vector<Sf2Mod>>& mods)
 {
-    presets.push_back ({ name, program, bank, zones });
+    presets.push_back ({ name, program, bank, zones, mods });
 }
 
 juce::MemoryBlock Sf2Builder::build() const
@@ -165,15 +167,26 @@ juce::MemoryBlock Sf2Builder::build() const
             }
         };
 
-        uint32_t bagIndex = 0, genIndex = 0;
+        uint32_t bagIndex = 0, genIndex = 0, modIndex = 0;
         for (const auto& e : entries)
         {
             writeHeader (e.name, e.program, e.bank, bagIndex);
-            for (const auto& zone : e.zones)
+            for (size_t z = 0; z < e.zones.size(); ++z)
             {
+                const auto& zone = e.zones[z];
                 bags.u16 (genIndex);
-                bags.u16 (0);
+                bags.u16 (modIndex);
                 ++bagIndex;
+                if (z < e.mods.size())
+                    for (const auto& m : e.mods[z])
+                    {
+                        mods.u16 (m.source);
+                        mods.u16 (m.destination);
+                        mods.u16 ((uint16_t) m.amount);
+                        mods.u16 (m.amountSource);
+                        mods.u16 (m.transform);
+                        ++modIndex;
+                    }
                 for (const auto& g : zone)
                 {
                     gens.u16 (g.oper);
@@ -184,7 +197,7 @@ juce::MemoryBlock Sf2Builder::build() const
         }
         writeHeader (isPreset ? "EOP" : "EOI", 0, 0, bagIndex);
         bags.u16 (genIndex);
-        bags.u16 (0);
+        bags.u16 (modIndex);
         gens.u32 (0);
         for (int i = 0; i < 10; ++i)
             mods.u8 (0);

@@ -18,6 +18,14 @@ struct Sf2Gen
     uint16_t amount = 0;
 };
 
+/** One modulator of a zone, as the file stores it. */
+struct Sf2Mod
+{
+    uint16_t source = 0, destination = 0;
+    int16_t amount = 0;
+    uint16_t amountSource = 0, transform = 0;
+};
+
 inline Sf2Gen sf2Gen (int oper, int amount) { return { (uint16_t) oper, (uint16_t) (int16_t) amount }; }
 inline Sf2Gen sf2Range (int oper, int lo, int hi) { return { (uint16_t) oper, (uint16_t) (lo | (hi << 8)) }; }
 
@@ -35,11 +43,14 @@ public:
     int addCompressedSample (const juce::MemoryBlock& oggVorbis, uint32_t sampleRate, int originalPitch,
                              uint32_t loopStart, uint32_t loopEnd);
 
-    /** Each zone is a generator list; an instrument zone plays a sample through generator 53. */
-    int addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones);
+    /** Each zone is a generator list; an instrument zone plays a sample through generator 53. mods[i] are
+        zone i's modulators. */
+    int addInstrument (const std::string& name, const std::vector<std::vector<Sf2Gen>>& zones,
+                       const std::vector<std::vector<Sf2Mod>>& mods = {});
 
     /** Each zone is a generator list; a preset zone plays an instrument through generator 41. */
-    void addPreset (const std::string& name, int program, int bank, const std::vector<std::vector<Sf2Gen>>& zones);
+    void addPreset (const std::string& name, int program, int bank, const std::vector<std::vector<Sf2Gen>>& zones,
+                    const std::vector<std::vector<Sf2Mod>>& mods = {});
 
     juce::MemoryBlock build() const;
     juce::File writeTo (const juce::File& file) const;
@@ -51,7 +62,13 @@ public:
 
 private:
     struct Sample { std::string name; uint32_t start, end, loopStart, loopEnd, rate; int pitch, correction; uint16_t type = 1; };
-    struct Entry { std::string name; int program = 0, bank = 0; std::vector<std::vector<Sf2Gen>> zones; };
+    struct Entry
+    {
+        std::string name;
+        int program = 0, bank = 0;
+        std::vector<std::vector<Sf2Gen>> zones;
+        std::vector<std::vector<Sf2Mod>> mods;
+    };
 
     std::vector<int16_t> pool;
     bool poolEndsInHalfWord = false; // a compressed sample of odd length is last: the pool has an odd size

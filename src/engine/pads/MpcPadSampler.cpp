@@ -6,6 +6,7 @@
 
 #include "dsp/AudioFileChecks.h"
 #include "instruments/InstrumentPresetRecord.h"
+#include "util/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ PadTrigger decodeTrigger (juce::uint64 word) noexcept
 
 PadSampleData loadPadSampleFile (const juce::File& file, juce::AudioFormatManager& formats, double maxSeconds)
 {
-    if (! file.existsAsFile())
+    if (util::notARegularFile (file).isNotEmpty())
         return {};
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

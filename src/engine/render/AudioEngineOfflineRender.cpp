@@ -5,6 +5,7 @@
 #include "engine/tracks/TrackRoles.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
+#include "util/RegularFile.h"
 
 // Offline renders run on the caller's thread while the live output is suspended. They drive the
 // engine's own slots, player, audio tracks and playback equaliser, with copies of everything else.
@@ -472,7 +473,7 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
     if (fileSource)
     {
         const auto path = getLoadedAudioFilePath();
-        if (path.isNotEmpty() && ! juce::File (path).isDirectory())
+        if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
             std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
@@ -759,7 +760,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     if (fileOnly)
     {
         const auto path = getLoadedAudioFilePath();
-        if (path.isNotEmpty() && ! juce::File (path).isDirectory())
+        if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
             std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)

@@ -145,7 +145,7 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
 
 //==============================================================================
 bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
-                                    const juce::String& genre)
+                                    const juce::String& genre, const std::atomic<bool>* cancel)
 {
     auto* slot = getTrackSlot (trackIndex);
     if (slot == nullptr || offlineRenderActive.load())
@@ -260,9 +260,9 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
                     return true;
             }
 
-            if (lower.startsWith ("sf2:") && slot->loadSoundFontFile (path, id))
+            if (lower.startsWith ("sf2:") && slot->loadSoundFontFile (path, id, cancel))
                 return true;
-            if (lower.startsWith ("sfz:") && slot->loadSfzFile (path, id))
+            if (lower.startsWith ("sfz:") && slot->loadSfzFile (path, id, cancel))
                 return true;
             if (isSample && slot->loadSampleFile (path, formatManager, id))
                 return true;
@@ -310,9 +310,9 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         else if (namesExistingFile (item->path))
         {
             const auto& type = item->source_type;
-            if (type == "sfz" && slot->loadSfzFile (item->path, id))
+            if (type == "sfz" && slot->loadSfzFile (item->path, id, cancel))
                 return true;
-            if (type == "sf2" && slot->loadSoundFontFile (item->path, id))
+            if (type == "sf2" && slot->loadSoundFontFile (item->path, id, cancel))
                 return true;
             if (type == "audio" || type == "sample")
                 if (slot->loadSampleFile (item->path, formatManager, id))

@@ -221,8 +221,10 @@ public:
     bool loadGmProgram (SoundFontPlayer& shared, int bank, int program);
     /** A program of a font another player already holds, named by the id of that font's file. */
     bool loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& instrumentId);
-    bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId);
-    bool loadSfzFile (const juce::String& path, const juce::String& instrumentId);
+    /** A load whose cancel flag turns true gives up within a piece of its file. */
+    bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId,
+                            const std::atomic<bool>* cancel = nullptr);
+    bool loadSfzFile (const juce::String& path, const juce::String& instrumentId, const std::atomic<bool>* cancel = nullptr);
     /** Installs an instrument loaded elsewhere (off the message thread); false unless it is loaded
         and holds a region. */
     bool installSfzInstrument (std::unique_ptr<SfzInstrument> instrument, const juce::String& path,

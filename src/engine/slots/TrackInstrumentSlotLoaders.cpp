@@ -6,6 +6,7 @@
 #include "instruments/SfzInstrument.h"
 #include "instruments/SoundFontPlayer.h"
 #include "instruments/ZonedSamplerInstrument.h"
+#include "util/RegularFile.h"
 
 namespace hxv
 {
@@ -162,6 +163,11 @@ bool TrackInstrumentSlot::loadSampleFile (const juce::String& path, juce::AudioF
     }
 
     const juce::File file (path);
+    if (const auto reason = util::notARegularFile (file); reason.isNotEmpty())
+    {
+        setLoadError ("Sample file is " + reason + ": " + path);
+        return false;
+    }
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
@@ -436,7 +442,8 @@ bool TrackInstrumentSlot::loadSharedSoundFont (SoundFontPlayer& shared, int bank
     return true;
 }
 
-bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juce::String& id)
+bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juce::String& id,
+                                             const std::atomic<bool>* cancel)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
     {
@@ -455,7 +462,7 @@ bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juc
     auto player = std::make_unique<SoundFontPlayer>();
     player->prepareToPlay (rate > 0.0 ? rate : 44100.0, block >= 1 ? block : 512);
 
-    if (! player->loadFromFile (path) || ! player->isLoaded() || player->getNumPresets() < 1)
+    if (! player->loadFromFile (path, cancel) || ! player->isLoaded() || player->getNumPresets() < 1)
     {
         setLoadError (player->getLastError().isNotEmpty() ? player->getLastError()
                                                           : "The SoundFont has no preset: " + path);
@@ -489,7 +496,7 @@ bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juc
     return true;
 }
 
-bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::String& id)
+bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::String& id, const std::atomic<bool>* cancel)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
     {
@@ -498,7 +505,7 @@ bool TrackInstrumentSlot::loadSfzFile (const juce::String& path, const juce::Str
     }
 
     auto instrument = std::make_unique<SfzInstrument>();
-    instrument->loadFromFile (path);
+    instrument->loadFromFile (path, cancel);
     return installSfzInstrument (std::move (instrument), path, id);
 }
 

@@ -3,6 +3,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "engine/tracks/AudioClipPlayback.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "util/RegularFile.h"
 
 #include <cmath>
 #include <new>
@@ -85,6 +86,8 @@ std::shared_ptr<AudioTrackEngine::DecodedAudioAsset> AudioTrackEngine::decodeAud
     const juce::File file (path);
     if (file.isDirectory())
         return fail ("A folder is not an audio file: " + path);
+    if (const auto reason = util::notARegularFile (file); file.exists() && reason.isNotEmpty())
+        return fail ("Not an audio file (" + reason + "): " + path);
 
     std::unique_ptr<juce::ScopedLock> engineFormats;
     if (formats == nullptr)

@@ -2,6 +2,7 @@
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "util/MidiFileReader.h"
+#include "util/RegularFile.h"
 
 // Transport: every operation here runs on the message thread. The render reads the atomics below
 // once per block and reports back through playbackFinishedPending and autoStopPending.
@@ -573,7 +574,7 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
     stop();
     unloadAudioFile();
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || util::notARegularFile (file).isNotEmpty())
         return false;
 
     auto* reader = formatManager.createReaderFor (file);

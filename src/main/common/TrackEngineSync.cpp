@@ -158,7 +158,7 @@ bool isTrackMixProperty (const juce::Identifier& property)
            || property == IDs::sendA || property == IDs::sendB;
 }
 
-bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load)
+bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load, const std::atomic<bool>* cancel)
 {
     if (load.samplePath.isNotEmpty())
     {
@@ -175,7 +175,7 @@ bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& loa
 
     const auto tryId = [&] (const juce::String& id)
     {
-        const bool assigned = engine.assignInstrument (load.slot, id, load.trackName, load.genre);
+        const bool assigned = engine.assignInstrument (load.slot, id, load.trackName, load.genre, cancel);
         return slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (load.slot));
     };
 

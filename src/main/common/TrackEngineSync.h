@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -62,7 +64,8 @@ struct TrackFileLoad
 
 /** Loads it into its slot; true when the slot then plays what was asked (not a fallback sound of the
     engine's). Any thread: it only asks the engine. */
-bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load);
+bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load,
+                              const std::atomic<bool>* cancel = nullptr);
 
 /** Starts such a load off the message thread; its owner writes the resolved id back when it ends. */
 using TrackFileLoadStarter = std::function<void (const TrackFileLoad&)>;

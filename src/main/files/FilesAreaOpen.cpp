@@ -18,6 +18,7 @@
 #include "ui/window/UnsavedChangesPrompt.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "util/XmlText.h"
+#include "util/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -55,6 +56,8 @@ juce::String shownName (const juce::File& file)
 
 bool isDecodableAudio (const juce::File& file)
 {
+    if (util::notARegularFile (file).isNotEmpty())
+        return false;
     juce::AudioFormatManager formats;
     dsp::registerCheckedFormats (formats);
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)) != nullptr;

@@ -158,9 +158,9 @@ void InstrumentsArea::startAutoAssignLoad (int trackIndex, int slot, const juce:
     // A catalogue item reads its samples or font: the window stays in use meanwhile.
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, suggestion, name, genre, token, &tokenSource = projectLoadToken]
+        [engine, slot, suggestion, name, genre, token, &tokenSource = projectLoadToken, cancel = instrumentLoads->getCancelFlag()]
         {
-            return tokenSource.load() == token && engine->assignInstrument (slot, suggestion, name, genre);
+            return tokenSource.load() == token && engine->assignInstrument (slot, suggestion, name, genre, cancel.get());
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, replaced, suggestion] (bool ok)
         {

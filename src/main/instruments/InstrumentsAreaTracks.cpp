@@ -347,13 +347,13 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, id, name, genre, token, &tokenSource = projectLoadToken]
+        [engine, slot, id, name, genre, token, &tokenSource = projectLoadToken, cancel = instrumentLoads->getCancelFlag()]
         {
             if (tokenSource.load() != token)
                 return false;
 
             // The engine keeps a track sounding with a fallback of its own; that is no load.
-            return engine->assignInstrument (slot, id, name, genre)
+            return engine->assignInstrument (slot, id, name, genre, cancel.get())
                    && slotPlaysRequestedInstrument (id, engine->getTrackInstrumentId (slot));
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, reporting] (bool ok)
@@ -449,9 +449,9 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
 
     instrumentLoads->start (
         load.trackIndex,
-        [engine, load, reason]
+        [engine, load, reason, cancel = instrumentLoads->getCancelFlag()]
         {
-            const bool loaded = loadTrackInstrumentFile (*engine, load);
+            const bool loaded = loadTrackInstrumentFile (*engine, load, cancel.get());
 
             if (auto* s = engine->getTrackSlot (load.slot); ! loaded && s != nullptr)
                 *reason = s->getRequestedLoadError().isNotEmpty() ? s->getRequestedLoadError() : s->getLastLoadError();
@@ -561,7 +561,8 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken]
+        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken,
+         cancel = instrumentLoads->getCancelFlag()]
         {
             if (tokenSource.load() != token)
                 return false;
@@ -569,7 +570,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (soundFont)
             {
                 auto* s = engine->getTrackSlot (slot);
-                const bool loaded = s != nullptr && s->loadSoundFontFile (path, id);
+                const bool loaded = s != nullptr && s->loadSoundFontFile (path, id, cancel.get());
 
                 if (! loaded && s != nullptr)
                     *reason = s->getLastLoadError();
@@ -578,7 +579,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             }
 
             *parsed = std::make_unique<hxv::SfzInstrument>();
-            const bool loaded = (*parsed)->loadFromFile (path);
+            const bool loaded = (*parsed)->loadFromFile (path, cancel.get());
 
             if (! loaded)
                 *reason = (*parsed)->getLastError();

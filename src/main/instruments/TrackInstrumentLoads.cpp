@@ -3,6 +3,7 @@
 TrackInstrumentLoads::~TrackInstrumentLoads()
 {
     shared->alive.store (false);
+    shared->cancelled.store (true);
 
     while (shared->running.load() > 0)
         shared->idle.wait (50);

@@ -34,6 +34,9 @@ public:
 
     void start (int trackIndex, Job job, Done done, Replaced replaced = {});
     bool isBusy (int trackIndex) const;
+    /** Turns true when this object goes: a job passes it to its loader, so quitting never waits out a long
+        load. It outlives this object for as long as a job holds it. */
+    std::shared_ptr<const std::atomic<bool>> getCancelFlag() const { return { shared, &shared->cancelled }; }
     int getRunningCount() const noexcept { return shared->running.load(); }
 
 private:
@@ -47,6 +50,7 @@ private:
     struct Shared
     {
         std::atomic<bool> alive { true };
+        std::atomic<bool> cancelled { false };
         std::atomic<int> running { 0 };
         juce::WaitableEvent idle { true };
     };

@@ -3,6 +3,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "backend/JsonFields.h"
 #include "main/common/SessionSync.h"
+#include "util/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -123,6 +124,8 @@ void ensureStemServerReady (const juce::String& endpoint, const StemServerWait& 
 StemAudioLevel measureStemAudio (const juce::File& file)
 {
     StemAudioLevel level;
+    if (util::notARegularFile (file).isNotEmpty())
+        return level;
     juce::AudioFormatManager formats;
     dsp::registerCheckedFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

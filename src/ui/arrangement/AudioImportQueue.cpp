@@ -1,6 +1,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 
 #include "dsp/AudioFileChecks.h"
+#include "util/RegularFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -62,7 +63,7 @@ AudioFileProbe probeAudioFile (juce::AudioFormatManager& formats, const juce::Fi
     AudioFileProbe probe;
     probe.file = file;
 
-    if (! file.existsAsFile())
+    if (util::notARegularFile (file).isNotEmpty())
         return probe;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -3,6 +3,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "util/RegularFile.h"
 
 #include <cmath>
 
@@ -73,6 +74,8 @@ private:
     WaveformPeaks summariseFile()
     {
         const juce::File file (filePath);
+        if (util::notARegularFile (file).isNotEmpty())
+            return {};
         // The formats are registered once when the engine is built; creating a reader only reads them.
         std::unique_ptr<juce::AudioFormatReader> reader (formatManager->createReaderFor (file));
 

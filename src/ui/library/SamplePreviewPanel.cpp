@@ -1,4 +1,5 @@
 #include "ui/library/SamplePreviewPanel.h"
+#include "util/RegularFile.h"
 
 SamplePreviewPanel::SamplePreviewPanel (juce::AudioDeviceManager* devices) : deviceManager (devices)
 {
@@ -98,7 +99,8 @@ void SamplePreviewPanel::loadFile (const juce::String& path)
         playerAttached = true;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        util::notARegularFile (file).isEmpty() ? formatManager.createReaderFor (file) : nullptr);
     if (reader == nullptr)
     {
         unloadAudio();

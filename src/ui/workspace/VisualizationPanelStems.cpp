@@ -10,6 +10,7 @@
 #include "ui/inspectors/StemStudioPopOutContent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "util/ThreadChecks.h"
+#include "util/RegularFile.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ VisualizationPanel::loadStemClipAudio (int audioTrackId, const juce::String& cli
                                                                   ? juce::File (appState.currentFile)
                                                                   : juce::File()));
 
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File() || util::notARegularFile (file).isNotEmpty())
         return {};
 
     const auto source = StemClipAudioCache::sourceOfFile (file);
