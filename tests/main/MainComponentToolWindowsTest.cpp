@@ -95,12 +95,15 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
     const bool managed = testsupport::DisplayInput().hasWindowManager();
     OfflineWindow w;
     auto& window = *w.window;
-    const int synthTrack = w.appState.getProjectState().addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
     window.setTopLeftPosition (260, 160);
     ASSERT_TRUE (runUntil ([&] { return window.getScreenPosition().x > 100; }, 10000)) << window.getScreenPosition().toString();
 
-    auto cases = testsupport::everyToolWindow (window, -1, synthTrack);
-    cases.erase (std::remove_if (cases.begin(), cases.end(), [] (const auto& c) { return c.name == "Stem Studio"; }), cases.end());
+    auto cases = testsupport::everyToolWindow (window, -1, -1);
+    // The inspectors' pop-outs are placed as the rack's is (the same present); the stem one needs
+    // an audio track this window has no need of.
+    cases.erase (std::remove_if (cases.begin(), cases.end(),
+                                 [] (const auto& c) { return c.name == "Stem Studio" || c.name == "Synth Studio"; }),
+                 cases.end());
     auto& prompt = *window.getPromptPanel();
     cases.push_back ({ "Agent Settings", [&] { prompt.openAgentSettings (true); },
                        [&] { return (juce::Component*) prompt.getAgentSettingsDialog(); } });
