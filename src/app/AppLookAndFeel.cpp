@@ -351,6 +351,20 @@ void AppLookAndFeel::drawLinearSlider (juce::Graphics& g,
                                                 : juce::Point<float> (fx + fw / 2.0f, sliderPos);
 
     const float factor = enabledFactor (slider, 0.4f);
+
+    // A bar's value box is drawn over the whole bar: a thumb there would sit on the number.
+    if (style == Style::LinearBar || style == Style::LinearBarVertical)
+    {
+        const juce::Rectangle<float> box (fx, fy, fw, fh);
+        g.setColour (slider.findColour (juce::Slider::backgroundColourId).withMultipliedAlpha (factor));
+        g.fillRoundedRectangle (box, 3.0f);
+        const auto filled = horizontal ? box.withRight (juce::jlimit (fx, fx + fw, sliderPos))
+                                       : box.withTop (juce::jlimit (fy, fy + fh, sliderPos));
+        g.setColour (slider.findColour (juce::Slider::trackColourId).withMultipliedAlpha (0.45f * factor));
+        g.fillRoundedRectangle (filled, 3.0f);
+        return;
+    }
+
     const juce::PathStrokeType stroke (thickness,
                                        juce::PathStrokeType::curved,
                                        juce::PathStrokeType::rounded);

@@ -2,6 +2,7 @@
 
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/OwnerWindow.h"
+#include "ui/window/ToolWindowPlacement.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -59,23 +60,6 @@ void styleButton (juce::TextButton& button, juce::uint32 face, juce::uint32 text
     button.setColour (juce::TextButton::textColourOnId, juce::Colour (text));
 }
 
-/** Sizes the window to the request within the display's user area and centres it over the
-    reference component's window, or on the display. */
-void centreToolWindow (juce::Component& window, int width, int height, juce::Component* reference)
-{
-    auto* topLevel = reference != nullptr ? reference->getTopLevelComponent() : nullptr;
-    const auto anchor = topLevel != nullptr ? topLevel->getScreenBounds() : juce::Rectangle<int>();
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (
-        anchor.isEmpty() ? window.getScreenBounds() : anchor);
-
-    auto area = display != nullptr ? display->userArea.reduced (16) : juce::Rectangle<int> (0, 0, 1280, 800);
-    area.setSize (juce::jmax (320, area.getWidth()), juce::jmax (220, area.getHeight()));
-
-    juce::Rectangle<int> bounds (juce::jlimit (280, juce::jmax (280, area.getWidth()), width),
-                                 juce::jlimit (180, juce::jmax (180, area.getHeight()), height));
-    bounds.setCentre (anchor.isEmpty() ? area.getCentre() : anchor.getCentre());
-    window.setBounds (bounds.constrainedWithin (area));
-}
 } // namespace
 
 //==============================================================================

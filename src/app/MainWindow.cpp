@@ -2,6 +2,7 @@
 #include "app/HarmovexApplication.h"
 #include "main/MainComponent.h"
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/DesktopWorkArea.h"
 
 using MainWindow = HarmovexApplication::MainWindow;
 
@@ -101,8 +102,8 @@ void MainWindow::restoreSavedBounds()
     if (display == nullptr)
         display = primary;
 
-    const auto mainArea = primary != nullptr ? primary->userArea : juce::Rectangle<int>();
-    const auto workArea = display != nullptr ? display->userArea : juce::Rectangle<int>();
+    const auto mainArea = primary != nullptr ? desktopWorkArea (*primary) : juce::Rectangle<int>();
+    const auto workArea = display != nullptr ? desktopWorkArea (*display) : juce::Rectangle<int>();
 
     setBounds (chooseInitialBounds (saved, workArea, mainArea));
 }

@@ -42,6 +42,20 @@ juce::File fourLevelsUp (juce::File folder)
 
     return folder;
 }
+
+/** The missing part of the backend, short enough for the composer's line beside its status. */
+juce::String missingPartInShort (const BackendLink& backend)
+{
+    return backend.getMissingBackendPart().upToFirstOccurrenceOf (" beside ", false, false)
+        .upToFirstOccurrenceOf (" on PATH", false, false);
+}
+
+/** The composer's status says what the window's does when a part of the backend is missing. */
+void sayMissingBackendInComposer (PromptPanel& prompt, const BackendLink& backend)
+{
+    if (const auto missing = missingPartInShort (backend); missing.isNotEmpty())
+        prompt.setStatus ("Server not found", missing);
+}
 } // namespace
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
@@ -326,6 +340,22 @@ void MainComponent::wirePromptPanel()
         }
     };
     promptPanel->isGenerationRunning = [safeThis] { return safeThis != nullptr && safeThis->appState.isGenerating(); };
+    // Without the backend's folder no server can come: nothing is asked for, and both status
+    // lines say why.
+    promptPanel->refuseGeneration = [safeThis]() -> juce::String
+    {
+        if (safeThis == nullptr || safeThis->backendConnected)
+            return {};
+
+        const auto missing = safeThis->backend->getMissingBackendPart();
+
+        if (missing.isEmpty())
+            return {};
+
+        safeThis->statusText = "Generate unavailable: no backend is running - " + missing;
+        safeThis->repaint();
+        return missingPartInShort (*safeThis->backend);
+    };
     promptPanel->onGenrePacksChanged = [safeThis]
     {
         if (safeThis != nullptr)
@@ -423,6 +453,7 @@ void MainComponent::backendLaunchFinished (bool serverReady)
         // own indicator still names what keeps it from starting.
         const auto problem = backend->getLauncher().getLaunchProblem();
         statusText = problem.isNotEmpty() ? problem : backendStartHint ("Server not found - start manually with: ");
+        sayMissingBackendInComposer (*promptPanel, *backend);
     }
 
     repaint();
@@ -435,6 +466,7 @@ void MainComponent::endStaleStartingStatus()
         return;
 
     statusText = backendStartHint ("Server not found - start manually with: ");
+    sayMissingBackendInComposer (*promptPanel, *backend);
     repaint();
 }
 

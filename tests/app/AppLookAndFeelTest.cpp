@@ -300,6 +300,41 @@ TEST_F (AppLookAndFeelTest, SliderGeometry)
     rotary.setLookAndFeel (nullptr);
 }
 
+// A bar slider (the tempo's) draws its value box over the whole bar, so it draws no thumb there:
+// at any value nothing of the thumb's colour lies under the number.
+TEST_F (AppLookAndFeelTest, BarSlidersDrawNoThumbUnderTheirNumber)
+{
+    for (const auto style : { juce::Slider::LinearBar, juce::Slider::LinearBarVertical })
+    {
+        juce::Slider bar (style, juce::Slider::TextBoxRight);
+        bar.setLookAndFeel (&lookAndFeel);
+        bar.setColour (juce::Slider::thumbColourId, juce::Colour (0xffff00ff));
+
+        for (const float position : { 10.0f, 45.0f, 80.0f })
+        {
+            SCOPED_TRACE (juce::String ((int) style) + " at " + juce::String (position));
+            const auto image = render (90, 90, [&] (juce::Graphics& g)
+            {
+                lookAndFeel.drawLinearSlider (g, 0, 0, 90, 90, position, 0.0f, 90.0f, style, bar);
+            });
+            int thumbPixels = 0, filled = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto pixel = image.getPixelAt (x, y);
+                    thumbPixels += pixel.getRed() > 200 && pixel.getBlue() > 200 && pixel.getGreen() < 80 ? 1 : 0;
+                    filled += pixel.getAlpha() > 0 ? 1 : 0;
+                }
+
+            EXPECT_EQ (thumbPixels, 0);
+            EXPECT_GT (filled, 90 * 80) << "the bar itself is drawn";
+        }
+
+        bar.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (AppLookAndFeelTest, ProgressBarFillAndSweep)
 {
     for (const double progress : { 0.0, 0.5 })

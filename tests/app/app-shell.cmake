@@ -3,6 +3,7 @@ orvane_tests(
     AppWindowRemote.cpp
     MainWindowSmallScreenTest.cpp
     MainWindowTest.cpp
+    MainWindowWorkAreaTest.cpp
     QuitPathTest.cpp
     QuitPromptTest.cpp
     ShutdownWatchdogTest.cpp

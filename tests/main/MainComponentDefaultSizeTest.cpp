@@ -294,3 +294,39 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
         }
     }
 }
+
+// At the smallest size the window allows, the Arrange view still shows tracks: the first track's
+// header is whole in view and the lanes have a visible row, in the fresh project and after a song (its card under
+// the tabs, an audio track beside the MIDI ones).
+TEST (MainComponentDefaultSize, TheArrangeViewShowsTracksAtTheSmallestSize)
+{
+    for (const bool afterASong : { false, true })
+    {
+        SCOPED_TRACE (afterASong ? "after a song" : "fresh");
+        DefaultSizeWindow w ({ 900, 550 });
+        auto& workspace = w.workspace();
+        auto& arrangement = *workspace.getArrangementView();
+        workspace.setViewMode (0);
+
+        if (afterASong)
+        {
+            w.appState.getProjectState().addAudioTrack ("Vocal", false);
+            workspace.showLastGeneration ("Backend", w.temp.getChildFile ("song.wav").getFullPathName(),
+                                          "Orvane Music Engine", "complete", "Analysis: passed");
+        }
+
+        const auto visibleRow = [] (juce::Component& c, juce::Component& port)
+        {
+            return c.isShowing() ? c.getScreenBounds().getIntersection (port.getScreenBounds()).getHeight() : 0;
+        };
+
+        ASSERT_TRUE (runUntil ([&] { return w.header (0).isShowing(); }, 10000));
+        testsupport::pumpMessages (100);
+        auto& headers = arrangement.getTrackList().getViewport();
+        auto& lanes = arrangement.getLanesViewport();
+        EXPECT_GE (visibleRow (w.header (0), headers), w.header (0).getHeight()) << "track list " << headers.getScreenBounds().toString()
+                                                            << ", header " << w.header (0).getScreenBounds().toString();
+        EXPECT_GE (lanes.getViewHeight(), 40) << lanes.getScreenBounds().toString();
+        testsupport::writeSnapshot (*w.window, juce::String ("arrange-at-the-smallest-size-") + (afterASong ? "song" : "fresh"));
+    }
+}

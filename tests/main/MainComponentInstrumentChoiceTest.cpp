@@ -1,5 +1,7 @@
 #include "main/MainComponent.h"
 
+#include "instruments/BuiltInSynthPresets.h"
+
 #include "../instruments/SampleFiles.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -125,6 +127,16 @@ TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKi
     EXPECT_TRUE (window->getStatusText().startsWith ("Loaded Orvane Analog: ")) << window->getStatusText();
     EXPECT_TRUE (window->getStatusText().endsWith (" on Track 1 (Live Mix)")) << window->getStatusText();
     EXPECT_TRUE (engine.getTrackInstrumentId (slotOf (0)).startsWith ("analog:"));
+
+    // Orvane Studio > Physical Drums names the kit's own family.
+    const auto studio = hxv::getStudioSynthPresets();
+    int kit = -1;
+    for (int i = 0; i < studio.size(); ++i)
+        if (studio[i].id == "studio:gm_808_drum_kit")
+            kit = i;
+    ASSERT_GE (kit, 0);
+    pick (1, 1001100 + kit);
+    EXPECT_EQ (window->getStatusText(), "Loaded Orvane Studio: Orvane 808/909 Drum Kit on Track 2 (Live Mix)");
     testsupport::writeSnapshot (*window, "MainComponentInstrumentChoice_headers_1100x700");
 }
 

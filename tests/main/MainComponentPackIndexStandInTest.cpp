@@ -237,3 +237,29 @@ TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnoun
     hxv::getInstrumentCatalogFile().deleteFile();
     hxv::getInstrumentLibraryDir().deleteRecursively();
 }
+
+// Expansion Packs' Refresh with no pack folder says there is nothing to refresh, and the backend's
+// answer to a list request does not put the list's own count over it a moment later.
+TEST (MainComponentPackIndexStandIn, RefreshWithNoPackFolderKeepsSayingSo)
+{
+    hxv::getInstrumentCatalogFile().deleteFile();
+    testsupport::StandInWindow rig;
+    ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+    auto& window = *rig.window;
+    ASSERT_TRUE (rig.prepare (window, rig.temp.getChildFile ("out")));
+    UserInput::showOnDesktop (window);
+
+    window.openToolWindow (MainComponent::expansionPacksWindowId);
+    auto& packs = *window.getExpansionBrowser();
+    ASSERT_TRUE (runUntil ([&] { return packs.getRefreshButton().isShowing(); }, 30000));
+    // The start-up list has come and gone.
+    ASSERT_TRUE (runUntil ([&] { return packs.getStatusText().startsWith ("Showing"); }, 30000)) << packs.getStatusText();
+
+    const juce::String nothing ("No pack folders to refresh yet - import a pack or scan a folder first.");
+    UserInput::click (packs.getRefreshButton());
+    ASSERT_TRUE (runUntil ([&] { return packs.getStatusText() == nothing; }, 30000)) << packs.getStatusText();
+
+    // A list answer, had one been asked for, is back from the local stand-in well within this.
+    EXPECT_FALSE (runUntil ([&] { return packs.getStatusText() != nothing; }, 3000)) << packs.getStatusText();
+    testsupport::writeSnapshot (*packs.getTopLevelComponent(), "expansion-packs-refresh-no-folder");
+}

@@ -14,10 +14,12 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/browser/StudioBrowserComponent.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/prompt/PromptPanel.h"
+#include "ui/window/PaintedText.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,7 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
 
     const auto synth = project.addMidiTrack ("Bass", "analog:moog_sub_bass", false);
     const int synthTrack = synth[IDs::index];
+    const int drumTrack = project.addMidiTrack ("Drums", {}, false)[IDs::index];
     testsupport::addKeysTakes (project, 0);
     const auto stem = arrangementtest::writeWav (temp.getChildFile ("stem.wav"), 4.0, 2);
     ASSERT_TRUE (window->importAudioFileAsTrack (stem, false, false));
@@ -78,7 +81,12 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
     const auto shoot = [&] (juce::Component& what, const juce::String& size, const juce::String& name)
     {
         pumpMessages (150);
+        // The snapshot paints every text the picture holds, those the panels paint themselves too.
+        UI::PaintedText::startWatching();
         testsupport::writeSnapshot (what, "screens-" + size + "-" + name);
+
+        for (const auto& text : UI::PaintedText::stopWatching())
+            cut.add (size + " " + name + ": painted " + text);
 
         for (const auto& text : testsupport::cutTexts (what))
             cut.add (size + " " + name + ": " + text);
@@ -108,6 +116,20 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
             workspace.setViewMode (view);
             shoot (*window, size, juce::String ("view-") + viewNames[view]);
         }
+
+        // The roll of a drum track names its keys after the drums; the browser's marks show
+        // their times once set.
+        workspace.setViewMode (0);
+        selectTrack (drumTrack);
+        workspace.setViewMode (1);
+        shoot (*window, size, "piano-roll-drums");
+        workspace.setViewMode (5);
+        auto* browser = workspace.getStudioBrowser();
+        ASSERT_NE (browser, nullptr);
+        browser->markIn();
+        browser->markOut();
+        shoot (*window, size, "browser-marks");
+        browser->clearMarks (true);
 
         // The docked inspectors beside the arrangement.
         workspace.setViewMode (0);

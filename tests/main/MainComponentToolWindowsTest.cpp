@@ -1,6 +1,12 @@
 #include "main/MainComponent.h"
 #include "main/stems/StemsArea.h"
 #include "main/StandInWindow.h"
+#include "main/EveryToolWindow.h"
+#include "main/GenerationSummaryDialog.h"
+#include "app/AudioSettingsDialog.h"
+#include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/window/ToolWindowPlacement.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/SlotTestRig.h"
@@ -14,6 +20,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/generation/GenerationFixtures.h"
 #include "main/stems/NeuralStemRoles.h"
+#include "support/DisplayInput.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -80,6 +87,64 @@ void chooseFromTools (MainComponent& window, int id)
     transport.handleToolsMenuResult (id);
 }
 } // namespace
+
+// Every tool window and dialog opens by one rule: centred over the main window (pulled inside the
+// display only where it would leave it), wherever the main window is on the screen.
+TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainWindow)
+{
+    const bool managed = testsupport::DisplayInput().hasWindowManager();
+    OfflineWindow w;
+    auto& window = *w.window;
+    window.setTopLeftPosition (260, 160);
+    ASSERT_TRUE (runUntil ([&] { return window.getScreenPosition().x > 100; }, 10000)) << window.getScreenPosition().toString();
+
+    auto cases = testsupport::everyToolWindow (window, -1, -1);
+    // The inspectors' pop-outs are placed as the rack's is (the same present); the stem one needs
+    // an audio track this window has no need of.
+    cases.erase (std::remove_if (cases.begin(), cases.end(),
+                                 [] (const auto& c) { return c.name == "Stem Studio" || c.name == "Synth Studio"; }),
+                 cases.end());
+    auto& prompt = *window.getPromptPanel();
+    cases.push_back ({ "Agent Settings", [&] { prompt.openAgentSettings (true); },
+                       [&] { return (juce::Component*) prompt.getAgentSettingsDialog(); } });
+    cases.push_back ({ "Generation Summary", [&] { window.getGeneration().showGenerationSummary ({}); },
+                       [&] { return (juce::Component*) window.getGeneration().getSummaryDialog(); } });
+    const auto audioSettings = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "Audio I/O Settings")
+                return c;
+        return (juce::Component*) nullptr;
+    };
+    cases.push_back ({ "Audio Settings", [&] { showAudioSettingsDialog (w.engine, &window); }, audioSettings });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+        c.open();
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        auto* shown = c.find();
+        auto* top = dynamic_cast<juce::TopLevelWindow*> (shown);
+        ASSERT_NE (top, nullptr);
+        const auto main = window.getScreenBounds();
+        const auto expected = toolWindowBounds (displayUserAreaFor (&window), main, shown->getWidth(), shown->getHeight(),
+                                                top->isUsingNativeTitleBar());
+        const auto at = shown->getScreenBounds();
+        EXPECT_LE (std::abs (at.getCentreX() - expected.getCentreX()), 1) << at.toString() << " over " << main.toString();
+        // A window manager may hang a window from its frame's corner: down by its title bar.
+        EXPECT_LE (std::abs (at.getCentreY() - expected.getCentreY()), managed ? 32 : 1)
+            << at.toString() << " over " << main.toString();
+
+        if (auto* document = dynamic_cast<juce::DocumentWindow*> (shown))
+            document->closeButtonPressed();
+
+        ASSERT_TRUE (runUntil ([&] { return c.find() == nullptr || ! c.find()->isShowing(); }, 10000));
+    }
+
+    // The closed dialogs are deleted by messages of their own.
+    testsupport::pumpMessages (50);
+}
 
 // Every tool of the Tools menu opens its own window at its size, once, and the drawers fold away
 // when asked for twice.

@@ -134,9 +134,26 @@ TEST (MainComponentTruthfulTexts, WithoutTheBackendNothingSaysItIsStartingOrWait
     fixture.display.type ("lofi chill");
     ASSERT_TRUE (runUntil ([&] { return composer.getText() == "lofi chill"; }, hangBoundMs)) << composer.getText();
 
+    // The composer says what the window's status line says, before and after Generate.
+    const juce::String missingInShort ("no backend folder (harmoback/)");
+    EXPECT_EQ (prompt.getStatusText(), "Status: Server not found");
+    EXPECT_EQ (prompt.getStatusDetail(), missingInShort);
+    fixture.appState.getProjectState().setDirty (false);
+    fixture.appState.modified = false;
+    const auto cardsBefore = prompt.getNumChatCards();
+
     fixture.clickUntil (prompt.getGenerateButton(), [&] { return window.getStatusText().startsWith ("Generate"); });
     EXPECT_EQ (window.getStatusText(), "Generate unavailable: no backend is running - " + missing);
     EXPECT_EQ (fixture.appState.isGenerating(), false);
+    EXPECT_EQ (prompt.getStatusText(), "Status: Generate unavailable");
+    EXPECT_EQ (prompt.getStatusDetail(), missingInShort);
+    EXPECT_TRUE (testsupport::drawsWhole (prompt.getStatusDetailLabel())) << testsupport::drawnText (prompt.getStatusDetailLabel());
+
+    // Nothing was made: the prompt stays in the box, no card went into the chat, the project is as it was.
+    EXPECT_EQ (composer.getText(), "lofi chill");
+    EXPECT_EQ (prompt.getNumChatCards(), cardsBefore);
+    EXPECT_FALSE (fixture.appState.getProjectState().isDirty());
+    EXPECT_FALSE (fixture.appState.modified);
     testsupport::writeSnapshot (window, "no-backend-generate-says-why");
 }
 
@@ -289,25 +306,59 @@ TEST (MainComponentTruthfulTexts, RecWithoutADeviceLeavesPlayAsItWasMovingThePoi
     EXPECT_EQ (play.isEnabled(), enabledAtStart);
 }
 
-// Generate with nothing typed says what to do, in whole, at the default size and on a full-HD
-// screen.
-TEST (MainComponentTruthfulTexts, TheEmptyGenerateHintIsDrawnWholeAtBothSizesMovingThePointer)
+// Generate or Ask Agent with nothing typed says what to type, in whole, at the default size and on
+// a full-HD screen; Return in the empty composer answers as the mode's own button does.
+TEST (MainComponentTruthfulTexts, TheEmptyComposerHintIsDrawnWholeAtBothSizesMovingThePointer)
 {
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component& (PromptPanel&)> press;
+        bool withReturn;
+        juce::String status;
+    };
+    const Case cases[] = {
+        { "generate", [] (PromptPanel& p) -> juce::Component& { return p.getGenerateButton(); }, false, "Type a song idea first" },
+        { "ask-agent", [] (PromptPanel& p) -> juce::Component& { return p.getAskButton(); }, false, "Type a request first" },
+        { "return-in-chat", [] (PromptPanel& p) -> juce::Component& { return p.getComposerEditor(); }, true, "Type a request first" },
+    };
+
     for (const auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {
-        SCOPED_TRACE (size.toString());
-        DisplayWindow fixture;
-        ASSERT_TRUE (fixture.display.isAvailable());
-        auto& window = *fixture.window;
-        window.setSize (size.x, size.y);
-        auto& prompt = *window.getPromptPanel();
-        ASSERT_TRUE (runUntil ([&] { return prompt.getGenerateButton().isShowing(); }, hangBoundMs));
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (size.toString() + " " + c.name);
+            DisplayWindow fixture;
+            ASSERT_TRUE (fixture.display.isAvailable());
+            auto& window = *fixture.window;
+            window.setSize (size.x, size.y);
+            auto& prompt = *window.getPromptPanel();
+            auto& target = c.press (prompt);
+            ASSERT_TRUE (runUntil ([&] { return target.isShowing(); }, hangBoundMs));
+            ASSERT_EQ (prompt.getComposerEditor().getText(), "");
 
-        fixture.clickUntil (prompt.getGenerateButton(), [&] { return prompt.getStatusText().contains ("song idea"); });
-        auto& status = prompt.getStatusLabel();
-        EXPECT_EQ (status.getText(), "Status: Type a song idea first");
-        EXPECT_TRUE (testsupport::drawsWhole (status)) << testsupport::drawnText (status) << " in " << status.getWidth();
-        testsupport::writeSnapshot (window, "empty-generate-hint-" + juce::String (size.x));
+            const auto said = [&] { return prompt.getStatusText().contains (c.status); };
+
+            if (c.withReturn)
+            {
+                fixture.clickUntil (target, [&] { return target.hasKeyboardFocus (true); });
+                fixture.display.press (juce::KeyPress (juce::KeyPress::returnKey));
+                EXPECT_TRUE (runUntil (said, hangBoundMs)) << prompt.getStatusText();
+            }
+            else
+            {
+                fixture.clickUntil (target, said);
+            }
+
+            auto& status = prompt.getStatusLabel();
+            EXPECT_EQ (status.getText(), "Status: " + c.status);
+            EXPECT_TRUE (testsupport::drawsWhole (status)) << testsupport::drawnText (status) << " in " << status.getWidth();
+            auto& hint = prompt.getStatusDetailLabel();
+            EXPECT_TRUE (hint.getText().startsWith ("e.g.")) << hint.getText();
+            EXPECT_TRUE (testsupport::drawsWhole (hint)) << testsupport::drawnText (hint) << " in " << hint.getWidth();
+            EXPECT_TRUE (prompt.getComposerEditor().hasKeyboardFocus (true));
+            testsupport::writeSnapshot (window, "empty-composer-" + juce::String (c.name) + "-" + juce::String (size.x));
+        }
     }
 }
 

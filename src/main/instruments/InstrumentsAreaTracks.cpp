@@ -218,7 +218,9 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
             auto* s = audioEngine.getTrackSlot (slot);
             const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
-            frame.setStatusText ("Loaded Orvane Analog: " + shown + " on Track " + number + " (Live Mix)");
+            // A studio preset (the physical drum kits among them) is no analog one.
+            const juce::String family (id.startsWithIgnoreCase ("studio:") ? "Orvane Studio" : "Orvane Analog");
+            frame.setStatusText ("Loaded " + family + ": " + shown + " on Track " + number + " (Live Mix)");
         }
         return;
     }

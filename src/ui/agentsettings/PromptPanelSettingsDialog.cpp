@@ -2,6 +2,7 @@
 
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/window/OwnerWindow.h"
+#include "ui/window/ToolWindowPlacement.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 
@@ -84,7 +85,11 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
     content.startNeuralStemsProbe();
 
     if (! settingsDialog->isVisible())
+    {
+        // Placed as every tool window is: centred over the window it was opened from.
+        centreToolWindow (*settingsDialog, 680, 560, this);
         UI::setOwnerWindow (*settingsDialog, *this);
+    }
 
     settingsDialog->setVisible (true);
     settingsDialog->toFront (true);

@@ -1,6 +1,7 @@
 #include "ui/browser/RecentFilesFileListBox.h"
 
 #include "ui/Palette.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -149,12 +150,12 @@ void RecentFilesPanel::FileListBox::paintListBoxItem (int row, juce::Graphics& g
     g.drawRoundedRectangle (badge.getX() + 0.5f, badge.getY() + 0.5f, 53.0f, 21.0f, 5.0f, 1.0f);
     g.setColour (liftTowardsWhite (c, 1.3f));
     g.setFont (juce::Font (10.0f, juce::Font::bold));
-    g.drawText (kindBadge (entry.kind), badge, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, kindBadge (entry.kind), badge, juce::Justification::centred, false);
 
     g.setColour (juce::Colour (Palette::secondaryText));
     g.setFont (juce::Font (11.0f));
-    g.drawText (entry.ageText, rightColumn.getX(), 7, rightColumn.getWidth(), ch / 2, juce::Justification::centredRight, true);
-    g.drawText (entry.sizeText, rightColumn.getX(), 7 + ch / 2, rightColumn.getWidth(), ch - ch / 2,
+    UI::PaintedText::draw (g, entry.ageText, rightColumn.getX(), 7, rightColumn.getWidth(), ch / 2, juce::Justification::centredRight, true);
+    UI::PaintedText::draw (g, entry.sizeText, rightColumn.getX(), 7 + ch / 2, rightColumn.getWidth(), ch - ch / 2,
                 juce::Justification::centredRight, true);
 
     const int th = juce::jmin (24, ch);
@@ -172,17 +173,17 @@ void RecentFilesPanel::FileListBox::paintListBoxItem (int row, juce::Graphics& g
         g.fillRoundedRectangle (chip, 4.0f);
         g.setColour (juce::Colour (Palette::secondaryText));
         g.setFont (juce::Font (10.0f));
-        g.drawText (chipText, chip.reduced (4.0f, 0.0f), juce::Justification::centred, true);
+        UI::PaintedText::draw (g, chipText, chip.reduced (4.0f, 0.0f), juce::Justification::centred, true);
         titleWidth = titleRow.getWidth() - juce::jmin (6, titleRow.getWidth());
     }
 
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (juce::Font (13.5f, juce::Font::bold));
-    g.drawText (entry.displayName, x0, 7, titleWidth, th, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, entry.displayName, x0, 7, titleWidth, th, juce::Justification::centredLeft, true);
 
     g.setColour (juce::Colour (Palette::secondaryText));
     g.setFont (juce::Font (11.5f));
-    g.drawText (detailLine (entry), x0, 7 + th, tw, ch - th, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, detailLine (entry), x0, 7 + th, tw, ch - th, juce::Justification::centredLeft, true);
 }
 
 void RecentFilesPanel::FileListBox::listBoxItemClicked (int row, const juce::MouseEvent& event)

@@ -1,6 +1,7 @@
 #include "ui/browser/RecentFilesFolderButton.h"
 
 #include "ui/Palette.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ void RecentFilesPanel::FolderButton::paintButton (juce::Graphics& g, bool highli
         const int b = juce::jmin (3, m - a);
         g.setColour (textColour);
         g.setFont (juce::Font (11.0f, active ? juce::Font::bold : juce::Font::plain));
-        g.drawText (shortLabel + " (" + juce::String (count) + ")", 5 + a + b, 2, m - a - b, inner,
+        UI::PaintedText::draw (g, shortLabel + " (" + juce::String (count) + ")", 5 + a + b, 2, m - a - b, inner,
                     juce::Justification::centredLeft, true);
         return;
     }
@@ -100,10 +101,10 @@ void RecentFilesPanel::FolderButton::paintButton (juce::Graphics& g, bool highli
     g.fillRoundedRectangle (pill, 9.0f);
     g.setColour (active ? liftTowardsWhite (accent, 1.25f) : juce::Colour (Palette::secondaryText));
     g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (countText, pill, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, countText, pill, juce::Justification::centred, false);
 
     box.removeFromRight (juce::jmin (4, box.getWidth()));
     g.setColour (textColour);
     g.setFont (juce::Font (12.0f, active ? juce::Font::bold : juce::Font::plain));
-    g.drawText (filterLabel, box.getX(), 3, box.getWidth(), v, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, filterLabel, box.getX(), 3, box.getWidth(), v, juce::Justification::centredLeft, true);
 }

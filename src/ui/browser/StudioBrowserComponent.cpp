@@ -34,9 +34,10 @@ int sandboxButtonWidth (const juce::String& text)
 
 int popOutWidth() { return juce::jmax (preferredButtonWidth ("Dock", 74, 24), preferredButtonWidth ("Pop Out", 74, 24)); }
 
-int actionGroupWidth()
+// The mark buttons grow with the time they show once set ("In 1:23").
+int actionGroupWidth (const juce::String& inText, const juce::String& outText)
 {
-    return preferredButtonWidth ("In", 34, 16) + preferredButtonWidth ("Out", 40, 16)
+    return preferredButtonWidth (inText, 34, 16) + preferredButtonWidth (outText, 40, 16)
            + preferredButtonWidth ("Send to Sampler", 118, 26) + preferredButtonWidth ("Analyze Ref", 94, 26)
            + preferredButtonWidth ("Attach URL", 92, 26) + preferredButtonWidth ("Ask Agent", 86, 26) + 28;
 }
@@ -439,14 +440,15 @@ int StudioBrowserComponent::getHeaderHeight (int width) const
     for (const auto& bookmark : bookmarks)
         bookmarksWidth += preferredButtonWidth (bookmark.label, 64, 24) + 4;
 
-    const bool narrow = width < actionGroupWidth() + 24 + bookmarksWidth;
+    const bool narrow = width < actionGroupWidth (inButton.getButtonText(), outButton.getButtonText()) + 24 + bookmarksWidth;
     return 62 + (tabs.size() >= 2 ? 28 : 0) + (narrow ? 30 : 0);
 }
 
 void StudioBrowserComponent::layoutActionRow (juce::Rectangle<int> row, bool rightAligned)
 {
     juce::TextButton* order[] = { &inButton, &outButton, &sendButton, &analyzeButton, &attachButton, &askAgentButton };
-    const int widths[] = { preferredButtonWidth ("In", 34, 16), preferredButtonWidth ("Out", 40, 16),
+    const int widths[] = { preferredButtonWidth (inButton.getButtonText(), 34, 16),
+                           preferredButtonWidth (outButton.getButtonText(), 40, 16),
                            preferredButtonWidth ("Send to Sampler", 118, 26), preferredButtonWidth ("Analyze Ref", 94, 26),
                            preferredButtonWidth ("Attach URL", 92, 26), preferredButtonWidth ("Ask Agent", 86, 26) };
     const int gapsAfter[] = { 3, 4, 4, 4, 4, 0 };
@@ -554,7 +556,7 @@ void StudioBrowserComponent::resized()
         for (const auto& bookmark : bookmarks)
             bookmarksWidth += preferredButtonWidth (bookmark.label, 64, 24) + 4;
 
-        const int actions = actionGroupWidth();
+        const int actions = actionGroupWidth (inButton.getButtonText(), outButton.getButtonText());
         const bool narrow = w < actions + 24 + bookmarksWidth;
         auto actionRow = area.removeFromTop (juce::jmin (area.getHeight(), 30));
         juce::Rectangle<int> bookmarkSpan;

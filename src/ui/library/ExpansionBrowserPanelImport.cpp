@@ -159,6 +159,15 @@ const hxv::InstrumentCatalogSource* findSourceFor (const hxv::InstrumentCatalog&
 
     return nullptr;
 }
+
+bool hasPackFolders (const hxv::InstrumentCatalog& catalog)
+{
+    for (const auto& source : catalog.getSources())
+        if (juce::File::isAbsolutePath (source.root_path))
+            return true;
+
+    return false;
+}
 } // namespace
 
 bool ExpansionBrowserPanel::startReindex (bool saveWhenChanged)
@@ -252,6 +261,13 @@ void ExpansionBrowserPanel::refreshClicked()
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (catalog != nullptr)
     {
+        // Nothing to read again, and the list's answer would only put its own count over this.
+        if (! hasPackFolders (*catalog))
+        {
+            setStatus ("No pack folders to refresh yet - import a pack or scan a folder first.");
+            return;
+        }
+
         if (! startReindex (true))
             setStatus ("A pack folder is still being scanned; wait for it or press Cancel.");
     }

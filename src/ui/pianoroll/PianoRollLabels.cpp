@@ -1,6 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/pianoroll/PianoRollKeys.h"
 
+#include "ui/window/PaintedText.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -24,7 +25,15 @@ void text (juce::Graphics& g, const juce::String& s, juce::Colour colour, float 
 {
     g.setColour (colour);
     g.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    g.drawText (s, box, just, ellipsis);
+    UI::PaintedText::draw (g, s, box, just, ellipsis);
+}
+
+/** A name that must be read whole in the narrow key column. */
+void nameText (juce::Graphics& g, const juce::String& s, juce::Colour colour, float height, juce::Rectangle<int> box)
+{
+    g.setColour (colour);
+    g.setFont (juce::Font (height));
+    UI::PaintedText::drawShrunk (g, s, box, juce::Justification::centredLeft);
 }
 } // namespace
 
@@ -248,6 +257,21 @@ void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
 
         const bool black = isBlackKey (key);
 
+        // Drum names are too long for the label beside a black key: drum rows of any height are
+        // strips with the name across the column.
+        if (drumLanes && ! twoLine)
+        {
+            g.setColour (held ? juce::Colour (heldBlue).interpolatedWith (juce::Colour (stripColour), 0.35f)
+                              : juce::Colour (black ? emptyRow : stripColour));
+            g.fillRect (0, y, kw - 1, d);
+            g.setColour (juce::Colour (lineColour));
+            g.fillRect (0, y + d - 1, kw - 1, 1);
+            const bool named = gmDrumName (key).isNotEmpty();
+            nameText (g, getKeyLabel (key), held ? juce::Colours::white : juce::Colour (named ? brightText : mutedText),
+                      juce::jlimit (7.5f, 10.0f, row - 2.0f), { 4, y, kw - 8, d });
+            continue;
+        }
+
         if (drumLanes && twoLine)
         {
             g.setColour (held ? juce::Colour (heldBlue).interpolatedWith (juce::Colour (stripColour), 0.35f)
@@ -258,9 +282,9 @@ void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
             const auto drum = gmDrumName (key);
             text (g, name, held ? juce::Colours::white : juce::Colour (dimText), 9.5f, { 4, y, kw - 8, first },
                   juce::Justification::centredLeft, false);
-            text (g, drum.isNotEmpty() ? drum : name,
-                  held ? juce::Colours::white : juce::Colour (drum.isNotEmpty() ? brightText : mutedText), 10.5f,
-                  { 4, y + first, kw - 8, second });
+            nameText (g, drum.isNotEmpty() ? drum : name,
+                      held ? juce::Colours::white : juce::Colour (drum.isNotEmpty() ? brightText : mutedText), 10.5f,
+                      { 4, y + first, kw - 8, second });
             continue;
         }
 

@@ -2,6 +2,7 @@
 #include "ui/pianoroll/PianoRollKeys.h"
 
 #include "ui/Palette.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <sstream>
@@ -95,7 +96,7 @@ void PianoRollComponent::paintHoverTooltip (juce::Graphics& g) const
     g.drawRoundedRectangle (box.toFloat(), 4.0f, 1.0f);
     g.setColour (juce::Colour (text));
     g.setFont (juce::Font (12.0f));
-    g.drawText (getHoverText(), box.getX() + 6, box.getY(), box.getWidth() - 12, 20, juce::Justification::centredLeft, false);
+    UI::PaintedText::draw (g, getHoverText(), box.getX() + 6, box.getY(), box.getWidth() - 12, 20, juce::Justification::centredLeft, false);
 }
 
 void PianoRollComponent::paintLaneScrollIndicator (juce::Graphics& g) const

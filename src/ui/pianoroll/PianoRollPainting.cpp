@@ -2,6 +2,7 @@
 #include "ui/pianoroll/PianoRollKeys.h"
 
 #include "ui/Palette.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <cstring>
@@ -466,8 +467,9 @@ void PianoRollComponent::paintBackgroundRows (PaintBand& band, juce::Graphics* g
                 continue;
 
             g->setColour (juce::Colour (dimText).withAlpha ((juce::uint8) (label.prominent ? 0xad : 0x73)));
-            g->drawText (label.text, juce::Rectangle<float> (left, keyToY (key), labelWidth, row), juce::Justification::centredLeft,
-                         true);
+            UI::PaintedText::drawShrunk (*g, label.text,
+                                         juce::Rectangle<float> (left, keyToY (key), labelWidth, row).toNearestInt(),
+                                         juce::Justification::centredLeft, juce::jmin (7.0f, row - 1.5f));
         }
     }
 
@@ -740,7 +742,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
                 return;
             g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) alpha));
             g.setFont (fractionFont);
-            g.drawText (label, juce::Rectangle<float> (x + 2.0f, (float) headerHeight, 34.0f, 12.0f),
+            UI::PaintedText::draw (g, label, juce::Rectangle<float> (x + 2.0f, (float) headerHeight, 34.0f, 12.0f),
                         juce::Justification::centredLeft, true);
             lastFractionX = x;
         };
@@ -764,7 +766,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
                     {
                         g.setColour (juce::Colour (text).withAlpha ((juce::uint8) 0xf2));
                         g.setFont (barFont);
-                        g.drawText (number, juce::Rectangle<float> (x + 3.0f, (float) headerHeight, tw + 4.0f, 12.0f),
+                        UI::PaintedText::draw (g, number, juce::Rectangle<float> (x + 3.0f, (float) headerHeight, tw + 4.0f, 12.0f),
                                     juce::Justification::centredLeft, false);
                         lastBarNumberEnd = x + 3.0f + tw + 4.0f;
                     }
@@ -778,7 +780,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
                 {
                     g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0xd9));
                     g.setFont (beatFont);
-                    g.drawText (juce::String ((i / d) % 4 + 1), juce::Rectangle<float> (x + 2.0f, 42.0f, 16.0f, 12.0f),
+                    UI::PaintedText::draw (g, juce::String ((i / d) % 4 + 1), juce::Rectangle<float> (x + 2.0f, 42.0f, 16.0f, 12.0f),
                                 juce::Justification::centredLeft, true);
                 }
                 else if (! showBeatNumbers)
@@ -803,7 +805,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
         g.drawRoundedRectangle (pill.toFloat(), 3.0f, 1.0f);
         g.setColour (juce::Colour (dimText).withAlpha ((juce::uint8) 0xeb));
         g.setFont (juce::Font (11.0f));
-        g.drawText (getGridLabel(), pill, juce::Justification::centred, false);
+        UI::PaintedText::draw (g, getGridLabel(), pill, juce::Justification::centred, false);
     }
 
     // Position readout in the ruler's left corner.
@@ -811,7 +813,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g) const
     g.fillRect (0, headerHeight, keys, rulerBottom - headerHeight);
     g.setColour (juce::Colour (text));
     g.setFont (juce::Font (11.0f));
-    g.drawText (formatBarsBeatsTicks (playheadSeconds), juce::Rectangle<int> (4, headerHeight, keys - 8, rulerBottom - headerHeight),
+    UI::PaintedText::draw (g, formatBarsBeatsTicks (playheadSeconds), juce::Rectangle<int> (4, headerHeight, keys - 8, rulerBottom - headerHeight),
                 juce::Justification::centred, true);
 }
 

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 // The header strip of the full roll: track selector, toolbar, colour dot and focus text.
 namespace IDs = Project::IDs;
@@ -353,7 +354,7 @@ void PianoRollComponent::paintHeaderStrip (juce::Graphics& g) const
     {
         g.setColour (juce::Colour (dimText));
         g.setFont (juce::Font (11.0f));
-        g.drawText ("Track", juce::Rectangle<int> (22, 0, 38, headerHeight), juce::Justification::centredLeft, false);
+        UI::PaintedText::draw (g, "Track", juce::Rectangle<int> (22, 0, 38, headerHeight), juce::Justification::centredLeft, false);
     }
 
     const int left = (stemInspectorDocked ? trackSelector.getRight() : padsButton.getRight()) + 10;
@@ -363,6 +364,6 @@ void PianoRollComponent::paintHeaderStrip (juce::Graphics& g) const
     {
         g.setColour (at (dimText, 0xbf));
         g.setFont (juce::Font (10.5f));
-        g.drawText (getFocusText(), juce::Rectangle<int> (left, 0, available, headerHeight), juce::Justification::centredRight, true);
+        UI::PaintedText::draw (g, getFocusText(), juce::Rectangle<int> (left, 0, available, headerHeight), juce::Justification::centredRight, true);
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatCardText.h"
+#include "ui/window/PaintedText.h"
 
 // How a card paints itself: its frame by role, header, body, tool activities, detail box, gate
 // badge, audit line, proposal box and usage line. Painting only draws what the card holds.
@@ -47,7 +48,7 @@ void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int>
 {
     g.setFont (font);
     g.setColour (colour);
-    g.drawText (text, area, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, text, area, juce::Justification::centredLeft, true);
 }
 } // namespace
 

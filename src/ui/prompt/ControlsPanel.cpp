@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 #include "util/LeadingInteger.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -87,7 +88,7 @@ void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> r, const juce::Str
     const int titleHeight = juce::jmax (0, juce::jmin (18, r.getHeight() - 12));
     g.setColour (juce::Colour (thumbBlue));
     g.setFont (juce::Font (11.5f, juce::Font::bold));
-    g.drawText (title, r.getX() + 12, r.getY() + 6, r.getWidth() - 24, titleHeight, juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, title, r.getX() + 12, r.getY() + 6, r.getWidth() - 24, titleHeight, juce::Justification::centredLeft);
 
     if (r.getWidth() > 20)
     {

@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ProgressOverlayColours.h"
 #include "ui/prompt/SponsorFeed.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -249,7 +250,7 @@ void ProgressOverlay::paintTip (juce::Graphics& g, juce::Rectangle<int> r) const
 
     g.setColour (juce::Colour (Palette::secondaryText));
     g.setFont (juce::Font (11.0f, juce::Font::plain));
-    g.drawFittedText (currentStudioTip(),
+    UI::PaintedText::drawFitted (g, currentStudioTip(),
                       { r.getX() + 28, top + 4, juce::jmax (r.getWidth() - 56, 0), juce::jmax (avail - 8, 0) },
                       juce::Justification::centred,
                       2,
@@ -288,7 +289,7 @@ void ProgressOverlay::paintSponsorCard (juce::Graphics& g, juce::Rectangle<int> 
     drawBadge (g, badge, OverlayColours::badgeFill, OverlayColours::badgeOutline);
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (badgeFont);
-    g.drawText (disclosure, badge, juce::Justification::centred, true);
+    UI::PaintedText::draw (g, disclosure, badge, juce::Justification::centred, true);
     int rest = a - w1;
 
     // Rotation counter, right-aligned in what is left of the row
@@ -301,7 +302,7 @@ void ProgressOverlay::paintSponsorCard (juce::Graphics& g, juce::Rectangle<int> 
         const int w2 = juce::jmin (counterWidth + 8, rest);
         g.setColour (juce::Colour (Palette::secondaryText));
         g.setFont (counterFont);
-        g.drawText (counter, c.getX() + w1 + rest - w2, c.getY(), w2, rowH, juce::Justification::centredRight, true);
+        UI::PaintedText::draw (g, counter, c.getX() + w1 + rest - w2, c.getY(), w2, rowH, juce::Justification::centredRight, true);
         rest -= w2;
     }
 
@@ -313,7 +314,7 @@ void ProgressOverlay::paintSponsorCard (juce::Graphics& g, juce::Rectangle<int> 
         drawBadge (g, name, OverlayColours::nameFill, Palette::frameOutline);
         g.setColour (juce::Colour (OverlayColours::nameText));
         g.setFont (nameFont);
-        g.drawText (card.sponsor_name, name, juce::Justification::centred, true);
+        UI::PaintedText::draw (g, card.sponsor_name, name, juce::Justification::centred, true);
     }
 
     // Headline and body above the strip the Explore button keeps free
@@ -323,7 +324,7 @@ void ProgressOverlay::paintSponsorCard (juce::Graphics& g, juce::Rectangle<int> 
     const int hh2 = juce::jmin (h >= 76 ? 24 : 20, h);
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (juce::Font (14.5f, juce::Font::bold));
-    g.drawFittedText (card.headline, { c.getX(), y, c.getWidth(), hh2 }, juce::Justification::centredLeft, 1, 0.9f);
+    UI::PaintedText::drawFitted (g, card.headline, { c.getX(), y, c.getWidth(), hh2 }, juce::Justification::centredLeft, 1, 0.9f);
 
     const int g2 = juce::jmin (h - hh2, 4);
     const int bodyHeight = h - hh2 - g2;
@@ -332,7 +333,7 @@ void ProgressOverlay::paintSponsorCard (juce::Graphics& g, juce::Rectangle<int> 
     {
         g.setColour (juce::Colour (Palette::secondaryText));
         g.setFont (juce::Font (12.0f, juce::Font::plain));
-        g.drawFittedText (card.body,
+        UI::PaintedText::drawFitted (g, card.body,
                           { c.getX(), y + hh2 + g2, c.getWidth(), bodyHeight },
                           juce::Justification::topLeft,
                           bodyHeight >= 54 ? 3 : 2,

@@ -323,7 +323,14 @@ void PromptPanel::createActions()
 //==============================================================================
 void PromptPanel::sayWhatToType()
 {
-    setStatus ("Type a song idea first", "e.g. \"funk groove 100 bpm\" in the box above, then Generate");
+    // The hint stays short enough for the line beside the status.
+    setStatus ("Type a song idea first", "e.g. \"funk groove 100 bpm\"");
+    composerEditor.grabKeyboardFocus();
+}
+
+void PromptPanel::sayWhatToAsk()
+{
+    setStatus ("Type a request first", "e.g. \"set the tempo to 96\"");
     composerEditor.grabKeyboardFocus();
 }
 
@@ -336,6 +343,8 @@ void PromptPanel::submitFromComposer()
     {
         if (workspaceMode != 0)
             sayWhatToType();
+        else
+            sayWhatToAsk();
 
         return;
     }

@@ -221,6 +221,7 @@ public:
     juce::String getStatusText() const { return statusLabel.getText(); }
     juce::String getStatusDetail() const { return statusDetailLabel.getText(); }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    juce::Label& getStatusDetailLabel() noexcept { return statusDetailLabel; }
     juce::Colour getStatusColour() const { return statusLabel.findColour (juce::Label::textColourId); }
     bool isGenerating() const noexcept { return generating; }
 
@@ -395,6 +396,10 @@ public:
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
+    /** Asked before a generation is started: why none can start now (the window's status line
+        says so too), or empty. A refused Generate leaves the composer, the chat and the project
+        as they were. */
+    std::function<juce::String()> refuseGeneration;
     /** Before a Generate touches anything: the window asks about unsaved work and calls `generate`
         once the song may be replaced, or never. Unset, Generate goes ahead. */
     std::function<void (std::function<void()> generate)> beforeNewSong;
@@ -427,6 +432,7 @@ private:
     void submitToGeneration();
     /** Generate with nothing typed: the status says what to type. */
     void sayWhatToType();
+    void sayWhatToAsk();
     void addQuickTag (const juce::String& tag);
     void barsSliderChanged();
     void takesSliderChanged();

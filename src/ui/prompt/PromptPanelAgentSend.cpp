@@ -43,7 +43,10 @@ void PromptPanel::sendAgentMessage()
     const auto text = composerEditor.getText().trim();
 
     if (text.isEmpty())
+    {
+        sayWhatToAsk();
         return;
+    }
 
     stemRefinePending = false;
 

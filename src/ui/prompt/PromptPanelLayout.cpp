@@ -4,6 +4,7 @@
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 // Where every control goes in Chat and Builder mode, the painting, and the chat's card stack.
 
@@ -351,7 +352,7 @@ void PromptPanel::paint (juce::Graphics& g)
         g.fillRoundedRectangle (2.0f, 2.0f, w - 4.0f, h - 4.0f, 8.0f);
         g.setColour (highlight);
         g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText ("Drop audio file to analyze", getLocalBounds(), juce::Justification::centred, true);
+        UI::PaintedText::draw (g, "Drop audio file to analyze", getLocalBounds(), juce::Justification::centred, true);
         return;
     }
 
@@ -365,7 +366,7 @@ void PromptPanel::paint (juce::Graphics& g)
         const juce::Point<float> centre (w / 2.0f, h / 2.0f + 16.0f);
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        g.drawText ("ORVANE AGENT", juce::Rectangle<float> (140.0f, 20.0f).withCentre (centre),
+        UI::PaintedText::draw (g, "ORVANE AGENT", juce::Rectangle<float> (140.0f, 20.0f).withCentre (centre),
                     juce::Justification::centred, true);
         return;
     }

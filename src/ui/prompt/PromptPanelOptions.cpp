@@ -311,6 +311,12 @@ void PromptPanel::generateFromPrompt (const juce::String& prompt)
     if (generating || (isGenerationRunning && isGenerationRunning()))
         return;
 
+    if (const auto why = refuseGeneration ? refuseGeneration() : juce::String(); why.isNotEmpty())
+    {
+        setStatus ("Generate unavailable", why);
+        return;
+    }
+
     // Asked before the composer, the chat or the settings change, so a Cancel leaves them as they were.
     if (beforeNewSong)
     {

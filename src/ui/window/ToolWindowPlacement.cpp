@@ -1,5 +1,7 @@
 #include "ui/window/ToolWindowPlacement.h"
 
+#include "ui/window/DesktopWorkArea.h"
+
 namespace
 {
 juce::Rectangle<int> topLevelScreenBounds (const juce::Component* component)
@@ -19,10 +21,10 @@ juce::Rectangle<int> displayUserAreaFor (const juce::Component* component)
 
     if (!screen.isEmpty())
         if (const auto* display = displays.getDisplayForRect (screen))
-            return display->userArea;
+            return desktopWorkArea (*display);
 
     if (const auto* primary = displays.getPrimaryDisplay())
-        return primary->userArea;
+        return desktopWorkArea (*primary);
 
     return { 0, 0, 1280, 720 };
 }

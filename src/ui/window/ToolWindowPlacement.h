@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The user area of the display that holds the top-level window of `component`, else the main
-    display's user area, else 0, 0, 1280, 720. A null component counts as having no window. */
+/** The work area (less the desktop's panels) of the display that holds the top-level window of
+    `component`, else the main display's work area, else 0, 0, 1280, 720. A null component counts as having no window. */
 juce::Rectangle<int> displayUserAreaFor (const juce::Component* component);
 
 /** Where a tool window of the wanted size goes in `area`: clamped to 280..usable width and

@@ -1,3 +1,4 @@
 orvane_sources(
+    DesktopWorkArea.cpp
     FloatingToolWindow.cpp
     ToolWindowPlacement.cpp)

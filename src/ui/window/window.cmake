@@ -4,6 +4,7 @@ orvane_sources(
     DragHandle.cpp
     NoticeArea.cpp
     OwnerWindow.cpp
+    PaintedText.cpp
     ShowingCheck.cpp
     SliderUndoSteps.cpp
     TextFieldEscape.cpp

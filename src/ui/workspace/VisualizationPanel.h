@@ -556,6 +556,8 @@ private:
 
     std::unique_ptr<juce::DocumentWindow> neuralStemWindow;
     bool cardShown = false;
+    // Off at heights where the card would leave the arrangement no room for a track.
+    bool cardFits = true;
     juce::String cardSource, cardOutput, cardRenderer, cardStage, cardDiagnostics;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VisualizationPanel)

@@ -118,8 +118,8 @@ void VisualizationPanel::resized()
     // Body, less the card.
     auto body = juce::Rectangle<int> (0, hb, W, juce::jmax (0, H - hb));
 
-    if (cardShown)
-        body.removeFromTop (juce::jmin (cardHeight, body.getHeight()));
+    const int cardTaken = cardShown ? juce::jmin (cardHeight, body.getHeight()) : 0;
+    body.removeFromTop (cardTaken);
 
     // Bottom dock.
     auto* synth = synthInspector.get();
@@ -180,8 +180,12 @@ void VisualizationPanel::resized()
             inspectorBounds = body.removeFromBottom (juce::jmin (v, body.getHeight()));
     }
 
-    // View area.
-    const auto viewArea = body;
+    // View area. On a short window the card gives its room back to the arrangement when that
+    // lets it show a whole track below its toolbar, ruler and section header.
+    constexpr int arrangementRoomForATrack = 210;
+    cardFits = ! (cardTaken > 0 && viewMode == 0 && body.getHeight() < arrangementRoomForATrack
+                  && body.getHeight() + cardTaken >= arrangementRoomForATrack);
+    const auto viewArea = cardFits ? body : body.withTop (body.getY() - cardTaken);
 
     for (juce::Component* view : std::initializer_list<juce::Component*>{
              arrangement.get(), waveform.get(), filesPanel.get(), &spectrumPlaceholder, &browserPlaceholder })
@@ -234,7 +238,7 @@ void VisualizationPanel::paint (juce::Graphics& g)
         g.fillRect (0, 27, W, 1);
     }
 
-    if (cardShown)
+    if (cardShown && cardFits)
         drawLastGenerationCard (
             g, { 8, 32, juce::jmax (0, W - 16), juce::jmax (0, juce::jmin (juce::jmax (0, H - 28), cardHeight) - 8) });
 }

@@ -9,6 +9,7 @@
 #include "ui/window/TextFieldEscape.h"
 #include "ui/workspace/NeuralStemDialog.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/ToolWindowPlacement.h"
 
 #include <algorithm>
 #include <climits>
@@ -347,7 +348,7 @@ void VisualizationPanel::openNeuralStemDialog()
     window->setContentOwned (content.release(), true);
     window->setResizable (false, false);
     // The native title bar is the window manager's frame, outside the window's own size.
-    window->centreAroundComponent (this, w, h);
+    centreToolWindow (*window, w, h, this);
     // On the desktop only at its size: a window manager may frame a window at the size it was made with.
     window->addToDesktop();
     window->setVisible (true);
