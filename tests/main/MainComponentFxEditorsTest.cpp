@@ -17,6 +17,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/FxAddMenu.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,16 @@ void dragSlider (juce::Slider& slider, double to, const std::function<void()>& w
 }
 
 int undoSteps (Project::ProjectState& project) { return project.getUndoManager().getUndoDescriptions().size(); }
+// The add menu's item for the type.
+int addMenuIdOf (const juce::String& type)
+{
+    for (int id = 1; id < 1000; ++id)
+        if (fxModuleTypeForAddMenuId (id) == type)
+            return id;
+
+    ADD_FAILURE() << "no add menu item for " << type;
+    return 0;
+}
 } // namespace
 
 // From a track's device strip and the FX Chain drawer: units are added, edited live in the
@@ -147,7 +158,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
 
     // "+ Add FX" in the drawer, then the reverb's mix knob, held and released.
     ASSERT_TRUE (opensAMenu (chainStrip.getAddButton()));
-    chainStrip.handleAddMenuResult (3);
+    chainStrip.handleAddMenuResult (addMenuIdOf ("reverb"));
     ASSERT_EQ (chainStrip.getNumUnits(), 2);
     EXPECT_EQ (parameters.getTitleText(), "Reverb (REV) Inspector");
     const auto reverbId = chainStrip.getUnit (1)->getDescriptor().id;

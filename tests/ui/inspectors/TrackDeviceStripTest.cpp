@@ -2,7 +2,8 @@
 
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,16 @@ FXUnit unitOf (const juce::String& type, std::map<juce::String, float> parameter
         unit.parameters[name] = value;
 
     return unit;
+}
+// The add menu's item for the type.
+int addMenuIdOf (const juce::String& type)
+{
+    for (int id = 1; id < UI::TrackDeviceStrip::openChainEditorItem; ++id)
+        if (fxModuleTypeForAddMenuId (id) == type)
+            return id;
+
+    ADD_FAILURE() << "no add menu item for " << type;
+    return 0;
 }
 } // namespace
 
@@ -179,7 +190,7 @@ TEST (TrackDeviceStrip, CardsEditTheChainAndTheStripReportsIt)
     EXPECT_EQ (strip.getCard (0), first);
     EXPECT_EQ (strip.getBusCard().getStatusText(), "1 / 2 active inserts");
 
-    strip.handleDeviceMenuResult (13);
+    strip.handleDeviceMenuResult (addMenuIdOf ("multiband"));
     ASSERT_EQ (strip.getNumCards(), 3);
     EXPECT_EQ (strip.getChain()[2].type, "multiband");
     EXPECT_TRUE (strip.getCard (2)->isExpanded());

@@ -1,6 +1,6 @@
 #include "ui/mixer/FxResponseGraph.h"
 
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 
 #include <gtest/gtest.h>
 
