@@ -3,6 +3,7 @@
 #include "dsp/FxUnitDescriptions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace hxv
 {
@@ -14,10 +15,11 @@ namespace
         return std::pow (10.0f, decibels / 20.0f);
     }
 
+    // Without a copy of either text: the engine asks from the audio thread.
     bool isType (const juce::String& type, const char* id)
     {
         const auto* description = findFxUnitDescription (type);
-        return description != nullptr && juce::String (description->id) == id;
+        return description != nullptr && std::strcmp (description->id, id) == 0;
     }
 } // namespace
 
