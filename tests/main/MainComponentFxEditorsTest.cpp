@@ -70,16 +70,6 @@ void dragSlider (juce::Slider& slider, double to, const std::function<void()>& w
 }
 
 int undoSteps (Project::ProjectState& project) { return project.getUndoManager().getUndoDescriptions().size(); }
-// The add menu's item for the type.
-int addMenuIdOf (const juce::String& type)
-{
-    for (int id = 1; id < 1000; ++id)
-        if (fxModuleTypeForAddMenuId (id) == type)
-            return id;
-
-    ADD_FAILURE() << "no add menu item for " << type;
-    return 0;
-}
 } // namespace
 
 // From a track's device strip and the FX Chain drawer: units are added, edited live in the
@@ -115,7 +105,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     auto& rack = strip->getRackViewport();
     rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
     ASSERT_TRUE (opensAMenu (strip->getAddButton()));
-    strip->handleDeviceMenuResult (10);
+    strip->handleDeviceMenuResult (fxAddMenuIdForType ("clipper"));
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getChain()[0].type, "clipper");
@@ -158,7 +148,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
 
     // "+ Add FX" in the drawer, then the reverb's mix knob, held and released.
     ASSERT_TRUE (opensAMenu (chainStrip.getAddButton()));
-    chainStrip.handleAddMenuResult (addMenuIdOf ("reverb"));
+    chainStrip.handleAddMenuResult (fxAddMenuIdForType ("reverb"));
     ASSERT_EQ (chainStrip.getNumUnits(), 2);
     EXPECT_EQ (parameters.getTitleText(), "Reverb (REV) Inspector");
     const auto reverbId = chainStrip.getUnit (1)->getDescriptor().id;
@@ -207,7 +197,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     strip->getTargetChooser().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (strip->getChainKey(), "master");
 
-    strip->handleDeviceMenuResult (1); // EQ
+    strip->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getBusCard().title, "Master Bus");

@@ -46,3 +46,15 @@ juce::String fxModuleTypeForAddMenuId (int menuId)
 
     return {};
 }
+
+int fxAddMenuIdForType (const juce::String& type)
+{
+    const auto* description = hxv::findFxUnitDescription (type);
+    const auto& types = hxv::getFxUnitDescriptions();
+
+    for (size_t i = 0; i < types.size(); ++i)
+        if (&types[i] == description && description->inEditors() && description->menuSection != nullptr)
+            return menuIdOf (i);
+
+    return 0;
+}

@@ -52,16 +52,6 @@ FXUnit unitOf (const juce::String& type, std::map<juce::String, float> parameter
 
     return unit;
 }
-// The add menu's item for the type.
-int addMenuIdOf (const juce::String& type)
-{
-    for (int id = 1; id < UI::TrackDeviceStrip::openChainEditorItem; ++id)
-        if (fxModuleTypeForAddMenuId (id) == type)
-            return id;
-
-    ADD_FAILURE() << "no add menu item for " << type;
-    return 0;
-}
 } // namespace
 
 TEST (TrackDeviceStripCard, AnExpandedCardHasAKnobPerParameterAndFillsItsCopy)
@@ -190,7 +180,7 @@ TEST (TrackDeviceStrip, CardsEditTheChainAndTheStripReportsIt)
     EXPECT_EQ (strip.getCard (0), first);
     EXPECT_EQ (strip.getBusCard().getStatusText(), "1 / 2 active inserts");
 
-    strip.handleDeviceMenuResult (addMenuIdOf ("multiband"));
+    strip.handleDeviceMenuResult (fxAddMenuIdForType ("multiband"));
     ASSERT_EQ (strip.getNumCards(), 3);
     EXPECT_EQ (strip.getChain()[2].type, "multiband");
     EXPECT_TRUE (strip.getCard (2)->isExpanded());

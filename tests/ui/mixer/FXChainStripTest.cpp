@@ -62,16 +62,6 @@ protected:
     FXChainStrip strip;
     Events events;
 };
-// The add menu's item for the type.
-int addMenuIdOf (const juce::String& type)
-{
-    for (int id = 1; id < 1000; ++id)
-        if (fxModuleTypeForAddMenuId (id) == type)
-            return id;
-
-    ADD_FAILURE() << "no add menu item for " << type;
-    return 0;
-}
 } // namespace
 
 TEST_F (FXChainStripTest, TheAddMenuAppendsASelectedUnitOfItsType)
@@ -84,7 +74,7 @@ TEST_F (FXChainStripTest, TheAddMenuAppendsASelectedUnitOfItsType)
     strip.handleAddMenuResult (1000);
     EXPECT_TRUE (events.calls.isEmpty());
 
-    strip.handleAddMenuResult (addMenuIdOf ("reverb"));
+    strip.handleAddMenuResult (fxAddMenuIdForType ("reverb"));
     ASSERT_EQ (strip.getNumUnits(), 1);
     const auto& unit = strip.getUnit (0)->getDescriptor();
     EXPECT_EQ (unit.type, "reverb");

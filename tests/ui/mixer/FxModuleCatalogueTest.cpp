@@ -267,7 +267,10 @@ TEST (FxModuleCatalogue, TheAddMenuOffersEveryDescribedEditorTypeOnce)
     }
 
     for (const auto& type : hxv::getFxUnitDescriptions())
+    {
         EXPECT_EQ (offered.count (type.id), type.inEditors() ? 1u : 0u) << type.id;
+        EXPECT_EQ (fxModuleTypeForAddMenuId (fxAddMenuIdForType (type.id)), type.inEditors() ? type.id : "") << type.id;
+    }
 
     EXPECT_TRUE (fxModuleTypeForAddMenuId (0).isEmpty());
     EXPECT_TRUE (fxModuleTypeForAddMenuId (1000).isEmpty());
