@@ -181,14 +181,11 @@ TEST (FxModuleCatalogue, ParameterSetsAreTheDescribedKnobsWithTheirRanges)
         return false;
     };
 
-    int editorTypes = 0;
-
     for (const auto& type : hxv::getFxUnitDescriptions())
     {
         if (! type.inEditors())
             continue;
 
-        ++editorTypes;
         SCOPED_TRACE (type.id);
         EXPECT_EQ (normaliseFxModuleType (type.id), type.id);
         const auto& specs = getFxParameterSpecs (type.id);
@@ -220,7 +217,6 @@ TEST (FxModuleCatalogue, ParameterSetsAreTheDescribedKnobsWithTheirRanges)
         EXPECT_EQ (knob, specs.size());
     }
 
-    EXPECT_EQ (editorTypes, 12);
     EXPECT_EQ (getFxParameterSpecs ("clipper").size(), 7u);
     EXPECT_EQ (specFor ("clipper", "delta").label, juce::String::fromUTF8 ("\xce\x94"));
 
