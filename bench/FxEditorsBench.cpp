@@ -1,7 +1,7 @@
 // Cost of the effect parameter panel's repaint with its response graph, which must stay under
 // 2 ms per frame, and of building the graph when a value changes (off the paint path).
 
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/mixer/FXParameterPanel.h"
 #include "ui/mixer/FxResponseGraph.h"
 

@@ -7,8 +7,8 @@ scripts/areas.txt. Every include is resolved as the compiler would (a quoted one
 file's own folder first, then the include folder src/; an angled one against src/ only) and
 normalised, so "../stems/StemsArea.h", <main/stems/StemsArea.h> and "main/./stems/StemsArea.h"
 all name src/main/stems/StemsArea.h. What resolves outside src/ (the framework, the system) is not
-checked. A shared header of src/main/ that includes an area's file, itself or through another
-shared header, belongs to the frame: an area may not include it either.
+checked. An area may not reach another area's file or the frame's header by any chain of
+includes, whatever files the chain passes through.
 """
 import os
 import pathlib
@@ -71,26 +71,20 @@ def area_of(relative, areas):
     return None
 
 
-def is_shared_main(relative, areas):
-    parts = relative.split("/")
-    return len(parts) == 2 and parts[0] == "main" and relative != FRAME_HEADER
-
-
-def frame_files(includes, areas):
-    """The frame's header and every shared header of src/main/ that reaches an area's file."""
-    frame = {FRAME_HEADER}
-    changed = True
-    while changed:
-        changed = False
-        for relative, targets in includes.items():
-            if relative in frame or not is_shared_main(relative, areas):
+def first_route(start, includes, bad):
+    """The shortest chain of includes from start to a file that bad() names, or None."""
+    seen = {start}
+    queue = [[start]]
+    while queue:
+        route = queue.pop(0)
+        for target, _ in includes.get(route[-1], []):
+            if target in seen:
                 continue
-            if pathlib.PurePosixPath(relative).suffix == ".cpp":
-                continue
-            if any(area_of(t, areas) or t in frame for t, _ in targets):
-                frame.add(relative)
-                changed = True
-    return frame
+            seen.add(target)
+            if bad(target):
+                return route + [target]
+            queue.append(route + [target])
+    return None
 
 
 def main():
@@ -130,20 +124,28 @@ def main():
             if top in rank and target not in shared and rank[top] > rank[own]:
                 faults.append(f"{path.relative_to(root)}:{number}: includes \"{name}\" ({target}) from the higher layer '{top}'")
 
-    frame = frame_files(includes, areas)
+    # An area may not reach another area or the frame by any chain of includes: through a shared
+    # header, a main/common/ or app/ header, or a .cpp file included as a file.
     for relative, targets in includes.items():
         own_area = area_of(relative, areas)
         if own_area is None:
             continue
-        for target, number in targets:
-            where = f"src/{relative}:{number}"
+
+        def crossing(target):
             other = area_of(target, areas)
-            if other is not None and other != own_area:
-                faults.append(f"{where}: includes \"{target}\" of the area '{other}'")
-            elif target == FRAME_HEADER:
-                faults.append(f"{where}: includes the frame's header \"{target}\"; areas meet through main/AreaContext.h")
-            elif target in frame:
-                faults.append(f"{where}: includes \"{target}\", which includes an area's header and so belongs to the frame")
+            return (other is not None and other != own_area) or target == FRAME_HEADER
+
+        for target, number in targets:
+            route = [target] if crossing(target) else first_route(target, includes, crossing)
+            if route is None:
+                continue
+            where = f"src/{relative}:{number}"
+            reached = route[-1]
+            through = "" if len(route) == 1 else " through " + " -> ".join(f'"{r}"' for r in route[:-1])
+            if reached == FRAME_HEADER:
+                faults.append(f"{where}: reaches the frame's header \"{reached}\"{through}; areas meet through main/AreaContext.h")
+            else:
+                faults.append(f"{where}: reaches \"{reached}\" of the area '{area_of(reached, areas)}'{through}")
 
     for fault in faults:
         print(fault)

@@ -89,6 +89,37 @@ class AreaIncludes(unittest.TestCase):
                 })
                 self.assertEqual(code == 0, allowed, out)
 
+    def test_an_area_reaching_another_through_any_third_file_fails(self):
+        cases = [
+            ("a common header", {"main/common/Rule.h": '#include "main/stems/StemsArea.h"\n'},
+             '#include "main/common/Rule.h"\n'),
+            ("two common headers deep", {"main/common/Rule.h": '#include "Inner.h"\n',
+                                         "main/common/Inner.h": '#include "main/MainComponent.h"\n'},
+             '#include "main/common/Rule.h"\n'),
+            ("an app header", {"app/Window.h": '#include "main/MainComponent.h"\n'}, '#include "app/Window.h"\n'),
+            ("a shared .cpp included as a file", {"main/Shared.cpp": '#include "main/stems/StemsArea.h"\n'},
+             '#include "main/Shared.cpp"\n'),
+        ]
+        for name, third, include in cases:
+            with self.subTest(name):
+                code, out = run_check({
+                    "main/takes/TakesArea.cpp": include,
+                    "main/stems/StemsArea.h": "",
+                    "main/MainComponent.h": "",
+                    **third,
+                })
+                self.assertNotEqual(code, 0, out)
+                self.assertIn("src/main/takes/TakesArea.cpp:1: reaches", out)
+                self.assertIn(" through ", out)
+
+    def test_an_area_may_reach_its_own_files_through_shared_ones(self):
+        code, out = run_check({
+            "main/takes/TakesArea.cpp": '#include "main/common/Rule.h"\n',
+            "main/common/Rule.h": '#include "main/takes/TakeLanes.h"\n',
+            "main/takes/TakeLanes.h": "",
+        })
+        self.assertEqual(code, 0, out)
+
     def test_the_frame_includes_every_area(self):
         code, out = run_check({
             "main/MainComponent.cpp": '#include "main/takes/TakesArea.h"\n#include "main/stems/StemsArea.h"\n',

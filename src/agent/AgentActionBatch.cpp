@@ -19,11 +19,6 @@ namespace
 const juce::String agentUndoPrefix { "Agent: " };
 constexpr int batchLimit = 16;
 
-const juce::StringArray supportedTools { "set_bpm", "set_key", "set_genre", "set_bars", "set_mastering_preset",
-                                         "set_track_volume", "set_track_pan", "set_track_stereo_width",
-                                         "set_track_mute", "set_track_solo", "set_fx_enabled", "set_fx_param",
-                                         "transpose_track_notes", "scale_track_velocity", "quantize_track_notes",
-                                         "sandbox_exec" };
 const juce::StringArray destructiveTools { "delete_track", "remove_track", "delete_audio_clip", "delete_clip",
                                            "clear_notes", "clear_project", "delete_notes", "delete_project",
                                            "delete_file" };
@@ -39,11 +34,6 @@ juce::String transactionName (const juce::String& undoName)
 }
 } // namespace
 
-bool isSupportedAgentTool (const juce::String& toolName)
-{
-    return supportedTools.contains (toolName.trim().toLowerCase());
-}
-
 bool isDestructiveAgentTool (const juce::String& toolName)
 {
     return destructiveTools.contains (toolName.trim().toLowerCase());
@@ -54,7 +44,7 @@ float agentDbToGain (float decibels)
     if (! (decibels >= -60.0f))
         return 0.0f;
 
-    const float d = juce::jmin (decibels, 12.0f);
+    const float d = juce::jmin (decibels, Audio::maxMixDb);
 
     if (d <= -59.9f)
         return 0.0f;

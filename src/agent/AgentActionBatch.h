@@ -69,5 +69,7 @@ juce::String summarizeAgentDawActions (const std::vector<AgentAction>& actions);
 /** The gain of a decibel value as the volume action writes it: 0 below about -60 dB, at most +12 dB. */
 float agentDbToGain (float decibels);
 
+/** Whether the agent may use a tool: each supported tool has its check (AgentActionChecks.cpp). */
 bool isSupportedAgentTool (const juce::String& toolName);
+juce::StringArray supportedAgentTools();
 bool isDestructiveAgentTool (const juce::String& toolName);

@@ -184,6 +184,7 @@ bool checkGeneration (const AgentBatchNodes& nodes, const juce::String& tool, co
         return true;
     }
 
+    reason = tool + ": no check reads it";
     return false;
 }
 
@@ -202,12 +203,12 @@ bool checkTrackTool (const AgentBatchNodes& nodes, const juce::String& tool, con
     {
         if (p.has ("volume_db"))
         {
-            const float gain = agentDbToGain (clampedFloat (p.number ("volume_db"), -60.0f, 12.0f));
+            const float gain = agentDbToGain (clampedFloat (p.number ("volume_db"), -60.0f, Audio::maxMixDb));
             change = setProperty (track, IDs::volume, (double) gain);
         }
         else if (p.has ("delta_db"))
         {
-            const float step = clampedFloat (p.number ("delta_db"), -24.0f, 12.0f);
+            const float step = clampedFloat (p.number ("delta_db"), -24.0f, Audio::maxMixDb);
             change = [track, step] (juce::UndoManager& undo) mutable
             {
                 // Read when applied, so two steps on one track in a batch add up.
@@ -244,6 +245,12 @@ bool checkTrackTool (const AgentBatchNodes& nodes, const juce::String& tool, con
         const float value = pan ? clampedFloat (p.number (key), -1.0f, 1.0f) : clampedFloat (p.number (key), 0.0f, 2.0f);
         change = setProperty (track, pan ? IDs::pan : IDs::stereoWidth, (double) value);
         return true;
+    }
+
+    if (tool != "set_track_mute" && tool != "set_track_solo")
+    {
+        reason = tool + ": no check reads it";
+        return false;
     }
 
     const bool mute = tool == "set_track_mute";
@@ -358,7 +365,7 @@ bool checkNoteTool (const AgentBatchNodes& nodes, const juce::String& tool, cons
             note.setProperty (IDs::v, juce::jlimit (1, 127, scaled), &undo);
         });
     }
-    else
+    else if (tool == "quantize_track_notes")
     {
         const double grid = p.has ("grid_beats") ? juce::jlimit (0.0625, 2.0, p.number ("grid_beats")) : 0.25;
         const double strength = p.has ("strength") ? juce::jlimit (0.0, 1.0, p.number ("strength")) : 1.0;
@@ -369,21 +376,94 @@ bool checkNoteTool (const AgentBatchNodes& nodes, const juce::String& tool, cons
             note.setProperty (IDs::s, moved > 0.0 ? moved : 0.0, &undo);
         });
     }
+    else
+    {
+        reason = tool + ": no check reads it";
+        return false;
+    }
 
     flags.notesChanged = true;
     return true;
 }
+
+using ToolCheck = bool (*) (const AgentBatchNodes&, const juce::String& tool, const Params&, const AgentAction&,
+                            AgentApplyOutcome&, AgentChange&, juce::String& reason);
+
+bool generationTool (const AgentBatchNodes& nodes, const juce::String& tool, const Params& p, const AgentAction&,
+                     AgentApplyOutcome& flags, AgentChange& change, juce::String& reason)
+{
+    return checkGeneration (nodes, tool, p, flags, change, reason);
+}
+
+bool trackTool (const AgentBatchNodes& nodes, const juce::String& tool, const Params& p, const AgentAction& action,
+                AgentApplyOutcome&, AgentChange& change, juce::String& reason)
+{
+    return checkTrackTool (nodes, tool, p, action, change, reason);
+}
+
+bool sandboxTool (const AgentBatchNodes&, const juce::String&, const Params& p, const AgentAction& action,
+                  AgentApplyOutcome& flags, AgentChange&, juce::String& reason)
+{
+    return checkSandbox (p, action, flags, reason);
+}
+
+/** Every tool the agent may use, with the check that reads it: a tool is supported only by a row here. */
+struct ToolRow
+{
+    const char* name;
+    ToolCheck check;
+};
+
+constexpr ToolRow toolRows[] = {
+    { "set_bpm", generationTool },           { "set_key", generationTool },
+    { "set_genre", generationTool },         { "set_bars", generationTool },
+    { "set_mastering_preset", generationTool },
+    { "set_track_volume", trackTool },       { "set_track_pan", trackTool },
+    { "set_track_stereo_width", trackTool }, { "set_track_mute", trackTool },
+    { "set_track_solo", trackTool },
+    { "set_fx_enabled", checkFxTool },       { "set_fx_param", checkFxTool },
+    { "transpose_track_notes", checkNoteTool }, { "scale_track_velocity", checkNoteTool },
+    { "quantize_track_notes", checkNoteTool },
+    { "sandbox_exec", sandboxTool },
+};
+
+const ToolRow* findToolRow (const juce::String& toolName)
+{
+    const auto tool = toolName.trim().toLowerCase();
+
+    for (const auto& row : toolRows)
+        if (tool == row.name)
+            return &row;
+
+    return nullptr;
+}
 } // namespace
+
+bool isSupportedAgentTool (const juce::String& toolName)
+{
+    return findToolRow (toolName) != nullptr;
+}
+
+juce::StringArray supportedAgentTools()
+{
+    juce::StringArray names;
+
+    for (const auto& row : toolRows)
+        names.add (row.name);
+
+    return names;
+}
 
 bool checkAgentAction (const AgentBatchNodes& nodes, const AgentAction& action, AgentApplyOutcome& flags,
                        AgentChange& change, juce::String& reason)
 {
     const auto tool = action.toolName.trim().toLowerCase();
     const Params p (action.params);
+    const auto* row = findToolRow (tool);
 
     if (isDestructiveAgentTool (tool))
         reason = "Rejected destructive tool: " + tool;
-    else if (! isSupportedAgentTool (tool))
+    else if (row == nullptr)
         reason = "Rejected unsupported tool: " + tool;
     else if (p.object == nullptr)
         reason = "Missing params object for " + tool;
@@ -391,17 +471,5 @@ bool checkAgentAction (const AgentBatchNodes& nodes, const AgentAction& action, 
     if (reason.isNotEmpty())
         return false;
 
-    if (tool == "sandbox_exec")
-        return checkSandbox (p, action, flags, reason);
-
-    if (tool.startsWith ("set_track_"))
-        return checkTrackTool (nodes, tool, p, action, change, reason);
-
-    if (tool.startsWith ("set_fx_"))
-        return checkFxTool (nodes, tool, p, action, flags, change, reason);
-
-    if (tool.endsWith ("_track_notes") || tool == "scale_track_velocity")
-        return checkNoteTool (nodes, tool, p, action, flags, change, reason);
-
-    return checkGeneration (nodes, tool, p, flags, change, reason);
+    return row->check (nodes, tool, p, action, flags, change, reason);
 }

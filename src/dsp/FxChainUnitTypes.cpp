@@ -1,6 +1,9 @@
 #include "dsp/FxChainUnitTypes.h"
 
+#include "dsp/FxUnitDescriptions.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace hxv
 {
@@ -11,47 +14,50 @@ namespace
     {
         return std::pow (10.0f, decibels / 20.0f);
     }
+
+    // Without a copy of either text: the engine asks from the audio thread.
+    bool isType (const juce::String& type, const char* id)
+    {
+        const auto* description = findFxUnitDescription (type);
+        return description != nullptr && std::strcmp (description->id, id) == 0;
+    }
 } // namespace
-
-bool isUnitType (const juce::String& type, std::initializer_list<const char*> names)
-{
-    for (auto* name : names)
-        if (type == name)
-            return true;
-
-    return false;
-}
 
 bool isCompressorUnit (const juce::String& type)
 {
-    return isUnitType (type, { "compressor", "comp" });
+    return isType (type, "compressor");
 }
 
 bool isSaturationUnit (const juce::String& type)
 {
-    return isUnitType (type, { "saturation", "sat", "distortion", "tape" });
+    return isType (type, "saturation");
 }
 
 bool isLimiterUnit (const juce::String& type)
 {
-    return isUnitType (type, { "limiter", "lim" });
+    return isType (type, "limiter");
 }
 
 bool isReverbUnit (const juce::String& type)
 {
-    return isUnitType (type, { "reverb", "rev" });
+    return isType (type, "reverb");
 }
 
 bool setUnitGain (FxChainUnit& unit, const juce::String& key, float decibels)
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto* description = findFxUnitDescription (unit.type);
+    const auto* parameter = description != nullptr ? description->findParameter (key) : nullptr;
 
-    if (isCompressorUnit (unit.type) && key == "makeup")
-        unit.outputGain.store (decibelsToGain (juce::jlimit (-12.0f, 24.0f, decibels)), relaxed);
-    else if (isSaturationUnit (unit.type) && (key == "output" || key == "output_db"))
-        unit.outputGain.store (decibelsToGain (juce::jlimit (-12.0f, 12.0f, decibels)), relaxed);
-    else if (isLimiterUnit (unit.type) && key == "gain")
-        unit.inputGain.store (decibelsToGain (juce::jlimit (0.0f, 18.0f, decibels)), relaxed);
+    if (parameter == nullptr)
+        return false;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto gain = [&] { return decibelsToGain (parameter->clamp (decibels)); };
+
+    if (parameter->reach == FxParameterDescription::outputGain)
+        unit.outputGain.store (gain(), relaxed);
+    else if (parameter->reach == FxParameterDescription::inputGain)
+        unit.inputGain.store (gain(), relaxed);
     else
         return false;
 

@@ -8,6 +8,7 @@ orvane_sources(
     DelayProcessor.cpp
     EQProcessor.cpp
     FxChainUnitTypes.cpp
+    FxUnitDescriptions.cpp
     GainProcessor.cpp
     LimiterProcessor.cpp
     MSProcessor.cpp

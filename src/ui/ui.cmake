@@ -1,9 +1,3 @@
 orvane_sources(
     FXUnit.cpp
-    FxAddMenu.cpp
-    FxButtonStyles.cpp
-    FxKnobSpecs.cpp
-    FxModuleCatalogue.cpp
-    FxModuleIcon.cpp
-    FxParameterSets.cpp
     GenreTheme.cpp)

@@ -304,6 +304,54 @@ TEST_F (AgentBatchTest, EffectActionsFindTheUnitAndKeepTheOtherParameters)
     EXPECT_EQ (unit.getProperty (IDs::parameters).toString(), R"({"Ratio": 2, "attack": 5})");
 }
 
+TEST_F (AgentBatchTest, EverySupportedToolHasACheckThatAppliesItsWellFormedAction)
+{
+    project.getTree().getChildWithName (IDs::NOTES).appendChild (Project::makeNoteNode (60, 0.1, 1.0, 90, 0), nullptr);
+    juce::ValueTree bus (IDs::FX_BUS);
+    bus.setProperty (IDs::bus, "master", nullptr);
+    juce::ValueTree unit (IDs::FX_UNIT);
+    unit.setProperty (IDs::type, "compressor", nullptr).setProperty (IDs::parameters, R"({"ratio": 2})", nullptr);
+    bus.appendChild (unit, nullptr);
+    project.getTree().getChildWithName (IDs::FX_CHAINS).appendChild (bus, nullptr);
+
+    // A tool added to the list without a check that reads it fails here, as does one missing from this table.
+    const std::pair<const char*, const char*> cases[] = {
+        { "set_bpm", R"({"bpm": 100})" },
+        { "set_key", R"({"key": "D minor"})" },
+        { "set_genre", R"({"genre": "house"})" },
+        { "set_bars", R"({"bars": 8})" },
+        { "set_mastering_preset", R"({"preset": "Warm"})" },
+        { "set_track_volume", R"({"track": 0, "volume_db": -6})" },
+        { "set_track_pan", R"({"track": 0, "pan": 0.5})" },
+        { "set_track_stereo_width", R"({"track": 0, "width": 1.5})" },
+        { "set_track_mute", R"({"track": 0, "muted": true})" },
+        { "set_track_solo", R"({"track": 0, "solo": true})" },
+        { "set_fx_enabled", R"({"fx": "compressor", "enabled": false})" },
+        { "set_fx_param", R"({"fx": "compressor", "param": "ratio", "value": 4})" },
+        { "transpose_track_notes", R"({"track": 0, "semitones": 2})" },
+        { "scale_track_velocity", R"({"track": 0, "factor": 0.5})" },
+        { "quantize_track_notes", R"({"track": 0})" },
+        { "sandbox_exec", R"({"script": "run();"})" },
+    };
+
+    juce::StringArray tested;
+
+    for (const auto& [tool, params] : cases)
+    {
+        SCOPED_TRACE (tool);
+        tested.add (tool);
+        const auto outcome = applyAgentActions (project, { action (tool, params) }, "Each");
+        EXPECT_EQ (outcome.appliedCount, 1);
+        EXPECT_TRUE (outcome.skippedReasons.isEmpty()) << outcome.skippedReasons.joinIntoString ("; ");
+        undoLastAgentBatch (project.getUndoManager());
+    }
+
+    auto supported = supportedAgentTools();
+    supported.sort (false);
+    tested.sort (false);
+    EXPECT_EQ (supported, tested);
+}
+
 TEST_F (AgentBatchTest, ASandboxScriptAloneLeavesNoUndoStep)
 {
     struct Case

@@ -17,5 +17,6 @@ orvane_tests(
     ProcessorRealtimeTest.cpp
     ProcessorTestSupport.cpp
     ReverbProcessorTest.cpp
+    FxUnitDescriptionsTest.cpp
     TrackFxChainTest.cpp
     TransientShaperProcessorTest.cpp)

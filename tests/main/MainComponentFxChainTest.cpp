@@ -8,7 +8,7 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/mixer/FXChainPanel.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/prompt/GenreSelector.h"
 #include "ui/window/FloatingToolWindow.h"
 

@@ -17,6 +17,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/mixer/FxAddMenu.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     auto& rack = strip->getRackViewport();
     rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
     ASSERT_TRUE (opensAMenu (strip->getAddButton()));
-    strip->handleDeviceMenuResult (10);
+    strip->handleDeviceMenuResult (fxAddMenuIdForType ("clipper"));
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getChain()[0].type, "clipper");
@@ -147,7 +148,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
 
     // "+ Add FX" in the drawer, then the reverb's mix knob, held and released.
     ASSERT_TRUE (opensAMenu (chainStrip.getAddButton()));
-    chainStrip.handleAddMenuResult (3);
+    chainStrip.handleAddMenuResult (fxAddMenuIdForType ("reverb"));
     ASSERT_EQ (chainStrip.getNumUnits(), 2);
     EXPECT_EQ (parameters.getTitleText(), "Reverb (REV) Inspector");
     const auto reverbId = chainStrip.getUnit (1)->getDescriptor().id;
@@ -196,7 +197,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     strip->getTargetChooser().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (strip->getChainKey(), "master");
 
-    strip->handleDeviceMenuResult (1); // EQ
+    strip->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getBusCard().title, "Master Bus");

@@ -13,6 +13,7 @@
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mixer/ChannelStrip.h"
+#include "ui/mixer/FxAddMenu.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
@@ -92,7 +93,7 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
           {
               trackList().selectTrack (1);
               testsupport::pumpMessages (20);
-              window->getWorkspace()->getDeviceStrip()->handleDeviceMenuResult (1);
+              window->getWorkspace()->getDeviceStrip()->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
           } },
         { "piano roll note", [&]
           {

@@ -1,3 +1,2 @@
 orvane_tests(
-    FXUnitTest.cpp
-    FxModuleCatalogueTest.cpp)
+    FXUnitTest.cpp)

@@ -1,5 +1,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 
+#include "dsp/MixLimits.h"
+
 #include <cmath>
 
 namespace hxv
@@ -13,7 +15,7 @@ constexpr float sendThreshold = 1.0e-5f;
 
 std::pair<float, float> constantPowerPan (float volume, float pan) noexcept
 {
-    pan = juce::jlimit (-1.0f, 1.0f, pan);
+    pan = Audio::limitPan (pan);
 
     if (std::abs (pan) > panDeadZone)
     {

@@ -1,5 +1,6 @@
 #include "engine/tracks/AudioTrackEngine.h"
 
+#include "dsp/MixLimits.h"
 #include "engine/tracks/AudioTrackNode.h"
 #include "util/Json.h"
 
@@ -334,7 +335,7 @@ void AudioTrackEngine::renderTrack (TrackNode& t, const RenderContext& context, 
 
     // Targets and their smoothing.
     const float volume = t.volume.load();
-    const float pan = juce::jlimit (-1.0f, 1.0f, t.pan.load());
+    const float pan = Audio::limitPan (t.pan.load());
     float leftGain = volume, rightGain = volume;
     if (std::abs (pan) > 0.001f)
     {

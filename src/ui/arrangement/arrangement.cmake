@@ -27,7 +27,6 @@ orvane_sources(
     SongSections.cpp
     TakeLaneItem.cpp
     TakeLanePanel.cpp
-    TimelineComponent.cpp
     TrackHeaderComponent.cpp
     TrackHeaderInstrumentPicker.cpp
     TrackHeaderInstrumentSearch.cpp

@@ -1,5 +1,6 @@
 #include "ui/inspectors/AudioStemInspector.h"
 
+#include "dsp/MixLimits.h"
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
 
@@ -285,7 +286,7 @@ void AudioStemInspector::setState (const StemViewState& newState,
     state.gainTrimDb = juce::jlimit (-24.0f, 24.0f, state.gainTrimDb);
     state.highPassHz = juce::jlimit (0.0f, 2000.0f, state.highPassHz);
     state.lowPassHz = juce::jlimit (400.0f, 20000.0f, state.lowPassHz);
-    state.pan = juce::jlimit (-1.0f, 1.0f, state.pan);
+    state.pan = Audio::limitPan (state.pan);
     state.loopStart = juce::jlimit (0.0f, 0.995f, state.loopStart);
     state.loopEnd = juce::jlimit (state.loopStart + 0.005f, 1.0f, state.loopEnd);
     state.fxCount = juce::jmax (0, state.fxCount);

@@ -1,8 +1,8 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 
-#include "ui/FxAddMenu.h"
-#include "ui/FxKnobSpecs.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+#include "ui/mixer/FxKnobSpecs.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 #include "util/ThreadChecks.h"
 

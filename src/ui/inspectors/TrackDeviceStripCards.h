@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FxKnobSpecs.h"
+#include "ui/mixer/FxKnobSpecs.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
-#include "ui/FxButtonStyles.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxButtonStyles.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 
 namespace UI

@@ -2,7 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 

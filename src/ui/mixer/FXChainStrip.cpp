@@ -1,7 +1,7 @@
 #include "ui/mixer/FXChainStrip.h"
 
-#include "ui/FxAddMenu.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "util/ThreadChecks.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/FXUnit.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/mixer/FxResponseGraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "ui/mixer/FXUnitComponent.h"
 
-#include "ui/FxButtonStyles.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxButtonStyles.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "util/ThreadChecks.h"
 
 namespace

@@ -9,14 +9,14 @@ namespace
 constexpr float exactness = 1.0e-7f;
 
 float dbBelowUnityToPosition (float db) { return juce::jlimit (0.02f, 0.75f, (db + 60.0f) / 60.0f * 0.73f + 0.02f); }
-float dbAboveUnityToPosition (float db) { return juce::jlimit (0.75f, 1.0f, db / 12.0f * 0.25f + 0.75f); }
+float dbAboveUnityToPosition (float db) { return juce::jlimit (0.75f, 1.0f, db / Audio::maxMixDb * 0.25f + 0.75f); }
 } // namespace
 
 float faderDbToGain (float db)
 {
     if (! std::isfinite (db) || db <= -100.0f)
         return 0.0f;
-    if (db >= 12.0f)
+    if (db >= Audio::maxMixDb)
         return Audio::maxMixGain;
     if (std::abs (db) <= exactness)
         return 1.0f;
@@ -35,7 +35,7 @@ float faderPositionToGain (float position)
         return 1.0f;
     if (position < 0.75f)
         return faderDbToGain ((position - 0.02f) / 0.73f * 60.0f - 60.0f);
-    return faderDbToGain ((position - 0.75f) * 4.0f * 12.0f);
+    return faderDbToGain ((position - 0.75f) * 4.0f * Audio::maxMixDb);
 }
 
 float gainToFaderPosition (float gain)
@@ -56,7 +56,7 @@ float dbToFaderPosition (float db)
 {
     if (! std::isfinite (db) || db <= -100.0f)
         return 0.0f;
-    if (db >= 12.0f)
+    if (db >= Audio::maxMixDb)
         return 1.0f;
     if (std::abs (db) <= exactness)
         return 0.75f;

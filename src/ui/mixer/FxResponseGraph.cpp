@@ -1,6 +1,8 @@
 #include "ui/mixer/FxResponseGraph.h"
 
-#include "ui/FxModuleCatalogue.h"
+#include "dsp/FxUnitDescriptions.h"
+
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -57,7 +59,7 @@ void FxResponseGraph::line (juce::Point<float> from, juce::Point<float> to, floa
 
 void FxResponseGraph::build (const juce::String& type,
                              const juce::String& displayName,
-                             const ValueReader& valueOf,
+                             const ValueReader& unitValueOf,
                              juce::Rectangle<float> newArea)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -69,6 +71,15 @@ void FxResponseGraph::build (const juce::String& type,
     const bool shown = type.isNotEmpty() || displayName.isNotEmpty();
     const auto id = normaliseFxModuleType (type);
     const auto accent = shown ? getFxModuleColour (id) : juce::Colour (FxColours::accent);
+
+    // A value the unit does not hold is drawn at the default it plays; the fallbacks written in the
+    // pictures below only draw a type without a description.
+    const auto* described = hxv::findFxUnitDescription (id);
+    const ValueReader valueOf = [&unitValueOf, described] (const juce::String& parameterId, float fallback)
+    {
+        const auto* parameter = described != nullptr ? described->findParameter (parameterId) : nullptr;
+        return unitValueOf (parameterId, parameter != nullptr ? parameter->defaultValue : fallback);
+    };
 
     juce::Path frame;
     frame.addRoundedRectangle (area, 5.0f);

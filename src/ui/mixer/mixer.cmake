@@ -2,6 +2,12 @@ orvane_sources(
     ChannelStrip.cpp
     FXChainPanel.cpp
     FaderLaw.cpp
+    FxAddMenu.cpp
+    FxButtonStyles.cpp
+    FxKnobSpecs.cpp
+    FxModuleCatalogue.cpp
+    FxModuleIcon.cpp
+    FxParameterSets.cpp
     FXChainStrip.cpp
     FXParameterPanel.cpp
     FxResponseGraph.cpp

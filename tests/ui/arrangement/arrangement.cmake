@@ -21,7 +21,6 @@ orvane_tests(
     SharedInstrumentCatalogTest.cpp
     SongSectionsTest.cpp
     TakeLanePanelTest.cpp
-    TimelineComponentTest.cpp
     TakeLanePanelStandInTest.cpp
     TrackHeaderComponentTest.cpp
     TrackHeaderInstrumentPickerTest.cpp

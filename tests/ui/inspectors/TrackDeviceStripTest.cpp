@@ -2,7 +2,8 @@
 
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,7 @@ TEST (TrackDeviceStrip, CardsEditTheChainAndTheStripReportsIt)
     EXPECT_EQ (strip.getCard (0), first);
     EXPECT_EQ (strip.getBusCard().getStatusText(), "1 / 2 active inserts");
 
-    strip.handleDeviceMenuResult (13);
+    strip.handleDeviceMenuResult (fxAddMenuIdForType ("multiband"));
     ASSERT_EQ (strip.getNumCards(), 3);
     EXPECT_EQ (strip.getChain()[2].type, "multiband");
     EXPECT_TRUE (strip.getCard (2)->isExpanded());

@@ -1,7 +1,7 @@
 #include "ui/mixer/FXChainPanel.h"
 
 #include "project/Identifiers.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 

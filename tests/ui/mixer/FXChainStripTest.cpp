@@ -2,8 +2,8 @@
 
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
-#include "ui/FxAddMenu.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,13 @@ TEST_F (FXChainStripTest, TheAddMenuAppendsASelectedUnitOfItsType)
 {
     const auto menu = createFxAddMenu();
     EXPECT_EQ (menu.getNumItems(), 12 + 4); // items and section headers
-    EXPECT_TRUE (fxModuleTypeForAddMenuId (9).isEmpty());
+    EXPECT_TRUE (fxModuleTypeForAddMenuId (1000).isEmpty());
 
     strip.handleAddMenuResult (0);
-    strip.handleAddMenuResult (9);
+    strip.handleAddMenuResult (1000);
     EXPECT_TRUE (events.calls.isEmpty());
 
-    strip.handleAddMenuResult (3);
+    strip.handleAddMenuResult (fxAddMenuIdForType ("reverb"));
     ASSERT_EQ (strip.getNumUnits(), 1);
     const auto& unit = strip.getUnit (0)->getDescriptor();
     EXPECT_EQ (unit.type, "reverb");

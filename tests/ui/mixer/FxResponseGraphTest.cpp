@@ -1,6 +1,6 @@
 #include "ui/mixer/FxResponseGraph.h"
 
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -87,5 +87,42 @@ TEST (FxResponseGraph, ATinyAreaKeepsItsFrameAndTitle)
         juce::Image image (juce::Image::ARGB, 80, 80, true);
         juce::Graphics g (image);
         graph.draw (g);
+    }
+}
+
+// A unit that holds none of its values is drawn as it plays: at its described defaults.
+TEST (FxResponseGraph, AMissingValueIsDrawnAtTheDefaultThatPlays)
+{
+    const juce::Rectangle<float> area (0, 0, 240, 100);
+
+    const auto picture = [&area] (const juce::String& type, const FxResponseGraph::ValueReader& reader)
+    {
+        FxResponseGraph graph;
+        graph.build (type, type, reader, area);
+        juce::Image image (juce::Image::ARGB, 240, 100, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        graph.draw (g);
+        return image;
+    };
+
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    for (const auto* type : allTypes)
+    {
+        SCOPED_TRACE (type);
+        std::map<juce::String, float> defaults;
+
+        for (const auto& spec : getFxParameterSpecs (type))
+            defaults[spec.parameterId] = spec.defaultValue;
+
+        EXPECT_TRUE (samePixels (picture (type, readerOf ({})), picture (type, readerOf (defaults))));
     }
 }

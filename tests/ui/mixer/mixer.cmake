@@ -4,6 +4,7 @@ orvane_tests(
     FXChainPanelTest.cpp
     FXChainStripTest.cpp
     FXParameterPanelTest.cpp
+    FxModuleCatalogueTest.cpp
     FxResponseGraphTest.cpp
     LevelMeterTest.cpp
     MasterChannelStripTest.cpp

@@ -19,8 +19,8 @@ struct FxKnobSpec
 /** The knobs of a module type in display order; empty for a type without knobs. */
 juce::Array<FxKnobSpec> buildFxKnobSpecs (const juce::String& moduleType);
 
-/** The help text of the shared parameter table for the key (exact, case-sensitive), or the
-    fallback when the key is empty or not in the table. */
+/** The tooltip of the first editor parameter whose key or older key is the key (exact,
+    case-sensitive), or the fallback when the key is empty or no knob has it. */
 juce::String findParameterHelpText (const juce::String& key, const juce::String& fallback);
 
 /** The text a card shows under a knob for the value. */

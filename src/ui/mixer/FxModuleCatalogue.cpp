@@ -1,4 +1,6 @@
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
+
+#include "dsp/FxUnitDescriptions.h"
 
 #include <cmath>
 #include <iomanip>
@@ -8,67 +10,10 @@
 
 namespace
 {
-struct ModuleEntry
+const hxv::FxUnitDescription* findModule (const juce::String& type)
 {
-    const char* id;
-    std::vector<const char*> accepted;
-    const char* shortName;
-    juce::uint32 colour;
-    const char* displayName;
-};
-
-// In the order names are matched.
-const ModuleEntry modules[] = {
-    { "clipper", { "clip", "clipper" }, "CLIP", 0xFFFF5252, "Clipper" },
-    { "transient", { "tran", "transient", "transient_shaper" }, "TRAN", 0xFFAEEA00, "Transient" },
-    { "ms", { "ms", "m/s", "midside", "mid_side" }, "M/S", 0xFF26C6DA, "Mid/Side" },
-    { "multiband", { "multiband", "xover", "mb" }, "XOVER", 0xFFAB47BC, "Multiband" },
-    { "eq", { "equalizer", "eq" }, "EQ", 0xFF4FC3F7, "EQ" },
-    { "compressor", { "comp", "compressor" }, "CMP", 0xFFFFC35F, "Comp" },
-    { "reverb", { "rev", "reverb" }, "REV", 0xFF7E57C2, "Reverb" },
-    { "delay", { "dly", "delay" }, "DLY", 0xFF29B6F6, "Delay" },
-    { "saturation", { "sat", "saturation", "distortion" }, "SAT", 0xFFFF7043, "Sat" },
-    { "limiter", { "lim", "limiter" }, "LIM", 0xFFF5E060, "Limiter" },
-    { "chorus", { "chr", "chorus" }, "CHR", 0xFFF48FB1, "Chorus" },
-    { "filter", { "flt", "filter" }, "FLT", 0xFF38BDF8, "Filter" },
-};
-
-const ModuleEntry* findModule (const juce::String& type)
-{
-    const auto text = type.trim().toLowerCase();
-
-    for (const auto& entry : modules)
-        for (const auto* name : entry.accepted)
-            if (text == name)
-                return &entry;
-
-    return nullptr;
-}
-
-using Defaults = std::initializer_list<std::pair<const char*, float>>;
-
-Defaults startingParameters (const juce::String& id)
-{
-    static const Defaults clipper{ { "drive_db", 0.0f }, { "ceiling_db", -0.3f }, { "knee", 0.35f },
-                                   { "delta", 0.0f },    { "oversample", 0.0f }, { "output_db", 0.0f },
-                                   { "mix", 1.0f } };
-    static const Defaults transient{ { "attack_db", 0.0f }, { "sustain_db", 0.0f }, { "sensitivity_ms", 15.0f },
-                                     { "sc_hpf_hz", 20.0f }, { "output_db", 0.0f }, { "mix", 1.0f } };
-    static const Defaults ms{ { "width", 1.0f }, { "mid_gain", 0.0f }, { "side_gain", 0.0f }, { "xover_hz", 0.0f } };
-    static const Defaults multiband{ { "xover_low_hz", 180.0f }, { "xover_high_hz", 3200.0f }, { "low_gain_db", 0.0f },
-                                     { "mid_gain_db", 0.0f },    { "high_gain_db", 0.0f },     { "low_width", 1.0f },
-                                     { "mid_width", 1.0f },      { "high_width", 1.0f },       { "band_solo", 0.0f } };
-
-    if (id == "clipper")
-        return clipper;
-    if (id == "transient")
-        return transient;
-    if (id == "ms")
-        return ms;
-    if (id == "multiband")
-        return multiband;
-
-    return {};
+    const auto* description = hxv::findFxUnitDescription (type);
+    return description != nullptr && description->inEditors() ? description : nullptr;
 }
 
 // Halves away from zero, on the float value as the rule states it.
@@ -129,8 +74,10 @@ FXUnit createDefaultFxModule (const juce::String& type)
     const auto* entry = findModule (type);
     unit.displayName = entry != nullptr ? juce::String (entry->displayName) : (type.isEmpty() ? "FX" : type);
 
-    for (const auto& [name, value] : startingParameters (unit.type))
-        unit.parameters[name] = value;
+    if (entry != nullptr && entry->storesDefaults)
+        for (const auto& parameter : entry->parameters)
+            if (parameter.onPanel())
+                unit.parameters[parameter.id] = parameter.defaultValue;
 
     return unit;
 }

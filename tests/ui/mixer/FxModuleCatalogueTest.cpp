@@ -1,10 +1,14 @@
-#include "ui/FxKnobSpecs.h"
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxKnobSpecs.h"
+#include "ui/mixer/FxModuleCatalogue.h"
+#include "ui/mixer/FxAddMenu.h"
+
+#include "dsp/FxUnitDescriptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -163,36 +167,109 @@ TEST (FxModuleCatalogue, RoutingIsReadRoundedAndClampedAndLabelled)
     EXPECT_EQ (readFxRouting (FXUnit()), 0);
 }
 
-// Every set is usable as the panel builds it: defaults inside their ranges, named choices, and
-// the shared help texts found.
-TEST (FxModuleCatalogue, ParameterSetsAreConsistent)
+// Every editor type's panel is its description's knobs: same ids, ranges and defaults, named
+// choices, and a tooltip that states the knob's own range (no range written by hand beside it).
+TEST (FxModuleCatalogue, ParameterSetsAreTheDescribedKnobsWithTheirRanges)
 {
-    for (const auto* type : { "clipper", "transient", "ms", "multiband", "eq", "compressor", "reverb", "delay",
-                              "saturation", "limiter", "chorus", "filter" })
+    const auto handWrittenRange = [] (const juce::String& text)
     {
-        SCOPED_TRACE (type);
-        const auto& specs = getFxParameterSpecs (type);
-        ASSERT_FALSE (specs.empty());
+        for (int i = text.indexOf (" to "); i > 0; i = text.indexOf (i + 1, " to "))
+            if (juce::CharacterFunctions::isDigit (text[i - 1]) || text.substring (i - 2, i) == "Hz"
+                || text.substring (i - 2, i) == "dB")
+                return true;
 
-        for (const auto& spec : specs)
+        return false;
+    };
+
+    for (const auto& type : hxv::getFxUnitDescriptions())
+    {
+        if (! type.inEditors())
+            continue;
+
+        SCOPED_TRACE (type.id);
+        EXPECT_EQ (normaliseFxModuleType (type.id), type.id);
+        const auto& specs = getFxParameterSpecs (type.id);
+        size_t knob = 0;
+
+        for (const auto& parameter : type.parameters)
         {
-            SCOPED_TRACE (spec.parameterId);
+            if (! parameter.onPanel())
+                continue;
+
+            SCOPED_TRACE (parameter.id);
+            ASSERT_LT (knob, specs.size());
+            const auto& spec = specs[knob++];
+            EXPECT_EQ (spec.parameterId, parameter.id);
+            EXPECT_EQ (spec.minimum, parameter.minimum);
+            EXPECT_EQ (spec.maximum, parameter.maximum);
+            EXPECT_EQ (spec.defaultValue, parameter.defaultValue);
             EXPECT_LE (spec.minimum, spec.defaultValue);
             EXPECT_LE (spec.defaultValue, spec.maximum);
-            EXPECT_FALSE (spec.helpText.isEmpty());
+            EXPECT_FALSE (handWrittenRange (parameter.help)) << parameter.help;
 
-            if (spec.kind != FxParameterSpec::knob)
-            {
+            if (spec.kind == FxParameterSpec::knob)
+                EXPECT_TRUE (spec.helpText.contains ("(" + hxv::describeFxParameterRange (parameter) + ")"))
+                    << spec.helpText;
+            else
                 EXPECT_GE (spec.choiceNames.size(), 2);
-            }
         }
+
+        EXPECT_EQ (knob, specs.size());
     }
 
     EXPECT_EQ (getFxParameterSpecs ("clipper").size(), 7u);
     EXPECT_EQ (specFor ("clipper", "delta").label, juce::String::fromUTF8 ("\xce\x94"));
-    EXPECT_EQ (specFor ("clipper", "drive_db").helpText, findParameterHelpText ("drive_db", {}));
-    EXPECT_EQ (specFor ("limiter", "ceiling").helpText, findParameterHelpText ("ceiling_db", {}));
+
+    // The knobs whose tooltips once named another range than their own.
+    const std::tuple<const char*, const char*, const char*> stated[] = {
+        { "transient", "attack_db", "(-18 to +18 dB)" },
+        { "transient", "sustain_db", "(-18 to +18 dB)" },
+        { "clipper", "ceiling_db", "(-18 to 0 dBFS)" },
+        { "limiter", "ceiling", "(-20 to 0 dBFS)" },
+        { "multiband", "xover_low_hz", "(60 to 600 Hz)" },
+        { "multiband", "xover_high_hz", "(1.2 to 10 kHz)" },
+        { "multiband", "low_gain_db", "(-60 to +12 dB)" },
+        { "eq", "high_freq", "(1.2 to 16 kHz)" },
+        { "compressor", "makeup", "(-12 to +24 dB)" },
+        { "ms", "width", "(0% to 200%)" },
+    };
+
+    for (const auto& [type, id, range] : stated)
+        EXPECT_TRUE (specFor (type, id).helpText.contains (range)) << type << " " << id << ": " << specFor (type, id).helpText;
+
     EXPECT_EQ (specFor ("multiband", "xover_low_hz").helpText, findParameterHelpText ("xo1_hz", {}));
+}
+
+// The add menu offers each editor type once, and each item leads back to a described type.
+TEST (FxModuleCatalogue, TheAddMenuOffersEveryDescribedEditorTypeOnce)
+{
+    std::multiset<juce::String> offered;
+    const auto menu = createFxAddMenu();
+    juce::PopupMenu::MenuItemIterator items (menu);
+
+    while (items.next())
+    {
+        const auto& item = items.getItem();
+
+        if (item.isSectionHeader || item.isSeparator)
+            continue;
+
+        const auto type = fxModuleTypeForAddMenuId (item.itemID);
+        const auto* description = hxv::findFxUnitDescription (type);
+        ASSERT_NE (description, nullptr) << item.text;
+        EXPECT_TRUE (description->inEditors());
+        EXPECT_EQ (item.text, description->menuText);
+        offered.insert (type);
+    }
+
+    for (const auto& type : hxv::getFxUnitDescriptions())
+    {
+        EXPECT_EQ (offered.count (type.id), type.inEditors() ? 1u : 0u) << type.id;
+        EXPECT_EQ (fxModuleTypeForAddMenuId (fxAddMenuIdForType (type.id)), type.inEditors() ? type.id : "") << type.id;
+    }
+
+    EXPECT_TRUE (fxModuleTypeForAddMenuId (0).isEmpty());
+    EXPECT_TRUE (fxModuleTypeForAddMenuId (1000).isEmpty());
 }
 
 TEST (FxKnobSpecs, KnobsMirrorTheParameterSetsAndTheHelpTableMatchesExactly)

@@ -1,6 +1,6 @@
-#include "ui/FxButtonStyles.h"
+#include "ui/mixer/FxButtonStyles.h"
 
-#include "ui/FxModuleCatalogue.h"
+#include "ui/mixer/FxModuleCatalogue.h"
 
 void styleFxEnableButton (juce::TextButton& button, bool enabled)
 {
