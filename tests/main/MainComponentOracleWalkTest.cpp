@@ -524,6 +524,10 @@ protected:
 
         const auto edited = oracle->check (step.name);
         note ("after the edit, the reopened copy", edited.problem);
+
+        // A road that does nothing would pass every comparison below: the edit must be heard.
+        if (testsupport::LiveMixOracle::differenceBetween (last, edited.live, sampleRate).isEmpty())
+            note ("after the edit, against the export before it", "the edit is not heard");
         testsupport::writeSnapshot (window(), juce::String ("OracleWalk_") + juce::String (step.name).replace (" ", "_"));
 
         pressUndo (false);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ExportCommands;
@@ -147,6 +148,8 @@ private:
     std::unique_ptr<ExportCommands> exports;
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
     bool liveMixExportRunning = false;
+    /** The export target that waits for the instruments to load; the newest choice wins. */
+    std::optional<juce::File> waitingForInstruments;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     std::atomic<juce::int64> projectEpoch { 0 };
     bool applyingProject = false, projectLoadInProgress = false, askingToSave = false;

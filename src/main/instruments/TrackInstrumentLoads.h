@@ -34,6 +34,8 @@ public:
 
     void start (int trackIndex, Job job, Done done, Replaced replaced = {});
     bool isBusy (int trackIndex) const;
+    /** No load runs, waits or has a completion still to run. */
+    bool isIdle() const;
     int getRunningCount() const noexcept { return shared->running.load(); }
 
 private:
