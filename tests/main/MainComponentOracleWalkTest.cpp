@@ -731,6 +731,22 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.drag (*lane, { juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 6.0f) },
                           { juce::roundToInt (lane->beatToX (1.0)), 0 });
           } },
+        { "MIDI clip mute", [&]
+          {
+              showArrangement();
+              auto* lane = workspace().getArrangementView()->getLaneComponent (bass);
+              ASSERT_NE (lane, nullptr);
+              auto& lanes = workspace().getArrangementView()->getLanesViewport();
+              lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
+              pumpMessages (50);
+              ASSERT_TRUE (lane->isShowing());
+              const auto clips = project().getMidiClips (bass);
+              ASSERT_FALSE (clips.empty());
+              const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
+              input.rightClick (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getCentreY()) });
+              ASSERT_TRUE (clickMenuItem ("Mute Clip"));
+          },
+          nullptr, true }, // a muted bass would silence the later steps on it
         { "arrangement Duplicate Track", [&]
           {
               auto& h = shownHeader (lead);
