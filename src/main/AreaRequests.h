@@ -72,6 +72,8 @@ public:
     virtual void storePluginStatesInProject() = 0;
     /** Closes the plug-in editor windows before the tracks they edit go. */
     virtual void closePluginEditorWindows() = 0;
+    /** A track's instrument is still loading (or about to land): an export would miss it. */
+    virtual bool trackInstrumentsLoading() const = 0;
     /** The instruments area's windows and scan, which the Tools menu opens and ticks. */
     virtual void openInstrumentLibraryWindow() = 0;
     virtual void openExpansionPacksWindow() = 0;

@@ -52,9 +52,9 @@ void SongTimeline::applyTempo (int newBpm, bool fromUndoableEdit)
     ORVANE_ASSERT_MESSAGE_THREAD;
     const int tempo = clampTempo (newBpm);
 
-    if (engine.isAudioFileLoaded())
+    if (playsRenderedAudioOnly())
     {
-        // A rendered mix keeps the tempo it was made at; only its playback rate follows.
+        // A rendered mix without MIDI keeps the tempo it was made at; only its playback rate follows.
         const double material = engineTempoOr120 (engine);
         engine.setPlaybackTempo (tempo);
 
@@ -73,6 +73,14 @@ void SongTimeline::applyTempo (int newBpm, bool fromUndoableEdit)
     projectTempoChanged();
 }
 
+bool SongTimeline::playsRenderedAudioOnly() const
+{
+    // A song with MIDI beside its mastered file (a generated one) re-times its MIDI as a reopened
+    // copy plays it; the mastered file then plays at the tempo it was rendered at.
+    return engine.isAudioFileLoaded() && ! engine.isMidiSequenceLoaded()
+           && appState.getProjectState().getTree().getChildWithName (IDs::NOTES).getNumChildren() == 0;
+}
+
 void SongTimeline::projectTempoChanged()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -87,7 +95,7 @@ void SongTimeline::projectTempoChanged()
 
     listeners.call ([shown] (Listener& l) { l.transportTempoChanged (shown); });
 
-    if (engine.isAudioFileLoaded())
+    if (playsRenderedAudioOnly())
         return;
 
     showEditorTempo (shown);

@@ -39,8 +39,9 @@ public:
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     //==============================================================================
-    /** A tempo clamped to 40..240. Rendered audio changes only its playback rate; MIDI keeps the
-        playhead and the loop in beats. An undoable edit has written the project's tempo already. */
+    /** A tempo clamped to 40..240. Rendered audio without MIDI changes only its playback rate; a
+        song with MIDI re-times it (its mastered file keeps its own rate), keeping the playhead and
+        the loop in beats. An undoable edit has written the project's tempo already. */
     void applyTempo (int bpm, bool fromUndoableEdit);
     /** The tempo (120 when unusable, else 40..240) for the engine, the editors and, with
         writeToProject, the project. */
@@ -69,6 +70,8 @@ public:
 
 private:
     void showEditorTempo (int shown);
+    /** A rendered file plays and there is no MIDI the tempo could re-time. */
+    bool playsRenderedAudioOnly() const;
 
     AppState& appState;
     hxv::AudioEngine& engine;

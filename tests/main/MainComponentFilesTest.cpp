@@ -237,12 +237,19 @@ TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)
     EXPECT_EQ (component.getStatusText(), "Failed to load audio file: broken.wav");
     EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName()) << "the previous content keeps playing";
 
-    const auto notes = temp.getChildFile ("notes.txt");
-    notes.replaceWithText ("hello");
-    const auto before = component.getContentChangeCounter();
-    open (notes);
-    EXPECT_EQ (component.getStatusText(), "Loaded: notes.txt");
-    EXPECT_EQ (component.getContentChangeCounter(), before + 1);
+    // A file nothing loads says so and leaves the song as it was.
+    for (const auto* name : { "notes.txt", "x.oga" })
+    {
+        SCOPED_TRACE (name);
+        const auto other = temp.getChildFile (name);
+        other.replaceWithText ("hello");
+        const auto before = component.getContentChangeCounter();
+        open (other);
+        EXPECT_EQ (component.getStatusText(), "Cannot open " + juce::String (name)
+                                                  + ": not a project (.hxv), MIDI file or audio file (WAV, AIFF, FLAC, MP3, OGG)");
+        EXPECT_EQ (component.getContentChangeCounter(), before);
+        EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName());
+    }
 }
 
 TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)

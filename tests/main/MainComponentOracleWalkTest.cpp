@@ -486,6 +486,9 @@ protected:
         /** A gesture made just before the edit, with no undo or redo between them, so that an edit
             that joins the step before it shows: its Ctrl+Z must give back only the edit. */
         std::function<void()> precededBy = nullptr;
+        /** Why this song may sound as before the edit (a unit whose defaults leave it as it is);
+            every other edit must be heard. */
+        const char* unheardBecause = nullptr;
     };
 
     /** One edit, its undo and its redo, each checked against the reopened copy; the undo's export
@@ -524,6 +527,10 @@ protected:
 
         const auto edited = oracle->check (step.name);
         note ("after the edit, the reopened copy", edited.problem);
+
+        // A road that does nothing would pass every comparison below: the edit must be heard.
+        if (step.unheardBecause == nullptr && testsupport::LiveMixOracle::differenceBetween (last, edited.live, sampleRate).isEmpty())
+            note ("after the edit, against the export before it", "the edit is not heard");
         testsupport::writeSnapshot (window(), juce::String ("OracleWalk_") + juce::String (step.name).replace (" ", "_"));
 
         pressUndo (false);
@@ -623,11 +630,11 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "mixer DLY send", [&] { dragUp (strip (lead).getSendKnob (1), 40); } },
         { "mixer REV return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (0).getFader(), 8); } },
         { "mixer DLY return", [&] { showMixer(); dragUp (window().getMixer()->getReturnStrip (1).getFader(), 8); } },
-        { "FX clipper", [&] { addFxUnit (lead, "CLIP - Peak Clipper"); } },
-        { "FX compressor", [&] { addFxUnit (lead, "CMP - Compressor"); } },
-        { "FX transient shaper", [&] { addFxUnit (lead, "TRAN - Transient Shaper"); } },
+        { "FX clipper", [&] { addFxUnit (lead, "CLIP - Peak Clipper"); }, nullptr, false, nullptr, "its threshold lies above the lead's peaks" },
+        { "FX compressor", [&] { addFxUnit (lead, "CMP - Compressor"); }, nullptr, false, nullptr, "its threshold lies above the lead's level" },
+        { "FX transient shaper", [&] { addFxUnit (lead, "TRAN - Transient Shaper"); }, nullptr, false, nullptr, "it starts with neither attack nor sustain" },
         { "FX limiter", [&] { addFxUnit (lead, "LIM - Brickwall Limiter"); } },
-        { "FX EQ", [&] { addFxUnit (keys, "EQ - 3-Band Parametric EQ"); } },
+        { "FX EQ", [&] { addFxUnit (keys, "EQ - 3-Band Parametric EQ"); }, nullptr, false, nullptr, "its bands start flat" },
         { "FX filter", [&] { addFxUnit (keys, "FLT - Resonant Filter"); } },
         { "FX mid/side", [&] { addFxUnit (keys, "M/S - Mid/Side Utility"); } },
         { "FX multiband", [&] { addFxUnit (keys, "XOVER - 3-Band Multiband"); } },
@@ -637,9 +644,9 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "FX chorus", [&] { addFxUnit (bass, "CHR - Stereo Chorus"); } },
         // Each unit's first control, turned on its card: its parameter plays in the running unit.
         { "FX clipper control", [&] { turnFxControl (lead, 0); } },
-        { "FX compressor control", [&] { turnFxControl (lead, 1); } },
+        { "FX compressor control", [&] { turnFxControl (lead, 1); }, nullptr, false, nullptr, "the lead stays below the threshold" },
         { "FX transient shaper control", [&] { turnFxControl (lead, 2); } },
-        { "FX limiter control", [&] { turnFxControl (lead, 3); } },
+        { "FX limiter control", [&] { turnFxControl (lead, 3); }, nullptr, false, nullptr, "the lead stays below the ceiling" },
         { "FX EQ control", [&] { turnFxControl (keys, 0); } },
         { "FX filter control", [&] { turnFxControl (keys, 1); } },
         { "FX mid/side control", [&] { turnFxControl (keys, 2); } },
@@ -726,6 +733,22 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.drag (*lane, { juce::roundToInt (r.getCentreX()), juce::roundToInt (r.getBottom() - 6.0f) },
                           { juce::roundToInt (lane->beatToX (1.0)), 0 });
           } },
+        { "MIDI clip mute", [&]
+          {
+              showArrangement();
+              auto* lane = workspace().getArrangementView()->getLaneComponent (bass);
+              ASSERT_NE (lane, nullptr);
+              auto& lanes = workspace().getArrangementView()->getLanesViewport();
+              lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
+              pumpMessages (50);
+              ASSERT_TRUE (lane->isShowing());
+              const auto clips = project().getMidiClips (bass);
+              ASSERT_FALSE (clips.empty());
+              const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
+              input.rightClick (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getCentreY()) });
+              ASSERT_TRUE (clickMenuItem ("Mute Clip"));
+          },
+          nullptr, true }, // a muted bass would silence the later steps on it
         { "arrangement Duplicate Track", [&]
           {
               auto& h = shownHeader (lead);
@@ -783,7 +806,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_TRUE (runUntil ([&] { return studio.isDrumPageShown(); }, 10000));
               pumpMessages (50);
               dragUp (studio.getDrumKnob (4), 30); // the level
-          } },
+          },
+          nullptr, false, nullptr, "the lead plays no drum voice" },
         // A saved preset, a macro turned after it, then the preset loaded again: its Ctrl+Z must
         // give back the turned macro, not the preset's defaults.
         { "synth inspector user preset", [&]
@@ -810,8 +834,10 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
         { "agent in Ask mode", [&] { agentTurnApplied ("mute the bass"); }, nullptr, true },
         // An effect change the agent makes, applied from an Ask reply and kept, then one in Auto
         // mode: its undo plays as before it, with the Ask reply's change still in.
-        { "agent FX bypass in Ask mode", [&] { agentTurnApplied ("bypass compressor on lead"); } },
-        { "agent FX parameter in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "set ratio of compressor on lead to 8")); } },
+        { "agent FX bypass in Ask mode", [&] { agentTurnApplied ("bypass compressor on lead"); }, nullptr, false, nullptr,
+          "the compressor left the lead as it was" },
+        { "agent FX parameter in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "set ratio of compressor on lead to 8")); },
+          nullptr, false, nullptr, "the bypassed compressor's ratio" },
         { "agent in Auto mode", [&] { ASSERT_TRUE (agentTurn ("Auto", "pan the keys left")); } },
         // The window has no control for a note's velocity: the agent scales it.
         { "note velocity from an agent turn", [&] { ASSERT_TRUE (agentTurn ("Auto", "play the lead softer")); } },

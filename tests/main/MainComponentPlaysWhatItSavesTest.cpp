@@ -9,6 +9,7 @@
 #include "main/files/WavBounce.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
@@ -285,5 +286,54 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingT
         pressUndo();
         EXPECT_EQ (window->getStatusText(), "Nothing to undo");
         EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), 100) << "the song keeps the file's tempo";
+    }
+}
+
+// A MIDI file's channel without a program plays the voice its header names, in the window as in a
+// copy saved and opened again.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AChannelWithoutAProgramPlaysTheVoiceItsHeaderNames)
+{
+    const auto midi = temp.getChildFile ("voices.mid");
+    {
+        juce::MidiMessageSequence tempo, piano, plain;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / 120.0)), 0.0);
+        piano.addEvent (juce::MidiMessage::programChange (1, 0), 0.0);
+
+        for (int beat = 0; beat < 4; ++beat)
+        {
+            piano.addEvent (juce::MidiMessage::noteOn (1, 60 + beat, (juce::uint8) 100), beat * 480.0);
+            piano.addEvent (juce::MidiMessage::noteOff (1, 60 + beat), beat * 480.0 + 400.0);
+            plain.addEvent (juce::MidiMessage::noteOn (2, 48 + beat, (juce::uint8) 100), beat * 480.0);
+            plain.addEvent (juce::MidiMessage::noteOff (2, 48 + beat), beat * 480.0 + 400.0);
+        }
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);
+        file.addTrack (tempo);
+        file.addTrack (piano);
+        file.addTrack (plain);
+        juce::FileOutputStream out (midi);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out, 1));
+    }
+
+    appState.modified = false; // nothing to ask about before the file replaces the song
+    project().setDirty (false);
+    window->getFiles().openFile (midi);
+    ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == midi.getFullPathName() && engine.isMidiSequenceLoaded(); }, 30000))
+        << window->getStatusText();
+    pumpMessages (100);
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto check = oracle.check ("opened");
+    EXPECT_EQ (check.problem, juce::String()) << "the window plays what its reopened copy plays";
+
+    auto& list = workspace().getArrangementView()->getTrackList();
+    for (int i = 0; i < list.getNumTracks(); ++i)
+    {
+        const auto& h = *list.getTrackHeader (i);
+        SCOPED_TRACE (h.trackName);
+        const int slot = Project::trackEngineSlot (h.trackTree);
+        EXPECT_EQ (h.instrumentId == "default_sine", engine.getTrackInstrumentId (slot) == "default_sine")
+            << "the header shows " << h.instrumentId << ", the engine plays " << engine.getTrackInstrumentId (slot);
     }
 }

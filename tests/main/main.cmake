@@ -27,6 +27,7 @@ orvane_tests(
     MainComponentDuplicateTrackTest.cpp
     MainComponentEngineFollowTest.cpp
     MainComponentPlaysWhatItSavesTest.cpp
+    MainComponentTempoFollowTest.cpp
     MainComponentExpansionBrowserTest.cpp
     MainComponentExpansionsTest.cpp
     MainComponentFirstUseTest.cpp

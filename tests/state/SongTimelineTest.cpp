@@ -169,6 +169,33 @@ TEST_F (SongTimelineTest, RenderedAudioKeepsItsTempoAndChangesOnlyThePlaybackRat
     engine.stop();
 }
 
+// A song with MIDI beside its mastered file (a generated one) re-times the MIDI for a tempo and
+// for its undo, as a reopened copy plays it: no playback rate is left behind.
+TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
+{
+    engine.prepareToPlay (512, 44100.0);
+    auto& project = appState.getProjectState();
+    project.addNote (60, 0.0, 1.0, 100, 0);
+    timeline.setTempoEverywhere (90.0, true);
+    engine.setMidiFile (project.buildMidiSequences());
+    ASSERT_TRUE (engine.loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));
+    ASSERT_TRUE (engine.isMidiSequenceLoaded());
+
+    timeline.applyTempo (98, false);
+    EXPECT_DOUBLE_EQ (engine.getBpm(), 98.0);
+    EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.0);
+    EXPECT_DOUBLE_EQ (project.getBpm (0.0), 98.0);
+    EXPECT_EQ (timeline.getBpm(), 98);
+
+    // An undo writes the tree; the engine takes the tempo from there.
+    project.setGenerationBpm (90.0);
+    timeline.projectTempoChanged();
+    EXPECT_DOUBLE_EQ (engine.getBpm(), 90.0);
+    EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.0);
+    EXPECT_EQ (timeline.getBpm(), 90);
+    engine.stop();
+}
+
 TEST_F (SongTimelineTest, TheSongsSectionsAreKeptAndShown)
 {
     ArrangementSection verse;

@@ -118,7 +118,7 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
         defaultSoundFont.programsPending().store (true);
         if (! onlyDefaultSineSlots)
             for (auto& slot : slots)
-                slot->useDefaultSine();
+                slot->usePlaceholderSine();
         return;
     }
 
@@ -128,7 +128,9 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
     for (size_t i = 0; i < slots.size(); ++i)
     {
         auto& slot = *slots[i];
-        if (onlyDefaultSineSlots && (slot.getInstrumentKind() != InstrumentKind::synthVoices || slot.isSampleLoaded()))
+        // A sine the track chose is its voice, not a stand-in for the font (a reopened copy plays it so).
+        if (onlyDefaultSineSlots && (slot.getInstrumentKind() != InstrumentKind::synthVoices || slot.isSampleLoaded()
+                                     || slot.getInstrumentId() == "default_sine"))
             continue;
 
         if (shared != nullptr)
@@ -138,7 +140,7 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
         }
         else if (! onlyDefaultSineSlots)
         {
-            slot.useDefaultSine();
+            slot.usePlaceholderSine();
         }
     }
 }

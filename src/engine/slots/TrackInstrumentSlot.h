@@ -212,6 +212,9 @@ public:
     bool loadSampleFile (const juce::String& path, juce::AudioFormatManager& formats,
                          const juce::String& instrumentId);
     void useDefaultSine();
+    /** The sine as a stand-in until the General MIDI font has loaded: unlike a chosen sine, the
+        font's programs replace it once they can. */
+    void usePlaceholderSine();
     void resetToDefaults();
     void setPadMode (bool on);
     bool loadZonedPreset (const InstrumentPresetRecord& record, juce::AudioFormatManager& formats,

@@ -250,6 +250,16 @@ void TrackInstrumentSlot::useDefaultSine()
     becomeDefaultSineLocked (false, "default_sine", retiredSounds, retiredPlugin, retiredSfz);
 }
 
+void TrackInstrumentSlot::usePlaceholderSine()
+{
+    juce::ReferenceCountedArray<juce::SynthesiserSound> retiredSounds;
+    std::unique_ptr<IHostedInstrument> retiredPlugin;
+    std::unique_ptr<SfzInstrument> retiredSfz;
+    const juce::ScopedLock sl (slotLock);
+
+    becomeDefaultSineLocked (false, {}, retiredSounds, retiredPlugin, retiredSfz);
+}
+
 void TrackInstrumentSlot::resetToDefaults()
 {
     juce::ReferenceCountedArray<juce::SynthesiserSound> retiredSounds;

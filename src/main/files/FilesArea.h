@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ExportCommands;
@@ -154,6 +155,8 @@ private:
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
     std::unique_ptr<ProjectOpenJob> projectOpenJob;
     bool liveMixExportRunning = false;
+    /** The export target that waits for the instruments to load; the newest choice wins. */
+    std::optional<juce::File> waitingForInstruments;
     std::unique_ptr<UI::AudioImportQueue> trackImports;
     std::atomic<juce::int64> projectEpoch { 0 };
     bool applyingProject = false, projectLoadInProgress = false, askingToSave = false;

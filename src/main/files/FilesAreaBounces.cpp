@@ -137,6 +137,24 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
     if (exports->isBouncing())
         return;
 
+    // A half-loaded engine is never exported: the bounce starts once every instrument has landed.
+    if (areas.instruments->trackInstrumentsLoading())
+    {
+        if (! waitingForInstruments.has_value())
+            reportBounce ("Waiting for the instruments to load before exporting " + target.getFileName() + "...", busyColour);
+
+        waitingForInstruments = chosen;
+        juce::WeakReference<FilesArea> weakThis (this);
+        juce::Timer::callAfterDelay (50, [weakThis, kind, chosen]
+                                     {
+                                         if (weakThis != nullptr && weakThis->waitingForInstruments == chosen)
+                                             weakThis->bounceTargetChosen (kind, chosen);
+                                     });
+        return;
+    }
+
+    waitingForInstruments.reset();
+
     target.getParentDirectory().createDirectory();
     const double rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
     bool restoreMidiMode = false;

@@ -215,8 +215,17 @@ void FilesArea::openFile (const juce::File& file)
 
 void FilesArea::openFileNow (const juce::File& file)
 {
-    announcements.announceSongReplaced();
     const auto kind = kindOf (file);
+
+    // Nothing loads such a file: saying "Loaded" would report a success that did not happen.
+    if (kind == FileKind::other)
+    {
+        frame.setStatusText ("Cannot open " + shownName (file)
+                             + ": not a project (.hxv), MIDI file or audio file (WAV, AIFF, FLAC, MP3, OGG)");
+        return;
+    }
+
+    announcements.announceSongReplaced();
 
     // Whatever opens now stands: a song or a project still being read never lands over it.
     const bool midiWasRunning = midiImportJob != nullptr && midiImportJob->isRunning();
@@ -254,15 +263,9 @@ void FilesArea::openFileNow (const juce::File& file)
     const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
 
-    if (kind == FileKind::audio)
-        openAudioFile (file);
-    else
-        frame.setStatusText ("Loaded: " + shownName (file));
-
-    if (kind == FileKind::audio)
-        showOpenedSongSections();
-
-    followOpenedFile (kind == FileKind::audio);
+    openAudioFile (file);
+    showOpenedSongSections();
+    followOpenedFile (true);
     areas.mix->setLiveMixSwitchSuppressed (suppressedBefore);
 }
 
@@ -374,8 +377,9 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
 
     applyOpenedTempo (tempo); // tells the state's listeners
 
-    if (project.anyTrackHasTakes())
-        audioEngine.setMidiFile (project.buildMidiSequences());
+    // The file itself no longer plays: its length, its tail and its timing would be its own, not
+    // those of the project a save writes and a tempo change or its undo rebuilds.
+    audioEngine.setMidiFile (project.buildMidiSequences());
 
     const auto mastered = findSiblingMasteredAudio (file);
 

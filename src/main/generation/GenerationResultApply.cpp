@@ -208,8 +208,9 @@ void GenerationResultApply::loadResultMidi (const GenerationResult& result)
     host.midiRefreshHoldChanged (true);
     project.importMidiFile (file);
 
-    if (project.anyTrackHasTakes())
-        engine.setMidiFile (project.buildMidiSequences());
+    // The engine plays the project's sequences, not the file: a tempo change, its undo and a
+    // reopened copy then time every note by the same rule.
+    engine.setMidiFile (project.buildMidiSequences());
 
     engineSync.applyResultInstruments (result);
 }

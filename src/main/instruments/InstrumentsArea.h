@@ -65,6 +65,7 @@ public:
     void noteTracksReplaced() override { ++projectLoadToken; }
     /** The track instrument loads running now. */
     int getRunningLoadCount() const;
+    bool trackInstrumentsLoading() const override;
     /** The engine sync's load of a track's instrument file, run off the message thread. */
     void startTrackFileLoad (const TrackFileLoad& load);
 

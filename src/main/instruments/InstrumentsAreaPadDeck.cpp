@@ -26,6 +26,11 @@ int InstrumentsArea::getRunningLoadCount() const
     return instrumentLoads != nullptr ? instrumentLoads->getRunningCount() : 0;
 }
 
+bool InstrumentsArea::trackInstrumentsLoading() const
+{
+    return instrumentLoads != nullptr && ! instrumentLoads->isIdle();
+}
+
 void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
                                   MpcPadDeckComponent::KitReplaced replaced)
 {

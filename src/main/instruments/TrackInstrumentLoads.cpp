@@ -15,6 +15,18 @@ bool TrackInstrumentLoads::isBusy (int trackIndex) const
     return found != busy.end() && found->second;
 }
 
+bool TrackInstrumentLoads::isIdle() const
+{
+    if (! waiting.empty())
+        return false;
+
+    for (const auto& entry : busy)
+        if (entry.second)
+            return false;
+
+    return true;
+}
+
 void TrackInstrumentLoads::start (int trackIndex, Job job, Done done, Replaced replaced)
 {
     if (isBusy (trackIndex))

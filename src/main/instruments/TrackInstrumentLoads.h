@@ -37,6 +37,8 @@ public:
     /** Turns true when this object goes: a job passes it to its loader, so quitting never waits out a long
         load. It outlives this object for as long as a job holds it. */
     std::shared_ptr<const std::atomic<bool>> getCancelFlag() const { return { shared, &shared->cancelled }; }
+    /** No load runs, waits or has a completion still to run. */
+    bool isIdle() const;
     int getRunningCount() const noexcept { return shared->running.load(); }
 
 private:

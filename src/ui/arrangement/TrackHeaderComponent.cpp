@@ -122,6 +122,9 @@ TrackHeaderComponent::TrackHeaderComponent (int index) : trackIndex (index), tra
     panSlider.onValueChange = [this] { reportMixChange (IDs::pan, (float) panSlider.getValue()); };
     addAndMakeVisible (panSlider);
 
+    for (auto* slider : { &volumeSlider, &panSlider })
+        slider->onRightClick = [this] { showContextMenu(); };
+
     // One drag is one mix gesture; a reset or key step without a drag is one on its own.
     for (auto [slider, property] : { std::pair (&volumeSlider, &IDs::volume), std::pair (&panSlider, &IDs::pan) })
     {
@@ -659,6 +662,32 @@ void TrackHeaderComponent::paintTakeChips (juce::Graphics& g)
             g.fillEllipse ((float) takeChipBounds[i].getRight() - 4.7f, (float) takeChipBounds[i].getY() + 1.9f, 3.0f, 3.0f);
         }
     }
+}
+
+void TrackHeaderComponent::MixSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Slider::mouseDown (e);
+    else if (onRightClick)
+        onRightClick();
+}
+
+void TrackHeaderComponent::MixSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Slider::mouseDrag (e);
+}
+
+void TrackHeaderComponent::MixSlider::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Slider::mouseUp (e);
+}
+
+void TrackHeaderComponent::MixSlider::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Slider::mouseDoubleClick (e);
 }
 
 void TrackHeaderComponent::mouseDown (const juce::MouseEvent& e)

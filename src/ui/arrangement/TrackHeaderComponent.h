@@ -41,6 +41,18 @@ public:
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     };
 
+    /** A mix control that leaves the right button to the header's menu: a right-click never
+        moves the value nor makes an undo step. */
+    class MixSlider : public juce::Slider
+    {
+    public:
+        std::function<void()> onRightClick;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+    };
+
     class Listener
     {
     public:
@@ -178,7 +190,7 @@ public:
     juce::TextButton vocalFxButton { "FX" }, importAudioButton { "+ Audio" };
     juce::TextButton expandButton { ">" }, recordButton { "R" }, overdubButton { "OVR" };
     juce::TextButton inputMonitorButton { "I" }, muteButton { "M" }, soloButton { "S" };
-    juce::Slider volumeSlider, panSlider;
+    MixSlider volumeSlider, panSlider;
 
     /** The track list relays the listener calls; this header keeps the list's order. */
     juce::ListenerList<Listener> listeners;

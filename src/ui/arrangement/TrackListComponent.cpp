@@ -84,18 +84,32 @@ void TrackListComponent::handleAsyncUpdate()
 
 void TrackListComponent::rebuildFromProject (bool makeTracksWhenEmpty)
 {
+    if (project == nullptr)
+        return;
+
     const int rememberedSelection = selectedIndex;
+    const auto trees = collectTrackTrees (makeTracksWhenEmpty);
+
+    // The header of a track that went goes with it: kept for the next track, it would show the
+    // gone track's colour and instrument there.
+    for (int i = headers.size(); --i >= 0 && headers.size() > (int) trees.size();)
+    {
+        const auto& bound = headers[i]->trackTree;
+
+        if (bound.isValid() && std::find (trees.begin(), trees.end(), bound) == trees.end())
+        {
+            headers[i]->removeListener (this);
+            headers.remove (i);
+        }
+    }
+
     std::vector<bool> rememberedExpanded;
     for (auto* header : headers)
         rememberedExpanded.push_back (header->expanded);
 
-    if (project == nullptr)
-        return;
-
     // The headers' kit menus show what the last scan found; one scan now means the first menu has it.
     getUserKitFilesAndRescan (headers.isEmpty() ? juce::File() : headers.getFirst()->userKitFolder);
 
-    const auto trees = collectTrackTrees (makeTracksWhenEmpty);
     setNumTracks ((int) trees.size());
     bindHeaders (trees, rememberedExpanded);
 

@@ -5,6 +5,9 @@
 #include "ui/transport/TransportColours.h"
 #include "util/ThreadChecks.h"
 
+#include <cmath>
+#include <optional>
+
 namespace
 {
 constexpr const char* playTooltip = "Play the loaded audio file/reference or dry MIDI preview.";
@@ -40,6 +43,22 @@ juce::FlexItem fixed (juce::Component& c, float width, float height)
 }
 
 juce::FlexItem gap (float width) { return juce::FlexItem().withWidth (width).withHeight (1.0f); }
+
+/** A typed tempo: a number above 0, "BPM" after it or not; nothing for any other text. */
+std::optional<double> tempoFromText (const juce::String& typed)
+{
+    auto text = typed.trim();
+
+    if (text.endsWithIgnoreCase ("bpm"))
+        text = text.dropLastCharacters (3).trimEnd();
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.')
+        || text == ".")
+        return std::nullopt;
+
+    const auto value = text.getDoubleValue();
+    return std::isfinite (value) && value > 0.0 ? std::optional<double> (value) : std::nullopt;
+}
 } // namespace
 
 TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audioEngine)
@@ -129,6 +148,19 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     tempoSlider.setRange (40.0, 240.0, 1.0);
     tempoSlider.setValue (appState.getBpm(), juce::dontSendNotification);
     tempoSlider.setTooltip ("Adjust live playback tempo (BPM) and grid speed");
+    tempoSlider.valueFromTextFunction = [this] (const juce::String& typed)
+    {
+        // Text that is no number keeps the tempo; the slider's own reading would make it 0, then 40.
+        const auto tempo = tempoFromText (typed);
+
+        if (tempo.has_value())
+            return *tempo;
+
+        const int kept = (int) tempoSlider.getValue();
+        setStatusMessage ("\"" + typed.trim() + "\" is not a tempo: the tempo stays " + juce::String (kept) + " BPM",
+                          Palette::colour (Palette::warning));
+        return (double) kept;
+    };
     tempoSlider.onValueChange = [this]
     {
         const auto bpm = (int) tempoSlider.getValue();

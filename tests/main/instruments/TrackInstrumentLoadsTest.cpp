@@ -50,3 +50,22 @@ TEST (TrackInstrumentLoads, LoadsThatANewerOneReplacedHearSoAfterTheNewerOneEnds
         EXPECT_EQ (heard, juce::StringArray ({ "fourth done" }));
     }
 }
+
+// Loads count as running until their completion has run, also while a newer one waits: an export
+// asks this before it renders.
+TEST (TrackInstrumentLoads, IsIdleOnlyOnceEveryCompletionHasRun)
+{
+    juce::WaitableEvent release;
+    bool doneRan = false;
+    TrackInstrumentLoads loads;
+    EXPECT_TRUE (loads.isIdle());
+
+    loads.start (0, [&release] { return release.wait (30000); }, [] (bool) {});
+    loads.start (0, [] { return true; }, [&doneRan] (bool) { doneRan = true; });
+    EXPECT_FALSE (loads.isIdle());
+
+    release.signal();
+    // The job ends on its thread before its completion comes to the message thread.
+    ASSERT_TRUE (runUntil ([&] { return loads.isIdle(); }, 30000));
+    EXPECT_TRUE (doneRan) << "idle before the newest load's completion ran";
+}

@@ -2,6 +2,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -451,6 +453,61 @@ TEST_F (TrackListTest, ClickingAndDraggingThePlacedHeaders)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (state.getTrack (i).getProperty (IDs::name).toString(), headerNames()[i]);
     testsupport::writeSnapshot (*list, "TrackListAfterDrag");
+}
+
+// A right-click on a header's volume or pan opens the header's menu: the value stays and no undo step comes.
+TEST_F (TrackListTest, ARightClickOnAMixControlOpensTheHeadersMenuAndLeavesTheValue)
+{
+    setTracks ({ "m", "m" });
+    list->setProjectState (&state);
+    testsupport::UserInput::showOnDesktop (*list);
+    auto& header = *list->getTrackHeader (0);
+
+    for (auto* slider : { (juce::Slider*) &header.volumeSlider, (juce::Slider*) &header.panSlider })
+    {
+        SCOPED_TRACE (slider == &header.volumeSlider ? "volume" : "pan");
+        const auto track = state.getTrack (0).createCopy();
+        const auto value = slider->getValue();
+        const auto local = header.getLocalPoint (slider, juce::Point<int> (2, slider->getHeight() / 2));
+
+        testsupport::UserInput::rightClick (header, local);
+        EXPECT_TRUE (testsupport::waitForShownMenu());
+        EXPECT_TRUE (testsupport::shownMenuItems().contains ("Delete Track")) << testsupport::shownMenuItems().joinIntoString (", ");
+        testsupport::dismissShownMenus();
+
+        EXPECT_EQ (slider->getValue(), value);
+        EXPECT_TRUE (state.getTrack (0).isEquivalentTo (track));
+        EXPECT_FALSE (state.undoManager.canUndo()) << state.undoManager.getUndoDescription();
+    }
+}
+
+// After a move and a delete each header still shows its own track: the deleted track's colour and
+// instrument go with it.
+TEST_F (TrackListTest, ADeletedTracksHeaderGoesWithItAfterAMove)
+{
+    setTracks ({ "m", "m", "m" });
+    const char* instruments[] = { "default_sine", "gm_program:33", "gm_program:4" };
+    for (int i = 0; i < 3; ++i)
+        state.getTrack (i).setProperty (IDs::instrumentId, instruments[i], nullptr);
+    list->setProjectState (&state);
+
+    std::map<juce::String, juce::Colour> colourOf;
+    for (int i = 0; i < 3; ++i)
+        colourOf[list->getTrackHeader (i)->trackName] = list->getTrackHeader (i)->trackColour;
+
+    list->moveTrack (2, 1); // "made 2" up
+    ASSERT_EQ (headerNames(), (juce::StringArray { "made 0", "made 2", "made 1" }));
+    list->deleteTrack (1);
+    ASSERT_EQ (list->getNumTracks(), 2);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& header = *list->getTrackHeader (i);
+        SCOPED_TRACE (header.trackName);
+        EXPECT_NE (header.trackName, "made 2");
+        EXPECT_EQ (header.trackColour, colourOf[header.trackName]);
+        EXPECT_EQ (header.instrumentId, header.trackTree[IDs::instrumentId].toString());
+    }
 }
 
 TEST_F (TrackListTest, SelectionFollowsAMove)

@@ -1,0 +1,187 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "main/LiveMixOracle.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
+#include "main/files/FilesArea.h"
+#include "project/ProjectState.h"
+#include "support/DisplayInput.h"
+#include "support/TestSupport.h"
+#include "ui/prompt/PromptPanel.h"
+#include "ui/transport/TransportComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+
+// A tempo change and its undo re-time what plays exactly as a copy of the project saved and opened
+// again plays it: on a generated song beside its mastered file, and on a song opened from a MIDI file.
+namespace
+{
+class MainComponentTempoFollowOnItsOwnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable());
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        testsupport::showAtDefaultSizeOnTheDisplay (window(), 300);
+        rig.routeToStandIn (window(), rig.temp.getChildFile ("output"));
+        ASSERT_TRUE (runUntil ([&] { return window().isBackendConnected(); }, 30000)) << rig.backend.getLog();
+        oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
+                                                                rig.temp.getChildFile ("oracle"));
+    }
+
+    void TearDown() override
+    {
+        oracle.reset();
+        rig.close();
+    }
+
+    MainComponent& window() { return *rig.window; }
+    Project::ProjectState& project() { return rig.appState.getProjectState(); }
+
+    void pressUndo()
+    {
+        input.click (window().getWorkspace()->getStatusLabel());
+        input.pressKey (XK_z, true);
+        pumpMessages (100);
+    }
+
+    /** Drags the transport's tempo across, and waits until the project holds another tempo. */
+    void dragTempo (int pixels)
+    {
+        auto& slider = window().getTransportBar()->tempoSlider;
+        ASSERT_TRUE (slider.isShowing());
+        const auto before = project().getBpm (0.0);
+        input.drag (slider, slider.getLocalBounds().getCentre(), { pixels, 0 });
+        ASSERT_TRUE (runUntil ([&] { return project().getBpm (0.0) != before; }, 10000)) << "the tempo stayed " << before;
+        pumpMessages (100);
+    }
+
+    /** The song played, then the tempo dragged, then Ctrl+Z: each time the running window plays what
+        its reopened copy plays, the drag is heard and its undo plays the song as before. */
+    void checkTempoAndItsUndo()
+    {
+        const auto start = oracle->check ("start");
+        EXPECT_EQ (start.problem, juce::String()) << "the song as it came";
+        ASSERT_GT (start.live.getNumSamples(), 0);
+
+        dragTempo (12);
+        const auto changed = oracle->check ("tempo");
+        EXPECT_EQ (changed.problem, juce::String()) << "after the tempo drag, at " << project().getBpm (0.0) << " BPM";
+        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (start.live, changed.live, rig.engine.getSampleRate()),
+                   juce::String())
+            << "the tempo drag is not heard";
+
+        pressUndo();
+        const auto undone = oracle->check ("tempo undone");
+        EXPECT_EQ (undone.problem, juce::String()) << "after Ctrl+Z";
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (start.live, undone.live, rig.engine.getSampleRate()),
+                   juce::String())
+            << "Ctrl+Z plays the song as before the drag";
+    }
+
+    testsupport::StandInWindow rig;
+    testsupport::DisplayInput input;
+    std::unique_ptr<testsupport::LiveMixOracle> oracle;
+};
+} // namespace
+
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AGeneratedSongsTempoAndItsUndoPlayAsItsReopenedCopy)
+{
+    window().getPromptPanel()->generateFromPrompt ("lofi 90 BPM chill");
+    ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
+        << "the song's mastered file and its MIDI";
+    pumpMessages (100);
+
+    checkTempoAndItsUndo();
+}
+
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AnOpenedMidiFilesTempoAndItsUndoPlayAsItsReopenedCopy)
+{
+    // Two voices with programs of their own, and a file whose end lies a bar after its last note.
+    const auto file = rig.temp.getChildFile ("song.mid");
+    {
+        juce::MidiMessageSequence tempo, keys, bass;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / 100.0)), 0.0);
+        keys.addEvent (juce::MidiMessage::programChange (1, 4), 0.0);
+        bass.addEvent (juce::MidiMessage::programChange (2, 33), 0.0);
+
+        for (int beat = 0; beat < 8; ++beat)
+        {
+            keys.addEvent (juce::MidiMessage::noteOn (1, 60 + beat % 3 * 4, (juce::uint8) 100), beat * 480.0);
+            keys.addEvent (juce::MidiMessage::noteOff (1, 60 + beat % 3 * 4), beat * 480.0 + 400.0);
+            bass.addEvent (juce::MidiMessage::noteOn (2, 36 + beat % 2 * 7, (juce::uint8) 110), beat * 480.0);
+            bass.addEvent (juce::MidiMessage::noteOff (2, 36 + beat % 2 * 7), beat * 480.0 + 200.0);
+        }
+
+        tempo.addEvent (juce::MidiMessage::endOfTrack(), 12 * 480.0);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (tempo);
+        midi.addTrack (keys);
+        midi.addTrack (bass);
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && midi.writeTo (out, 1));
+    }
+
+    window().getFiles().openFile (file);
+    ASSERT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Loaded"); }, 30000)) << window().getStatusText();
+    pumpMessages (100);
+
+    checkTempoAndItsUndo();
+}
+
+// The tempo box takes a typed tempo; text that is no tempo leaves the tempo as it was and says so.
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForTextThatIsNoTempo)
+{
+    auto& transport = *window().getTransportBar();
+    auto& slider = transport.tempoSlider;
+    ASSERT_TRUE (slider.isShowing());
+
+    struct Case
+    {
+        const char* typed;
+        double tempo; // 0: the tempo before
+    };
+    const Case cases[] = { { "abc", 0 }, { "97 BPM", 97 }, { "-5", 0 }, { "1.2.3", 0 }, { "104", 104 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto before = slider.getValue();
+        const auto projectBefore = project().getBpm (0.0);
+        transport.setStatusMessage ({}, juce::Colours::transparentBlack);
+
+        // The box on the bar's right opens its editor on a click.
+        input.click (slider, { slider.getWidth() - 20, slider.getHeight() / 2 });
+        ASSERT_TRUE (runUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                            && dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; },
+                               10000));
+        input.pressKey (XK_a, true);
+        input.type (c.typed);
+        input.pressKey (XK_Return);
+        pumpMessages (50);
+
+        if (c.tempo > 0)
+        {
+            EXPECT_TRUE (runUntil ([&] { return project().getBpm (0.0) == c.tempo; }, 10000)) << project().getBpm (0.0);
+            EXPECT_EQ (slider.getValue(), c.tempo);
+        }
+        else
+        {
+            EXPECT_TRUE (runUntil ([&] { return transport.getStatusText().contains ("is not a tempo"); }, 10000))
+                << transport.getStatusText();
+            EXPECT_EQ (slider.getValue(), before);
+            EXPECT_EQ (project().getBpm (0.0), projectBefore);
+            EXPECT_EQ (slider.getTextFromValue (slider.getValue()), juce::String ((int) before));
+        }
+    }
+}
