@@ -1,5 +1,6 @@
 #include "util/RegularFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,10 +25,24 @@ juce::String reasonFor (mode_t mode)
         return "a socket, not a file";
     return "not a regular file";
 }
+
+std::atomic<FileReadHook> readHook { nullptr };
+
+void callReadHook (const juce::File& file)
+{
+    if (const auto hook = readHook.load())
+        hook (file);
+}
 } // namespace
+
+void setFileReadHookForTests (FileReadHook hook)
+{
+    readHook = hook;
+}
 
 juce::String notARegularFile (const juce::File& file)
 {
+    callReadHook (file);
     struct stat info {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT ? juce::String ("file not found") : juce::String (std::strerror (errno));
@@ -36,6 +51,7 @@ juce::String notARegularFile (const juce::File& file)
 
 int openRegularFileToRead (const juce::File& file, juce::String& error)
 {
+    callReadHook (file);
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
     {

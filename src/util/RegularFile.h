@@ -13,4 +13,9 @@ juce::String notARegularFile (const juce::File& file);
     it opened is refused unless it is a regular file. Returns the descriptor (blocking again, for plain
     reads), or -1 with the reason in error. */
 int openRegularFileToRead (const juce::File& file, juce::String& error);
+
+/** Called on the reader's thread with each file the two calls above are asked about, before they
+    look at it: a test stands for a slow disk with it. None by default. */
+using FileReadHook = void (*) (const juce::File&);
+void setFileReadHookForTests (FileReadHook hook);
 } // namespace util

@@ -12,6 +12,7 @@
 #include "project/ProjectState.h"
 #include "support/TestSupport.h"
 #include "ui/transport/TransportComponent.h"
+#include "util/RegularFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,23 @@ namespace
 namespace IDs = Project::IDs;
 using testsupport::runUntil;
 
-/** A sample that is a named pipe: whoever reads it waits until the test hands over the WAV's bytes. */
+/** A sample on a slow disk: the first reader to reach it waits until the test hands it over. Readers
+    refuse named pipes, so the file is a plain one and the wait is the readers' test hook. */
 class HeldSample
 {
 public:
-    HeldSample (const juce::File& fifo, const juce::File& wav) : path (fifo)
+    HeldSample (const juce::File& file, const juce::File& wav) : path (file)
     {
-        EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-        wav.loadFileAsData (bytes);
-        writer = std::thread ([this] { run(); });
+        EXPECT_TRUE (wav.copyFileTo (file));
+        current = this;
+        util::setFileReadHookForTests (&HeldSample::reading);
     }
 
     ~HeldSample()
     {
+        util::setFileReadHookForTests (nullptr);
         release.signal();
-        giveUp = true;
-        writer.join();
+        current = nullptr;
     }
 
     bool isBeingRead() const { return opened.load(); }
@@ -50,42 +52,21 @@ public:
     void handOver() { release.signal(); }
 
 private:
-    void run()
+    static void reading (const juce::File& file)
     {
-        int fd = -1;
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        auto* held = current.load();
 
-        // Opened without blocking, so a reader that never comes leaves no thread hanging.
-        while (fd < 0 && ! giveUp && juce::Time::getMillisecondCounter() < deadline)
-        {
-            fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-
-            if (fd < 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        if (fd < 0)
+        if (held == nullptr || file != held->path || held->opened.exchange (true))
             return;
 
-        opened = true;
-        ::fcntl (fd, F_SETFL, 0);
-        release.wait (60000);
-        written = true;
-        for (size_t at = 0; at < bytes.getSize();)
-        {
-            const auto n = ::write (fd, static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
-            if (n <= 0)
-                break;
-            at += (size_t) n;
-        }
-        ::close (fd);
+        held->release.wait (60000);
+        held->written = true;
     }
 
+    static inline std::atomic<HeldSample*> current { nullptr };
     juce::File path;
-    juce::MemoryBlock bytes;
-    juce::WaitableEvent release;
-    std::atomic<bool> opened { false }, written { false }, giveUp { false };
-    std::thread writer;
+    juce::WaitableEvent release { true };
+    std::atomic<bool> opened { false }, written { false };
 };
 } // namespace
 
