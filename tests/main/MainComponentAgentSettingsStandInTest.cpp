@@ -96,8 +96,14 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
     ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().modelStatus.isNotEmpty(); }, 10000));
     EXPECT_TRUE (panel().getCachedSettingsReplies().modelStatus.contains ("standin-e4b-1"));
 
-    // A second click keeps the one window and asks again.
+    // A second click keeps the one window and asks again. The window opens centred over the main
+    // window, over the header's button, so it is moved aside first, as a user would drag it.
     auto* first = dialog();
+    auto* settings = testsupport::findButtonByText (*window, "Settings");
+    ASSERT_NE (settings, nullptr);
+    const auto buttonOnScreen = settings->getScreenBounds();
+    first->setTopLeftPosition (first->getX(), buttonOnScreen.getBottom() + 40);
+    ASSERT_TRUE (runUntil ([&] { return ! first->getScreenBounds().intersects (buttonOnScreen); }, 10000));
     clickSettings();
     EXPECT_EQ (dialog(), first);
     EXPECT_EQ (sent.calls.joinIntoString (","), "settings,usage,memory,registry,settings,usage,memory,registry");

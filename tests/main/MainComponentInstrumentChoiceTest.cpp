@@ -550,12 +550,14 @@ TEST_F (MainComponentInstrumentChoiceTest, AProjectWhoseInstrumentFilesAreNamedP
         project().setDirty (false);
 
         window->getTransportBar()->handleOpenDialogResult (saved);
+        const auto bassIndex = [this] { for (int i = 0; project().getTrack (i).isValid(); ++i)
+                                            if (project().getTrack (i)[IDs::name].toString() == "Bass")
+                                                return i;
+                                        return -1; };
+        // The project is read on a worker and lands a moment later.
+        ASSERT_TRUE (testsupport::runUntil ([&] { return bassIndex() >= 0; }, 30000));
         ASSERT_EQ (appState.currentFile, saved.getFullPathName());
-        const int bass = [this] { for (int i = 0; project().getTrack (i).isValid(); ++i)
-                                      if (project().getTrack (i)[IDs::name].toString() == "Bass")
-                                          return i;
-                                  return -1; }();
-        ASSERT_GE (bass, 0);
+        const int bass = bassIndex();
 
         ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText().startsWith ("Instrument unavailable: " + c.id); },
                                             30000))

@@ -198,10 +198,21 @@ TEST (MainComponentNotices, BackendErrorsGatherIntoOneNoticeAndOpenNoBox)
     auto& notices = *window.getNoticeArea();
     const int before = notices.getNumNotices();
 
-    constexpr int errors = 200;
+    constexpr int errors = 200, burst = 20;
+    const auto lastCounted = [&notices] (int i)
+    {
+        return notices.getNotices().joinIntoString ("\n").contains ("the last: garbage " + juce::String (i) + ")");
+    };
 
-    for (int i = 0; i < errors; ++i)
-        peer.send ("/error", R"({"code": 500, "message": "garbage )" + juce::String (i) + R"("})");
+    // In bursts a socket's buffer holds on a busy machine, each counted before the next.
+    for (int first = 0; first < errors; first += burst)
+    {
+        for (int i = first; i < first + burst; ++i)
+            peer.send ("/error", R"({"code": 500, "message": "garbage )" + juce::String (i) + R"("})");
+
+        ASSERT_TRUE (runUntil ([&] { return lastCounted (first + burst - 1); }, 20000))
+            << notices.getNotices().joinIntoString ("\n");
+    }
 
     const auto gathered = "Backend error: garbage 0 (" + juce::String (errors - 1)
                           + " more backend errors since; the last: garbage " + juce::String (errors - 1) + ")";

@@ -288,6 +288,12 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
     ASSERT_TRUE (testsupport::chooseShownMenuItem (item));
     testsupport::dismissShownMenus();
 
+    // The rename is an edit the regeneration would replace, so it asks first.
+    ASSERT_TRUE (runUntil ([] { return testsupport::shownAlert() != nullptr; }, 30000)) << "no question was asked";
+    auto* dontSave = testsupport::alertButton (*testsupport::shownAlert(), "Don't Save");
+    ASSERT_NE (dontSave, nullptr);
+    UserInput::click (*dontSave);
+
     ASSERT_TRUE (runUntil ([&] { return rig.appState.getMidiPath() != firstSong && ! rig.appState.isGenerating(); }, 90000))
         << window.getStatusText() << "\n" << rig.backend.getLog();
     testsupport::pumpMessages (300);

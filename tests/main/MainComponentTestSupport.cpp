@@ -278,4 +278,25 @@ void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs)
     pumpMessages (settleMs);
 }
 
+juce::AlertWindow* shownAlert()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->isShowing())
+                return alert;
+
+    return nullptr;
+}
+
+juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& text)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == text)
+                return button;
+
+    return nullptr;
+}
 } // namespace testsupport

@@ -47,4 +47,8 @@ bool drawsWhole (juce::ComboBox& box);
 /** Puts the window on the display at 1100x700 as the application shows it: nothing asks the
     display for the focus on its behalf, so only a user's clicks give it. Waits until it shows. */
 void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs);
+/** The alert box on the screen, top first; null when none shows. */
+juce::AlertWindow* shownAlert();
+/** The box's button with this text, or null. */
+juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& text);
 } // namespace testsupport

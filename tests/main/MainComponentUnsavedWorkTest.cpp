@@ -25,32 +25,12 @@
 // Work the user has not saved is never replaced without the "Unsaved Changes" question, and its
 // Cancel leaves everything as it was. The answers are clicked through the display, as a hand does.
 
+using testsupport::alertButton;
 using testsupport::runUntil;
+using testsupport::shownAlert;
 
 namespace
 {
-juce::AlertWindow* shownAlert()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (alert->isShowing())
-                return alert;
-
-    return nullptr;
-}
-
-juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& text)
-{
-    for (auto* child : alert.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            if (button->getButtonText() == text)
-                return button;
-
-    return nullptr;
-}
-
 juce::StringArray midiTrackNames (Project::ProjectState& project)
 {
     juce::StringArray names;
