@@ -106,6 +106,14 @@ add_test(NAME json_reader_only
     COMMAND python3 scripts/check_json_readers.py
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
+# The lane code with compiler-specific forms compiles with clang too, as the sanitizer and fuzz
+# builds need (skipped where clang is not installed).
+add_test(NAME builds_with_clang
+    COMMAND python3 scripts/check_builds_with_clang.py ${CMAKE_BINARY_DIR}
+        ${CMAKE_SOURCE_DIR}/src/instruments/FmTineVoiceModel.cpp
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(builds_with_clang PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
 # No source file includes a header from a higher layer than its own, and no area of the main
 # window includes another area's header.
 add_test(NAME layer_order

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainComponent;
+
 namespace Project
 {
 class ProjectState;
@@ -47,4 +49,8 @@ bool drawsWhole (juce::ComboBox& box);
 /** Puts the window on the display at 1100x700 as the application shows it: nothing asks the
     display for the focus on its behalf, so only a user's clicks give it. Waits until it shows. */
 void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs);
+
+/** Clicks the empty canvas below the arrangement's lanes through the display, as a user does before
+    a shortcut: a text field that has the keyboard lets go of it. The window is on the desktop. */
+void clickTheEmptyCanvas (MainComponent& window);
 } // namespace testsupport
