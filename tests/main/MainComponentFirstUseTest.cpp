@@ -199,6 +199,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, HeaderMixControlsReachTheExportAnd
         c.check (levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_"))));
 
         // One Ctrl+Z takes back this edit and nothing older: the export sounds as before again.
+        // The export's file dialog had the keyboard; a click on the empty canvas gives it back.
+        testsupport::clickTheEmptyCanvas (*window);
         UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
         EXPECT_TRUE (runUntil ([&] { return ! project().getUndoManager().canUndo(); }, 30000));
         EXPECT_FALSE (bass.muted);
