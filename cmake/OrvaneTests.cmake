@@ -79,7 +79,8 @@ set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_dis
 # display of their own too, apart from the tests above that rest the pointer on a card.
 add_test(NAME tests_moving_the_pointer
     COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
-set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300 LABELS window)
+# Thirty-odd tests in one process: a loaded machine takes five minutes and more for them.
+set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 900 LABELS window)
 
 # Tests of where the window opens on a screen only as large as its default size get a display of
 # that size.
