@@ -235,23 +235,29 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
 void DisplayInput::clickInQuickSuccession (unsigned int button, int clicks)
 {
     // The clicks well inside the framework's double-click interval, which it measures by the
-    // display's times of the presses: each click's press and release go at once, and the next
-    // follows as soon as the framework has read them.
+    // display's times of the presses: they go a hand's few milliseconds apart, whenever the
+    // framework gets round to reading them; then the hand waits until it has.
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const bool read = applicationWindowAt (pointer);
+    const auto lastPress = mouse.getLastMouseDownTime();
 
     for (int i = 0; i < clicks; ++i)
     {
-        const auto lastPress = mouse.getLastMouseDownTime();
         x->fakeButtonEvent (x->display, button, True, 0);
+        x->sync (x->display, False);
+        pumpMessages (10);
         x->fakeButtonEvent (x->display, button, False, 0);
         x->sync (x->display, False);
-
-        if (read)
-            runUntil ([&]
-                      { return mouse.getLastMouseDownTime() != lastPress && ! mouse.getCurrentModifiers().isAnyMouseButtonDown(); },
-                      readWithinMs);
+        pumpMessages (10);
     }
+
+    if (read)
+        runUntil ([&]
+                  {
+                      return mouse.getLastMouseDownTime() != lastPress && mouse.getNumberOfMultipleClicks() >= clicks
+                             && ! mouse.getCurrentModifiers().isAnyMouseButtonDown();
+                  },
+                  readWithinMs);
 }
 
 void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta)
