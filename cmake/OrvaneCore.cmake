@@ -51,6 +51,10 @@ target_compile_definitions(orvane_core
         JUCE_APPLICATION_NAME_STRING="Orvane"
         JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
+if(ORVANE_THREAD_CHECKS)
+    target_compile_definitions(orvane_core PUBLIC ORVANE_THREAD_CHECKS=1)
+endif()
+
 # Module defines and include folders reach everything that links the library.
 target_compile_definitions(orvane_core INTERFACE $<TARGET_PROPERTY:orvane_core,COMPILE_DEFINITIONS>)
 target_include_directories(orvane_core

@@ -29,3 +29,9 @@ foreach(input IN LISTS ORVANE_REPRODUCER_INPUTS ORVANE_SEED_INPUTS)
     add_test(NAME "reader_input/${name}" COMMAND orvane_reader_check ${input})
     set_tests_properties("reader_input/${name}" PROPERTIES TIMEOUT 120)
 endforeach()
+
+# A reader process that ends past its exit handlers leaves no home in /tmp for long.
+add_test(NAME reader_homes_removed
+    COMMAND sh ${CMAKE_SOURCE_DIR}/fuzz/homes_removed_check.sh $<TARGET_FILE:orvane_reader_check>
+        ${CMAKE_SOURCE_DIR}/fuzz/corpus/payload_json/payload_agent_reply.json)
+set_tests_properties(reader_homes_removed PROPERTIES TIMEOUT 120)

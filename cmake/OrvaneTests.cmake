@@ -79,7 +79,8 @@ set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_dis
 # display of their own too, apart from the tests above that rest the pointer on a card.
 add_test(NAME tests_moving_the_pointer
     COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
-set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 300 LABELS window)
+# Thirty-odd tests in one process: a loaded machine takes five minutes and more for them.
+set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 900 LABELS window)
 
 # Tests of where the window opens on a screen only as large as its default size get a display of
 # that size.
@@ -105,6 +106,14 @@ set_tests_properties(harmoback_tests PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_test(NAME json_reader_only
     COMMAND python3 scripts/check_json_readers.py
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+# The lane code with compiler-specific forms compiles with clang too, as the sanitizer and fuzz
+# builds need (skipped where clang is not installed).
+add_test(NAME builds_with_clang
+    COMMAND python3 scripts/check_builds_with_clang.py ${CMAKE_BINARY_DIR}
+        ${CMAKE_SOURCE_DIR}/src/instruments/FmTineVoiceModel.cpp
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(builds_with_clang PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # No source file includes a header from a higher layer than its own, and no area of the main
 # window includes another area's header.

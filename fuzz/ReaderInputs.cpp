@@ -31,16 +31,68 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <ftw.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace readerinputs
 {
 namespace
 {
+// Each process's home is /tmp/orvane-readers-<pid>-XXXXXX.
+constexpr const char* homePrefix = "orvane-readers-";
+std::string ownHome;
+
+int removeEntry (const char* path, const struct stat*, int, struct FTW*) { return ::remove (path); }
+
+void removeTree (const std::string& path) { ::nftw (path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+/** A target that crashes, times out or runs as one of libFuzzer's fork-mode children ends with
+    _Exit, past every exit handler: whichever process of ours exits next removes the homes whose
+    process has ended. */
+void removeHomesOfEndedProcesses()
+{
+    auto* tmp = ::opendir ("/tmp");
+
+    if (tmp == nullptr)
+        return;
+
+    const auto prefixLength = std::strlen (homePrefix);
+
+    while (const auto* entry = ::readdir (tmp))
+    {
+        if (std::strncmp (entry->d_name, homePrefix, prefixLength) != 0)
+            continue;
+
+        char* end = nullptr;
+        const auto pid = std::strtol (entry->d_name + prefixLength, &end, 10);
+
+        if (end == nullptr || *end != '-' || pid <= 0 || pid == (long) ::getpid())
+            continue;
+
+        if (::kill ((pid_t) pid, 0) != 0 && errno == ESRCH)
+            removeTree (std::string ("/tmp/") + entry->d_name);
+    }
+
+    ::closedir (tmp);
+}
+
+void removeHomes()
+{
+    if (! ownHome.empty())
+        removeTree (ownHome);
+
+    removeHomesOfEndedProcesses();
+}
+
 struct Prefix
 {
     const char* text;
@@ -472,12 +524,14 @@ std::vector<Reader> readersForFileName (const juce::String& fileName)
 void initialise()
 {
     // Nothing a reader does may reach the user's real home, settings or caches.
-    char pattern[] = "/tmp/orvane-readers-XXXXXX";
-    const char* base = ::mkdtemp (pattern);
+    auto pattern = std::string ("/tmp/") + homePrefix + std::to_string ((long) ::getpid()) + "-XXXXXX";
+    const char* base = ::mkdtemp (pattern.data());
 
     if (base != nullptr)
     {
         const std::string root (base);
+        ownHome = root;
+        std::atexit (removeHomes);
         for (const char* sub : { "/tmp", "/runtime", "/scratch" })
             ::mkdir ((root + sub).c_str(), 0700);
 

@@ -98,6 +98,9 @@ void HarmovexApplication::shutdown()
         appState->getSettingsFile().saveIfNeeded();
 
     mainWindow.reset();
+    // A fade still running (a tile dropped a moment before the quit) owns a window of its own,
+    // which the framework would otherwise free after it has closed the display.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 
     if (audioEngine != nullptr)
         audioEngine->shutdown();

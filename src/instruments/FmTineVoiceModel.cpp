@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+// A lambda's attribute and its noexcept go in a different order for each compiler.
+#if defined(__clang__)
+ #define ORVANE_INLINE_LAMBDA __attribute__ ((always_inline)) noexcept
+#else
+ #define ORVANE_INLINE_LAMBDA noexcept __attribute__ ((always_inline))
+#endif
+
 // Model 1: a tine carrier with a self-feedback modulator, a tone-bar carrier with its own modulator,
 // two inharmonic bell partials, bark drive, a damper thump at release, tremolo and a tone filter.
 namespace hxv
@@ -260,11 +267,6 @@ inline double& laneOf (Doubles* halves, int lane) noexcept
     return reinterpret_cast<double*> (halves)[lane];
 }
 
-inline double laneOf (const Doubles* halves, int lane) noexcept
-{
-    return reinterpret_cast<const double*> (halves)[lane];
-}
-
 /** Each phase less its nearest whole number of cycles, in single precision (as cycleFractionsOf). */
 ORVANE_SYNTH_LOOP void takeFractions (const Doubles* phases, Lanes& out) noexcept
 {
@@ -372,7 +374,7 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
     bool anyFadingEachSample = false, anySteadyBells = false, anyStartingBells = false;
     bool startingBells[laneCount] {};
     Doubles phase1[2] {}, carrier2Phase[2] {}, mod1Phase[2] {}, mod2Phase[2] {}, bell1Phase[2] {}, bell2Phase[2] {};
-    auto ratio2Of = [&] (double hz) noexcept __attribute__ ((always_inline)) { return hz > high ? 4.47f : mod2Ratio; };
+    auto ratio2Of = [&] (double hz) ORVANE_INLINE_LAMBDA { return hz > high ? 4.47f : mod2Ratio; };
 
     for (int lane = 0; lane < sounding; ++lane)
     {
@@ -422,7 +424,7 @@ ORVANE_SYNTH_LOOP void runVoiceLanes (SynthVoice* const* voices, int first, int 
     // The phase steps at sample i, each below 0.44 of a cycle; the second modulator's ratio drops to
     // 4.47 above the break.
     Doubles carrierStep[2], ratio2[2], mod1Step[2], mod2Step[2], bell1Step[2], bell2Step[2];
-    auto takeSteps = [&] (int i) noexcept __attribute__ ((always_inline))
+    auto takeSteps = [&] (int i) ORVANE_INLINE_LAMBDA
     {
         for (int h = 0; h < 2; ++h)
         {
@@ -596,7 +598,7 @@ ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, co
     const auto mode = c.ladderMode;
     // The voices' sums into both channels, each in a fixed order of pairs (lane n and n + 4, then
     // n and n + 2, then the two left), the same in either build.
-    auto addSumsOfLanes = [] (const Lanes& l, const Lanes& r, float& left, float& right) noexcept __attribute__ ((always_inline))
+    auto addSumsOfLanes = [] (const Lanes& l, const Lanes& r, float& left, float& right) ORVANE_INLINE_LAMBDA
     {
         const auto quarters = __builtin_shufflevector (l, r, 0, 1, 2, 3, 8, 9, 10, 11)
                               + __builtin_shufflevector (l, r, 4, 5, 6, 7, 12, 13, 14, 15);
@@ -608,7 +610,7 @@ ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, co
     auto* right = c.right + start;
 
     // Modulator 1's output at sample i, for every group.
-    auto feedBack = [&] (int i) noexcept __attribute__ ((always_inline))
+    auto feedBack = [&] (int i) ORVANE_INLINE_LAMBDA
     {
         for (int g = 0; g < groups; ++g)
         {
@@ -620,7 +622,7 @@ ORVANE_SYNTH_LOOP void renderLanes (SynthVoice* const* voices, int numVoices, co
     };
 
     // Carrier 1, the tone filter and the rest of sample i, from modulator 1's output there.
-    auto finish = [&] (int i, const Lanes* mod1Outs) noexcept __attribute__ ((always_inline))
+    auto finish = [&] (int i, const Lanes* mod1Outs) ORVANE_INLINE_LAMBDA
     {
         for (int g = 0; g < groups; ++g)
         {

@@ -23,9 +23,10 @@ inline bool isOffMessageThread() noexcept
 [[noreturn]] void threadRuleBroken (const char* file, int line, const char* rule) noexcept;
 } // namespace util
 
-// The thread rules of the classes that state them. A debug build stops at once where one is
-// broken, so the fault shows in the test that made it; a release build checks nothing.
-#if JUCE_DEBUG
+// The thread rules of the classes that state them. A debug build, and any build made with
+// ORVANE_THREAD_CHECKS (the one the tests run on), stops at once where one is broken, so the fault
+// shows in the test that made it; any other release build checks nothing.
+#if JUCE_DEBUG || defined(ORVANE_THREAD_CHECKS)
  #define ORVANE_ASSERT_MESSAGE_THREAD                                                                 \
      JUCE_BLOCK_WITH_FORCED_SEMICOLON (if (! util::isOnMessageThread())                               \
                                            util::threadRuleBroken (__FILE__, __LINE__, "message thread only");)

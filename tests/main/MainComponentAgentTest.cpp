@@ -15,6 +15,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/FileDialogAnswer.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -177,14 +178,16 @@ TEST_F (MainComponentAgentTest, CtrlZOfAnAgentBatchBringsTheEngineBackWithThePro
     ASSERT_EQ (juce::roundToInt (engine.getBpm()), 96);
     ASSERT_TRUE (slotMuted());
 
-    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    EXPECT_EQ (projectBpm(), 90);
+    testsupport::UserInput::showOnDesktop (*window);
+    testsupport::clickTheEmptyCanvas (*window);
+    testsupport::UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE (runUntil ([&] { return projectBpm() == 90; }));
     EXPECT_EQ (appState.getBpm(), 90);
     EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90);
     EXPECT_FALSE (slotMuted());
 
-    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 96) << "a redo of the batch reaches the engine too";
+    testsupport::UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE (runUntil ([&] { return juce::roundToInt (engine.getBpm()) == 96; })) << "a redo of the batch reaches the engine too";
     EXPECT_TRUE (slotMuted());
 }
 
@@ -589,8 +592,10 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
                   && firstDifference (changed, before) < 0)
         << "the Auto change is heard";
 
-    window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    ASSERT_EQ (song(), tree);
+    testsupport::UserInput::showOnDesktop (*window);
+    testsupport::clickTheEmptyCanvas (*window);
+    testsupport::UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (runUntil ([&] { return song() == tree; }));
 
     const auto undone = exportLiveMix ("undone");
     ASSERT_EQ (undone.getNumSamples(), before.getNumSamples());

@@ -190,7 +190,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, HeaderMixControlsReachTheExportAnd
         SCOPED_TRACE (c.what);
         auto& bass = header ("Bass");
         c.act (bass);
-        pumpMessages (50);
+        ASSERT_TRUE (runUntil ([&] { return project().getUndoManager().canUndo(); }, 30000));
         if (c.undoName.isNotEmpty())
         {
             EXPECT_EQ (project().getUndoManager().getUndoDescription(), c.undoName);
@@ -199,9 +199,10 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, HeaderMixControlsReachTheExportAnd
         c.check (levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_"))));
 
         // One Ctrl+Z takes back this edit and nothing older: the export sounds as before again.
+        // The export's file dialog had the keyboard; a click on the empty canvas gives it back.
+        testsupport::clickTheEmptyCanvas (*window);
         UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
-        pumpMessages (50);
-        EXPECT_FALSE (project().getUndoManager().canUndo());
+        EXPECT_TRUE (runUntil ([&] { return ! project().getUndoManager().canUndo(); }, 30000));
         EXPECT_FALSE (bass.muted);
         EXPECT_FALSE (bass.soloed);
         const auto after = levelsOf (exportLiveMix (juce::String (c.what).replace (" ", "_") + "_undone"));

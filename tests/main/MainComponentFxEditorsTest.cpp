@@ -175,7 +175,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     testsupport::writeSnapshot (window, "fx_chain_drawer_1920x1080");
 
     // Bypassing the reverb from its tile reaches the project and the engine.
-    chainStrip.getUnit (1)->getEnableButton().triggerClick();
+    UserInput::click (chainStrip.getUnit (1)->getEnableButton());
     ASSERT_TRUE (runUntil ([&] { return project.fxBusToJson (key).contains ("\"enabled\": false"); }, 15000)) << project.fxBusToJson (key);
     EXPECT_EQ (parameters.getStatusText(), "Bypassed");
 }

@@ -112,9 +112,8 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
 
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (0);
     testsupport::pumpMessages (20);
-    header (0).soloButton.triggerClick();
-    testsupport::pumpMessages (20);
-    ASSERT_TRUE ((bool) project().getTrack (0)[IDs::solo]);
+    UserInput::click (header (0).soloButton);
+    ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (0)[IDs::solo]; }));
     ASSERT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
 
     struct Case

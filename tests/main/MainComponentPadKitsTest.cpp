@@ -421,8 +421,7 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     ASSERT_TRUE (runUntil (
         [&]
         {
-            bar.getScanButton().triggerClick();
-            testsupport::pumpMessages (5);
+            UserInput::click (bar.getScanButton());
             return !bar.getTargets().empty();
         },
         30000));

@@ -8,6 +8,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::runUntil;
+using testsupport::UserInput;
 
 namespace
 {
@@ -32,6 +34,24 @@ protected:
             appState,
             engine,
             testsupport::standInBackend (temp.getFolder(), backend.getOscPort(), replyPort));
+    }
+
+    /** The window on the display as the application shows it, for a test that clicks or types. */
+    void show()
+    {
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+    }
+
+    /** Closes the generation summary with its Close button, as the user does before going on. */
+    void closeSummary()
+    {
+        auto* summary = window->getGeneration().getSummaryDialog();
+        ASSERT_NE (summary, nullptr);
+        auto* close = testsupport::findButtonByText (*summary, "Close");
+        ASSERT_NE (close, nullptr);
+        UserInput::click (*close);
+        ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }));
     }
 
     void TearDown() override
@@ -95,7 +115,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
 
-    window->setSize (1100, 700);
+    show();
     testsupport::writeSnapshot (*window, "MainComponent_1100x700_empty");
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
@@ -107,12 +127,14 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     auto* arrangement = window->getWorkspace()->getArrangementView();
     EXPECT_GE (arrangement->getTrackCount(), 3);
 
-    // Keys work on the loaded song.
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('c')));
-    EXPECT_EQ (window->getStatusText(), "Metronome Click ON");
-    EXPECT_TRUE (
-        window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_EQ (window->getStatusText(), "Skip forward 4 bars");
+    // Keys work on the loaded song, once the summary is closed and a click on the empty canvas has
+    // taken the keyboard from the composer.
+    ASSERT_NO_FATAL_FAILURE (closeSummary());
+    testsupport::clickTheEmptyCanvas (*window);
+    UserInput::press (*window, juce::KeyPress ('c'));
+    EXPECT_TRUE (runUntil ([&] { return window->getStatusText() == "Metronome Click ON"; })) << window->getStatusText();
+    UserInput::press (*window, juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE (runUntil ([&] { return window->getStatusText() == "Skip forward 4 bars"; })) << window->getStatusText();
 
     for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {
@@ -210,6 +232,7 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
 TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepThatCtrlZTakesBack)
 {
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    show();
     auto& project = appState.getProjectState();
     auto drums = project.getMixerNode().getChild (1);
     Project::Track (drums).setName ("Drums", nullptr);
@@ -242,7 +265,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }, 5000));
         panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
         const int cardsBefore = panel->getNumChatCards();
-        ask->triggerClick();
+        UserInput::click (*ask);
 
         // One-click mode: the reply offers its action on its card, and the click applies it.
         juce::TextButton* apply = nullptr;
@@ -263,13 +286,13 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
             10000))
             << backend.getLog();
         EXPECT_FALSE (c.changed());
-        apply->triggerClick();
+        UserInput::click (*apply);
 
-        ASSERT_TRUE (runUntil (c.changed, 5000));
+        ASSERT_TRUE (runUntil (c.changed));
         EXPECT_EQ (window->getStatusText(), "Applied 1 DAW action (Ctrl+Z to undo)");
 
-        window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-        EXPECT_FALSE (c.changed());
+        UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_TRUE (runUntil ([&] { return ! c.changed(); }));
         EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
         EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90) << "the engine follows the undo";
     }
@@ -322,7 +345,7 @@ TEST_F (MainComponentStandInTest, ANewSongLeavesNothingToUndoBelowTheUsersFirstE
     temp.getChildFile ("output").createDirectory();
     window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
     ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
-    window->setSize (1100, 700);
+    show();
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
@@ -332,11 +355,11 @@ TEST_F (MainComponentStandInTest, ANewSongLeavesNothingToUndoBelowTheUsersFirstE
 
     auto& undo = appState.getProjectState().getUndoManager();
     EXPECT_FALSE (undo.canUndo()) << undo.getUndoDescriptions().joinIntoString (" | ");
+    ASSERT_NO_FATAL_FAILURE (closeSummary());
 
     auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (0);
-    header.muteButton.triggerClick();
-    testsupport::pumpMessages (30);
-    ASSERT_TRUE (undo.canUndo());
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_FALSE (undo.canUndo()) << undo.getUndoDescriptions().joinIntoString (" | ");
+    UserInput::click (header.muteButton);
+    ASSERT_TRUE (runUntil ([&] { return undo.canUndo(); }));
+    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE (runUntil ([&] { return ! undo.canUndo(); })) << undo.getUndoDescriptions().joinIntoString (" | ");
 }

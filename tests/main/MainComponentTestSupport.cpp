@@ -1,11 +1,15 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "app/AppLookAndFeel.h"
+#include "main/MainComponent.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/workspace/VisualizationPanel.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 namespace testsupport
 {
@@ -298,5 +302,13 @@ juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& tex
                 return button;
 
     return nullptr;
+}
+
+void clickTheEmptyCanvas (MainComponent& window)
+{
+    auto& arrangement = *window.getWorkspace()->getArrangementView();
+    auto& viewport = arrangement.getLanesViewport();
+    auto& canvas = arrangement.getLanesCanvas();
+    UserInput::click (canvas, canvas.getLocalPoint (&viewport, juce::Point<int> (200, viewport.getMaximumVisibleHeight() - 6)));
 }
 } // namespace testsupport

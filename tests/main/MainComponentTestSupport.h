@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainComponent;
+
 namespace Project
 {
 class ProjectState;
@@ -51,4 +53,8 @@ void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs);
 juce::AlertWindow* shownAlert();
 /** The box's button with this text, or null. */
 juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& text);
+
+/** Clicks the empty canvas below the arrangement's lanes through the display, as a user does before
+    a shortcut: a text field that has the keyboard lets go of it. The window is on the desktop. */
+void clickTheEmptyCanvas (MainComponent& window);
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -171,16 +172,17 @@ TEST_F (MainComponentTrackInstrumentsTest, UndoingAMoveShowsTheProjectsOrderAgai
     ASSERT_NE (projectNames(), before);
     EXPECT_EQ (headerNames(), projectNames());
 
-    ASSERT_TRUE (window->keyPressed ({ 'z', juce::ModifierKeys::ctrlModifier, 0 }));
-    testsupport::pumpMessages (50);
-    EXPECT_EQ (projectNames(), before);
-    EXPECT_EQ (headerNames(), projectNames());
+    using testsupport::UserInput;
+    UserInput::showOnDesktop (*window);
+    testsupport::clickTheEmptyCanvas (*window);
+    UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier, 0 });
+    EXPECT_TRUE (testsupport::runUntil ([&] { return projectNames() == before && headerNames() == before; }))
+        << projectNames() << " / " << headerNames();
 
     // Redo and a second undo through the manager itself land the same way.
-    ASSERT_TRUE (window->keyPressed ({ 'z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0 }));
-    testsupport::pumpMessages (50);
-    EXPECT_NE (projectNames(), before);
-    EXPECT_EQ (headerNames(), projectNames());
+    UserInput::press (*window, { 'z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0 });
+    EXPECT_TRUE (testsupport::runUntil ([&] { return projectNames() != before && headerNames() == projectNames(); }))
+        << projectNames() << " / " << headerNames();
 
     ASSERT_TRUE (project().getUndoManager().undo());
     testsupport::pumpMessages (50);

@@ -5,6 +5,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/mixer/MixerComponent.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@ protected:
         window = std::make_unique<MainComponent> (appState,
                                                   engine,
                                                   testsupport::offlineBackend (temp.getFolder()));
-    }
-
-    juce::MouseEvent clickAt (juce::Point<int> where)
-    {
-        return testsupport::mouseEventFor (*window, where.toFloat());
     }
 
     testsupport::TempFolder temp;
@@ -97,7 +93,9 @@ TEST_F (MainComponentWiringTest, CallbacksOfAWindowThatIsGoneDoNothing)
 
 TEST_F (MainComponentWiringTest, AClickOnTheStatusBringsBackTheBackgroundedOverlay)
 {
+    using testsupport::UserInput;
     window->setSize (1100, 700);
+    UserInput::showOnDesktop (*window);
     auto* overlay = window->getProgressOverlay();
     const auto pill = window->getStatusArea().getCentre();
 
@@ -105,19 +103,19 @@ TEST_F (MainComponentWiringTest, AClickOnTheStatusBringsBackTheBackgroundedOverl
     appState.setGenerating (true);
     ASSERT_TRUE (overlay->isVisible());
     window->setStatusText ("Working");
-    window->mouseUp (clickAt (pill));
+    UserInput::click (*window, pill);
     EXPECT_EQ (window->getStatusText(), "Working");
 
     overlay->moveToBackground();
     EXPECT_FALSE (overlay->isVisible());
     EXPECT_TRUE (overlay->isInBackground());
 
-    // Outside the pill nothing happens either.
-    window->mouseUp (clickAt ({ 5, 5 }));
+    // Beside the pill, on the window's own strip, nothing happens either.
+    UserInput::click (*window, { window->getStatusArea().getX() - 4, pill.y });
     EXPECT_TRUE (overlay->isInBackground());
 
-    window->mouseUp (clickAt (pill));
-    EXPECT_TRUE (overlay->isVisible());
+    UserInput::click (*window, pill);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return overlay->isVisible(); }));
     EXPECT_FALSE (overlay->isInBackground());
     EXPECT_EQ (window->getStatusText(), "Generating...");
     appState.setGenerating (false);

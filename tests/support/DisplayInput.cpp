@@ -4,6 +4,7 @@
 #include "support/XWindowProbe.h"
 #include "support/XlibConnection.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include <X11/Xlib.h>
@@ -29,6 +30,8 @@ struct DisplayInput::Library : XlibConnection
     int (*fakeMotionEvent) (Display*, int, int, int, unsigned long) = nullptr;
     Bool (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     KeySym (*keycodeToKeysym) (Display*, KeyCode, int) = nullptr;
+    int (*autoRepeatOff) (Display*) = nullptr;
+    Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
 
     Library()
     {
@@ -40,17 +43,56 @@ struct DisplayInput::Library : XlibConnection
         find (keysymToKeycode, "XKeysymToKeycode");
         find (translateCoordinates, "XTranslateCoordinates");
         find (keycodeToKeysym, "XKeycodeToKeysym");
+        find (autoRepeatOff, "XAutoRepeatOff");
+        find (queryTree, "XQueryTree");
         findTest (fakeKeyEvent, "XTestFakeKeyEvent");
         findTest (fakeButtonEvent, "XTestFakeButtonEvent");
         findTest (fakeMotionEvent, "XTestFakeMotionEvent");
 
         open (fakeKeyEvent != nullptr && fakeButtonEvent != nullptr && fakeMotionEvent != nullptr);
+
+        // A key held while a loaded machine gets round to reading it must not repeat; the display
+        // is the test's own, so its setting troubles no one else.
+        if (display != nullptr && autoRepeatOff != nullptr && std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr)
+            autoRepeatOff (display);
     }
 
     void key (KeySym sym, bool down)
     {
         if (const auto code = keysymToKeycode (display, sym); code != 0)
             fakeKeyEvent (display, code, down ? True : False, 0);
+    }
+
+    /** The window on top at the place: a child of the root, a window manager's frame or a window
+        without one; 0 when there is none or it cannot be asked. */
+    Window topWindowAt (juce::Point<int> screenPosition)
+    {
+        Window child = 0;
+        int atX = 0, atY = 0;
+        const auto root = DefaultRootWindow (display);
+        translateCoordinates (display, root, root, screenPosition.x, screenPosition.y, &atX, &atY, &child);
+        return child;
+    }
+
+    /** The window's ancestor just below the root (its frame, if a window manager gave it one). */
+    Window outermost (Window window)
+    {
+        for (;;)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (queryTree == nullptr || queryTree (display, window, &root, &parent, &children, &count) == 0)
+                return window;
+
+            if (children != nullptr)
+                freeMemory (children);
+
+            if (parent == 0 || parent == root)
+                return window;
+
+            window = parent;
+        }
     }
 
     /** True when the key's unshifted symbol is another (an upper-case letter, most marks). */
@@ -61,6 +103,36 @@ struct DisplayInput::Library : XlibConnection
                && keycodeToKeysym (display, code, 1) == sym;
     }
 };
+
+namespace
+{
+// How long the framework may take to read an event the display has sent it, on a loaded machine.
+constexpr int readWithinMs = 30000;
+
+/** True when the place is in one of the application's windows, whose events reach the framework. */
+bool applicationWindowAt (juce::Point<int> screenPosition)
+{
+    return juce::Desktop::getInstance().findComponentAt (screenPosition) != nullptr;
+}
+
+/** True when the keyboard's events reach one of the application's windows: one has the display's
+    focus, or, with the focus following the pointer, the pointer is over one. */
+bool keysReachTheApplication()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (juce::ComponentPeer::getPeer (i)->isFocused())
+            return true;
+
+    return applicationWindowAt (juce::Desktop::getMousePosition());
+}
+
+/** The framework's name of the key an X symbol stands for, as it asks whether that key is down. */
+int frameworkKeyCode (KeySym sym)
+{
+    constexpr int extendedKey = 0x10000000;
+    return sym >= 0xff00 ? (int) (sym & 0xff) | extendedKey : (int) sym;
+}
+} // namespace
 
 DisplayInput::DisplayInput() : x (std::make_unique<Library>()) {}
 
@@ -87,6 +159,37 @@ bool DisplayInput::hasWindowManager() const
         x->freeMemory (data);
 
     return found;
+}
+
+void DisplayInput::button (unsigned int button, bool down)
+{
+    // A release goes to the window that had the press, wherever the pointer is by then.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const bool read = down ? applicationWindowAt (pointer) : mouse.getCurrentModifiers().isAnyMouseButtonDown();
+    x->fakeButtonEvent (x->display, button, down ? True : False, 0);
+    x->sync (x->display, False);
+
+    // The framework's own idea of the button, from the events it has read, says the press reached it.
+    if (read)
+        runUntil ([mouse, down] { return mouse.getCurrentModifiers().isAnyMouseButtonDown() == down; }, readWithinMs);
+}
+
+void DisplayInput::key (unsigned long keysym, bool down)
+{
+    const auto sym = (KeySym) keysym;
+
+    if (x->keysymToKeycode (x->display, sym) == 0)
+        return;
+
+    const bool read = keysReachTheApplication();
+    x->key (sym, down);
+    x->sync (x->display, False);
+
+    // The framework keeps which keys are down from the events it has read, and handles a key's press
+    // before it reads the next event.
+    if (read)
+        runUntil ([down, code = frameworkKeyCode (sym)] { return juce::KeyPress::isKeyCurrentlyDown (code) == down; },
+                  readWithinMs);
 }
 
 void DisplayInput::settle()
@@ -117,17 +220,44 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
 
     pointer = screenPosition;
 
+    if (clicks > 1)
+        clickInQuickSuccession (button, clicks);
+    else
+        for (int i = 0; i < clicks; ++i)
+        {
+            this->button (button, true);
+            this->button (button, false);
+        }
+
+    settle();
+}
+
+void DisplayInput::clickInQuickSuccession (unsigned int button, int clicks)
+{
+    // The clicks well inside the framework's double-click interval, which it measures by the
+    // display's times of the presses: they go a hand's few milliseconds apart, whenever the
+    // framework gets round to reading them; then the hand waits until it has.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const bool read = applicationWindowAt (pointer);
+    const auto lastPress = mouse.getLastMouseDownTime();
+
     for (int i = 0; i < clicks; ++i)
     {
         x->fakeButtonEvent (x->display, button, True, 0);
         x->sync (x->display, False);
-        pumpMessages (20);
+        pumpMessages (10);
         x->fakeButtonEvent (x->display, button, False, 0);
         x->sync (x->display, False);
-        pumpMessages (20);
+        pumpMessages (10);
     }
 
-    settle();
+    if (read)
+        runUntil ([&]
+                  {
+                      return mouse.getLastMouseDownTime() != lastPress && mouse.getNumberOfMultipleClicks() >= clicks
+                             && ! mouse.getCurrentModifiers().isAnyMouseButtonDown();
+                  },
+                  readWithinMs);
 }
 
 void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta)
@@ -137,10 +267,9 @@ void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> d
 
     x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
     x->sync (x->display, False);
+    pointer = screenPosition;
     pumpMessages (100);
-    x->fakeButtonEvent (x->display, 1, True, 0);
-    x->sync (x->display, False);
-    pumpMessages (30);
+    button (1, true);
 
     constexpr int steps = 8;
 
@@ -152,8 +281,8 @@ void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> d
         pumpMessages (30);
     }
 
-    x->fakeButtonEvent (x->display, 1, False, 0);
     pointer = screenPosition + delta;
+    button (1, false);
     settle();
 }
 
@@ -164,10 +293,9 @@ void DisplayInput::drag (juce::Point<int> from, juce::Point<int> to)
 
     x->fakeMotionEvent (x->display, -1, from.x, from.y, 0);
     x->sync (x->display, False);
+    pointer = from;
     pumpMessages (300);
-    x->fakeButtonEvent (x->display, 1, True, 0);
-    x->sync (x->display, False);
-    pumpMessages (40);
+    button (1, true);
 
     constexpr int steps = 10;
     for (int i = 1; i <= steps; ++i)
@@ -178,8 +306,8 @@ void DisplayInput::drag (juce::Point<int> from, juce::Point<int> to)
         pumpMessages (30);
     }
 
-    x->fakeButtonEvent (x->display, 1, False, 0);
     pointer = to;
+    button (1, false);
     settle();
 }
 
@@ -203,15 +331,12 @@ void DisplayInput::press (const juce::KeyPress& key)
     if (! isAvailable())
         return;
 
-    sendKey (key);
-    settle();
+    const auto [sym, control, shift, alt] = symbolsOf (key);
+    pressKey (sym, control, shift, alt);
 }
 
-void DisplayInput::sendKey (const juce::KeyPress& key)
+DisplayInput::KeyWithModifiers DisplayInput::symbolsOf (const juce::KeyPress& key)
 {
-    if (! isAvailable())
-        return;
-
     // The framework names a key beyond Latin-1 by the low byte of its X symbol and a flag, and
     // Return, Escape, Backspace and Tab by that low byte alone.
     constexpr int extendedKey = 0x10000000;
@@ -226,9 +351,17 @@ void DisplayInput::sendKey (const juce::KeyPress& key)
     if (sym >= 'A' && sym <= 'Z' && ! mods.isShiftDown() && (mods.isCtrlDown() || mods.isAltDown()))
         sym = sym - 'A' + 'a';
 
-    const bool shift = mods.isShiftDown() || x->needsShift (sym);
-    const KeySym held[] { mods.isCtrlDown() ? (KeySym) XK_Control_L : 0, shift ? (KeySym) XK_Shift_L : 0,
-                          mods.isAltDown() ? (KeySym) XK_Alt_L : 0 };
+    return { (unsigned long) sym, mods.isCtrlDown(), mods.isShiftDown() || x->needsShift (sym), mods.isAltDown() };
+}
+
+void DisplayInput::sendKey (const juce::KeyPress& key)
+{
+    if (! isAvailable())
+        return;
+
+    const auto [sym, control, shift, alt] = symbolsOf (key);
+    const KeySym held[] { control ? (KeySym) XK_Control_L : 0, shift ? (KeySym) XK_Shift_L : 0,
+                          alt ? (KeySym) XK_Alt_L : 0 };
 
     for (auto h : held)
         if (h != 0)
@@ -256,7 +389,7 @@ void DisplayInput::buttonDown (juce::Point<int> screenPosition, unsigned int but
         pumpMessages (100);
 
     pointer = screenPosition;
-    x->fakeButtonEvent (x->display, button, True, 0);
+    this->button (button, true);
     settle();
 }
 
@@ -273,7 +406,7 @@ void DisplayInput::buttonUp (juce::Point<int> screenPosition, unsigned int butto
     }
 
     pointer = screenPosition;
-    x->fakeButtonEvent (x->display, button, False, 0);
+    this->button (button, false);
     settle();
 }
 
@@ -340,6 +473,18 @@ void DisplayInput::waitUntilOnTheScreen (juce::Component& topLevel)
     stillAt = last;
 }
 
+void DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition)
+{
+    auto* peer = topLevel.getPeer();
+
+    if (! isAvailable() || peer == nullptr || x->translateCoordinates == nullptr)
+        return;
+
+    // Another window (one the manager raised, or placed late) may lie over the place for a while.
+    const auto window = x->outermost ((Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    runUntil ([&] { return x->topWindowAt (screenPosition) == window; }, readWithinMs);
+}
+
 juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local)
 {
     // The place in the window is taken first: what the hand waits through may rebuild the target
@@ -362,7 +507,9 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
     const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
     const auto scale = peer->getPlatformScaleFactor();
-    return { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
+    const juce::Point<int> at { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
+    waitUntilUncovered (*top, at);
+    return at;
 }
 
 void DisplayInput::click (juce::Component& target, juce::Point<int> local)
@@ -378,10 +525,8 @@ void DisplayInput::rightClick (juce::Component& target, juce::Point<int> local)
 
     moveTo (onScreen (target, local));
     pumpMessages (300);
-    x->fakeButtonEvent (x->display, 3, True, 0);
-    x->sync (x->display, False);
-    pumpMessages (20);
-    x->fakeButtonEvent (x->display, 3, False, 0);
+    button (3, true);
+    button (3, false);
     settle();
 }
 
@@ -392,18 +537,7 @@ void DisplayInput::doubleClick (juce::Component& target, juce::Point<int> local)
 
     moveTo (onScreen (target, local));
     pumpMessages (300);
-
-    // Both clicks well inside the framework's double-click interval.
-    for (int i = 0; i < 2; ++i)
-    {
-        x->fakeButtonEvent (x->display, 1, True, 0);
-        x->sync (x->display, False);
-        pumpMessages (10);
-        x->fakeButtonEvent (x->display, 1, False, 0);
-        x->sync (x->display, False);
-        pumpMessages (10);
-    }
-
+    clickInQuickSuccession (1, 2);
     settle();
 }
 
@@ -415,9 +549,7 @@ void DisplayInput::drag (juce::Component& target, juce::Point<int> local, juce::
     const auto from = onScreen (target, local);
     moveTo (from);
     pumpMessages (300);
-    x->fakeButtonEvent (x->display, 1, True, 0);
-    x->sync (x->display, False);
-    pumpMessages (30);
+    button (1, true);
 
     constexpr int steps = 12;
 
@@ -428,29 +560,27 @@ void DisplayInput::drag (juce::Component& target, juce::Point<int> local, juce::
     }
 
     pumpMessages (30);
-    x->fakeButtonEvent (x->display, 1, False, 0);
+    button (1, false);
     settle();
 }
 
-void DisplayInput::pressKey (unsigned long keysym, bool withControl, bool withShift)
+void DisplayInput::pressKey (unsigned long keysym, bool withControl, bool withShift, bool withAlt)
 {
     if (! isAvailable())
         return;
 
-    if (withControl)
-        x->key (XK_Control_L, true);
+    const std::pair<bool, KeySym> held[] { { withControl, XK_Control_L }, { withShift, XK_Shift_L }, { withAlt, XK_Alt_L } };
 
-    if (withShift)
-        x->key (XK_Shift_L, true);
+    for (const auto& [down, sym] : held)
+        if (down)
+            x->key (sym, true);
 
-    x->key ((KeySym) keysym, true);
-    x->key ((KeySym) keysym, false);
+    key (keysym, true);
+    key (keysym, false);
 
-    if (withShift)
-        x->key (XK_Shift_L, false);
-
-    if (withControl)
-        x->key (XK_Control_L, false);
+    for (const auto& [down, sym] : held)
+        if (down)
+            x->key (sym, false);
 
     settle();
 }

@@ -54,8 +54,8 @@ public:
     void drag (juce::Component& target, juce::Point<int> local, juce::Point<int> delta);
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
-    /** Presses and releases the key (an X keysym), with Control (and Shift) held when asked. */
-    void pressKey (unsigned long keysym, bool withControl = false, bool withShift = false);
+    /** Presses and releases the key (an X keysym), with Control (Shift, Alt) held when asked. */
+    void pressKey (unsigned long keysym, bool withControl = false, bool withShift = false, bool withAlt = false);
     /** The key as the framework names it, with its modifiers held (Shift too where the character
         needs it). */
     void press (const juce::KeyPress& key);
@@ -72,8 +72,24 @@ public:
     /** A hand aims at a window once the display shows it and the window manager (if any) has
         stopped moving it (it may centre a dialog on its owner after mapping it). */
     void waitUntilOnTheScreen (juce::Component& topLevel);
+    /** A hand presses a place once no other window lies over it there. */
+    void waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition);
 
 private:
+    struct KeyWithModifiers
+    {
+        unsigned long keysym;
+        bool control, shift, alt;
+    };
+
+    /** Presses or lets go of the button where the pointer is, and waits until the framework has read
+        it if an application window has it. */
+    void button (unsigned int button, bool down);
+    /** Presses and lets go of the button `clicks` times, as one double (or triple) click. */
+    void clickInQuickSuccession (unsigned int button, int clicks);
+    /** The same for a key, when the keyboard's events reach an application window. */
+    void key (unsigned long keysym, bool down);
+    KeyWithModifiers symbolsOf (const juce::KeyPress& key);
     void settle();
     /** Where `local` in the target is on the display, once its window stays where it is. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <clocale>
 #include <csignal>
@@ -77,6 +78,9 @@ int main (int argc, char** argv)
     // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
     testsupport::FakeWebView::install();
     const int result = RUN_ALL_TESTS();
+    // A fade a test left running (a tile dropped just before its end) owns a window of its own,
+    // which the framework would otherwise free after it has closed the display.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     // As the application does at quit: no JSON-RPC worker may outlive the framework.
     JsonRpcClient::waitForCallsInFlight (10000);
 

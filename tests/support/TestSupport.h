@@ -7,8 +7,9 @@
 
 namespace testsupport
 {
-/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
-bool runUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition.
+    The default is generous: a loaded machine may take seconds for what a quiet one does at once. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs = 30000);
 
 /** Runs the message loop for a while, for asynchronous work that has no condition to wait on. */
 void pumpMessages (int milliseconds = 50);

@@ -43,7 +43,7 @@ void waitUntilOnTheScreen (juce::Component& top) { hand().waitUntilOnTheScreen (
 void waitUntilActive (juce::Component& anyInWindow)
 {
     auto* top = anyInWindow.getTopLevelComponent();
-    runUntil ([top] { return top->getPeer() == nullptr || top->getPeer()->isFocused(); }, 5000);
+    runUntil ([top] { return top->getPeer() == nullptr || top->getPeer()->isFocused(); }, 30000);
 }
 
 juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
@@ -56,7 +56,9 @@ juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
     // The place in the window is taken before the wait, which may rebuild the target where it was.
     const auto inTop = top.getLocalPoint (&target, local);
     waitUntilOnTheScreen (top);
-    return hand().screenPositionIn (top, inTop);
+    const auto at = hand().screenPositionIn (top, inTop);
+    hand().waitUntilUncovered (top, at);
+    return at;
 }
 } // namespace
 
@@ -87,7 +89,7 @@ void UserInput::showOnDesktop (juce::Component& top)
     // A window manager answers the request with the focus, whose event would move the keyboard
     // focus once more if it came after the test's first click.
     if (displayHasWindowManager())
-        runUntil ([&top] { return top.getPeer() == nullptr || top.getPeer()->isFocused(); }, 5000);
+        runUntil ([&top] { return top.getPeer() == nullptr || top.getPeer()->isFocused(); }, 30000);
 
     pumpMessages (100);
 }

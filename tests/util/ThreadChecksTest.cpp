@@ -22,9 +22,8 @@ TEST (ThreadChecks, TellTheMessageThreadFromAnyOther)
     EXPECT_TRUE (offMessageThread);
 }
 
-#if JUCE_DEBUG
-// A release build checks nothing, so only a debug build can show the stop.
-TEST (ThreadChecksDeathTest, StopADebugBuildWhereTheRuleIsBroken)
+// The build the tests run on keeps the checks, whatever its type.
+TEST (ThreadChecksDeathTest, StopTheTestedBuildWhereTheRuleIsBroken)
 {
     EXPECT_DEATH (
         {
@@ -34,4 +33,3 @@ TEST (ThreadChecksDeathTest, StopADebugBuildWhereTheRuleIsBroken)
         "Thread rule broken \\(message thread only\\)");
     EXPECT_DEATH (ORVANE_ASSERT_NOT_MESSAGE_THREAD, "Thread rule broken \\(never the message thread\\)");
 }
-#endif

@@ -9,12 +9,8 @@ using testsupport::UserInput;
 
 namespace
 {
-/** A button press as the framework delivers it: posted, then run by the message loop. */
-void press (juce::Button& button)
-{
-    button.triggerClick();
-    testsupport::pumpMessages (20);
-}
+/** A click on the button through the display, as a hand gives it. */
+void press (juce::Button& button) { UserInput::click (button); }
 
 std::vector<GenerationTake> makeTakes (const juce::StringArray& ids)
 {
@@ -82,30 +78,26 @@ TEST (TrackTakeLaneContainer, ClickingATakeCompsItOnceAndTheActiveOneNotAtAll)
     EXPECT_EQ (row.getActiveTakeName(), "bass_take_2");
 
     press (second.getLikeButton());
-    testsupport::pumpMessages (30);
     EXPECT_EQ (row.getTooltip(), "Bass | 3 takes | Active: Take 2 | 1 Liked");
     testsupport::writeSnapshot (screen.top, "TrackTakeLaneContainer_700x34_take2_liked");
 }
 
 TEST (TrackTakeLaneContainer, RatingButtonsToggleAndReportEachClick)
 {
-    TrackTakeLaneContainer row ("Bass");
-    row.setTakes (makeTakes ({ "bass_take_1", "bass_take_2" }));
-    row.setBounds (0, 0, 700, 34);
+    RowOnScreen screen ({ "bass_take_1", "bass_take_2" });
+    auto& row = screen.row;
     std::vector<TakeRating> reported;
     row.onTakeRated = [&] (const juce::String&, const juce::String&, TakeRating r) { reported.push_back (r); };
     auto& item = *row.getItems()[0];
 
     press (item.getLikeButton());
     press (item.getLikeButton());
-    testsupport::pumpMessages (30);
     EXPECT_EQ (reported, (std::vector<TakeRating> { TakeRating::liked, TakeRating::none }));
     EXPECT_EQ (item.getRating(), TakeRating::none);
     EXPECT_FALSE (item.getLikeButton().getToggleState());
 
     press (item.getLikeButton());
     press (item.getDislikeButton());
-    testsupport::pumpMessages (30);
     EXPECT_EQ (item.getRating(), TakeRating::disliked);
     EXPECT_TRUE (item.getDislikeButton().getToggleState());
     EXPECT_FALSE (item.getLikeButton().getToggleState());
@@ -153,30 +145,26 @@ TEST (TrackTakeLaneContainer, TakeReferencesResolveByIdCaseAndNumber)
 
 TEST (TrackTakeLaneContainer, AuditionMarksFollowTheAuditionedTake)
 {
-    TrackTakeLaneContainer row ("Bass");
-    row.setTakes (makeTakes ({ "bass_take_1", "bass_take_2" }));
-    row.setBounds (0, 0, 700, 34);
+    RowOnScreen screen ({ "bass_take_1", "bass_take_2" });
+    auto& row = screen.row;
     juce::StringArray calls;
     row.onAuditionRequested = [&] (const juce::String&, const juce::String& id, const juce::String&) { calls.add ("play " + id); };
     row.onAuditionStopped = [&] (const juce::String& track) { calls.add ("stop " + track); };
 
     auto& second = *row.getItems()[1];
     press (second.getAuditionButton());
-    testsupport::pumpMessages (30);
     EXPECT_TRUE (second.isAuditioningTake());
     EXPECT_EQ (second.getAuditionButton().getButtonText(), "[]");
     EXPECT_EQ (second.getAuditionButton().getTooltip(), "Stop audition");
     EXPECT_EQ (row.getAuditionedTakeName(), "bass_take_2");
 
     press (second.getAuditionButton());
-    testsupport::pumpMessages (30);
     EXPECT_FALSE (second.isAuditioningTake());
     EXPECT_EQ (second.getAuditionButton().getButtonText(), ">");
     EXPECT_EQ (second.getAuditionButton().getTooltip(), "Audition Take 2");
     EXPECT_EQ (calls, juce::StringArray ("play bass_take_2", "stop Bass"));
 
     press (row.getItems()[0]->getAuditionButton());
-    testsupport::pumpMessages (30);
     row.clearAudition();
     EXPECT_FALSE (row.getItems()[0]->isAuditioningTake());
     EXPECT_EQ (calls.size(), 3);

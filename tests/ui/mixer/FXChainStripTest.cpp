@@ -191,9 +191,9 @@ TEST_F (FXChainStripTest, TilesShowAndCycleTheirRouting)
 
     EXPECT_EQ (shown, juce::StringArray ({ "M", "S", "ST", "ST" }));
 
-    strip.getUnit (1)->getRoutingButton().triggerClick();
-    runUntil ([&] { return strip.getUnit (1)->getRoutingButton().getButtonText() == "ST"; });
-    EXPECT_EQ (strip.getUnit (1)->getRoutingButton().getButtonText(), "ST");
+    UserInput::showOnDesktop (strip);
+    UserInput::click (strip.getUnit (1)->getRoutingButton());
+    EXPECT_TRUE (runUntil ([&] { return strip.getUnit (1)->getRoutingButton().getButtonText() == "ST"; }));
     EXPECT_FLOAT_EQ (strip.getDescriptors()[1].parameters.at ("routing"), 0.0f);
     EXPECT_EQ (events.calls, juce::StringArray ({ "edited" }));
 
@@ -230,7 +230,8 @@ TEST_F (FXChainStripTest, TheTileMenuBypassesDuplicatesAndRemoves)
     tile->handleContextMenuResult (12);
     EXPECT_EQ (tile->getRouting(), 2);
 
-    strip.getUnit (2)->getRemoveButton().triggerClick();
+    UserInput::showOnDesktop (strip);
+    UserInput::click (strip.getUnit (2)->getRemoveButton());
     EXPECT_TRUE (runUntil ([&] { return strip.getNumUnits() == 2; }));
     tile->handleContextMenuResult (3);
     EXPECT_EQ (strip.getNumUnits(), 1);

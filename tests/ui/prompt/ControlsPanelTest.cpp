@@ -89,8 +89,7 @@ TEST_F (ControlsPanelTest, TheButtonsHandTheControlsToTheListener)
     panel->getApplyNextScopeBox().setSelectedId (3, juce::sendNotificationSync);
     UserInput::click (panel->getApplyNextButton());
     panel->getApplyNextScopeBox().setSelectedId (2, juce::sendNotificationSync);
-    panel->getApplyNextButton().triggerClick();
-    testsupport::pumpMessages (20);
+    UserInput::click (panel->getApplyNextButton());
 
     const juce::String defaults = R"({"num_motifs": 1, "neural_planner": "auto", "duration_bars": 8})";
     EXPECT_EQ (recorder.calls,

@@ -275,8 +275,8 @@ TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheC
     panel->getExcludeEditor().setText (" 808 ", juce::dontSendNotification);
     EXPECT_EQ (panel->getPromptWithNegative(), "lofi chill negative prompt: 808");
 
-    panel->getGenerateButton().triggerClick();
-    pumpMessages (10);
+    UserInput::showOnDesktop (*panel);
+    UserInput::click (panel->getGenerateButton());
     EXPECT_EQ (recorder.prompts, juce::StringArray ("lofi chill negative prompt: 808"));
     EXPECT_EQ (appState.getPrompt(), "") << "the project takes the prompt with its song";
     EXPECT_TRUE (panel->getComposerText().isEmpty());
@@ -286,7 +286,7 @@ TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheC
     EXPECT_EQ (card->getBodyText(), "Generate: lofi chill");
 
     // A blank composer, or a running generation, sends nothing.
-    panel->getGenerateButton().triggerClick();
+    UserInput::click (panel->getGenerateButton());
     appState.setGenerating (true);
     pumpMessages (10);
     panel->generateFromPrompt ("another");

@@ -3,6 +3,7 @@
 #include "VisualizationPanelFixture.h"
 #include "engine/AudioEngine.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
@@ -41,9 +42,9 @@ TEST_F (VisualizationPanelTest, StartsOnTheArrangementAndSwitchesViewsWithTabCol
     checkTabs (0);
     EXPECT_EQ (panel.getStatusText(), "Multi-track arrangement view");
 
-    panel.getViewTab (2).triggerClick();
-    testsupport::pumpMessages (50);
-    EXPECT_EQ (panel.getViewMode(), 2);
+    testsupport::UserInput::showOnDesktop (panel);
+    testsupport::UserInput::click (panel.getViewTab (2));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return panel.getViewMode() == 2; }));
     EXPECT_TRUE (panel.getWaveformView()->isVisible());
     EXPECT_FALSE (panel.getArrangementView()->isVisible());
     EXPECT_FALSE (panel.getStemButton().isVisible());
@@ -231,13 +232,12 @@ TEST_F (VisualizationPanelTest, TempoTakesButtonAndStudioFolder)
     EXPECT_EQ (takes.findColour (juce::TextButton::textColourOffId).getARGB(), 0xff1e90ffu);
 
     // No main window attached: clicking Takes does nothing.
-    takes.triggerClick();
-    testsupport::pumpMessages (30);
+    testsupport::UserInput::showOnDesktop (panel);
+    testsupport::UserInput::click (takes);
     int toggles = 0;
     panel.onTakeLanesToggleRequested = [&toggles] { ++toggles; };
-    takes.triggerClick();
-    testsupport::pumpMessages (30);
-    EXPECT_EQ (toggles, 1);
+    testsupport::UserInput::click (takes);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return toggles == 1; }));
 
     const auto folder = temp.getChildFile ("studio");
     folder.createDirectory();
