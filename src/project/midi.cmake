@@ -1,6 +1,5 @@
 orvane_sources(
     MidiImport.cpp
-    MidiImportJob.cpp
     MidiImportNames.cpp
     ProjectStateAgentChat.cpp
     ProjectStateAudioTracks.cpp

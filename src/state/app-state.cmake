@@ -2,6 +2,5 @@ orvane_sources(
     AppState.cpp
     AppStateProject.cpp
     AppStateSettings.cpp
-    ProjectOpenJob.cpp
     SettingsFile.cpp
     SongTimeline.cpp)

@@ -322,16 +322,15 @@ juce::String whyCannotWrite (const juce::File& target)
     if (target.isDirectory())
         return "Is a directory";
 
-    // A probe beside the target asks the system itself, whose answer a plain check could miss.
-    const auto probe = folder.getNonexistentChildFile (".orvane_write_check", ".tmp", false);
+    // A probe beside the target asks the system itself, whose answer a plain check could miss. It
+    // writes a little, since a full disk still takes an empty file; it is never swapped in.
     juce::String reason;
     {
-        juce::FileOutputStream out (probe);
-
-        if (out.failedToOpen())
-            reason = out.getStatus().getErrorMessage();
+        ReplacementFile probe (folder.getChildFile (".orvane_write_check"));
+        probe.writeRepeatedByte (0, 64 * 1024);
+        probe.flush();
+        reason = probe.getStatus().getErrorMessage();
     }
-    probe.deleteFile();
 
     if (reason.isEmpty() && target.existsAsFile() && ! target.hasWriteAccess())
         reason = "Permission denied";

@@ -171,6 +171,9 @@ TEST (ReplacementFile, ADiskThatFillsKeepsTheOldFile)
     EXPECT_EQ (namesIn (disk.getFolder()), juce::StringArray ({ "filler.bin", "song.hxv" }));
     EXPECT_EQ (util::failedWriteText ("save", target, result.getErrorMessage()),
                "Failed to save song.hxv in " + disk.getFolder().getFullPathName() + ": No space left on device");
+    // A writer that gives no reason of its own (the WAV render) is told it by the probe.
+    EXPECT_EQ (util::whyCannotWrite (target), "No space left on device");
+    EXPECT_EQ (namesIn (disk.getFolder()), juce::StringArray ({ "filler.bin", "song.hxv" }));
 }
 
 // The writers of the plug-in list and the tonal targets keep their old file on a full disk too.
