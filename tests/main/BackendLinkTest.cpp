@@ -46,6 +46,27 @@ juce::String pingAnsweringServer (int oscPort, int replyPort, const juce::File& 
            "sys.exit(3)\n";
 }
 
+/** A backend folder whose server answers pings until endNow exists, and the link's settings that
+    start it on its own ports. */
+struct PingServerFolder
+{
+    PingServerFolder()
+    {
+        const auto package = temp.getChildFile ("harmoback");
+        package.createDirectory();
+        package.getChildFile ("__init__.py").replaceWithText ({});
+        package.getChildFile ("server.py").replaceWithText (pingAnsweringServer (oscPort, replyPort, endNow), false, false, "\n");
+        settings.launcher.port = oscPort;
+        settings.pythonPath = {};
+    }
+
+    testsupport::TempFolder temp;
+    const juce::File endNow = temp.getChildFile ("end-now");
+    const int replyPort = testsupport::heldUdpPort();
+    const int oscPort = testsupport::freeUdpPort();
+    BackendLink::Settings settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
+};
+
 double timeOf (const std::function<void()>& action)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -148,18 +169,8 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
 {
     // A server that answers pings from its own socket until the test lets it end with exit status 3:
     // only the started server's socket speaks for the backend.
-    testsupport::TempFolder temp;
-    const auto package = temp.getChildFile ("harmoback");
-    package.createDirectory();
-    package.getChildFile ("__init__.py").replaceWithText ({});
-    const auto endNow = temp.getChildFile ("end-now");
-    const int replyPort = testsupport::heldUdpPort();
-    const int oscPort = testsupport::freeUdpPort();
-    package.getChildFile ("server.py").replaceWithText (pingAnsweringServer (oscPort, replyPort, endNow), false, false, "\n");
-
-    auto settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
-    settings.launcher.port = oscPort;
-    settings.pythonPath = {};
+    PingServerFolder server;
+    auto& [temp, endNow, replyPort, oscPort, settings] = server;
     settings.restartLimit = 2;
     settings.firstRestartPauseMs = 100;
     settings.stableRunMs = 60000;
@@ -242,18 +253,8 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
 
 TEST (BackendLink, AProgramThatTakesThePortAfterTheStartedServerEndedIsNotTheBackend)
 {
-    testsupport::TempFolder temp;
-    const auto package = temp.getChildFile ("harmoback");
-    package.createDirectory();
-    package.getChildFile ("__init__.py").replaceWithText ({});
-    const auto endNow = temp.getChildFile ("end-now");
-    const int replyPort = testsupport::heldUdpPort();
-    const int oscPort = testsupport::freeUdpPort();
-    package.getChildFile ("server.py").replaceWithText (pingAnsweringServer (oscPort, replyPort, endNow), false, false, "\n");
-
-    auto settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
-    settings.launcher.port = oscPort;
-    settings.pythonPath = {};
+    PingServerFolder server;
+    auto& [temp, endNow, replyPort, oscPort, settings] = server;
     settings.restartLimit = 1;
     settings.firstRestartPauseMs = 600000; // the restart waits: the port is free for anyone meanwhile
     BackendLink link (settings);
