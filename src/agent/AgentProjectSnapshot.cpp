@@ -21,7 +21,7 @@ juce::var trackObject (const juce::ValueTree& track, const juce::ValueTree& note
 {
     const bool audio = Project::isAudioTrack (track);
     const int index = track.getProperty (IDs::index, 0);
-    const int channel = audio ? -1 : (int) track.getProperty (IDs::midiChannel, index);
+    const int channel = audio ? -1 : Project::trackMidiChannel (track, index);
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("index", index);

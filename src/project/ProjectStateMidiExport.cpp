@@ -150,8 +150,7 @@ bool isDrumTrack (const juce::ValueTree& track)
         || isDrumKitName (track.getProperty (IDs::midiInstrumentName).toString(), {}))
         return true;
 
-    return track.hasProperty (IDs::midiSourceTrackIndex) && track.hasProperty (IDs::midiChannel)
-           && (int) track.getProperty (IDs::midiChannel) == 9;
+    return track.hasProperty (IDs::midiSourceTrackIndex) && isDrumChannelTrack (track);
 }
 
 void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
@@ -502,8 +501,8 @@ juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) 
     const auto track = getTrack (trackIndex);
     int channel = take->midiChannel;
 
-    if (channel < 0 && track.isValid() && (int) track.getProperty (IDs::midiChannel, -1) >= 0)
-        channel = track.getProperty (IDs::midiChannel, -1);
+    if (channel < 0)
+        channel = trackMidiChannel (track, -1);
 
     if (channel < 0)
         channel = juce::jmax (0, trackIndex);

@@ -116,7 +116,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
             return false;
 
         trackIndex = track.getProperty (IDs::index);
-        channel = track.getProperty (IDs::midiChannel, -1);
+        channel = trackMidiChannel (track, -1);
 
         // Channel N drives pad sampler N, and 9 is the drum channel: a pad track never takes it.
         if (channel < 0 || channel == drumChannel)
@@ -140,7 +140,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
             for (const auto& child : getMixerNode())
             {
                 if (!child.hasType (IDs::TRACK) || isAudioTrack (child)
-                    || (int) child.getProperty (IDs::midiChannel, -1) != playbackSlot)
+                    || trackMidiChannel (child, -1) != playbackSlot)
                     continue;
 
                 if (child.getProperty (IDs::instrumentId).toString() == padInstrumentId)

@@ -46,8 +46,22 @@ int trackEngineSlot (const juce::ValueTree& track)
     if (! track.hasType (IDs::TRACK) || isAudioTrack (track))
         return -1;
 
-    return track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel)
-                                                : (int) track.getProperty (IDs::index, -1);
+    return trackMidiChannel (track, track.getProperty (IDs::index, -1));
+}
+
+int trackMidiChannel (const juce::ValueTree& track, int fallback)
+{
+    return track.hasProperty (IDs::midiChannel) ? (int) track.getProperty (IDs::midiChannel) : fallback;
+}
+
+int trackPlayChannel (const juce::ValueTree& track, int fallback)
+{
+    return juce::jlimit (0, 15, trackMidiChannel (track, fallback));
+}
+
+bool isDrumChannelTrack (const juce::ValueTree& track)
+{
+    return trackMidiChannel (track, -1) == 9;
 }
 
 void applyMixerDefaults (juce::ValueTree& mixer)

@@ -32,6 +32,15 @@ bool isAudioTrack (const juce::ValueTree& tree);
     or a node that is no track. The number may be out of any slot's range; callers check it. */
 int trackEngineSlot (const juce::ValueTree& track);
 
+/** A track's "midiChannel", else the fallback; audio tracks are not told apart. Unclamped. */
+int trackMidiChannel (const juce::ValueTree& track, int fallback);
+
+/** trackMidiChannel limited to 0..15, for code that indexes per-channel state with it. */
+int trackPlayChannel (const juce::ValueTree& track, int fallback);
+
+/** A track whose "midiChannel" is the drum channel 9; a track without one is not. */
+bool isDrumChannelTrack (const juce::ValueTree& track);
+
 /** A "NOTE" node with its properties in the attribute order of the project file. */
 juce::ValueTree makeNoteNode (int noteNumber,
                               double startBeats,

@@ -60,7 +60,7 @@ double Track::getSendLevel (int send) const
 
 int Track::getMidiChannel() const
 {
-    return node.getProperty (IDs::midiChannel, -1);
+    return trackMidiChannel (node, -1);
 }
 
 juce::String Track::getInstrumentId() const

@@ -6,4 +6,5 @@ orvane_tests(
     ProjectStateMixerTest.cpp
     ProjectStateSynthTest.cpp
     ProjectStateTest.cpp
+    ProjectTreeTest.cpp
     TakeRecordsTest.cpp)

@@ -123,7 +123,7 @@ void applyInstrumentsUsed (const GenerationResult& result, ResultInstrumentTarge
         const int index = node.getProperty (IDs::index, 0);
         const auto name = node.getProperty (IDs::name).toString();
         const auto currentId = node.getProperty (IDs::instrumentId).toString();
-        const bool drumChannel = node.hasProperty (IDs::midiChannel) && (int) node.getProperty (IDs::midiChannel) == 9;
+        const bool drumChannel = Project::isDrumChannelTrack (node);
 
         if (! isPlaceholderInstrumentId (currentId) || drumChannel)
             continue;

@@ -124,7 +124,7 @@ void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
         if (name.isEmpty())
             continue;
 
-        const int channel = track.getProperty (IDs::midiChannel, slot);
+        const int channel = Project::trackMidiChannel (track, slot);
         const auto suggestion = instrumentAdvice.suggestionFor (name, genre);
 
         if (suggestion.isEmpty() || ! shouldAutoAssign (suggestion, track, channel, name, genre))
@@ -255,7 +255,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
         if (slot < 0 || hasPinnedRole (catalog, current) || hasPinnedRole (catalog, instrumentAdvice.suggestionFor (name, genre)))
             continue;
 
-        const int channel = track.getProperty (IDs::midiChannel, slot);
+        const int channel = Project::trackMidiChannel (track, slot);
         const int program = programOf (track, channel, audioEngine);
 
         if (audioEngine.isDefaultSoundFontLoadingOrLoaded() && instrumentAdvice.keepsGmOverBuiltInPreset != nullptr

@@ -34,7 +34,7 @@ int midiChannelOfTrack (Project::ProjectState& project, int index)
     if (! track.isValid() || Project::isAudioTrack (track))
         return -1;
 
-    return track.getProperty (IDs::midiChannel, -1);
+    return Project::trackMidiChannel (track, -1);
 }
 } // namespace
 

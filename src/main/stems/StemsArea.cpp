@@ -305,7 +305,7 @@ juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleTex
 
         if (instrument.isEmpty())
         {
-            if ((int) track.getProperty (IDs::midiChannel, index) == 9)
+            if (Project::trackMidiChannel (track, index) == 9)
                 instrument = "midi:drums";
             else if (track.hasProperty (IDs::midiProgram))
                 instrument = "gm_program:" + track.getProperty (IDs::midiProgram).toString();

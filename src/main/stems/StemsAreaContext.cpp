@@ -26,7 +26,7 @@ bool playsDrums (const juce::ValueTree& track)
         return false;
 
     const auto text = (track[IDs::name].toString() + " " + track[IDs::instrumentId].toString()).toLowerCase();
-    return (int) track.getProperty (IDs::midiChannel, -1) == 9 || text.contains ("drum") || text.contains ("kit")
+    return Project::isDrumChannelTrack (track) || text.contains ("drum") || text.contains ("kit")
            || text.contains ("perc");
 }
 } // namespace

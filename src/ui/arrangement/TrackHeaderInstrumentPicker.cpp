@@ -3,6 +3,7 @@
 #include "engine/slots/DefaultSoundFont.h"
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
+#include "project/ProjectTree.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
 
 namespace UI
@@ -17,7 +18,7 @@ bool isGeneralMidiId (const juce::String& id) { return id.startsWith ("gm_progra
     the program's melodic name (program 0 is a piano) means nothing there. */
 juce::String generalMidiNameOf (const juce::ValueTree& track, const juce::String& id)
 {
-    const bool drums = id == "midi:drums" || (track.isValid() && (int) track.getProperty (IDs::midiChannel, -1) == 9);
+    const bool drums = id == "midi:drums" || (track.isValid() && Project::isDrumChannelTrack (track));
 
     if (drums)
         return getGeneralMidiDrumKitName (track.isValid() ? (int) track.getProperty (IDs::midiProgram, 0) : 0);
@@ -308,7 +309,7 @@ void TrackHeaderComponent::handleCatalogMenuResult (int n, const std::shared_ptr
         juce::String gmId;
         if (isGeneralMidiId (instrumentId))
             gmId = instrumentId;
-        else if (trackTree.hasProperty (IDs::midiChannel) && (int) trackTree.getProperty (IDs::midiChannel) == 9)
+        else if (Project::isDrumChannelTrack (trackTree))
             gmId = "midi:drums";
         else if (! trackTree.isValid())
             gmId = "gm_program:Acoustic Grand Piano";

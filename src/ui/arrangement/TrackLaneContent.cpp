@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
 
@@ -196,8 +197,8 @@ void TrackLaneContent::fitRollToTrackRole()
     if (projectState != nullptr && trackIndex >= 0)
     {
         const auto track = projectState->getTrack (trackIndex);
-        drum = (int) track.getProperty (IDs::midiChannel, -1) == 9;
-        const int slot = (int) track.getProperty (IDs::midiChannel, trackIndex);
+        drum = Project::isDrumChannelTrack (track);
+        const int slot = Project::trackMidiChannel (track, trackIndex);
         pads = track.getProperty (IDs::instrumentId).toString() == "mpc_pads"
                || (juce::isPositiveAndBelow (slot, 16) && engine.isTrackPadMode (slot));
         text << " " << track.getProperty (IDs::midiInstrumentName).toString().toLowerCase() << " "

@@ -215,7 +215,7 @@ void TrackListComponent::duplicateTrack (int index)
         // A General MIDI track plays drums by being on the drum channel; the copy, on a channel of
         // its own (one channel is one engine slot, whose mute and solo would join the two), names
         // the kit instead, so it sounds the same.
-        const int sourceChannel = sourceTrack.getProperty (IDs::midiChannel, sourceIndex);
+        const int sourceChannel = Project::trackMidiChannel (sourceTrack, sourceIndex);
         const bool generalMidi = instrument.startsWith ("gm_program:") || instrument.startsWith ("midi:");
         if (generalMidi && sourceChannel == 9 && channel != 9)
             instrument = "midi:drums";

@@ -63,7 +63,7 @@ juce::String instrumentSubtitle (const juce::ValueTree& track)
     }
 
     const bool generalMidi = id.isEmpty() || id.startsWith ("gm_program:") || id.startsWith ("midi:");
-    const bool drumChannel = (int) track.getProperty (IDs::midiChannel, -1) == 9;
+    const bool drumChannel = Project::isDrumChannelTrack (track);
 
     if (id == "midi:drums" || id == "gm_program:drums" || (generalMidi && drumChannel))
         return Project::generalMidiDrumKitName (track.getProperty (IDs::midiProgram, 0));

@@ -128,9 +128,7 @@ void MpcPadDeckComponent::refreshFromProject()
             continue;
 
         const int index = track[Project::IDs::index];
-        const int channel = juce::jlimit (0, 15, track.hasProperty (Project::IDs::midiChannel)
-                                                     ? (int) track[Project::IDs::midiChannel]
-                                                     : juce::jmax (0, index));
+        const int channel = Project::trackPlayChannel (track, index);
 
         // Pads already playing (a chop, a kit loaded in this session) are kept, and a kit being read
         // for the channel is not read again.

@@ -1,6 +1,7 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include "project/Identifiers.h"
+#include "project/ProjectTree.h"
 #include "util/MidiFileReader.h"
 #include "util/ThreadChecks.h"
 
@@ -416,10 +417,7 @@ int PianoRollComponent::slotForTrack (int track) const
     // Read only: a paint or an audition must never add a track to the project.
     const auto node = project->getTrack (track);
 
-    if (!node.isValid() || !node.hasProperty (IDs::midiChannel))
-        return track;
-
-    return node.getProperty (IDs::midiChannel);
+    return Project::trackMidiChannel (node, track);
 }
 
 void PianoRollComponent::setPadDeckButtonState (bool visible)

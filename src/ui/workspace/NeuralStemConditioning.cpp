@@ -146,9 +146,7 @@ juce::String trackInstrumentDescriptor (const juce::ValueTree& track)
     if (const auto id = track[IDs::instrumentId].toString().trim(); id.isNotEmpty())
         return id;
 
-    const int channel = track.hasProperty (IDs::midiChannel) ? (int) track[IDs::midiChannel]
-                        : track.hasProperty (IDs::index)     ? (int) track[IDs::index]
-                                                             : -1;
+    const int channel = Project::trackMidiChannel (track, track.getProperty (IDs::index, -1));
 
     if (channel == 9)
         return "midi:drums";

@@ -470,9 +470,7 @@ void VisualizationPanel::reloadFromProject()
             || track[Project::IDs::instrumentId].toString() != "mpc_pads")
             continue;
 
-        const int channel = juce::jlimit (0, 15, track.hasProperty (Project::IDs::midiChannel)
-                                                      ? (int) track[Project::IDs::midiChannel]
-                                                      : index);
+        const int channel = Project::trackPlayChannel (track, index);
         engine.ensureTrackSlot (channel, true);
         ensureTrackLists (index);
         trackInstrumentIds.set (index, "mpc_pads");

@@ -43,9 +43,7 @@ int VisualizationPanel::pickNewPadChannel() const
         if (!child.hasType (IDs::TRACK) || Project::isAudioTrack (child))
             continue;
 
-        const int channel = child.hasProperty (IDs::midiChannel) ? (int) child[IDs::midiChannel]
-                                                                  : juce::jmax (0, (int) child.getProperty (IDs::index, 0));
-        taken[(size_t) juce::jlimit (0, 15, channel)] = true;
+        taken[(size_t) Project::trackPlayChannel (child, child.getProperty (IDs::index, 0))] = true;
     }
 
     for (int channel = 0; channel < 16; ++channel)
@@ -230,8 +228,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
     auto& project = appState.getProjectState();
     const int t = trackIndex;
     const auto existing = project.getTrack (t);
-    const int c = existing.hasProperty (IDs::midiChannel) ? juce::jlimit (0, 15, (int) existing[IDs::midiChannel])
-                                                          : juce::jlimit (0, 15, t);
+    const int c = Project::trackPlayChannel (existing, t);
     const bool isSelected = t == selectedTrack;
     const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
     // Whatever the choice writes, here and where the main component loads it, is one undo step.
@@ -551,8 +548,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const s
     int channel = -1;
 
     if (reused >= 0)
-        channel = reusedTree.hasProperty (IDs::midiChannel) ? juce::jlimit (0, 15, (int) reusedTree[IDs::midiChannel])
-                                                            : juce::jlimit (0, 15, reused);
+        channel = Project::trackPlayChannel (reusedTree, reused);
 
     hxv::MpcPadSampler scratch;
 

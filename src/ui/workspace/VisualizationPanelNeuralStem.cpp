@@ -11,9 +11,7 @@ namespace
 {
 int channelOf (const juce::ValueTree& track, int position)
 {
-    return track.hasProperty (IDs::midiChannel) ? (int) track[IDs::midiChannel]
-           : track.hasProperty (IDs::index)     ? (int) track[IDs::index]
-                                                : position;
+    return Project::trackMidiChannel (track, track.getProperty (IDs::index, position));
 }
 } // namespace
 

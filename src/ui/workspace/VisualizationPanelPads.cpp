@@ -70,8 +70,7 @@ int VisualizationPanel::mpcKitLoadedResolveChannel (const juce::String& kitName,
 int VisualizationPanel::padChannelOfTrack (int trackIndex) const
 {
     const auto tree = appState.getProjectState().getTrack (trackIndex);
-    const int channel = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : trackIndex;
-    return juce::jlimit (0, 15, channel);
+    return Project::trackPlayChannel (tree, trackIndex);
 }
 
 void VisualizationPanel::mpcNoteRepeatNotesRecorded (const juce::Array<MpcPadDeckComponent::RepeatNote>& hits,

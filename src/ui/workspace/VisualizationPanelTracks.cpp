@@ -218,10 +218,7 @@ int VisualizationPanel::trackSlotIndex (int trackIndex) const
     if (tree.isValid() && Project::isAudioTrack (tree))
         return -1;
 
-    if (tree.isValid() && tree.hasProperty (IDs::midiChannel))
-        return (int) tree[IDs::midiChannel];
-
-    return trackIndex;
+    return Project::trackMidiChannel (tree, trackIndex);
 }
 
 void VisualizationPanel::previewSynthNote (int trackIndex, int note, bool triad, bool hold)
@@ -368,9 +365,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
         {
             if (!Project::isAudioTrack (tree))
             {
-                const int channel = tree.hasProperty (IDs::midiChannel)
-                                        ? juce::jlimit (0, 15, (int) tree[IDs::midiChannel])
-                                        : juce::jlimit (0, 15, selectedTrack);
+                const int channel = Project::trackPlayChannel (tree, selectedTrack);
                 isPad = isPadInstrument (tree[IDs::instrumentId].toString()) || engine.isTrackPadMode (channel);
             }
         }
@@ -397,7 +392,7 @@ void VisualizationPanel::bindPadDeckToTrack()
     if (name.isEmpty())
         name = "Track " + juce::String (track + 1);
 
-    const int channel = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
+    const int channel = Project::trackMidiChannel (tree, track);
     padDeck->setBoundTrack (track, channel, name);
     updatePadDeckTrackFlag();
 }
@@ -435,7 +430,7 @@ void VisualizationPanel::updatePianoRollLanes()
         for (const auto* word : { "drum", "kit", "perc", "sample" })
             drum = drum || name.containsIgnoreCase (word);
 
-        drum = drum || (tree.hasProperty (IDs::midiChannel) && (int) tree[IDs::midiChannel] == 9);
+        drum = drum || Project::isDrumChannelTrack (tree);
 
         if (const auto stored = tree[IDs::instrumentId].toString().trim(); stored.isNotEmpty())
             id = stored;
