@@ -67,7 +67,9 @@ public:
     /** The meters' tick: a display frame while any meter moves, a slow poll of the engine's levels
         while all are still (or the mixer is hidden), 0 with no engine. */
     int getMeterTickMs() const noexcept { return getTimerInterval(); }
-    static constexpr int movingTickMs = 1000 / 60, stillTickMs = 100;
+    /** A little under a 60 Hz frame, so that with the timer's lateness and the paint a new level is
+        on the screen within one frame. */
+    static constexpr int movingTickMs = 15, stillTickMs = 100;
 
     void paint (juce::Graphics&) override;
     void resized() override;
