@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // The mixer at 1920 x 1080 over 64 tracks. A frame is one meter refresh from the engine and the
@@ -228,6 +229,105 @@ void MixerMeterLevelsToPaintedFrame64Tracks (benchmark::State& state)
     state.counters["unpainted"] = unpainted;
 }
 BENCHMARK (MixerMeterLevelsToPaintedFrame64Tracks)->Iterations (300)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+/** From a track's level changing in the engine, as the audio thread publishes it, to the window's
+    frame with it painted, with the mixer's own meter tick reading it; every other meter moves as
+    in a playing song. The goal is one 60 Hz display frame (16.7 ms) at p99; goal_met says whether
+    it held. */
+void MixerMeterSoundToPaintedFrame64Tracks (benchmark::State& state)
+{
+    struct Host : bench::PaintCountingHost
+    {
+        void paintOverChildren (juce::Graphics& g) override
+        {
+            bench::PaintCountingHost::paintOverChildren (g);
+            if (onPaint != nullptr)
+                onPaint();
+        }
+        std::function<void()> onPaint;
+    };
+
+    Rig rig;
+    Host host;
+    host.setOpaque (true);
+    host.setBounds (0, 0, 1920, 1080);
+    rig.mixer.setBounds (host.getLocalBounds());
+    host.addAndMakeVisible (rig.mixer);
+    auto* peer = bench::showOnDesktop (host);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    peer->performAnyPendingRepaintsNow();
+
+    auto& meter = rig.mixer.getStrip (0)->getMeter();
+    auto* slot = rig.engine.getTrackSlot (0);
+    float target = 0.0f;
+    std::chrono::steady_clock::time_point shownAt;
+    bool shown = false;
+    host.onPaint = [&]
+    {
+        if (! shown && meter.getDisplayedLevel (0) >= target - 1.0e-4f)
+        {
+            shown = true;
+            shownAt = std::chrono::steady_clock::now();
+        }
+    };
+
+    auto setTrackLevel = [&] (float level)
+    {
+        rig.signal.clear();
+        for (int i = 0; i < 256; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                rig.signal.setSample (ch, i, i % 2 == 0 ? level : -level);
+        slot->measureLevels (rig.signal, 256);
+    };
+
+    auto runFor = [] (std::chrono::milliseconds span)
+    {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    };
+
+    std::vector<double> frames;
+    int frame = 0, unpainted = 0;
+
+    for (auto _ : state)
+    {
+        // Each change raises the bar, so the frame showing it is the first at or above it.
+        if (meter.getDisplayedLevel (0) > 0.8f)
+        {
+            setTrackLevel (0.0f);
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+            while (meter.getDisplayedLevel (0) > 0.3f && std::chrono::steady_clock::now() < bound)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        rig.play (++frame);
+        runFor (std::chrono::milliseconds ((frame * 7) % 17)); // changes fall anywhere between ticks
+        target = juce::jmin (0.95f, meter.getDisplayedLevel (0) + 0.1f);
+        shown = false;
+        const auto start = std::chrono::steady_clock::now();
+        setTrackLevel (target);
+
+        const auto bound = start + std::chrono::seconds (30);
+        while (! shown && std::chrono::steady_clock::now() < bound)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        unpainted += shown ? 0 : 1;
+
+        const auto end = shown ? shownAt : std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration<double, std::milli> (end - start).count();
+        frames.push_back (ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+
+    host.onPaint = nullptr;
+    host.removeFromDesktop();
+    bench::reportFrameTimes (state, frames, 16.7, "over_16_7ms");
+    state.counters["unpainted"] = unpainted;
+    std::sort (frames.begin(), frames.end());
+    const auto p99 = frames.empty() ? 0.0 : frames[std::min (frames.size() - 1, (size_t) ((double) frames.size() * 0.99))];
+    state.counters["goal_met"] = p99 <= 16.7 && unpainted == 0 ? 1 : 0;
+}
+BENCHMARK (MixerMeterSoundToPaintedFrame64Tracks)->Iterations (300)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 void MixerFullPaint64Tracks (benchmark::State& state)
 {

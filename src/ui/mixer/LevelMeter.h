@@ -31,6 +31,12 @@ public:
     float getPeakHold (int side) const noexcept { return side == 0 ? peakLeft : peakRight; }
     bool isClipped (int side) const noexcept { return side == 0 ? clipLeft : clipRight; }
     bool isAnyClipped() const noexcept { return clipLeft || clipRight; }
+    /** No reading, bar or peak line: further ticks would change nothing (a lit clip lamp stays). */
+    bool isStill() const noexcept
+    {
+        return currentLeft <= 0.0f && currentRight <= 0.0f && displayedLeft <= 0.0f && displayedRight <= 0.0f
+               && peakLeft <= 0.0f && peakRight <= 0.0f;
+    }
 
     static float decayLevel (float level, float db) noexcept;
 

@@ -26,8 +26,6 @@ constexpr int trackStripWidth = 90;
 constexpr int minimumStripHeight = 130;
 constexpr int returnStripWidth = 74;
 constexpr int masterStripWidth = 108;
-constexpr int meterPeriodMs = 33;
-constexpr float meterStepSeconds = 1.0f / 30.0f;
 
 
 float floatProperty (const juce::ValueTree& node, const juce::Identifier& id, float fallback)
@@ -140,7 +138,8 @@ void MixerComponent::setAudioEngine (hxv::AudioEngine* newEngine)
     updateBusStrips();
     const auto mode = readEngineMode();
     setMasterReferenceMode (mode.masterActive, mode.available);
-    startTimer (meterPeriodMs);
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    setMeterTick (movingTickMs);
 }
 
 ChannelStrip* MixerComponent::getStrip (int index) const
@@ -494,8 +493,33 @@ void MixerComponent::modeButtonClicked()
 //==============================================================================
 void MixerComponent::timerCallback()
 {
-    if (engine != nullptr && shownOnTick.isShowing (*this))
-        updateMeters (meterStepSeconds);
+    // The meters fall by the time that passed, whatever the tick's rate or lateness.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto seconds = (float) juce::jlimit (0.0, 0.25, (now - lastTickMs) / 1000.0);
+    lastTickMs = now;
+
+    if (engine == nullptr)
+        return;
+
+    if (shownOnTick.isShowing (*this))
+        updateMeters (seconds);
+    else
+        setMeterTick (stillTickMs);
+}
+
+bool MixerComponent::areMetersStill()
+{
+    for (auto& strip : trackStrips)
+        if (! strip->getMeter().isStill())
+            return false;
+
+    return returnAStrip.getMeter().isStill() && returnBStrip.getMeter().isStill() && masterStrip.getMeter().isStill();
+}
+
+void MixerComponent::setMeterTick (int ms)
+{
+    if (getTimerInterval() != ms)
+        startTimer (ms);
 }
 
 void MixerComponent::updateMeters (float seconds)
@@ -536,6 +560,7 @@ void MixerComponent::updateMeters (float seconds)
                                 master.peakRight.load (std::memory_order_relaxed));
     masterStrip.tickMeter (seconds);
     meterFrame.paintNow();
+    setMeterTick (areMetersStill() ? stillTickMs : movingTickMs);
 }
 
 void MixerComponent::feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds)

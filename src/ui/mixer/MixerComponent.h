@@ -25,8 +25,9 @@ namespace UI
 {
 /** The mixer panel: one strip per project track in a scrolling row, the two aux returns and the
     master. Every edit goes to the project (undoable) and straight to the engine so it is heard at
-    once; the meters read the engine's lock-free levels thirty times a second. Message thread only;
-    tree changes from other threads are posted to it. */
+    once; the meters read the engine's lock-free levels once a display frame while they move, and
+    poll them slowly while all are still and silent. Message thread only; tree changes from other
+    threads are posted to it. */
 class MixerComponent : public juce::Component, private juce::Timer, private juce::ValueTree::Listener
 {
 public:
@@ -63,6 +64,12 @@ public:
     juce::Viewport& getViewport() noexcept { return viewport; }
     juce::Component& getStripHolder() noexcept { return stripHolder; }
     bool isRebuildPending() const noexcept { return rebuildPending; }
+    /** The meters' tick: a display frame while any meter moves, a slow poll of the engine's levels
+        while all are still (or the mixer is hidden), 0 with no engine. */
+    int getMeterTickMs() const noexcept { return getTimerInterval(); }
+    /** A little under a 60 Hz frame, so that with the timer's lateness and the paint a new level is
+        on the screen within one frame. */
+    static constexpr int movingTickMs = 15, stillTickMs = 100;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -88,6 +95,8 @@ private:
     /** Runs now on the message thread, else posted to it under a weak reference. */
     void onMessageThread (std::function<void (MixerComponent&)> work);
     void feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds);
+    bool areMetersStill();
+    void setMeterTick (int ms);
 
     juce::Label titleLabel;
     juce::TextButton modeButton;
@@ -102,6 +111,7 @@ private:
     hxv::AudioEngine* engine = nullptr;
     int selectedIndex = 0;
     bool rebuildPending = false;
+    double lastTickMs = 0.0;
     ShowingCheck shownOnTick;
     MeterFrame meterFrame { *this };
 

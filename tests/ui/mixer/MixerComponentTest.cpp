@@ -378,3 +378,55 @@ TEST_F (MixerComponentTest, NewLevelsArePaintedInTheStepThatReadThemNotAtTheWind
     testsupport::writeSnapshot (host, "Mixer_MetersPaintedInTheirStep");
     host.removeFromDesktop();
 }
+
+TEST_F (MixerComponentTest, TheMeterTickRunsAFrameApartWhileLevelsMoveAndPollsSlowlyWhenAllAreStill)
+{
+    replaceTracks ({ { 0, "Bass" }, { 1, "Keys" }, { 2, "Pad" }, { 3, "Lead" } });
+    juce::AudioBuffer<float> block (2, 256);
+    auto feed = [&] (float level)
+    {
+        block.clear();
+        for (int i = 0; i < 256; ++i)
+            block.setSample (0, i, i % 2 == 0 ? level : -level), block.setSample (1, i, i % 2 == 0 ? level : -level);
+        engine.getTrackSlot (2)->measureLevels (block, 256);
+    };
+
+    mixer.updateMeters (1.0f / 60.0f);
+    EXPECT_EQ (mixer.getMeterTickMs(), UI::MixerComponent::stillTickMs) << "nothing plays";
+
+    feed (0.5f);
+    mixer.updateMeters (1.0f / 60.0f);
+    EXPECT_EQ (mixer.getMeterTickMs(), UI::MixerComponent::movingTickMs);
+    EXPECT_LE (UI::MixerComponent::movingTickMs, 1000 / 60);
+
+    // Silent again: the bar and its peak line still fall, so the tick keeps its pace until both rest.
+    feed (0.0f);
+    mixer.updateMeters (1.0f / 60.0f);
+    EXPECT_EQ (mixer.getMeterTickMs(), UI::MixerComponent::movingTickMs);
+
+    for (int i = 0; i < 600 && mixer.getMeterTickMs() != UI::MixerComponent::stillTickMs; ++i)
+    {
+        EXPECT_FALSE (mixer.getStrip (2)->getMeter().isStill());
+        mixer.updateMeters (1.0f / 60.0f);
+    }
+
+    EXPECT_EQ (mixer.getMeterTickMs(), UI::MixerComponent::stillTickMs);
+    EXPECT_EQ (mixer.getStrip (2)->getMeter().getDisplayedLevel (0), 0.0f);
+    EXPECT_EQ (mixer.getStrip (2)->getMeter().getPeakHold (0), 0.0f);
+
+    // The slow poll finds a level that comes back, on the message loop's own timer.
+    juce::Component window;
+    window.setSize (1100, 420);
+    window.addAndMakeVisible (mixer);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return mixer.isShowing(); }, 10000));
+    feed (0.5f);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return mixer.getMeterTickMs() == UI::MixerComponent::movingTickMs; }, 10000));
+    EXPECT_NEAR (mixer.getStrip (2)->getMeter().getDisplayedLevel (0), 0.5f, 1.0e-4f);
+
+    window.removeFromDesktop();
+    window.removeChildComponent (&mixer);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return mixer.getMeterTickMs() == UI::MixerComponent::stillTickMs; }, 10000))
+        << "a hidden mixer only polls";
+}
