@@ -56,6 +56,19 @@ struct Rig
         signal.setSize (2, 256);
     }
 
+    /** The mixer full screen in host's window on the desktop, its first frame painted. */
+    juce::ComponentPeer* showInWindow (juce::Component& host)
+    {
+        host.setOpaque (true);
+        host.setBounds (0, 0, 1920, 1080);
+        mixer.setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (mixer);
+        auto* peer = bench::showOnDesktop (host);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        peer->performAnyPendingRepaintsNow();
+        return peer;
+    }
+
     ~Rig()
     {
         mixer.setAudioEngine (nullptr);
@@ -145,13 +158,7 @@ void MixerMeterFrame64TracksInWindow (benchmark::State& state)
 {
     Rig rig;
     bench::PaintCountingHost host;
-    host.setOpaque (true);
-    host.setBounds (0, 0, 1920, 1080);
-    rig.mixer.setBounds (host.getLocalBounds());
-    host.addAndMakeVisible (rig.mixer);
-    auto* peer = bench::showOnDesktop (host);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    peer->performAnyPendingRepaintsNow();
+    auto* peer = rig.showInWindow (host);
 
     std::vector<double> frames;
     int frame = 0, deferred = 0;
@@ -194,13 +201,7 @@ void MixerMeterLevelsToPaintedFrame64Tracks (benchmark::State& state)
 {
     Rig rig;
     bench::PaintCountingHost host;
-    host.setOpaque (true);
-    host.setBounds (0, 0, 1920, 1080);
-    rig.mixer.setBounds (host.getLocalBounds());
-    host.addAndMakeVisible (rig.mixer);
-    auto* peer = bench::showOnDesktop (host);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    peer->performAnyPendingRepaintsNow();
+    auto* peer = rig.showInWindow (host);
 
     std::vector<double> frames;
     int frame = 0, unpainted = 0;
@@ -249,13 +250,7 @@ void MixerMeterSoundToPaintedFrame64Tracks (benchmark::State& state)
 
     Rig rig;
     Host host;
-    host.setOpaque (true);
-    host.setBounds (0, 0, 1920, 1080);
-    rig.mixer.setBounds (host.getLocalBounds());
-    host.addAndMakeVisible (rig.mixer);
-    auto* peer = bench::showOnDesktop (host);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    peer->performAnyPendingRepaintsNow();
+    rig.showInWindow (host);
 
     auto& meter = rig.mixer.getStrip (0)->getMeter();
     auto* slot = rig.engine.getTrackSlot (0);
