@@ -4,6 +4,7 @@
 #include "ui/arrangement/ArrangementPainting.h"
 
 #include <cmath>
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -129,7 +130,7 @@ void paintChangeMarks (juce::Graphics& g,
         g.drawRoundedRectangle (badge, 3.5f, 1.0f);
         g.setColour (juce::Colours::white);
         g.setFont (boldFont (9.5f));
-        g.drawText (text, badge.withTrimmedLeft (4.0f).withWidth (juce::jmax (0.0f, badge.getWidth() - 8.0f)),
+        UI::PaintedText::draw (g, text, badge.withTrimmedLeft (4.0f).withWidth (juce::jmax (0.0f, badge.getWidth() - 8.0f)),
                     juce::Justification::centredLeft, true);
     }
 }
@@ -183,7 +184,7 @@ void paintPlayhead (juce::Graphics& g, const ArrangementGeometry& geometry, doub
     g.drawRoundedRectangle (box, 4.0f, 1.0f);
     g.setColour (colour (Colours::lightText));
     g.setFont (juce::Font (10.5f));
-    g.drawText (formatScrubTime (seconds), box, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, formatScrubTime (seconds), box, juce::Justification::centred, false);
 }
 
 juce::Rectangle<int> playheadPaintBounds (const ArrangementGeometry& geometry, double seconds)
@@ -215,7 +216,7 @@ void paintDropHint (juce::Graphics& g, const ArrangementGeometry& geometry, cons
         g.drawRoundedRectangle (box, 6.0f, 2.0f);
         g.setColour (juce::Colours::white);
         g.setFont (boldFont (13.0f));
-        g.drawText ("+ Drop Audio File to Create New Audio Track", box, juce::Justification::centred, true);
+        UI::PaintedText::draw (g, "+ Drop Audio File to Create New Audio Track", box, juce::Justification::centred, true);
     }
     else
     {

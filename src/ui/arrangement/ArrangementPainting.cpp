@@ -5,6 +5,7 @@
 #include "ui/arrangement/ColumnPathFill.h"
 
 #include <cmath>
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -54,7 +55,7 @@ void paintLabelBox (juce::Graphics& g,
     g.drawRoundedRectangle (box, 5.0f, 1.8f);
     g.setColour (juce::Colours::white);
     g.setFont (boldFont (11.0f));
-    g.drawText (text, box, juce::Justification::centred, true);
+    UI::PaintedText::draw (g, text, box, juce::Justification::centred, true);
 }
 
 float pulseOf (const ArrangementOverlayState& state) { return 0.5f + 0.5f * std::sin (state.pulsePhase); }
@@ -333,7 +334,7 @@ void paintRuler (juce::Graphics& g,
             g.fillRoundedRectangle (x1 + 1.0f, y + 1.0f, blockWidth, 13.0f, 3.0f);
             g.setColour (colour (Colours::dimText));
             g.setFont (boldFont (9.5f));
-            g.drawFittedText (section.name,
+            UI::PaintedText::drawFitted (g, section.name,
                               juce::Rectangle<float> (x1 + 5.0f, y + 1.0f, blockWidth - 8.0f, 13.0f).toNearestInt(),
                               juce::Justification::centredLeft, 1);
         }
@@ -369,7 +370,7 @@ void paintRuler (juce::Graphics& g,
             {
                 g.setColour (juce::Colours::white);
                 g.setFont (boldFont (9.5f));
-                g.drawText (state.markLabels[(int) i], box.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
+                UI::PaintedText::draw (g, state.markLabels[(int) i], box.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
                             juce::Justification::centredLeft, true);
             }
         }
@@ -387,7 +388,7 @@ void paintRuler (juce::Graphics& g,
             g.drawRoundedRectangle (box, 3.0f, thickness);
             g.setColour (juce::Colours::white);
             g.setFont (boldFont (9.0f));
-            g.drawText (text, box.withTrimmedLeft (3.0f).withTrimmedRight (3.0f), juce::Justification::centredLeft,
+            UI::PaintedText::draw (g, text, box.withTrimmedLeft (3.0f).withTrimmedRight (3.0f), juce::Justification::centredLeft,
                         true);
         };
 
@@ -425,7 +426,7 @@ void paintRuler (juce::Graphics& g,
         if (barNumbers != nullptr)
             barNumbers->draw (g, (int) (1 + ticks / 1920), box, juce::Justification::centredLeft);
         else
-            g.drawText (juce::String (1 + ticks / 1920), box, juce::Justification::centredLeft, false);
+            UI::PaintedText::draw (g, juce::String (1 + ticks / 1920), box, juce::Justification::centredLeft, false);
     }
 }
 
@@ -464,7 +465,7 @@ void paintArrangementFrame (juce::Graphics& g,
 
     g.setColour (colour (Colours::dimText));
     g.setFont (boldFont (11.0f));
-    g.drawText ("TRACKS", 10, toolbarHeight, juce::jmax (c - 20, 0), s, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, "TRACKS", 10, toolbarHeight, juce::jmax (c - 20, 0), s, juce::Justification::centredLeft, true);
 
     if (paintRulerArea != nullptr && w - c > 0 && s > 0)
         paintRulerArea (g, { c, toolbarHeight, w - c, s });
@@ -473,7 +474,7 @@ void paintArrangementFrame (juce::Graphics& g,
     {
         g.setColour (colour (Colours::orange));
         g.setFont (boldFont (11.0f));
-        g.drawText (focusCaption, c + 10, toolbarHeight, juce::jmax (w - c - 20, 0), s,
+        UI::PaintedText::draw (g, focusCaption, c + 10, toolbarHeight, juce::jmax (w - c - 20, 0), s,
                     juce::Justification::centredRight, true);
     }
 }
@@ -503,7 +504,7 @@ void paintLaneSectionBands (juce::Graphics& g,
 
         g.setColour (colour (accent).withAlpha ((juce::uint8) 0x73));
         g.setFont (boldFont (9.0f));
-        g.drawText (text, 8, y, 160, sectionHeaderHeight, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, text, 8, y, 160, sectionHeaderHeight, juce::Justification::centredLeft, true);
     };
 
     if (hasMidiSection)

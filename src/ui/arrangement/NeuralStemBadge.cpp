@@ -1,4 +1,5 @@
 #include "ui/arrangement/NeuralStemBadge.h"
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -23,7 +24,7 @@ float paintNeuralStemBadge (juce::Graphics& g, juce::Rectangle<float> header)
     g.fillRoundedRectangle (badge, 3.0f);
     g.setColour (juce::Colour (0xff1e1e1e));
     g.setFont (juce::Font (9.0f, juce::Font::bold));
-    g.drawText ("STEM", badge, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, "STEM", badge, juce::Justification::centred, false);
     return width + 4.0f;
 }
 } // namespace UI

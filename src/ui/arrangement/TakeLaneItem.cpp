@@ -4,6 +4,7 @@
 #include "util/ThreadChecks.h"
 
 #include <cmath>
+#include "ui/window/PaintedText.h"
 
 namespace colours = TakeLaneColours;
 
@@ -228,7 +229,7 @@ void TakeLaneItem::paint (juce::Graphics& g)
     else
         g.setColour (colours::at (colours::primaryText, 214));
 
-    g.drawText (label, juce::Rectangle<float> (x, 0.0f, (float) labelWidth, (float) h), juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, label, juce::Rectangle<float> (x, 0.0f, (float) labelWidth, (float) h), juce::Justification::centredLeft, true);
     room -= labelWidth;
 
     if (w >= 175 && variationBadge.isNotEmpty() && room >= 34)
@@ -251,7 +252,7 @@ void TakeLaneItem::paintBadge (juce::Graphics& g, float x, int room)
     g.drawRoundedRectangle (badge, 3.0f, 1.0f);
     g.setFont (font);
     g.setColour (colours::at (colours::primaryText, 230));
-    g.drawText (variationBadge, badge, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, variationBadge, badge, juce::Justification::centred, false);
 }
 
 void TakeLaneItem::mouseEnter (const juce::MouseEvent&)

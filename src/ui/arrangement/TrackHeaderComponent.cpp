@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <utility>
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -556,15 +557,15 @@ void TrackHeaderComponent::paint (juce::Graphics& g)
         auto area = badgeBounds.withHeight (hb);
         auto upper = area.removeFromTop (juce::jmin (hb, hb / 2 + 4));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText (number, upper, juce::Justification::centredBottom, false);
+        UI::PaintedText::draw (g, number, upper, juce::Justification::centredBottom, false);
         g.setFont (juce::Font (7.0f, juce::Font::bold));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xf2));
-        g.drawText (isAudioTrack ? "AUD" : "SMP", area, juce::Justification::centredTop, false);
+        UI::PaintedText::draw (g, isAudioTrack ? "AUD" : "SMP", area, juce::Justification::centredTop, false);
     }
     else
     {
         g.setFont (juce::Font (11.5f, juce::Font::bold));
-        g.drawText (number, badgeBounds, juce::Justification::centred, false);
+        UI::PaintedText::draw (g, number, badgeBounds, juce::Justification::centred, false);
     }
 
     paintMeter (g);
@@ -655,7 +656,7 @@ void TrackHeaderComponent::paintTakeChips (juce::Graphics& g)
         g.setColour (outline);
         g.drawRoundedRectangle (chip, 3.5f, line);
         g.setColour (text);
-        g.drawText (juce::String ((int) i + 1), takeChipBounds[i], juce::Justification::centred, false);
+        UI::PaintedText::draw (g, juce::String ((int) i + 1), takeChipBounds[i], juce::Justification::centred, false);
         if (s > 0)
         {
             g.setColour (juce::Colour (0xff37c496));

@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "project/Identifiers.h"
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -400,6 +401,6 @@ void TrackHeaderComponent::CompactSynthButton::paintButton (juce::Graphics& g, b
     g.drawRoundedRectangle (area, 4.0f, 1.0f);
     g.setColour (text);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawText (getButtonText(), juce::Rectangle<int> (2, 0, getWidth() - 4, getHeight()), juce::Justification::centred, false);
+    UI::PaintedText::draw (g, getButtonText(), juce::Rectangle<int> (2, 0, getWidth() - 4, getHeight()), juce::Justification::centred, false);
 }
 } // namespace UI

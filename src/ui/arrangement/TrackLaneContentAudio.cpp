@@ -10,6 +10,7 @@
 #include "project/ProjectTree.h"
 
 #include <cmath>
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -35,7 +36,7 @@ void TrackLaneContent::paintClipLabel (juce::Graphics& g, const juce::String& te
 {
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
-    g.drawFittedText (text,
+    UI::PaintedText::drawFitted (g, text,
                       juce::roundToInt (clip.getX()) + 6,
                       juce::roundToInt (clip.getY()),
                       juce::jmax (juce::roundToInt (clip.getWidth()) - 12, 0),
@@ -147,7 +148,7 @@ void TrackLaneContent::paintAudioLane (juce::Graphics& g)
     {
         g.setColour (juce::Colour (hintColour).withAlpha (0.65f));
         g.setFont (juce::Font (11.5f));
-        g.drawText ("Empty Audio lane - drag & drop audio here, right-click to import, or arm [R] & press Rec",
+        UI::PaintedText::draw (g, "Empty Audio lane - drag & drop audio here, right-click to import, or arm [R] & press Rec",
                     juce::Rectangle<int> (visibleX + 12, clipTop(), 560, clipHeight()),
                     juce::Justification::centredLeft,
                     true);
@@ -227,7 +228,7 @@ void TrackLaneContent::paintAudioClip (juce::Graphics& g, const hxv::AudioClipIn
             {
                 g.setColour (juce::Colours::white.withAlpha (0.7f));
                 g.setFont (juce::Font (10.0f));
-                g.drawText ("Cannot decode audio file",
+                UI::PaintedText::draw (g, "Cannot decode audio file",
                             juce::Rectangle<float> (left + 4.0f, top, juce::jmax (bodyWidth - 8.0f, 0.0f),
                                                     juce::jmin (bodyHeight, 14.0f)),
                             juce::Justification::centredLeft,

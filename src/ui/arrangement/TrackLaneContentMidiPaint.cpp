@@ -6,6 +6,7 @@
 #include "ui/arrangement/RoundedFillOverColour.h"
 
 #include <algorithm>
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -84,7 +85,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
     {
         g.setColour (juce::Colour (hintColour).withAlpha ((juce::uint8) 0x99));
         g.setFont (juce::Font (11.5f));
-        g.drawText ("Empty MIDI lane - double-click to open Piano Roll",
+        UI::PaintedText::draw (g, "Empty MIDI lane - double-click to open Piano Roll",
                     juce::Rectangle<int> (12, 0, 320, getHeight()),
                     juce::Justification::centredLeft,
                     true);

@@ -1,4 +1,5 @@
 #include "ui/arrangement/TrackSectionHeader.h"
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -18,7 +19,7 @@ void TrackSectionHeader::paint (juce::Graphics& g)
     textArea.removeFromRight (juce::jmin (8, textArea.getWidth()));
     g.setColour (accentColour);
     g.setFont (juce::Font (9.0f, juce::Font::bold));
-    g.drawText (title, textArea, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, title, textArea, juce::Justification::centredLeft, true);
 
     if (getWidth() > 0)
     {

@@ -4,6 +4,7 @@
 #include "util/ThreadChecks.h"
 
 #include <cmath>
+#include "ui/window/PaintedText.h"
 
 namespace colours = TakeLaneColours;
 
@@ -272,18 +273,18 @@ void TrackTakeLaneContainer::paint (juce::Graphics& g)
 
     if (displaySubtitle.isEmpty())
     {
-        g.drawText (displayTitle, 10, 0, 138, h, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, displayTitle, 10, 0, 138, h, juce::Justification::centredLeft, true);
     }
     else
     {
         const int titleWidth = juce::jmin (138, (int) std::ceil (titleFont.getStringWidthFloat (displayTitle) + 2.0f));
-        g.drawText (displayTitle, 10, 0, titleWidth, h, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, displayTitle, 10, 0, titleWidth, h, juce::Justification::centredLeft, true);
 
         if (138 - titleWidth >= 24)
         {
             g.setFont (juce::Font (11.0f));
             g.setColour (juce::Colour (colours::secondaryText));
-            g.drawText (" - " + displaySubtitle, 10 + titleWidth, 0, 138 - titleWidth, h, juce::Justification::centredLeft, true);
+            UI::PaintedText::draw (g, " - " + displaySubtitle, 10 + titleWidth, 0, 138 - titleWidth, h, juce::Justification::centredLeft, true);
         }
     }
 
@@ -291,6 +292,6 @@ void TrackTakeLaneContainer::paint (juce::Graphics& g)
     {
         g.setFont (juce::Font (11.5f));
         g.setColour (juce::Colour (colours::mutedText));
-        g.drawText ("No takes available", 162, 0, juce::jmax (0, w - 170), h, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, "No takes available", 162, 0, juce::jmax (0, w - 170), h, juce::Justification::centredLeft, true);
     }
 }
