@@ -2,9 +2,9 @@
 
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/ArrangementPainting.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
-#include "ui/window/PaintedText.h"
 
 namespace UI
 {

@@ -3,9 +3,9 @@
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/arrangement/BarNumberGlyphs.h"
 #include "ui/arrangement/ColumnPathFill.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
-#include "ui/window/PaintedText.h"
 
 namespace UI
 {

@@ -5,10 +5,10 @@
 #include "project/SynthMacros.h"
 #include "ui/arrangement/ArrangementColours.h"
 #include "ui/mixer/FaderLaw.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <utility>
-#include "ui/window/PaintedText.h"
 
 namespace UI
 {

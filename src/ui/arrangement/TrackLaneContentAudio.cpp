@@ -8,9 +8,9 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
-#include "ui/window/PaintedText.h"
 
 namespace UI
 {

@@ -4,9 +4,9 @@
 
 #include "project/ProjectState.h"
 #include "ui/arrangement/RoundedFillOverColour.h"
+#include "ui/window/PaintedText.h"
 
 #include <algorithm>
-#include "ui/window/PaintedText.h"
 
 namespace UI
 {

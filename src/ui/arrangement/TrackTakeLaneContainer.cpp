@@ -2,9 +2,9 @@
 
 #include "ui/arrangement/TakeLaneColours.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
-#include "ui/window/PaintedText.h"
 
 namespace colours = TakeLaneColours;
 

@@ -1,6 +1,7 @@
 #include "ui/library/ExpansionCard.h"
 
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ void ExpansionCard::paint (juce::Graphics& g)
         const auto band = column.removeFromTop (juce::jmin (height, column.getHeight()));
         g.setFont (font);
         g.setColour (colour);
-        g.drawText (text, band, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, text, band, juce::Justification::centredLeft, true);
     };
 
     line (20, manifest.name, juce::Font (14.0f, juce::Font::bold), juce::Colour (0xffe6e6ec));
@@ -75,7 +76,7 @@ void ExpansionCard::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xffff0000).withAlpha ((juce::uint8) 0x80));
         // Beside the toggle rather than under it.
         const auto corner = box.toNearestInt().reduced (6, 4).withTrimmedRight (enableToggle.isVisible() ? enableToggle.getWidth() + 6 : 0);
-        g.drawText ("(Disabled)", corner, juce::Justification::topRight, false);
+        UI::PaintedText::draw (g, "(Disabled)", corner, juce::Justification::topRight, false);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "ui/library/ExpansionInstrumentList.h"
 
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -43,7 +45,7 @@ ExpansionInstrumentList::ExpansionInstrumentList()
     header.addColumn ("Name", 1, 210, 110, 380, flags);
     header.addColumn ("Family", 2, 84, 60, 130, flags);
     header.addColumn ("Pack", 3, 130, 80, 220, flags);
-    header.addColumn ("Role / Tags", 4, 170, 90, 340, flags);
+    header.addColumn ("Role / Tags", 4, 170, 90, 2000, flags);
 
     addAndMakeVisible (table);
 }
@@ -139,6 +141,10 @@ void ExpansionInstrumentList::applyFilter (const juce::String& selectedId)
 
     table.updateContent();
 
+    // The tags are read whole: their column widens to the longest, and the table scrolls.
+    auto& header = table.getHeader();
+    header.setColumnWidth (4, juce::jmax (170, getColumnAutoSizeWidth (4)));
+
     int selectedRow = -1;
     for (int i = 0; i < getNumVisibleRows() && selectedId.isNotEmpty(); ++i)
         if (visibleRow (i).id == selectedId)
@@ -220,6 +226,17 @@ juce::Colour ExpansionInstrumentList::getCellColour (int rowNumber, int columnId
 
 int ExpansionInstrumentList::getNumRows() { return getNumVisibleRows(); }
 
+int ExpansionInstrumentList::getColumnAutoSizeWidth (int columnId)
+{
+    const juce::Font font (12.0f);
+    float widest = 0.0f;
+
+    for (int i = 0; i < getNumVisibleRows(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (getCellText (i, columnId)));
+
+    return (int) std::ceil (widest) + 10;
+}
+
 void ExpansionInstrumentList::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
 {
     const juce::Colour base (0xff252526);
@@ -235,8 +252,8 @@ void ExpansionInstrumentList::paintCell (juce::Graphics& g, int rowNumber, int c
 
     g.setColour (getCellColour (rowNumber, columnId, rowIsSelected));
     g.setFont (juce::Font (12.0f));
-    g.drawText (getCellText (rowNumber, columnId), juce::Rectangle<int> (width, height).reduced (4, 0),
-                juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, getCellText (rowNumber, columnId), juce::Rectangle<int> (width, height).reduced (4, 0),
+                           juce::Justification::centredLeft, true);
 }
 
 void ExpansionInstrumentList::cellClicked (int rowNumber, int, const juce::MouseEvent& event)
@@ -280,7 +297,7 @@ void ExpansionInstrumentList::paintOverChildren (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (juce::Font (12.0f));
-    g.drawFittedText (emptyText, getLocalBounds().reduced (18), juce::Justification::centred, 4);
+    UI::PaintedText::drawFitted (g, emptyText, getLocalBounds().reduced (18), juce::Justification::centred, 4);
 }
 
 void ExpansionInstrumentList::resized() { table.setBounds (getLocalBounds()); }

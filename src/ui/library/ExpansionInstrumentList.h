@@ -57,6 +57,7 @@ private:
     bool isVisibleRow (int index) const noexcept { return juce::isPositiveAndBelow (index, (int) visibleRows.size()); }
 
     int getNumRows() override;
+    int getColumnAutoSizeWidth (int columnId) override;
     void paintRowBackground (juce::Graphics&, int rowNumber, int width, int height, bool rowIsSelected) override;
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
     void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;

@@ -1,6 +1,7 @@
 #include "ui/library/ExpansionListComponent.h"
 
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 ExpansionListComponent::ExpansionListComponent()
 {
@@ -82,7 +83,7 @@ void ExpansionListComponent::paintOverChildren (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (juce::Font (12.0f));
-    g.drawFittedText (emptyText, getLocalBounds().reduced (16), juce::Justification::centred, 4);
+    UI::PaintedText::drawFitted (g, emptyText, getLocalBounds().reduced (16), juce::Justification::centred, 4);
 }
 
 void ExpansionListComponent::resized()

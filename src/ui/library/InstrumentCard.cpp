@@ -1,6 +1,7 @@
 #include "ui/library/InstrumentCard.h"
 
 #include "ui/library/InstrumentCardStyle.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -123,19 +124,19 @@ void InstrumentCard::paint (juce::Graphics& g)
     const int nameH = juce::jmin (20, ch);
     g.setColour (juce::Colour (0xffe6e6ec));
     g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText (entry.displayName, 14, 6, nameW, nameH, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, entry.displayName, 14, 6, nameW, nameH, juce::Justification::centredLeft, true);
 
     // The smaller lines keep the bold face of the name, at a smaller height.
     const int infoH = juce::jmin (18, ch - nameH);
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (g.getCurrentFont().withHeight (11.0f));
-    g.drawText (infoLineFor (entry), 14, nameH + 6, nameW, infoH, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, infoLineFor (entry), 14, nameH + 6, nameW, infoH, juce::Justification::centredLeft, true);
 
     if (! entry.tags.isEmpty())
     {
         const int tagsH = juce::jmin (16, ch - nameH - infoH);
         g.setColour (juce::Colour (0xff1e90ff).withAlpha ((juce::uint8) 0xbf));
-        g.drawText (entry.tags.joinIntoString (" | "), 14, nameH + 6 + infoH, nameW, tagsH,
+        UI::PaintedText::draw (g, entry.tags.joinIntoString (" | "), 14, nameH + 6 + infoH, nameW, tagsH,
                     juce::Justification::centredLeft, true);
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/library/InstrumentCardStyle.h"
 
 #include "backend/SampleLibraryEntry.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -77,5 +78,5 @@ void drawBadge (juce::Graphics& g, juce::Rectangle<int>& row, const juce::String
     g.drawRoundedRectangle (badge.toFloat(), 4.0f, 1.0f);
     g.setColour (juce::Colour (0xffe6e6ec));
     g.setFont (font);
-    g.drawText (text, badge.getX() + 4, row.getY(), juce::jmax (w - 8, 0), 18, juce::Justification::centred, true);
+    UI::PaintedText::draw (g, text, badge.getX() + 4, row.getY(), juce::jmax (w - 8, 0), 18, juce::Justification::centred, true);
 }

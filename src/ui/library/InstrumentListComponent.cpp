@@ -1,4 +1,5 @@
 #include "ui/library/InstrumentListComponent.h"
+#include "ui/window/PaintedText.h"
 
 InstrumentListComponent::InstrumentListComponent()
 {
@@ -164,6 +165,6 @@ void InstrumentListComponent::paintOverChildren (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (13.0f);
-    g.drawText (emptyText, 20, 20, juce::jmax (getWidth() - 40, 0), juce::jmax (getHeight() - 40, 0),
+    UI::PaintedText::draw (g, emptyText, 20, 20, juce::jmax (getWidth() - 40, 0), juce::jmax (getHeight() - 40, 0),
                 juce::Justification::centred, true);
 }

@@ -1,5 +1,6 @@
 #include "ui/library/SamplePreviewPanel.h"
 #include "util/RegularFile.h"
+#include "ui/window/PaintedText.h"
 
 SamplePreviewPanel::SamplePreviewPanel (juce::AudioDeviceManager* devices) : deviceManager (devices)
 {
@@ -202,5 +203,5 @@ void SamplePreviewPanel::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (juce::Font (11.0f));
-    g.drawText (placeholder, box, juce::Justification::centred, true);
+    UI::PaintedText::draw (g, placeholder, box, juce::Justification::centred, true);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -155,19 +156,19 @@ void MasteringSuitePanel::paint (juce::Graphics& g)
     g.fillAll (Palette::colour (Palette::panelBackground));
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.drawText ("Mastering Suite", 16, 12, getWidth() - 32, 24, juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, "Mastering Suite", 16, 12, getWidth() - 32, 24, juce::Justification::centredLeft);
 
     // Master output meters.
     auto meters = meterArea;
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("Master Output", meters.removeFromTop (20), juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, "Master Output", meters.removeFromTop (20), juce::Justification::centredLeft);
 
     const auto drawBar = [&g] (juce::Rectangle<int> row, const juce::String& text, float fraction, juce::Colour colour)
     {
         auto label = row.removeFromLeft (170);
         g.setColour (Palette::colour (Palette::primaryText));
         g.setFont (juce::Font (12.0f));
-        g.drawText (text, label, juce::Justification::centredLeft);
+        UI::PaintedText::draw (g, text, label, juce::Justification::centredLeft);
         auto bar = row.reduced (0, 6).toFloat();
         g.setColour (Palette::colour (Palette::trackBackground));
         g.fillRoundedRectangle (bar, 3.0f);
@@ -183,36 +184,36 @@ void MasteringSuitePanel::paint (juce::Graphics& g)
     auto chain = chainArea;
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("Master Chain", chain.removeFromTop (22), juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, "Master Chain", chain.removeFromTop (22), juce::Justification::centredLeft);
     g.setFont (juce::Font (12.0f));
 
     if (chainNames.isEmpty())
     {
         g.setColour (Palette::colour (Palette::secondaryText));
-        g.drawText ("No effects on the master bus", chain.removeFromTop (20), juce::Justification::centredLeft);
+        UI::PaintedText::draw (g, "No effects on the master bus", chain.removeFromTop (20), juce::Justification::centredLeft);
     }
 
     for (int i = 0; i < chainNames.size() && chain.getHeight() > 20; ++i)
-        g.drawText (juce::String (i + 1) + ". " + chainNames[i], chain.removeFromTop (20), juce::Justification::centredLeft);
+        UI::PaintedText::draw (g, juce::String (i + 1) + ". " + chainNames[i], chain.removeFromTop (20), juce::Justification::centredLeft);
 
     // The reference analysis.
     auto reference = referenceArea;
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("Reference", reference.removeFromTop (22), juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, "Reference", reference.removeFromTop (22), juce::Justification::centredLeft);
 
     if (referenceState.isEmpty())
     {
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (juce::Font (12.0f));
-        g.drawText ("Choose a reference track to compare against", reference.removeFromTop (20),
+        UI::PaintedText::draw (g, "Choose a reference track to compare against", reference.removeFromTop (20),
                     juce::Justification::centredLeft);
         return;
     }
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText ("Reference: " + referenceState, reference.removeFromTop (20), juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, "Reference: " + referenceState, reference.removeFromTop (20), juce::Justification::centredLeft);
     g.setFont (juce::Font (12.0f));
     g.setColour (Palette::colour (Palette::primaryText).withAlpha (0.8f));
-    g.drawFittedText (referenceDetail, reference.removeFromTop (60), juce::Justification::topLeft, 3);
+    UI::PaintedText::drawFitted (g, referenceDetail, reference.removeFromTop (60), juce::Justification::topLeft, 3);
 }

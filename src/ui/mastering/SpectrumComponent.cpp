@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 SpectrumComponent::SpectrumComponent()
 {
@@ -95,13 +96,13 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (12.0f);
-    g.drawText ("Tonal Balance" + (genreName.isNotEmpty() ? " - " + genreName : juce::String()), header,
+    UI::PaintedText::draw (g, "Tonal Balance" + (genreName.isNotEmpty() ? " - " + genreName : juce::String()), header,
                 juce::Justification::centredLeft);
     if (const auto source = getSourceStatusText(); source.isNotEmpty())
     {
         const auto detail = externalSource.getDetailText();
         g.setColour (detail.isNotEmpty() ? juce::Colour (0xffff6b6b) : Palette::colour (Palette::primaryText));
-        g.drawText (source + (detail.isNotEmpty() ? " - " + detail : juce::String()),
+        UI::PaintedText::draw (g, source + (detail.isNotEmpty() ? " - " + detail : juce::String()),
                     header.withTrimmedLeft (header.getWidth() / 3).withTrimmedRight (190), juce::Justification::centredRight, true);
     }
 
@@ -138,7 +139,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     if (! analyser.hasSignal())
     {
-        g.drawText (getAnalysisSource() == 1 ? "No signal - play something on the computer to see its tonal balance"
+        UI::PaintedText::draw (g, getAnalysisSource() == 1 ? "No signal - play something on the computer to see its tonal balance"
                                              : "No signal - play the song to see its tonal balance",
                     readouts, juce::Justification::centredLeft);
         return;
@@ -152,5 +153,5 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     text << "Level " << juce::String (analyser.getLevelDb(), 1) << " dBFS   Width "
          << juce::String (analyser.getStereoWidth() * 100.0f, 0) << "%";
-    g.drawText (text, readouts, juce::Justification::centredLeft);
+    UI::PaintedText::draw (g, text, readouts, juce::Justification::centredLeft);
 }

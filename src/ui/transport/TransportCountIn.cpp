@@ -2,6 +2,7 @@
 
 #include "ui/transport/TransportColours.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ void TransportComponent::CountInPillButton::paintButton (juce::Graphics& g, bool
     g.drawRoundedRectangle (area, 4.0f, lit ? 1.2f : 1.0f);
     g.setColour (text);
     g.setFont (juce::Font (lit ? 11.5f : 10.5f, juce::Font::bold));
-    g.drawText (label, getLocalBounds(), juce::Justification::centred, false);
+    UI::PaintedText::draw (g, label, getLocalBounds(), juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -65,7 +66,7 @@ int VisualizationPanel::drawDiagnosticChip (juce::Graphics& g,
     g.drawRoundedRectangle (pill.toFloat(), 4.0f, 1.0f);
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (10.0f, juce::Font::bold));
-    g.drawText (text, pill.getX() + 4, pill.getY(), juce::jmax (0, pw - 8), 18, juce::Justification::centred, true);
+    UI::PaintedText::draw (g, text, pill.getX() + 4, pill.getY(), juce::jmax (0, pw - 8), 18, juce::Justification::centred, true);
     return pw;
 }
 
@@ -97,7 +98,7 @@ void VisualizationPanel::drawLastGenerationCard (juce::Graphics& g, juce::Rectan
     const int tw = juce::jmin (iw, juce::jmin (180, iw / 2));
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    g.drawText ("Last Generation", x0, rowTop, tw, th, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, "Last Generation", x0, rowTop, tw, th, juce::Justification::centredLeft, true);
 
     juce::Rectangle<int> pills (x0 + tw, rowTop, iw - tw, th);
 
@@ -111,13 +112,13 @@ void VisualizationPanel::drawLastGenerationCard (juce::Graphics& g, juce::Rectan
     ih -= oh;
     g.setColour (Palette::colour (Palette::primaryText));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawText (getLastGenerationOutputText(), x0, rowTop, iw, oh, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, getLastGenerationOutputText(), x0, rowTop, iw, oh, juce::Justification::centredLeft, true);
     rowTop += oh;
 
     if (ih > 0)
     {
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (juce::Font (10.0f));
-        g.drawText (getLastGenerationDiagnosticsText(), x0, rowTop, iw, ih, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, getLastGenerationDiagnosticsText(), x0, rowTop, iw, ih, juce::Justification::centredLeft, true);
     }
 }
