@@ -3,6 +3,7 @@
 #include "dsp/MixLimits.h"
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <functional>
@@ -729,7 +730,7 @@ void AudioStemInspector::drawWaveform (juce::Graphics& g, juce::Rectangle<int> a
     {
         g.setColour (juce::Colour (Palette::secondaryText));
         g.setFont (11.0f);
-        g.drawText ("No clip audio", area, juce::Justification::centred, false);
+        UI::PaintedText::draw (g, "No clip audio", area, juce::Justification::centred, false);
     }
 
     for (size_t i = 0; i < chopMarkers.size(); ++i)
@@ -766,7 +767,7 @@ void AudioStemInspector::paint (juce::Graphics& g)
     g.setFont (juce::Font (12.5f, juce::Font::bold));
     const auto name = state.trackName.isNotEmpty() ? state.trackName : juce::String ("No stem");
     const int nameWidth = juce::jmin (header.getWidth() / 2, g.getCurrentFont().getStringWidth (name) + 12);
-    g.drawText (name, header.removeFromLeft (nameWidth), juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, name, header.removeFromLeft (nameWidth), juce::Justification::centredLeft, true);
 
     if (state.neuralStem)
     {
@@ -775,7 +776,7 @@ void AudioStemInspector::paint (juce::Graphics& g)
         g.fillRoundedRectangle (badge.toFloat(), 3.0f);
         g.setColour (juce::Colour (0xff1e1e1e));
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText ("NEURAL", badge, juce::Justification::centred, false);
+        UI::PaintedText::draw (g, "NEURAL", badge, juce::Justification::centred, false);
     }
 
     g.setColour (juce::Colour (Palette::secondaryText));
@@ -786,7 +787,7 @@ void AudioStemInspector::paint (juce::Graphics& g)
         levels << "  Peak " << juce::String (state.peakDb, 1) << " dBFS  Loud " << juce::String (state.loudnessDb, 1)
                << " dB";
 
-    g.drawText (levels, header.reduced (4, 0), juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, levels, header.reduced (4, 0), juce::Justification::centredLeft, true);
 
     if (!waveformArea.isEmpty())
         drawWaveform (g, waveformArea);

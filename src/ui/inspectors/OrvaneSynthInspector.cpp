@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <utility>
@@ -437,7 +438,7 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     if (waveformInTitleRow && waveformChoice.isVisible())
         titleArea.setRight (waveformChoice.getX() - 4);
 
-    g.drawText (titleText(),
+    UI::PaintedText::draw (g, titleText(),
                 titleArea,
                 juce::Justification::centredLeft,
                 true);
@@ -471,6 +472,6 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
     g.setFont (juce::Font (9.5f, juce::Font::bold));
 
     for (const auto& knob : basicKnobs)
-        g.drawText (knob->getName(), knob->getX(), knob->getY() - 12, knob->getWidth(), 12, juce::Justification::centred);
+        UI::PaintedText::draw (g, knob->getName(), knob->getX(), knob->getY() - 12, knob->getWidth(), 12, juce::Justification::centred);
 }
 } // namespace UI

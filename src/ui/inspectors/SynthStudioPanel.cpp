@@ -3,6 +3,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 #include <utility>
@@ -588,11 +589,11 @@ void SynthStudioPanel::paint (juce::Graphics& g)
     g.setFont (juce::Font (9.0f, juce::Font::bold));
     g.setColour (Palette::colour (Palette::secondaryText));
     for (const auto& knob : macroKnobs)
-        g.drawText (knob->getName(), knob->getX() - 4, knob->getY() - 12, knob->getWidth() + 8, 12,
+        UI::PaintedText::draw (g, knob->getName(), knob->getX() - 4, knob->getY() - 12, knob->getWidth() + 8, 12,
                     juce::Justification::centred);
     if (deepOpen && drumPage)
         for (const auto& knob : drumKnobs)
-            g.drawText (knob->getName() + " " + knob->getTextFromValue (knob->getValue()), knob->getX() - 8,
+            UI::PaintedText::draw (g, knob->getName() + " " + knob->getTextFromValue (knob->getValue()), knob->getX() - 8,
                         knob->getY() - 12, knob->getWidth() + 16, 12, juce::Justification::centred, true);
 }
 
@@ -607,7 +608,7 @@ void SynthStudioPanel::paintOverChildren (juce::Graphics& g)
         g.setColour (Palette::colour (Palette::secondaryText));
         const auto origin = deepViewport.getPosition() - deepViewport.getViewPosition();
         for (const auto& knob : deepKnobs)
-            g.drawText (knob->getName(), origin.x + knob->getX() - 4, origin.y + knob->getY() - 12, knob->getWidth() + 8,
+            UI::PaintedText::draw (g, knob->getName(), origin.x + knob->getX() - 4, origin.y + knob->getY() - 12, knob->getWidth() + 8,
                         12, juce::Justification::centred, true);
         g.restoreState();
     }

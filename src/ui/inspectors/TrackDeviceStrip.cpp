@@ -5,6 +5,7 @@
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -444,7 +445,7 @@ void TrackDeviceStrip::paint (juce::Graphics& g)
         g.fillRoundedRectangle (badge.toFloat(), 3.0f);
         g.setColour (kindColour);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (kindLabel, badge, juce::Justification::centred);
+        UI::PaintedText::draw (g, kindLabel, badge, juce::Justification::centred);
         header.removeFromLeft (6);
     }
 
@@ -454,10 +455,10 @@ void TrackDeviceStrip::paint (juce::Graphics& g)
 
     if (collapsed)
     {
-        g.drawText (title, header, juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, title, header, juce::Justification::centredLeft, true);
         return;
     }
 
-    g.drawText (title, 8, 56, headerWidth - 14, 18, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, title, 8, 56, headerWidth - 14, 18, juce::Justification::centredLeft, true);
 }
 } // namespace UI

@@ -1,6 +1,7 @@
 #include "ui/mixer/FxButtonStyles.h"
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -428,7 +429,7 @@ void TrackDeviceStrip::InlineFxCard::paint (juce::Graphics& g)
     if (expanded)
     {
         g.setColour (colour (enabled ? FxColours::brightText : FxColours::dimText));
-        g.drawFittedText (shortName, { 7, 6, 100, 15 }, juce::Justification::centredLeft, 1);
+        UI::PaintedText::drawFitted (g, shortName, { 7, 6, 100, 15 }, juce::Justification::centredLeft, 1);
         return;
     }
 
@@ -437,6 +438,6 @@ void TrackDeviceStrip::InlineFxCard::paint (juce::Graphics& g)
                       { 12.0f, 25.0f, (float) (W - 24), 18.0f },
                       enabled ? c.brighter (0.25f) : colour (FxColours::dimText));
     g.setColour (colour (enabled ? FxColours::brightText : FxColours::dimText));
-    g.drawFittedText (shortName, { 4, 46, W - 8, 18 }, juce::Justification::centred, 1);
+    UI::PaintedText::drawFitted (g, shortName, { 4, 46, W - 8, 18 }, juce::Justification::centred, 1);
 }
 } // namespace UI

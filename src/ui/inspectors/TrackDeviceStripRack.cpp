@@ -1,5 +1,6 @@
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
+#include "ui/window/PaintedText.h"
 
 namespace UI
 {
@@ -33,24 +34,24 @@ void TrackDeviceStrip::CompactBusCard::paint (juce::Graphics& g)
     g.fillRoundedRectangle (badge.toFloat(), 3.0f);
     g.setColour (accent.brighter (0.25f));
     g.setFont (juce::Font (9.5f, juce::Font::bold));
-    g.drawText ("BUS", badge, juce::Justification::centred, false);
+    UI::PaintedText::draw (g, "BUS", badge, juce::Justification::centred, false);
 
     const int titleX = badge.getRight() + juce::jmin (6, cw - badge.getWidth());
     g.setColour (colour (FxColours::brightText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (title, titleX, 8, juce::jmax (0, 8 + cw - titleX), badge.getHeight(), juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, title, titleX, 8, juce::jmax (0, 8 + cw - titleX), badge.getHeight(), juce::Justification::centredLeft, true);
 
     const int statusY = badge.getHeight() + juce::jmin (6, ch - badge.getHeight()) + 8;
     const int contentBottom = 8 + ch;
     const int statusH = juce::jmin (18, juce::jmax (0, contentBottom - statusY));
     g.setColour (colour (FxColours::secondaryText));
     g.setFont (juce::Font (10.5f));
-    g.drawText (getStatusText(), 8, statusY, cw, statusH, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, getStatusText(), 8, statusY, cw, statusH, juce::Justification::centredLeft, true);
 
     const int footerH = juce::jmin (16, juce::jmax (0, contentBottom - (statusY + statusH)));
     g.setColour (colour (FxColours::dimText));
     g.setFont (juce::Font (9.5f));
-    g.drawText (juce::String::fromUTF8 ("Signal flow \xe2\x86\x92 Inline FX"),
+    UI::PaintedText::draw (g, juce::String::fromUTF8 ("Signal flow \xe2\x86\x92 Inline FX"),
                 8,
                 contentBottom - footerH,
                 cw,

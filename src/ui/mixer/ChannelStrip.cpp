@@ -4,6 +4,7 @@
 #include "ui/mixer/MixerPalette.h"
 #include "ui/mixer/VolumeFader.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -531,7 +532,7 @@ void ChannelStrip::paint (juce::Graphics& g)
 
             g.setColour (aux ? colour (brightText) : juce::Colours::white);
             g.setFont (juce::Font (9.5f, juce::Font::bold));
-            g.drawText (aux ? "AUX" : "AUD", badge, juce::Justification::centred, true);
+            UI::PaintedText::draw (g, aux ? "AUX" : "AUD", badge, juce::Justification::centred, true);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -190,13 +191,13 @@ public:
             }
 
             g.setFont (juce::Font (10.5f, juce::Font::bold));
-            g.drawText (juce::String (unitCount), pill, juce::Justification::centred, false);
+            UI::PaintedText::draw (g, juce::String (unitCount), pill, juce::Justification::centred, false);
             text.removeFromRight (24.0f);
         }
 
         g.setFont (juce::Font (12.0f, selected ? juce::Font::bold : juce::Font::plain));
         g.setColour (juce::Colour (selected ? 0xffe6e6ec : 0xffa6a6b2));
-        g.drawFittedText (getButtonText(), text.toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
+        UI::PaintedText::drawFitted (g, getButtonText(), text.toNearestInt(), juce::Justification::centredLeft, 1, 1.0f);
     }
 
     juce::String key;
@@ -221,7 +222,7 @@ void FXChainPanel::LiveStatusBadge::paint (juce::Graphics& g)
     g.fillEllipse (6.5f, 1.0f + (h - 5.0f) * 0.5f, 5.0f, 5.0f);
     g.setColour (brighter (colour, 0.25f));
     g.setFont (juce::Font (9.5f, juce::Font::bold));
-    g.drawText ("LIVE", juce::Rectangle<float> (13.5f, 1.0f, juce::jmax (0.0f, w + 0.5f - 13.5f - 4.0f), h),
+    UI::PaintedText::draw (g, "LIVE", juce::Rectangle<float> (13.5f, 1.0f, juce::jmax (0.0f, w + 0.5f - 13.5f - 4.0f), h),
                 juce::Justification::centred, false);
 }
 

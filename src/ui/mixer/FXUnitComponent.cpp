@@ -3,6 +3,7 @@
 #include "ui/mixer/FxButtonStyles.h"
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -214,7 +215,7 @@ void FXUnitComponent::paint (juce::Graphics& g)
 
     g.setColour (colour (enabled ? FxColours::brightText : FxColours::dimText));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
-    g.drawFittedText (descriptor.displayName,
+    UI::PaintedText::drawFitted (g, descriptor.displayName,
                       { 6, glyph + 20, juce::jmax (0, (int) w - 8), juce::jmax (0, s - glyph) },
                       juce::Justification::centred,
                       1);

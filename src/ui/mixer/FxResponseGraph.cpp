@@ -4,6 +4,7 @@
 
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -179,7 +180,7 @@ void FxResponseGraph::draw (juce::Graphics& g) const
     {
         g.setColour (text.colour);
         g.setFont (text.font);
-        g.drawText (text.text, text.box, text.justification, true);
+        UI::PaintedText::draw (g, text.text, text.box, text.justification, true);
     }
 }
 

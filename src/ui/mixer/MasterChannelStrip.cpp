@@ -4,6 +4,7 @@
 #include "ui/mixer/MixerPalette.h"
 #include "ui/mixer/VolumeFader.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -263,7 +264,7 @@ void MasterChannelStrip::paint (juce::Graphics& g)
         if (first || std::abs (y - lastLabelY) >= 9)
         {
             g.setColour (unity ? colour (highlight) : colour (secondaryText).withAlpha ((juce::uint8) 0xcc));
-            g.drawText (mark.label, scale.getX(), y - 5, juce::jmax (scale.getWidth() - 5, 10), 10,
+            UI::PaintedText::draw (g, mark.label, scale.getX(), y - 5, juce::jmax (scale.getWidth() - 5, 10), 10,
                         juce::Justification::centredRight, false);
             lastLabelY = y;
             first = false;
