@@ -7,6 +7,7 @@
 #include "ui/Palette.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/window/PaintedText.h"
 
 namespace
 {
@@ -191,16 +192,16 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     g.setColour (Palette::colour (backendConnected ? Palette::success : Palette::warning));
     const int backendWidth = juce::jmin (text.getWidth(), backendConnected ? 140 : 340);
     // Offline, the text holds the start command with its full path: narrowed rather than cut.
-    g.drawFittedText (backendText, text.removeFromLeft (backendWidth), juce::Justification::centredLeft, 1, 0.6f);
+    UI::PaintedText::drawFitted (g, backendText, text.removeFromLeft (backendWidth), juce::Justification::centredLeft, 1, 0.6f);
 
     g.setColour (Palette::colour (Palette::secondaryText));
     text.removeFromLeft (12);
-    g.drawText ("Genre: " + currentGenreDisplayName(),
-                text.removeFromLeft (juce::jmin (text.getWidth(), 180)), juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, "Genre: " + currentGenreDisplayName(),
+                           text.removeFromLeft (juce::jmin (text.getWidth(), 180)), juce::Justification::centredLeft, true);
 
     // The request in flight, left of the pill.
     text.setRight (juce::jmin (text.getRight(), statusArea.getX() - 8));
-    g.drawText (generation->getWorkflow().getGenerationTrace(), text, juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, generation->getWorkflow().getGenerationTrace(), text, juce::Justification::centredLeft, true);
 
     if (statusArea.isEmpty())
         return;
@@ -216,7 +217,7 @@ void MainComponent::paintStatusStrip (juce::Graphics& g, juce::Rectangle<int> st
     g.setColour (juce::Colour (pillColour).withMultipliedAlpha (alpha));
     g.fillRoundedRectangle (statusArea.toFloat(), (float) statusArea.getHeight() * 0.5f);
     g.setColour (Palette::colour (Palette::primaryText));
-    g.drawFittedText (statusText, statusArea.reduced (10, 0), juce::Justification::centredRight, 1, 0.6f);
+    UI::PaintedText::drawFitted (g, statusText, statusArea.reduced (10, 0), juce::Justification::centredRight, 1, 0.6f);
 }
 
 juce::String MainComponent::getBackendStatusText() const

@@ -131,7 +131,7 @@ void paintChangeMarks (juce::Graphics& g,
         g.setColour (juce::Colours::white);
         g.setFont (boldFont (9.5f));
         UI::PaintedText::draw (g, text, badge.withTrimmedLeft (4.0f).withWidth (juce::jmax (0.0f, badge.getWidth() - 8.0f)),
-                    juce::Justification::centredLeft, true);
+                               juce::Justification::centredLeft, true);
     }
 }
 

@@ -335,8 +335,8 @@ void paintRuler (juce::Graphics& g,
             g.setColour (colour (Colours::dimText));
             g.setFont (boldFont (9.5f));
             UI::PaintedText::drawFitted (g, section.name,
-                              juce::Rectangle<float> (x1 + 5.0f, y + 1.0f, blockWidth - 8.0f, 13.0f).toNearestInt(),
-                              juce::Justification::centredLeft, 1);
+                                         juce::Rectangle<float> (x1 + 5.0f, y + 1.0f, blockWidth - 8.0f, 13.0f).toNearestInt(),
+                                         juce::Justification::centredLeft, 1);
         }
 
         {
@@ -371,7 +371,7 @@ void paintRuler (juce::Graphics& g,
                 g.setColour (juce::Colours::white);
                 g.setFont (boldFont (9.5f));
                 UI::PaintedText::draw (g, state.markLabels[(int) i], box.withTrimmedLeft (4.0f).withTrimmedRight (4.0f),
-                            juce::Justification::centredLeft, true);
+                                       juce::Justification::centredLeft, true);
             }
         }
 
@@ -389,7 +389,7 @@ void paintRuler (juce::Graphics& g,
             g.setColour (juce::Colours::white);
             g.setFont (boldFont (9.0f));
             UI::PaintedText::draw (g, text, box.withTrimmedLeft (3.0f).withTrimmedRight (3.0f), juce::Justification::centredLeft,
-                        true);
+                                   true);
         };
 
         if (state.regenerating)
@@ -475,7 +475,7 @@ void paintArrangementFrame (juce::Graphics& g,
         g.setColour (colour (Colours::orange));
         g.setFont (boldFont (11.0f));
         UI::PaintedText::draw (g, focusCaption, c + 10, toolbarHeight, juce::jmax (w - c - 20, 0), s,
-                    juce::Justification::centredRight, true);
+                               juce::Justification::centredRight, true);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/arrangement/BarNumberGlyphs.h"
 
+#include "ui/window/PaintedText.h"
+
 namespace UI
 {
 void BarNumberGlyphs::draw (juce::Graphics& g, int barNumber, juce::Rectangle<float> area,
@@ -27,6 +29,9 @@ void BarNumberGlyphs::draw (juce::Graphics& g, int barNumber, juce::Rectangle<fl
         arrangement.addCurtailedLineOfText (font, juce::String (barNumber), 0.0f, 0.0f, width, false);
         found = laidOut.emplace (barNumber, std::move (arrangement)).first;
     }
+
+    if (PaintedText::isWatching())
+        PaintedText::noteIfCut (font, juce::String (barNumber), area);
 
     placed = found->second;
     placed.justifyGlyphs (0, placed.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),

@@ -37,12 +37,12 @@ void TrackLaneContent::paintClipLabel (juce::Graphics& g, const juce::String& te
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (10.5f, juce::Font::bold));
     UI::PaintedText::drawFitted (g, text,
-                      juce::roundToInt (clip.getX()) + 6,
-                      juce::roundToInt (clip.getY()),
-                      juce::jmax (juce::roundToInt (clip.getWidth()) - 12, 0),
-                      18,
-                      juce::Justification::centredLeft,
-                      1);
+                                 juce::roundToInt (clip.getX()) + 6,
+                                 juce::roundToInt (clip.getY()),
+                                 juce::jmax (juce::roundToInt (clip.getWidth()) - 12, 0),
+                                 18,
+                                 juce::Justification::centredLeft,
+                                 1);
 }
 
 
@@ -149,9 +149,9 @@ void TrackLaneContent::paintAudioLane (juce::Graphics& g)
         g.setColour (juce::Colour (hintColour).withAlpha (0.65f));
         g.setFont (juce::Font (11.5f));
         UI::PaintedText::draw (g, "Empty Audio lane - drag & drop audio here, right-click to import, or arm [R] & press Rec",
-                    juce::Rectangle<int> (visibleX + 12, clipTop(), 560, clipHeight()),
-                    juce::Justification::centredLeft,
-                    true);
+                               juce::Rectangle<int> (visibleX + 12, clipTop(), 560, clipHeight()),
+                               juce::Justification::centredLeft,
+                               true);
         return;
     }
 
@@ -229,10 +229,10 @@ void TrackLaneContent::paintAudioClip (juce::Graphics& g, const hxv::AudioClipIn
                 g.setColour (juce::Colours::white.withAlpha (0.7f));
                 g.setFont (juce::Font (10.0f));
                 UI::PaintedText::draw (g, "Cannot decode audio file",
-                            juce::Rectangle<float> (left + 4.0f, top, juce::jmax (bodyWidth - 8.0f, 0.0f),
+                                       juce::Rectangle<float> (left + 4.0f, top, juce::jmax (bodyWidth - 8.0f, 0.0f),
                                                     juce::jmin (bodyHeight, 14.0f)),
-                            juce::Justification::centredLeft,
-                            true);
+                                       juce::Justification::centredLeft,
+                                       true);
             }
         }
 

@@ -86,9 +86,9 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
         g.setColour (juce::Colour (hintColour).withAlpha ((juce::uint8) 0x99));
         g.setFont (juce::Font (11.5f));
         UI::PaintedText::draw (g, "Empty MIDI lane - double-click to open Piano Roll",
-                    juce::Rectangle<int> (12, 0, 320, getHeight()),
-                    juce::Justification::centredLeft,
-                    true);
+                               juce::Rectangle<int> (12, 0, 320, getHeight()),
+                               juce::Justification::centredLeft,
+                               true);
         return;
     }
 

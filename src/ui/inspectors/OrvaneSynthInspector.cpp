@@ -439,9 +439,9 @@ void OrvaneSynthInspector::paint (juce::Graphics& g)
         titleArea.setRight (waveformChoice.getX() - 4);
 
     UI::PaintedText::draw (g, titleText(),
-                titleArea,
-                juce::Justification::centredLeft,
-                true);
+                           titleArea,
+                           juce::Justification::centredLeft,
+                           true);
 
     if (scopeSource != nullptr && getWidth() > 420)
     {

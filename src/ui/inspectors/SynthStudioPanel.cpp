@@ -590,11 +590,11 @@ void SynthStudioPanel::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::secondaryText));
     for (const auto& knob : macroKnobs)
         UI::PaintedText::draw (g, knob->getName(), knob->getX() - 4, knob->getY() - 12, knob->getWidth() + 8, 12,
-                    juce::Justification::centred);
+                               juce::Justification::centred);
     if (deepOpen && drumPage)
         for (const auto& knob : drumKnobs)
             UI::PaintedText::draw (g, knob->getName() + " " + knob->getTextFromValue (knob->getValue()), knob->getX() - 8,
-                        knob->getY() - 12, knob->getWidth() + 16, 12, juce::Justification::centred, true);
+                                   knob->getY() - 12, knob->getWidth() + 16, 12, juce::Justification::centred, true);
 }
 
 void SynthStudioPanel::paintOverChildren (juce::Graphics& g)
@@ -609,7 +609,7 @@ void SynthStudioPanel::paintOverChildren (juce::Graphics& g)
         const auto origin = deepViewport.getPosition() - deepViewport.getViewPosition();
         for (const auto& knob : deepKnobs)
             UI::PaintedText::draw (g, knob->getName(), origin.x + knob->getX() - 4, origin.y + knob->getY() - 12, knob->getWidth() + 8,
-                        12, juce::Justification::centred, true);
+                                   12, juce::Justification::centred, true);
         g.restoreState();
     }
 

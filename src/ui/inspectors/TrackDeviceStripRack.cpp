@@ -52,12 +52,12 @@ void TrackDeviceStrip::CompactBusCard::paint (juce::Graphics& g)
     g.setColour (colour (FxColours::dimText));
     g.setFont (juce::Font (9.5f));
     UI::PaintedText::draw (g, juce::String::fromUTF8 ("Signal flow \xe2\x86\x92 Inline FX"),
-                8,
-                contentBottom - footerH,
-                cw,
-                footerH,
-                juce::Justification::centredLeft,
-                true);
+                           8,
+                           contentBottom - footerH,
+                           cw,
+                           footerH,
+                           juce::Justification::centredLeft,
+                           true);
 }
 
 void TrackDeviceStrip::FxRackCanvas::paint (juce::Graphics& g)

@@ -137,6 +137,6 @@ void InstrumentCard::paint (juce::Graphics& g)
         const int tagsH = juce::jmin (16, ch - nameH - infoH);
         g.setColour (juce::Colour (0xff1e90ff).withAlpha ((juce::uint8) 0xbf));
         UI::PaintedText::draw (g, entry.tags.joinIntoString (" | "), 14, nameH + 6 + infoH, nameW, tagsH,
-                    juce::Justification::centredLeft, true);
+                               juce::Justification::centredLeft, true);
     }
 }

@@ -166,5 +166,5 @@ void InstrumentListComponent::paintOverChildren (juce::Graphics& g)
     g.setColour (juce::Colour (0xffa6a6b2));
     g.setFont (13.0f);
     UI::PaintedText::draw (g, emptyText, 20, 20, juce::jmax (getWidth() - 40, 0), juce::jmax (getHeight() - 40, 0),
-                juce::Justification::centred, true);
+                           juce::Justification::centred, true);
 }

@@ -207,7 +207,7 @@ void MasteringSuitePanel::paint (juce::Graphics& g)
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (juce::Font (12.0f));
         UI::PaintedText::draw (g, "Choose a reference track to compare against", reference.removeFromTop (20),
-                    juce::Justification::centredLeft);
+                               juce::Justification::centredLeft);
         return;
     }
 

@@ -97,13 +97,13 @@ void SpectrumComponent::paint (juce::Graphics& g)
     g.setColour (Palette::colour (Palette::secondaryText));
     g.setFont (12.0f);
     UI::PaintedText::draw (g, "Tonal Balance" + (genreName.isNotEmpty() ? " - " + genreName : juce::String()), header,
-                juce::Justification::centredLeft);
+                           juce::Justification::centredLeft);
     if (const auto source = getSourceStatusText(); source.isNotEmpty())
     {
         const auto detail = externalSource.getDetailText();
         g.setColour (detail.isNotEmpty() ? juce::Colour (0xffff6b6b) : Palette::colour (Palette::primaryText));
         UI::PaintedText::draw (g, source + (detail.isNotEmpty() ? " - " + detail : juce::String()),
-                    header.withTrimmedLeft (header.getWidth() / 3).withTrimmedRight (190), juce::Justification::centredRight, true);
+                               header.withTrimmedLeft (header.getWidth() / 3).withTrimmedRight (190), juce::Justification::centredRight, true);
     }
 
     // Octave lines from 31.5 Hz to 16 kHz on a log axis.
@@ -141,7 +141,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
     {
         UI::PaintedText::draw (g, getAnalysisSource() == 1 ? "No signal - play something on the computer to see its tonal balance"
                                              : "No signal - play the song to see its tonal balance",
-                    readouts, juce::Justification::centredLeft);
+                               readouts, juce::Justification::centredLeft);
         return;
     }
 

@@ -223,7 +223,7 @@ void FXChainPanel::LiveStatusBadge::paint (juce::Graphics& g)
     g.setColour (brighter (colour, 0.25f));
     g.setFont (juce::Font (9.5f, juce::Font::bold));
     UI::PaintedText::draw (g, "LIVE", juce::Rectangle<float> (13.5f, 1.0f, juce::jmax (0.0f, w + 0.5f - 13.5f - 4.0f), h),
-                juce::Justification::centred, false);
+                           juce::Justification::centred, false);
 }
 
 //==============================================================================

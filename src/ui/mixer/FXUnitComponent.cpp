@@ -216,9 +216,9 @@ void FXUnitComponent::paint (juce::Graphics& g)
     g.setColour (colour (enabled ? FxColours::brightText : FxColours::dimText));
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     UI::PaintedText::drawFitted (g, descriptor.displayName,
-                      { 6, glyph + 20, juce::jmax (0, (int) w - 8), juce::jmax (0, s - glyph) },
-                      juce::Justification::centred,
-                      1);
+                                 { 6, glyph + 20, juce::jmax (0, (int) w - 8), juce::jmax (0, s - glyph) },
+                                 juce::Justification::centred,
+                                 1);
 }
 
 void FXUnitComponent::mouseDown (const juce::MouseEvent& e)

@@ -265,7 +265,7 @@ void MasterChannelStrip::paint (juce::Graphics& g)
         {
             g.setColour (unity ? colour (highlight) : colour (secondaryText).withAlpha ((juce::uint8) 0xcc));
             UI::PaintedText::draw (g, mark.label, scale.getX(), y - 5, juce::jmax (scale.getWidth() - 5, 10), 10,
-                        juce::Justification::centredRight, false);
+                                   juce::Justification::centredRight, false);
             lastLabelY = y;
             first = false;
         }

@@ -7,6 +7,7 @@
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <optional>
 
@@ -658,8 +659,8 @@ void MpcPadDeckComponent::paint (juce::Graphics& g)
     {
         g.setColour (Palette::colour (recordOn || overdubOn ? Palette::error : Palette::secondaryText));
         g.setFont (11.0f);
-        g.drawText (statusText, getLocalBounds().reduced (8, 2).removeFromBottom (16),
-                    juce::Justification::centredLeft, true);
+        UI::PaintedText::draw (g, statusText, getLocalBounds().reduced (8, 2).removeFromBottom (16),
+                               juce::Justification::centredLeft, true);
     }
 
     for (int pad = 0; pad < 16; ++pad)
@@ -671,6 +672,6 @@ void MpcPadDeckComponent::paint (juce::Graphics& g)
         g.fillRoundedRectangle (cell.toFloat(), 4.0f);
         g.setColour (Palette::colour (Palette::secondaryText));
         g.setFont (11.0f);
-        g.drawText (juce::String (pad + 1), cell, juce::Justification::centred);
+        UI::PaintedText::draw (g, juce::String (pad + 1), cell, juce::Justification::centred);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/pads/PadClockTime.h"
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
+#include "ui/window/PaintedText.h"
 
 #include <cmath>
 
@@ -220,8 +221,8 @@ void MpcSampleChopComponent::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds());
     g.setColour (juce::Colour (Palette::primaryText));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (title, titleArea,
-                juce::Justification::centredLeft, true);
+    UI::PaintedText::draw (g, title, titleArea,
+                           juce::Justification::centredLeft, true);
 
     const auto inner = waveArea.toFloat();
 
@@ -256,7 +257,7 @@ void MpcSampleChopComponent::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xffffc107));
         g.drawVerticalLine (juce::roundToInt (x), inner.getY(), inner.getBottom());
         g.setFont (10.0f);
-        g.drawText (juce::String ((int) i + 1), juce::Rectangle<float> (x + 2.0f, inner.getY(), 20.0f, 12.0f),
-                    juce::Justification::topLeft, false);
+        UI::PaintedText::draw (g, juce::String ((int) i + 1), juce::Rectangle<float> (x + 2.0f, inner.getY(), 20.0f, 12.0f),
+                               juce::Justification::topLeft, false);
     }
 }

@@ -33,11 +33,16 @@ bool isCut (const juce::Font& font, const juce::String& text, float width)
     return font.getStringWidthFloat (text.trim()) > width + 0.01f;
 }
 
+void noteIfCut (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box)
+{
+    if (watch().on && isCut (font, text, box.getWidth()))
+        note (text, box);
+}
+
 void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification,
            bool useEllipses)
 {
-    if (watch().on && isCut (g.getCurrentFont(), text, box.getWidth()))
-        note (text, box);
+    noteIfCut (g.getCurrentFont(), text, box);
 
     g.drawText (text, box, justification, useEllipses);
 }
@@ -94,6 +99,8 @@ void drawShrunk (juce::Graphics& g, const juce::String& text, juce::Rectangle<in
     drawFitted (g, text, box, justification, 1, squeeze);
     g.setFont (font);
 }
+
+bool isWatching() { return watch().on; }
 
 void startWatching()
 {

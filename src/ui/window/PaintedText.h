@@ -30,8 +30,14 @@ void drawFitted (juce::Graphics& g, const juce::String& text, int x, int y, int 
 void drawShrunk (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
                  juce::Justification justification, float minimumHeight = 7.5f, float squeeze = 0.7f);
 
+/** For text laid out by other means: notes it when one line in the font is wider than its box. */
+void noteIfCut (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box);
+
 /** True when one line of the text in the font is wider than `width`. */
 bool isCut (const juce::Font& font, const juce::String& text, float width);
+
+/** True between startWatching and stopWatching. */
+bool isWatching();
 
 /** Starts noting shortened texts afresh (message thread). */
 void startWatching();
