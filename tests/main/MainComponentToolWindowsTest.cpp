@@ -1,4 +1,5 @@
 #include "main/MainComponent.h"
+#include "main/files/FilesArea.h"
 #include "main/stems/StemsArea.h"
 #include "main/StandInWindow.h"
 #include "main/EveryToolWindow.h"
@@ -16,6 +17,8 @@
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/generation/GenerationFixtures.h"
@@ -98,12 +101,21 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
     window.setTopLeftPosition (260, 160);
     ASSERT_TRUE (runUntil ([&] { return window.getScreenPosition().x > 100; }, 10000)) << window.getScreenPosition().toString();
 
-    auto cases = testsupport::everyToolWindow (window, -1, -1);
-    // The inspectors' pop-outs are placed as the rack's is (the same present); the stem one needs
-    // an audio track this window has no need of.
-    cases.erase (std::remove_if (cases.begin(), cases.end(),
-                                 [] (const auto& c) { return c.name == "Stem Studio" || c.name == "Synth Studio"; }),
-                 cases.end());
+    // A synth track and an audio stem, for the inspectors' pop-outs.
+    auto& project = w.appState.getProjectState();
+    const int synthTrack = project.addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
+    ASSERT_TRUE (window.importAudioFileAsTrack (arrangementtest::writeWav (w.temp.getChildFile ("stem.wav"), 2.0, 2), false, false));
+    ASSERT_TRUE (runUntil ([&] { return ! window.getFiles().isAudioTrackImportRunning(); }, 20000));
+    int stemTrack = -1;
+    for (const auto& track : project.getMixerNode())
+        if (Project::isAudioTrack (track))
+            stemTrack = track[Project::IDs::index];
+    ASSERT_GE (stemTrack, 0);
+
+    auto cases = testsupport::everyToolWindow (window, stemTrack, synthTrack);
+    // The inspectors' pop-outs first, while their inspectors show beside the arrangement.
+    std::stable_partition (cases.begin(), cases.end(),
+                           [] (const auto& c) { return c.name == "Stem Studio" || c.name == "Synth Studio"; });
     auto& prompt = *window.getPromptPanel();
     cases.push_back ({ "Agent Settings", [&] { prompt.openAgentSettings (true); },
                        [&] { return (juce::Component*) prompt.getAgentSettingsDialog(); } });
