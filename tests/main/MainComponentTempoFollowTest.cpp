@@ -2,12 +2,15 @@
 
 #include "engine/AudioEngine.h"
 #include "main/LiveMixOracle.h"
+#include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 #include "main/files/FilesArea.h"
 #include "project/ProjectState.h"
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
+#include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -18,11 +21,38 @@
 
 using testsupport::pumpMessages;
 using testsupport::runUntil;
+using testsupport::UserInput;
 
 // A tempo change and its undo re-time what plays exactly as a copy of the project saved and opened
 // again plays it: on a generated song beside its mastered file, and on a song opened from a MIDI file.
 namespace
 {
+/** Two voices with programs of their own at the tempo, the file's end a bar after its last note. */
+bool writeTwoVoiceSong (const juce::File& file, double bpm)
+{
+    juce::MidiMessageSequence tempo, keys, bass;
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / bpm)), 0.0);
+    keys.addEvent (juce::MidiMessage::programChange (1, 4), 0.0);
+    bass.addEvent (juce::MidiMessage::programChange (2, 33), 0.0);
+
+    for (int beat = 0; beat < 8; ++beat)
+    {
+        keys.addEvent (juce::MidiMessage::noteOn (1, 60 + beat % 3 * 4, (juce::uint8) 100), beat * 480.0);
+        keys.addEvent (juce::MidiMessage::noteOff (1, 60 + beat % 3 * 4), beat * 480.0 + 400.0);
+        bass.addEvent (juce::MidiMessage::noteOn (2, 36 + beat % 2 * 7, (juce::uint8) 110), beat * 480.0);
+        bass.addEvent (juce::MidiMessage::noteOff (2, 36 + beat % 2 * 7), beat * 480.0 + 200.0);
+    }
+
+    tempo.addEvent (juce::MidiMessage::endOfTrack(), 12 * 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (tempo);
+    midi.addTrack (keys);
+    midi.addTrack (bass);
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out, 1);
+}
+
 class MainComponentTempoFollowOnItsOwnDisplay : public ::testing::Test
 {
 protected:
@@ -87,6 +117,40 @@ protected:
             << "Ctrl+Z plays the song as before the drag";
     }
 
+    /** Types the prompt into the composer and clicks Generate, as a hand does, and waits for the song. */
+    void generateThroughTheWindow (const juce::String& prompt)
+    {
+        auto& panel = *window().getPromptPanel();
+        input.click (panel.getComposerEditor());
+        input.type (prompt);
+        ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == prompt; }, 10000)) << panel.getComposerText();
+        songsBefore = rig.appState.renderedBpm;
+        input.click (panel.getGenerateButton());
+        waitForTheSong();
+    }
+
+    void waitForTheSong()
+    {
+        ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+        window().getGeneration().getSummaryDialog()->closeButtonPressed();
+        ASSERT_TRUE (runUntil ([&] { return rig.engine.isMidiSequenceLoaded(); }, 30000));
+        pumpMessages (200);
+    }
+
+    /** A song just made is at its own tempo: the tempo box warns of no change from it. */
+    void expectTheSongsTempoIsNoEdit (const juce::String& road)
+    {
+        SCOPED_TRACE (road.toStdString());
+        auto& slider = window().getTransportBar()->tempoSlider;
+        const int shown = juce::roundToInt (slider.getValue());
+        EXPECT_EQ (shown, juce::roundToInt (project().getBpm (0.0)));
+        EXPECT_EQ (rig.appState.renderedBpm, shown) << "the song was made at " << shown;
+        EXPECT_FALSE (slider.getTooltip().contains ("Tempo changed")) << slider.getTooltip();
+        testsupport::writeSnapshot (window(), "tempo-tooltip-" + road.replaceCharacter (' ', '-'));
+    }
+
+    int songsBefore = 0;
+
     testsupport::StandInWindow rig;
     testsupport::DisplayInput input;
     std::unique_ptr<testsupport::LiveMixOracle> oracle;
@@ -108,35 +172,38 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AnOpenedMidiFilesTempoAndItsUnd
 {
     // Two voices with programs of their own, and a file whose end lies a bar after its last note.
     const auto file = rig.temp.getChildFile ("song.mid");
-    {
-        juce::MidiMessageSequence tempo, keys, bass;
-        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / 100.0)), 0.0);
-        keys.addEvent (juce::MidiMessage::programChange (1, 4), 0.0);
-        bass.addEvent (juce::MidiMessage::programChange (2, 33), 0.0);
-
-        for (int beat = 0; beat < 8; ++beat)
-        {
-            keys.addEvent (juce::MidiMessage::noteOn (1, 60 + beat % 3 * 4, (juce::uint8) 100), beat * 480.0);
-            keys.addEvent (juce::MidiMessage::noteOff (1, 60 + beat % 3 * 4), beat * 480.0 + 400.0);
-            bass.addEvent (juce::MidiMessage::noteOn (2, 36 + beat % 2 * 7, (juce::uint8) 110), beat * 480.0);
-            bass.addEvent (juce::MidiMessage::noteOff (2, 36 + beat % 2 * 7), beat * 480.0 + 200.0);
-        }
-
-        tempo.addEvent (juce::MidiMessage::endOfTrack(), 12 * 480.0);
-        juce::MidiFile midi;
-        midi.setTicksPerQuarterNote (480);
-        midi.addTrack (tempo);
-        midi.addTrack (keys);
-        midi.addTrack (bass);
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk() && midi.writeTo (out, 1));
-    }
-
+    ASSERT_TRUE (writeTwoVoiceSong (file, 100.0));
     window().getFiles().openFile (file);
     ASSERT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Loaded"); }, 30000)) << window().getStatusText();
     pumpMessages (100);
 
     checkTempoAndItsUndo();
+}
+
+// A song just made sets the tempo it was made at: the empty project's 90 BPM is no edit to warn of,
+// on each road a user takes to a song.
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ANewSongsTempoIsNoEditOnEveryRoadToIt)
+{
+    generateThroughTheWindow ("warm lofi beat at 85 bpm");
+    expectTheSongsTempoIsNoEdit ("first generate");
+
+    UserInput::click (window().getWorkspace()->getArrangementView()->getRegenerateButton());
+    ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
+    window().getGeneration().getSummaryDialog()->closeButtonPressed();
+    pumpMessages (200);
+    expectTheSongsTempoIsNoEdit ("regenerate");
+}
+
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongMadeAfterOpeningAMidiFileIsAtItsOwnTempo)
+{
+    const auto file = rig.temp.getChildFile ("song.mid");
+    ASSERT_TRUE (writeTwoVoiceSong (file, 100.0));
+    window().getFiles().openFile (file);
+    ASSERT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Loaded"); }, 30000)) << window().getStatusText();
+    pumpMessages (100);
+
+    generateThroughTheWindow ("warm lofi beat at 85 bpm");
+    expectTheSongsTempoIsNoEdit ("generate after a midi file");
 }
 
 // The tempo box takes a typed tempo; text that is no tempo leaves the tempo as it was and says so.

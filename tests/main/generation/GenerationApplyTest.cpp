@@ -104,6 +104,9 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
     EXPECT_EQ (applied.headerMode, "Backend mastered reference");
     EXPECT_EQ (applied.tempo, 85);
     EXPECT_EQ (rig.appState.getBpm(), 85);
+    // The song was made at 85 although 90 was asked for: no edit of the tempo.
+    EXPECT_EQ (rig.appState.renderedBpm, 85);
+    EXPECT_FALSE (rig.appState.hasTempoMismatch());
     EXPECT_EQ (rig.appState.getKey(), "A minor");
     EXPECT_EQ (rig.workflow.getLastConcreteGenreId(), "lofi");
 
