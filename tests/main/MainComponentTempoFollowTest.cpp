@@ -206,6 +206,23 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongMadeAfterOpeningAMidiFileI
     expectTheSongsTempoIsNoEdit ("generate after a midi file");
 }
 
+TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongTheChatMakesIsAtItsOwnTempo)
+{
+    auto& panel = *window().getPromptPanel();
+    const juce::String ask = "a warm lofi beat at 85 bpm";
+    input.click (panel.getComposerEditor());
+    input.type (ask);
+    ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == ask; }, 10000)) << panel.getComposerText();
+    input.click (panel.getAskButton());
+
+    juce::Button* generate = nullptr;
+    ASSERT_TRUE (runUntil ([&] { return (generate = testsupport::findButtonByText (window(), "Generate This")) != nullptr
+                                        && generate->isShowing(); }, 30000));
+    input.click (*generate);
+    waitForTheSong();
+    expectTheSongsTempoIsNoEdit ("chat generate");
+}
+
 // The tempo box takes a typed tempo; text that is no tempo leaves the tempo as it was and says so.
 TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForTextThatIsNoTempo)
 {
