@@ -1,4 +1,5 @@
 #include "ui/arrangement/NeuralStemBadge.h"
+
 #include "ui/window/PaintedText.h"
 
 namespace UI

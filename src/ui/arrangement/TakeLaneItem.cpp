@@ -1,8 +1,8 @@
 #include "ui/arrangement/TakeLaneItem.h"
 
 #include "ui/arrangement/TakeLaneColours.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 

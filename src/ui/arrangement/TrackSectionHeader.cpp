@@ -1,4 +1,5 @@
 #include "ui/arrangement/TrackSectionHeader.h"
+
 #include "ui/window/PaintedText.h"
 
 namespace UI

@@ -2,8 +2,8 @@
 
 #include "dsp/MixLimits.h"
 #include "ui/Palette.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <functional>

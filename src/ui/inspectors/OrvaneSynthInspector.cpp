@@ -1,8 +1,8 @@
 #include "ui/inspectors/OrvaneSynthInspector.h"
 
 #include "ui/Palette.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "ui/mixer/FxKnobSpecs.h"
 #include "ui/mixer/FxModuleCatalogue.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 namespace UI
 {

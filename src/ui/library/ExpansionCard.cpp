@@ -1,7 +1,7 @@
 #include "ui/library/ExpansionCard.h"
 
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "ui/library/InstrumentListComponent.h"
+
 #include "ui/window/PaintedText.h"
 
 InstrumentListComponent::InstrumentListComponent()

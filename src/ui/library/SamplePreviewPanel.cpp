@@ -1,6 +1,6 @@
 #include "ui/library/SamplePreviewPanel.h"
-#include "util/RegularFile.h"
 #include "ui/window/PaintedText.h"
+#include "util/RegularFile.h"
 
 SamplePreviewPanel::SamplePreviewPanel (juce::AudioDeviceManager* devices) : deviceManager (devices)
 {

@@ -1,8 +1,8 @@
 #include "ui/mastering/MasteringSuitePanel.h"
 
 #include "ui/Palette.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

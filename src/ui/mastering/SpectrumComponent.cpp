@@ -1,8 +1,8 @@
 #include "ui/mastering/SpectrumComponent.h"
 
 #include "ui/Palette.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 SpectrumComponent::SpectrumComponent()
 {

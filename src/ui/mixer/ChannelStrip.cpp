@@ -3,8 +3,8 @@
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerPalette.h"
 #include "ui/mixer/VolumeFader.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "ui/mixer/FxModuleCatalogue.h"
+#include "ui/window/PaintedText.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
-#include "ui/window/PaintedText.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "ui/mixer/FxButtonStyles.h"
 #include "ui/mixer/FxModuleCatalogue.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 namespace
 {

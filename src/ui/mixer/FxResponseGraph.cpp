@@ -3,8 +3,8 @@
 #include "dsp/FxUnitDescriptions.h"
 
 #include "ui/mixer/FxModuleCatalogue.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "ui/transport/TransportComponent.h"
 
 #include "ui/transport/TransportColours.h"
-#include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
+#include "util/ThreadChecks.h"
 
 #include <cmath>
 

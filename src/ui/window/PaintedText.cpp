@@ -1,5 +1,5 @@
-#include "ui/window/PaintedText.h"
 
+#include "ui/window/PaintedText.h"
 namespace UI::PaintedText
 {
 namespace
