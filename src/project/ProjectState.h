@@ -343,12 +343,12 @@ public:
     // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
     // "track_" + index and "audio_track_" + id
     juce::String fxBusToJson (const juce::String& busKey) const;
-    /** Replaces the chain as one step named for what changed (project/FxChainSteps.h), or,
-        without newStep, in the open step of the gesture that changes it; an unchanged chain
-        records nothing. The same units in the same order keep their nodes and change in place. */
+    /** Replaces the chain as one "Update FX Chain" step (or, without newStep, in the open step of
+        the gesture that changes it); an unchanged chain records nothing. The same units in the
+        same order keep their nodes and change in place. */
     void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep = true);
-    /** One parameter of a stored unit, in the open undo step or (newStep) in a new step named for
-        it ("Drive on Bass"); false for an unknown chain or unit and a non-finite value. */
+    /** One parameter of a stored unit, in the open undo step or (newStep) in a new "Update FX
+        Chain" step; false for an unknown chain or unit and a non-finite value. */
     bool setFxUnitParameter (const juce::String& busKey, const juce::String& unitId, const juce::String& parameterId,
                              float value, bool newStep);
     /** The audio track's chain when it has units, else the MIDI track's chain. */

@@ -1,13 +1,11 @@
 #include "project/ProjectState.h"
 
-#include "project/FxChainSteps.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
-#include <map>
 
 namespace Project
 {
@@ -58,50 +56,6 @@ juce::var makeUnit (const juce::String& id,
     unit->setProperty (Keys::enabled, enabled);
     unit->setProperty (Keys::parameters, parameters);
     return unit;
-}
-
-juce::String unitName (const juce::var& unit)
-{
-    const auto name = unit[Keys::displayName].toString();
-    return name.isNotEmpty() ? name : unit[Keys::type].toString();
-}
-
-/** "drive_db" reads "Drive", "low_gain" "Low Gain". */
-juce::String parameterName (const juce::String& parameterId)
-{
-    auto words = juce::StringArray::fromTokens (parameterId, "_", {});
-
-    if (words.size() > 1 && juce::StringArray { "db", "ms", "hz", "khz", "pct", "percent", "sec", "s" }.contains (words[words.size() - 1], true))
-        words.remove (words.size() - 1);
-
-    for (auto& word : words)
-        word = word.substring (0, 1).toUpperCase() + word.substring (1);
-
-    return words.joinIntoString (" ");
-}
-
-/** The ids of a chain's units in order. */
-juce::StringArray unitIds (const juce::Array<juce::var>& units)
-{
-    juce::StringArray ids;
-
-    for (const auto& unit : units)
-        ids.add (unit[Keys::id].toString());
-
-    return ids;
-}
-
-/** The names every FX chain step was given, so that a step can be told for one by its name. */
-juce::StringArray& fxStepNames()
-{
-    static juce::StringArray names { "Update FX Chain" };
-    return names;
-}
-
-juce::String recordedFxStepName (const juce::String& name)
-{
-    fxStepNames().addIfNotAlreadyThere (name);
-    return name;
 }
 
 juce::ValueTree findBus (const juce::ValueTree& fxChains, const juce::String& key)
@@ -315,124 +269,6 @@ juce::ValueTree ProjectState::getOrCreateFxChains()
     return fxChains;
 }
 
-bool isFxChainStepName (const juce::String& stepName) { return fxStepNames().contains (stepName); }
-
-namespace
-{
-/** What a chain's owner is called in step names: the track's name, or the bus's. */
-juce::String fxChainOwnerName (const ProjectState& project, const juce::String& key)
-{
-    static const std::map<juce::String, juce::String> buses{
-        { "master", "Master" }, { "drums", "Drums Bus" }, { "bass", "Bass Bus" }, { "melodic", "Melodic Bus" }
-    };
-
-    if (const auto it = buses.find (key); it != buses.end())
-        return it->second;
-
-    juce::ValueTree track;
-    juce::String fallback;
-
-    if (key.startsWith (audioTrackChainPrefix))
-    {
-        track = project.getTrackByAudioTrackId (key.substring ((int) strlen (audioTrackChainPrefix)).getIntValue());
-        fallback = "Audio Track";
-    }
-    else if (key.startsWith (trackChainPrefix))
-    {
-        const int index = key.substring ((int) strlen (trackChainPrefix)).getIntValue();
-        track = project.getTrack (index);
-        fallback = "Track " + juce::String (index + 1);
-    }
-
-    const auto name = track.getProperty (IDs::name).toString().trim();
-    return name.isNotEmpty() ? name : (fallback.isNotEmpty() ? fallback : key);
-}
-
-/** A chain's step named for what changed between the two lists of units. */
-juce::String fxChainStepName (const ProjectState& project, const juce::String& key, const juce::Array<juce::var>& before,
-                              const juce::Array<juce::var>& after)
-{
-    const auto was = unitIds (before), now = unitIds (after);
-    juce::String name = "Update FX Chain";
-
-    // One unit more or one fewer, the others as they were.
-    const auto oneApart = [] (const juce::StringArray& longer, const juce::StringArray& shorter)
-    {
-        for (int i = 0; i < longer.size(); ++i)
-        {
-            auto without = longer;
-            without.remove (i);
-
-            if (without == shorter)
-                return i;
-        }
-
-        return -1;
-    };
-
-    if (now.size() == was.size() + 1)
-    {
-        if (const int added = oneApart (now, was); added >= 0)
-            name = "Add " + unitName (after.getReference (added));
-    }
-    else if (now.size() + 1 == was.size())
-    {
-        if (const int removed = oneApart (was, now); removed >= 0)
-            name = "Remove " + unitName (before.getReference (removed));
-    }
-    else if (now == was)
-    {
-        int changed = -1;
-
-        for (int i = 0; i < after.size(); ++i)
-        {
-            if (util::toJson (before.getReference (i), true) == util::toJson (after.getReference (i), true))
-                continue;
-
-            if (changed >= 0)
-                return recordedFxStepName (name);
-
-            changed = i;
-        }
-
-        if (changed >= 0)
-        {
-            const auto& old = before.getReference (changed);
-            const auto& unit = after.getReference (changed);
-            const auto oldParameters = util::toJson (old[Keys::parameters], true);
-            const auto newParameters = util::toJson (unit[Keys::parameters], true);
-
-            if ((bool) old[Keys::enabled] != (bool) unit[Keys::enabled] && oldParameters == newParameters)
-                name = ((bool) unit[Keys::enabled] ? "Enable " : "Bypass ") + unitName (unit);
-            else if ((bool) old[Keys::enabled] == (bool) unit[Keys::enabled])
-            {
-                juce::StringArray moved;
-
-                if (auto* object = unit[Keys::parameters].getDynamicObject())
-                    for (const auto& property : object->getProperties())
-                        if (! old[Keys::parameters].hasProperty (property.name)
-                            || old[Keys::parameters][property.name] != property.value)
-                            moved.add (property.name.toString());
-
-                name = moved.size() == 1 ? parameterName (moved[0]) + " on " + fxChainOwnerName (project, key)
-                                         : "Change " + unitName (unit);
-            }
-        }
-    }
-    else if (now.size() == was.size())
-    {
-        auto sortedWas = was, sortedNow = now;
-        sortedWas.sort (false);
-        sortedNow.sort (false);
-
-        if (sortedWas == sortedNow)
-            name = "Reorder FX on " + fxChainOwnerName (project, key);
-    }
-
-    return recordedFxStepName (name);
-}
-} // namespace
-
 void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -455,16 +291,6 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
     if (util::toJson (units, true) == util::toJson (current, true))
         return;
 
-    const auto stepName = [&]
-    {
-        juce::Array<juce::var> before;
-
-        if (const auto* list = current.getArray())
-            before = *list;
-
-        return fxChainStepName (*this, key, before, units);
-    };
-
     auto fxChains = getOrCreateFxChains();
     auto bus = findBus (fxChains, key);
 
@@ -473,7 +299,7 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
         if (bus.isValid())
         {
             if (newStep)
-                undoManager.beginNewTransaction (stepName());
+                undoManager.beginNewTransaction ("Update FX Chain");
 
             fxChains.removeChild (bus, &undoManager);
         }
@@ -481,7 +307,7 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
     }
 
     if (newStep)
-        undoManager.beginNewTransaction (stepName());
+        undoManager.beginNewTransaction ("Update FX Chain");
 
     // The same units in the same order change in place, so that a parameter edit reaches the
     // running unit instead of rebuilding its chain.
@@ -533,8 +359,7 @@ bool ProjectState::setFxUnitParameter (const juce::String& busKey, const juce::S
     parameters.getDynamicObject()->setProperty (key, (double) value);
 
     if (newStep)
-        undoManager.beginNewTransaction (
-            recordedFxStepName (parameterName (parameterId) + " on " + fxChainOwnerName (*this, busKey.trim())));
+        undoManager.beginNewTransaction ("Update FX Chain");
 
     unit.setProperty (IDs::parameters, util::toJson (parameters, true), &undoManager);
     return true;

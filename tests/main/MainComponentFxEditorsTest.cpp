@@ -123,7 +123,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
         EXPECT_EQ (undoSteps (project), stepsBefore + 1) << "the gesture's one step is open";
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
-    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Drive on Lead");
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Update FX Chain");
     EXPECT_TRUE (project.fxBusToJson (key).contains ("\"drive_db\": 9") || project.fxBusToJson (key).contains ("\"drive_db\":9"))
         << project.fxBusToJson (key);
 

@@ -11,11 +11,6 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/mixer/ChannelStrip.h"
-#include "ui/mixer/FXChainPanel.h"
-#include "ui/mixer/FXChainStrip.h"
-#include "ui/mixer/FXParameterPanel.h"
-#include "ui/mixer/FXUnitComponent.h"
-#include "ui/mixer/FxAddMenu.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/window/NoticeArea.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -163,62 +158,6 @@ TEST (MainComponentUndoSteps, AMixerControlTurnedAfterAHeaderEditIsAStepOfItsOwn
     w.pressUndo();
     EXPECT_EQ (w.window->getStatusText(), "Nothing to undo");
     testsupport::writeSnapshot (*w.window, "MainComponentUndoSteps_mixer");
-}
-
-// Each gesture in the FX chain drawer is a step named for what it did, as the mixer's are: the
-// status line names each as Ctrl+Z takes them back in turn.
-TEST (MainComponentUndoSteps, EachFxChainGestureIsAStepNamedForWhatItDidMovingThePointer)
-{
-    MixerOnTheDisplay w;
-    ASSERT_TRUE (w.input.isAvailable());
-    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
-    w.window->openToolWindow (MainComponent::fxChainDock);
-    auto* panel = w.window->getFxChainPanel();
-    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 15000));
-    ASSERT_EQ (panel->getSelectedKey(), "master");
-    auto& chain = panel->getChainStrip();
-    auto& undo = w.project().getUndoManager();
-    undo.clearUndoHistory();
-    juce::StringArray steps;
-
-    // "+ Add FX" opens its menu; the hand's choice there is the menu's result.
-    w.input.click (chain.getAddButton());
-    ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 15000));
-    juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 15000));
-    chain.handleAddMenuResult (fxAddMenuIdForType ("compressor"));
-    ASSERT_EQ (chain.getNumUnits(), 1);
-    const auto unit = chain.getUnit (0)->getDescriptor().displayName;
-    ASSERT_TRUE (unit.isNotEmpty());
-    steps.add ("Add " + unit);
-    EXPECT_EQ (undo.getUndoDescription(), steps[0]);
-
-    auto* threshold = panel->getParameterPanel().getControl (0);
-    ASSERT_NE (threshold, nullptr);
-    ASSERT_TRUE (threshold->isShowing());
-    w.turn (*threshold, 40);
-    steps.add ("Threshold on Master");
-    EXPECT_EQ (undo.getUndoDescription(), steps[1]);
-
-    w.input.click (chain.getUnit (0)->getEnableButton());
-    ASSERT_TRUE (runUntil ([&] { return w.project().fxBusToJson ("master").contains ("\"enabled\": false"); }, 15000));
-    steps.add ("Bypass " + unit);
-    EXPECT_EQ (undo.getUndoDescription(), steps[2]);
-
-    w.input.click (chain.getUnit (0)->getRemoveButton());
-    ASSERT_TRUE (runUntil ([&] { return w.project().fxBusToJson ("master") == "[]"; }, 15000));
-    steps.add ("Remove " + unit);
-    EXPECT_EQ (undo.getUndoDescription(), steps[3]);
-    testsupport::writeSnapshot (*w.window, "MainComponentUndoSteps_fx_chain");
-
-    for (int i = steps.size(); --i >= 0;)
-    {
-        w.pressUndo();
-        EXPECT_EQ (w.window->getStatusText(), "Undo " + steps[i]);
-    }
-
-    EXPECT_FALSE (undo.canUndo());
-    ASSERT_TRUE (runUntil ([&] { return chain.getNumUnits() == 0; }, 15000)) << "the drawer follows the undo";
 }
 
 // The history keeps a bounded number of steps: once a long session of fader moves fills it, the

@@ -1,4 +1,3 @@
-#include "project/FxChainSteps.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "util/Json.h"
@@ -367,59 +366,4 @@ TEST (FxChains, SameUnitsChangeInPlaceAndOneParameterIsSetAlone)
 
     state.undoManager.undo();
     EXPECT_EQ ((int) chainOf (state, "drums")[1]["parameters"]["ratio"], 4);
-}
-
-// Each chain step is named for what it did, the chain's owner named as the mixer names it; a
-// change of many units keeps the chain's general name. Every name reads as an FX chain step.
-TEST (FxChains, EachStepIsNamedForWhatItDid)
-{
-    const juce::String eq = R"({"id": "eq1", "type": "eq", "display_name": "EQ", "parameters": {"low_gain": 0}})";
-    const juce::String eqBypassed = R"({"id": "eq1", "type": "eq", "display_name": "EQ", "enabled": false, "parameters": {"low_gain": 0}})";
-    const juce::String eqLow = R"({"id": "eq1", "type": "eq", "display_name": "EQ", "parameters": {"low_gain": -4}})";
-    const juce::String comp = R"({"id": "c1", "type": "compressor", "display_name": "Compressor", "parameters": {"ratio": 4}})";
-    const juce::String reverb = R"({"id": "r1", "type": "reverb", "display_name": "Reverb", "parameters": {"mix": 0.3}})";
-    const auto list = [] (juce::StringArray units) { return "[" + units.joinIntoString (",") + "]"; };
-
-    struct Case
-    {
-        const char* key;
-        juce::String before, after, stepName;
-    };
-    const Case cases[] = {
-        { "track", list ({ eq }), list ({ eq, comp }), "Add Compressor" },
-        { "track", "[]", list ({ comp }), "Add Compressor" },
-        { "track", list ({ eq, reverb, comp }), list ({ eq, comp }), "Remove Reverb" },
-        { "track", list ({ reverb }), "[]", "Remove Reverb" },
-        { "track", list ({ eq, comp }), list ({ eqBypassed, comp }), "Bypass EQ" },
-        { "track", list ({ eqBypassed }), list ({ eq }), "Enable EQ" },
-        { "track", list ({ eq, comp }), list ({ eqLow, comp }), "Low Gain on Bass" },
-        { "master", list ({ eq }), list ({ eqLow }), "Low Gain on Master" },
-        { "track", list ({ eq, comp }), list ({ comp, eq }), "Reorder FX on Bass" },
-        { "track", "[]", list ({ eq, comp }), "Update FX Chain" },
-        { "track", list ({ eq, comp }), "[]", "Update FX Chain" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.stepName + " from " + c.before + " to " + c.after);
-        Project::ProjectState state;
-        const int bass = state.addMidiTrack ("Bass", {}, false)[IDs::index];
-        const auto key = juce::String (c.key) == "track" ? "track_" + juce::String (bass) : juce::String (c.key);
-        state.setFxChainFromJson (key, c.before);
-        settle (state);
-        state.undoManager.clearUndoHistory();
-
-        state.setFxChainFromJson (key, c.after);
-        EXPECT_EQ (state.undoManager.getUndoDescription(), c.stepName);
-        EXPECT_TRUE (Project::isFxChainStepName (c.stepName));
-    }
-
-    // One knob's value set alone, as a drag starts it.
-    Project::ProjectState state;
-    const auto key = "track_" + state.addMidiTrack ("Bass", {}, false)[IDs::index].toString();
-    state.setFxChainFromJson (key, list ({ comp }));
-    ASSERT_TRUE (state.setFxUnitParameter (key, "c1", "drive_db", 6.0f, true));
-    EXPECT_EQ (state.undoManager.getUndoDescription(), "Drive on Bass");
-    EXPECT_TRUE (Project::isFxChainStepName ("Drive on Bass"));
-    EXPECT_FALSE (Project::isFxChainStepName ("Add Track"));
 }

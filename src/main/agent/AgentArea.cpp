@@ -6,7 +6,6 @@
 #include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "main/BackendLink.h"
-#include "project/FxChainSteps.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "state/SongTimeline.h"
@@ -182,7 +181,7 @@ void AgentArea::undoStepMoved (const juce::String& stepName)
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (isAgentUndoName (stepName))
         followProjectAfterAgentUndo();
-    else if (Project::isFxChainStepName (stepName)) // the engine and the chain editor follow the project themselves
+    else if (stepName == "Update FX Chain") // the engine and the chain editor follow the project themselves
         sendWhileConnected ([this] (OSCBridge& bridge)
                             { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
 }
