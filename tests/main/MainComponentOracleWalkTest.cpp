@@ -10,6 +10,7 @@
 #include "main/generation/GenerationArea.h"
 #include "main/files/FilesArea.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
@@ -831,6 +832,30 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto& gain = stem.getClipGainSlider();
               input.drag (gain, gain.getLocalBounds().getCentre(), { -gain.getWidth() / 5, 0 });
           } },
+        // The stem chopped into sixteen pads from its inspector: a pad track of its own, whose pads
+        // must reopen and undo as they play.
+        { "stem chop to pads", [&]
+          {
+              showArrangement();
+              selectTrack (audioTrack);
+              auto& stem = *workspace().getStemInspector();
+              ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+              if (! stem.getChopToPadsButton().isShowing())
+                  input.click (stem.getQuickChopButton());
+              ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
+              input.click (stem.getChopToPadsButton());
+              ASSERT_TRUE (runUntil ([&]
+                                     {
+                                         for (const auto& track : project().getMixerNode())
+                                             if (track[IDs::instrumentId].toString() == Project::padInstrumentId)
+                                                 return true;
+                                         return false;
+                                     },
+                                     30000))
+                  << window().getStatusText();
+          },
+          "its Ctrl+Z leaves an empty MPC_PADS node that the pads wrote beside the undo list", true, nullptr,
+          "the new pad track has no notes to play" },
         { "arrangement Duplicate Track", [&]
           {
               auto& h = shownHeader (lead);
