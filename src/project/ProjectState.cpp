@@ -350,7 +350,9 @@ void ProjectState::applyTrackDefaults (juce::ValueTree& track)
         return;
     }
 
-    setIfMissing (track, IDs::instrumentId, defaultInstrumentId);
+    // A blank id is no choice either: the track plays, shows and saves its default.
+    if (track.getProperty (IDs::instrumentId).toString().trim().isEmpty())
+        track.setProperty (IDs::instrumentId, defaultTrackInstrumentId (track), nullptr);
     setIfMissing (track, IDs::defaultSynthWaveform, 1);
     setIfMissing (track, IDs::defaultSynthAttack, defaultSynthAttackSeconds);
     setIfMissing (track, IDs::defaultSynthDecay, 0.0);

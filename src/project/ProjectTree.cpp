@@ -64,6 +64,27 @@ bool isDrumChannelTrack (const juce::ValueTree& track)
     return trackMidiChannel (track, -1) == 9;
 }
 
+juce::String defaultTrackInstrumentId (const juce::ValueTree& track)
+{
+    if (isDrumChannelTrack (track))
+        return "gm_program:drums";
+
+    if (track.hasProperty (IDs::midiProgram))
+        if (const int program = track.getProperty (IDs::midiProgram); juce::isPositiveAndNotGreaterThan (program, 127))
+            return "gm_program:" + juce::String (program);
+
+    return defaultInstrumentId;
+}
+
+juce::String trackInstrumentId (const juce::ValueTree& track)
+{
+    if (isAudioTrack (track))
+        return {};
+
+    const auto id = track.getProperty (IDs::instrumentId).toString().trim();
+    return id.isNotEmpty() ? id : defaultTrackInstrumentId (track);
+}
+
 void applyMixerDefaults (juce::ValueTree& mixer)
 {
     if (! mixer.hasType (IDs::MIXER))

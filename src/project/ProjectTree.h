@@ -41,6 +41,14 @@ int trackPlayChannel (const juce::ValueTree& track, int fallback);
 /** A track whose "midiChannel" is the drum channel 9; a track without one is not. */
 bool isDrumChannelTrack (const juce::ValueTree& track);
 
+/** The voice a MIDI track with no "instrumentId" plays: the General MIDI kit on the drum channel 9, the
+    General MIDI program its file set, else the default sine. The header, the engine and the file
+    loader all take it from here, so a track sounds and reads the same live and reopened. */
+juce::String defaultTrackInstrumentId (const juce::ValueTree& track);
+
+/** What a MIDI track plays: its "instrumentId", else defaultTrackInstrumentId; empty for an audio track. */
+juce::String trackInstrumentId (const juce::ValueTree& track);
+
 /** A "NOTE" node with its properties in the attribute order of the project file. */
 juce::ValueTree makeNoteNode (int noteNumber,
                               double startBeats,

@@ -65,10 +65,7 @@ int Track::getMidiChannel() const
 
 juce::String Track::getInstrumentId() const
 {
-    if (isAudio())
-        return {};
-
-    return node.getProperty (IDs::instrumentId, defaultInstrumentId).toString();
+    return trackInstrumentId (node);
 }
 
 int Track::getAudioTrackId() const

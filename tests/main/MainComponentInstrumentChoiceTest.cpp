@@ -412,6 +412,10 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_NEAR (project().getSynthMacro (2, 0, 0.5f), 0.8f, 1.0e-6f);
     EXPECT_NEAR (project().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
     EXPECT_EQ (engine.getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
+    // The macros reach the slot from the project, by the road an undo takes.
+    ASSERT_NE (engine.getTrackSlot (slotOf (2)), nullptr);
+    EXPECT_NEAR (engine.getTrackSlot (slotOf (2))->getMacros()[0], 0.8f, 1.0e-4f);
+    EXPECT_NEAR (engine.getTrackSlot (slotOf (2))->getMacros()[2], 0.25f, 1.0e-4f);
 
     EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
     EXPECT_EQ (bass[IDs::synthMacroSource].toString(), "backend");

@@ -5,10 +5,14 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
+#include "main/generation/GenerationArea.h"
 #include "main/files/FilesArea.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
@@ -16,6 +20,7 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/SynthStudioPanel.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
@@ -60,8 +65,7 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return window().isBackendConnected(); }, 30000)) << rig.backend.getLog();
 
         auto& p = project();
-        p.newProject();
-        pumpMessages (50);
+        startFromAGeneratedSong();
 
         const char* names[] = { "Keys", "Bass", "Lead", "Beat" };
         for (int i = 0; i < 4; ++i)
@@ -99,6 +103,56 @@ protected:
 
         oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
                                                                 rig.temp.getChildFile ("oracle"));
+    }
+
+    /** The song every user starts from: one the stand-in backend generated, its master reference
+        loaded beside its MIDI. The walk's own four parts then take the places of its MIDI tracks,
+        on their own channels with the default voice, so each step knows what it edits. */
+    void startFromAGeneratedSong()
+    {
+        rig.routeToStandIn (window(), rig.temp.getChildFile ("output"));
+        rig.appState.setBars (1); // a short song keeps every export of the walk short
+        window().getPromptPanel()->generateFromPrompt ("lofi 120 BPM chill");
+        ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000))
+            << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
+            << "the song's master reference and its MIDI";
+        window().getGeneration().getSummaryDialog()->closeButtonPressed();
+        pumpMessages (50);
+        masterReference = rig.engine.getLoadedAudioFilePath();
+        ASSERT_TRUE (masterReference.isNotEmpty());
+
+        auto& p = project();
+        auto tree = p.getTree();
+
+        for (const auto& type : { IDs::NOTES, IDs::MIDI_EVENTS })
+            if (auto node = tree.getChildWithName (type); node.isValid())
+                node.removeAllChildren (nullptr);
+
+        // Its parts past the walk's four go.
+        for (bool deleted = true; deleted;)
+        {
+            deleted = false;
+            for (const auto& track : p.getMixerNode())
+                if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track) && (int) track[IDs::index] >= 4)
+                {
+                    ASSERT_TRUE (p.deleteTrack (track[IDs::index]));
+                    deleted = true;
+                    break;
+                }
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            auto track = p.getTrack (i);
+            ASSERT_TRUE (track.isValid());
+            track.setProperty (IDs::midiChannel, i, nullptr);
+            track.setProperty (IDs::instrumentId, Project::defaultInstrumentId, nullptr);
+            for (const auto& property : { IDs::midiProgram, IDs::midiInstrumentName })
+                track.removeProperty (property, nullptr);
+            if (auto clips = track.getChildWithName (IDs::MIDI_CLIPS); clips.isValid())
+                clips.removeAllChildren (nullptr);
+        }
     }
 
     void TearDown() override
@@ -596,6 +650,7 @@ protected:
     std::unique_ptr<testsupport::LiveMixOracle> oracle;
     juce::AudioBuffer<float> last;
     juce::File clipWav;
+    juce::String masterReference;
     int audioTrack = -1;
 };
 } // namespace
@@ -612,6 +667,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
     ASSERT_TRUE (start.problem.isEmpty()) << start.problem;
     ASSERT_GT (start.live.getNumSamples(), 0);
     ASSERT_GT (start.live.getMagnitude (0, start.live.getNumSamples()), 0.01f) << "the song is not silent";
+    EXPECT_EQ (rig.engine.getLoadedAudioFilePath(), masterReference) << "the generated song keeps its master reference";
     last = start.live;
     testsupport::writeSnapshot (window(), "OracleWalk_start");
 
@@ -749,6 +805,57 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_TRUE (clickMenuItem ("Mute Clip"));
           },
           nullptr, true }, // a muted bass would silence the later steps on it
+        // A MIDI clip dragged by its header a bar later, and the stem inspector's clip gain: their
+        // roads run through the lanes and the inspector, beside the piano roll's and the mixer's.
+        { "MIDI clip move", [&]
+          {
+              showArrangement();
+              auto* lane = workspace().getArrangementView()->getLaneComponent (lead);
+              ASSERT_NE (lane, nullptr);
+              auto& lanes = workspace().getArrangementView()->getLanesViewport();
+              lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
+              pumpMessages (50);
+              ASSERT_TRUE (lane->isShowing());
+              const auto clips = project().getMidiClips (lead);
+              ASSERT_FALSE (clips.empty());
+              const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
+              input.drag (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getY()) + 5 },
+                          { juce::roundToInt (lane->beatToX (4.0)), 0 });
+          } },
+        { "stem inspector clip gain", [&]
+          {
+              showArrangement();
+              selectTrack (audioTrack);
+              auto& stem = *workspace().getStemInspector();
+              ASSERT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getClipGainSlider().isShowing(); }, 10000));
+              pumpMessages (50);
+              auto& gain = stem.getClipGainSlider();
+              input.drag (gain, gain.getLocalBounds().getCentre(), { -gain.getWidth() / 5, 0 });
+          } },
+        // The stem chopped into sixteen pads from its inspector: a pad track of its own, whose pads
+        // must reopen and undo as they play.
+        { "stem chop to pads", [&]
+          {
+              showArrangement();
+              selectTrack (audioTrack);
+              auto& stem = *workspace().getStemInspector();
+              ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+              if (! stem.getChopToPadsButton().isShowing())
+                  input.click (stem.getQuickChopButton());
+              ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
+              input.click (stem.getChopToPadsButton());
+              ASSERT_TRUE (runUntil ([&]
+                                     {
+                                         for (const auto& track : project().getMixerNode())
+                                             if (track[IDs::instrumentId].toString() == Project::padInstrumentId)
+                                                 return true;
+                                         return false;
+                                     },
+                                     30000))
+                  << window().getStatusText();
+          },
+          "its Ctrl+Z leaves an empty MPC_PADS node that the pads wrote beside the undo list", true, nullptr,
+          "the new pad track has no notes to play" },
         { "arrangement Duplicate Track", [&]
           {
               auto& h = shownHeader (lead);

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "../instruments/SampleFiles.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
@@ -12,6 +13,7 @@
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/DisplayInput.h"
+#include "support/FileDialogAnswer.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -20,11 +22,13 @@
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
+#include "util/RegularFile.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <functional>
 
 using testsupport::pumpMessages;
@@ -38,6 +42,44 @@ namespace
 namespace IDs = Project::IDs;
 
 constexpr int keysTrack = 1;
+
+/** A sample on a slow disk: the first reader to reach it waits, through the readers' test hook,
+    until the test hands it over. */
+class HeldSample
+{
+public:
+    explicit HeldSample (const juce::File& file) : path (file)
+    {
+        current = this;
+        util::setFileReadHookForTests (&HeldSample::reading);
+    }
+
+    ~HeldSample()
+    {
+        util::setFileReadHookForTests (nullptr);
+        release.signal();
+        current = nullptr;
+    }
+
+    bool isBeingRead() const { return opened.load(); }
+    void handOver() { release.signal(); }
+
+private:
+    static void reading (const juce::File& file)
+    {
+        auto* held = current.load();
+
+        if (held == nullptr || file != held->path || held->opened.exchange (true))
+            return;
+
+        held->release.wait (120000);
+    }
+
+    static inline std::atomic<HeldSample*> current { nullptr };
+    juce::File path;
+    juce::WaitableEvent release { true };
+    std::atomic<bool> opened { false };
+};
 
 /** A fresh start of the window on a display of its own, as a new user meets it: no project was
     opened or reset after the window came up. */
@@ -336,4 +378,60 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AChannelWithoutAProgramPla
         EXPECT_EQ (h.instrumentId == "default_sine", engine.getTrackInstrumentId (slot) == "default_sine")
             << "the header shows " << h.instrumentId << ", the engine plays " << engine.getTrackInstrumentId (slot);
     }
+}
+
+// An export asked for while a track's instrument is still being read waits until it is in, saying
+// so, and then plays what a copy saved and opened again plays: never a half-loaded engine.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentLoadsWaitsAndPlaysAsTheReopenedCopy)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto instruments = temp.getChildFile ("instruments");
+    ASSERT_TRUE (instruments.createDirectory());
+    instrumenttest::writeConstantWav (instruments.getChildFile ("Low.wav"), { 0.3f }, 4410);
+    instrumenttest::writeConstantWav (instruments.getChildFile ("Slow.wav"), { -0.2f }, 4410);
+    const auto sfz = instruments.getChildFile ("Keys.sfz");
+    ASSERT_TRUE (sfz.replaceWithText ("<region> sample=Low.wav key=60\n<region> sample=Slow.wav lokey=61 hikey=127\n"));
+
+    const auto id = "sfz:" + sfz.getFullPathName();
+    project().getTrack (keysTrack).setProperty (IDs::instrumentId, id, nullptr);
+    const auto song = temp.getChildFile ("keys.hxv");
+    ASSERT_TRUE (appState.saveProject (song));
+    appState.modified = false;
+    project().setDirty (false);
+
+    // Opened again, the keys' second sample is read slowly.
+    HeldSample held (instruments.getChildFile ("Slow.wav"));
+    window->getTransportBar()->handleOpenDialogResult (song);
+    ASSERT_TRUE (runUntil ([&] { return appState.currentFile == song.getFullPathName(); }, 60000)) << window->getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return held.isBeingRead(); }, 60000));
+
+    // Save/Export, "Export Live Mix WAV...", the file typed into the save dialog.
+    const auto early = temp.getChildFile ("early.wav");
+    window->getTransportBar()->handleSaveExportMenuResult (5);
+    ASSERT_TRUE (testsupport::answerFileDialog (early));
+    EXPECT_TRUE (runUntil ([&] { return window->getStatusText()
+                                        == "Waiting for the instruments to load before exporting early.wav..."; },
+                           30000))
+        << window->getStatusText();
+    pumpMessages (200);
+    EXPECT_FALSE (early.exists()) << "the export ran on a half-loaded engine";
+    EXPECT_TRUE (window->getStatusText().startsWith ("Waiting for the instruments")) << window->getStatusText();
+
+    held.handOver();
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported 24-bit Live Mix WAV"); }, 120000))
+        << window->getStatusText();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (early));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> exported ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&exported, 0, (int) reader->lengthInSamples, 0, true, true);
+    ASSERT_GT (exported.getMagnitude (0, exported.getNumSamples()), 0.01f) << "the keys were heard";
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto check = oracle.check ("loaded");
+    EXPECT_EQ (check.problem, juce::String());
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (check.reopened, exported, engine.getSampleRate()), juce::String())
+        << "the export made while the instrument loaded plays another song than the reopened copy";
 }

@@ -17,18 +17,6 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-/** The id a track with no "instrumentId" plays: the drum kit on slot 9, its file's program, else the sine. */
-juce::String derivedInstrumentId (const juce::ValueTree& track, int slot)
-{
-    if (slot == 9)
-        return "midi:drums";
-
-    if (track.hasProperty (IDs::midiProgram))
-        return "gm_program:" + track.getProperty (IDs::midiProgram).toString();
-
-    return "default_sine";
-}
-
 /** True when the slot now plays what was asked for, in that form or one the engine resolved it to;
     false when the engine fell back to a preset or a General MIDI program of its own choosing. */
 bool slotPlaysRequestedInstrument (bool assigned, const juce::String& requested, const juce::String& slotId)
@@ -214,10 +202,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         while (engine.getTrackSlotCount() <= slot)
             engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
 
-        auto id = node.getProperty (IDs::instrumentId).toString().trim();
-
-        if (id.isEmpty())
-            id = derivedInstrumentId (node, slot);
+        const auto id = Project::trackInstrumentId (node);
 
         engine.ensureTrackSlot (slot, id == "mpc_pads");
 

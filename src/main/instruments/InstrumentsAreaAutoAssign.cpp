@@ -277,7 +277,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
             if (! t.macroSet[(size_t) macro])
                 continue;
 
-            audioEngine.setTrackMacro (slot, macro, t.macroValues[(size_t) macro]);
+            // The project follower carries the value into the slot.
             project.setSynthMacro (index, macro, t.macroValues[(size_t) macro], false);
         }
 

@@ -371,12 +371,7 @@ void TrackHeaderComponent::refreshFromTree()
         return;
     }
 
-    auto id = trackTree.getProperty (IDs::instrumentId).toString();
-    if (id.isEmpty())
-    {
-        const auto gmName = trackTree.getProperty (IDs::midiInstrumentName).toString();
-        id = gmName.isNotEmpty() ? "gm_program:" + gmName : juce::String ("default_sine");
-    }
+    const auto id = Project::trackInstrumentId (trackTree);
     const auto kitName = trackTree.getProperty (IDs::mpcKitName).toString();
     const auto kitPath = trackTree.getProperty (IDs::mpcKitPath).toString();
     const bool kitChanged = kitName != mpcKitName || kitPath != mpcKitPath;

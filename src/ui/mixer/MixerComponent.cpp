@@ -52,7 +52,7 @@ bool isMixerProperty (const juce::Identifier& id)
     General MIDI track carries on the drum channel, else the track's instrument. */
 juce::String instrumentSubtitle (const juce::ValueTree& track)
 {
-    const auto id = track.getProperty (IDs::instrumentId).toString().trim();
+    const auto id = Project::trackInstrumentId (track);
 
     if (id == Project::padInstrumentId)
     {
@@ -60,7 +60,7 @@ juce::String instrumentSubtitle (const juce::ValueTree& track)
         return kit.isNotEmpty() ? kit : juce::String ("Sample Pads");
     }
 
-    const bool generalMidi = id.isEmpty() || id.startsWith ("gm_program:") || id.startsWith ("midi:");
+    const bool generalMidi = id.startsWith ("gm_program:") || id.startsWith ("midi:");
     const bool drumChannel = Project::isDrumChannelTrack (track);
 
     if (id == "midi:drums" || id == "gm_program:drums" || (generalMidi && drumChannel))

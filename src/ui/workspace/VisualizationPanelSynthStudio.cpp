@@ -281,9 +281,8 @@ void VisualizationPanel::synthPresetChosen (const juce::String& presetId)
         // What the choice clears is part of its step, so its undo gives the track's own sound back.
         const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), s);
         clearSynthSoundOverrides (s);
+        // The owner loads the choice into the slot; the panel only records it.
         instrumentSelected (s, presetId);
-        if (listeners.isEmpty())
-            engine.assignInstrument (trackSlotIndex (s), presetId, {}, {});
     }
     syncSynthPanelToSelectedTrack();
     refreshDeviceStripHeader();
@@ -299,8 +298,6 @@ void VisualizationPanel::synthUserPresetLoaded (const juce::String& baseId, std:
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         auto& project = appState.getProjectState();
         instrumentSelected (s, baseId);
-        if (listeners.isEmpty())
-            engine.assignInstrument (trackSlotIndex (s), baseId, {}, {});
 
         if (auto tree = project.getTrack (s); tree.isValid() && ! Project::isAudioTrack (tree))
         {
@@ -334,12 +331,6 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
         const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), track);
         clearSynthSoundOverrides (track);
         instrumentSelected (track, instrumentId);
-        // The slot keeps the default voice the project tree gave it.
-        if (const int slot = trackSlotIndex (track); listeners.isEmpty() && slot >= 0)
-        {
-            const bool defaultVoice = instrumentId.isEmpty() || instrumentId == Project::defaultInstrumentId;
-            engine.assignInstrument (slot, defaultVoice ? juce::String() : instrumentId, {}, {});
-        }
     }
     syncSynthPanelToSelectedTrack();
     refreshDeviceStripHeader();

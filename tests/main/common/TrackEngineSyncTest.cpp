@@ -3,8 +3,10 @@
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -126,15 +128,71 @@ TEST_F (TrackEngineSyncTest, GeneralMidiProgramsFollowTheIdTheChannelAndTheFile)
     }
 }
 
-TEST_F (TrackEngineSyncTest, ATrackOnTheDrumChannelWithoutAnIdGetsTheDrumKit)
+// A track without an instrument id says, plays and saves one voice: its header, the engine's sync and
+// a copy saved and opened again all take it from the track's default.
+TEST_F (TrackEngineSyncTest, ATrackWithoutAnIdSaysPlaysAndReopensAsItsDefaultVoice)
 {
-    auto track = addTrack (0, "Beat", {});
-    track.setProperty (IDs::midiChannel, 9, nullptr);
+    const struct
+    {
+        int channel, midiProgram; // -1: no property
+        const char* id;           // stored before the sync, "" for none
+        const char* voice;
+    } cases[] = {
+        { 2, -1, "", "default_sine" },
+        { 2, -1, "   ", "default_sine" },
+        { 9, -1, "", "gm_program:drums" },
+        { 3, 33, "", "gm_program:33" },
+        { 3, 300, "", "default_sine" },
+        { 9, 33, "", "gm_program:drums" },
+        { 3, 33, "studio:warm_keys", "studio:warm_keys" },
+        { 0, -1, "", "default_sine" }, // an instrument name alone is no voice
 
-    syncMidiTracksToEngine (project, engine, {});
+    };
 
-    EXPECT_EQ (engine.getTrackInstrumentId (9), "midi:drums");
-    EXPECT_FALSE (track.hasProperty (IDs::instrumentId)); // the derived id is not stored
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channel) + "/" + juce::String (c.midiProgram) + "/" + c.id);
+        Project::ProjectState live;
+        auto mixer = live.getMixerNode();
+
+        for (int i = mixer.getNumChildren(); --i >= 0;)
+            if (mixer.getChild (i).hasType (IDs::TRACK))
+                mixer.removeChild (i, nullptr);
+
+        juce::ValueTree track (IDs::TRACK);
+        track.setProperty (IDs::index, 0, nullptr);
+        track.setProperty (IDs::name, "Part", nullptr);
+        track.setProperty (IDs::midiChannel, c.channel, nullptr);
+        if (c.midiProgram >= 0)
+            track.setProperty (IDs::midiProgram, c.midiProgram, nullptr);
+        if (juce::String (c.id).isNotEmpty())
+            track.setProperty (IDs::instrumentId, c.id, nullptr);
+        if (c.channel == 0)
+            track.setProperty (IDs::midiInstrumentName, "Piano", nullptr);
+        mixer.appendChild (track, nullptr);
+
+        EXPECT_EQ (Project::trackInstrumentId (track), juce::String (c.voice));
+
+        UI::TrackHeaderComponent header (0);
+        header.setTrackTree (track);
+        EXPECT_EQ (header.instrumentId, juce::String (c.voice)) << "the header names the voice the track plays";
+
+        hxv::AudioEngine liveEngine;
+        syncMidiTracksToEngine (live, liveEngine, {});
+
+        const auto file = temp.getChildFile ("voice.hxv");
+        ASSERT_TRUE (live.saveToFile (file).wasOk());
+        Project::ProjectState reopened;
+        ASSERT_TRUE (reopened.loadFromFile (file));
+        const auto copy = reopened.getTrack (0);
+        EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), juce::String (c.voice)) << "the reopened copy keeps the voice";
+
+        hxv::AudioEngine copyEngine;
+        syncMidiTracksToEngine (reopened, copyEngine, {});
+        EXPECT_EQ (liveEngine.getTrackInstrumentId (c.channel), copyEngine.getTrackInstrumentId (c.channel))
+            << "live and reopened play one voice";
+        EXPECT_EQ (liveEngine.getTrackInstrumentId (c.channel) == "default_sine", juce::String (c.voice) == "default_sine");
+    }
 }
 
 TEST_F (TrackEngineSyncTest, DefaultVoiceSettingsGoToTheSlotWithWaveformCodesShifted)

@@ -105,7 +105,8 @@ TEST_F (TrackHeaderTest, TreeDrivesTheHeaderAndControlsWriteBack)
     {
         juce::String instrumentId, gmName, expected;
     };
-    for (auto& c : { Case { "", "Piano", "gm_program:Piano" }, Case { "", "", "default_sine" },
+    // An instrument name alone is no voice: the header names the track's default, as the engine plays it.
+    for (auto& c : { Case { "", "Piano", "default_sine" }, Case { "", "", "default_sine" },
                      Case { "analog:x", "Piano", "analog:x" } })
     {
         SCOPED_TRACE (c.expected);

@@ -315,7 +315,8 @@ TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)
 
     const auto copy = state.getTrack (4);
     EXPECT_EQ (copy.getProperty (IDs::name).toString(), "Bass Copy");
-    EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), "default_sine");
+    // The source has no id of its own: it plays, and so the copy names, its file's program.
+    EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), "gm_program:33");
     EXPECT_EQ ((int) copy.getProperty (IDs::midiProgram), 33);
     const int channel = copy.getProperty (IDs::midiChannel);
     EXPECT_NE (channel, 9);

@@ -333,9 +333,10 @@ TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefau
     EXPECT_EQ (window->getHeight(), titleBar + 260);
     EXPECT_EQ (window->getContentComponent()->getHeight(), 260);
 
-    panel.removeListener (&recorder); // no main component: the panel loads the slot itself
+    // Without a main component the choice is only recorded: the panel never loads a slot itself.
+    panel.removeListener (&recorder);
     studio().getPresetChoice().setSelectedId (1, juce::sendNotificationSync); // the default voice
     EXPECT_EQ (track()[IDs::instrumentId].toString(), "default_sine") << "the panel records the choice";
-    EXPECT_NE (engine.getTrackInstrumentId (slot), bassPreset) << "the slot plays the default voice";
+    EXPECT_EQ (engine.getTrackInstrumentId (slot), bassPreset) << "the panel reached the engine beside the project";
     panel.addListener (&recorder);
 }
