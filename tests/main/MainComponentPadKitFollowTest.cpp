@@ -249,3 +249,53 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     EXPECT_EQ (headerText(), gmHeader);
     EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
 }
+
+// "Sample Pad Track" in the instrument menu of a track header that plays a SoundFont's drum kit
+// (a General MIDI font on the drum channel, its kit bank) makes the track a pad track in one step,
+// which plays as its reopened copy does and whose undo gives the kit back.
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFontDrumTrack)
+{
+    const juce::File font ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+
+    if (! font.existsAsFile())
+        GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+
+    window().sf2FileChosen (drums, font);
+    const auto fontId = "sf2:" + font.getFullPathName();
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId
+                                        && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+        << window().getStatusText();
+    pumpMessages (100);
+    // A font loaded from its file does not yet play as its reopened copy (the font's own road): the
+    // pad track and its undo are compared with their reopened copies, not with it.
+    const auto kit = oracle->check ("SoundFont drum kit");
+    ASSERT_GT (kit.live.getNumSamples(), 0);
+
+    auto& trackList = workspace().getArrangementView()->getTrackList();
+    auto& header = *trackList.getTrackHeader (drums);
+    ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }, 10000));
+    input.click (header.instrumentCombo);
+    ASSERT_TRUE (clickMenuItem ("Sample Pad Track"));
+    ASSERT_TRUE (runUntil ([&] { return project().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }, 10000))
+        << window().getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }, 10000))
+        << window().getStatusText();
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+    EXPECT_EQ (headerText(), "Sample Pad Track");
+    const int channel = project().getTrack (drums)[IDs::midiChannel];
+    EXPECT_NE (channel, 9) << "a pad track's notes leave the drum channel";
+    EXPECT_TRUE (rig.engine.isTrackPadMode (channel));
+    testsupport::writeSnapshot (window(), "pad_track_from_a_soundfont_drum_track_1100x700");
+
+    const auto pads = oracle->check ("Sample Pad Track");
+    EXPECT_EQ (pads.problem, juce::String()) << "the reopened copy";
+    EXPECT_NE (difference (kit.live, pads.live), juce::String()) << "the kit no longer plays";
+
+    pressUndo (false);
+    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
+    EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId; }, 120000));
+    const auto undone = oracle->check ("Sample Pad Track undone");
+    EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
+    EXPECT_NE (difference (pads.live, undone.live), juce::String()) << "Ctrl+Z gives the kit back";
+}
