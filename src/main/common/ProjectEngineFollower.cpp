@@ -240,6 +240,9 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
         unitParameters.clear();
         rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 
+        // A project without pad tracks still has its samplers emptied.
+        host.trackPadsChanged (-1, true);
+
         for (const auto& track : mixer)
         {
             pushMidiTrackMix (engine, track);
@@ -467,9 +470,13 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
 
 void ProjectEngineFollower::padsOfTrackChanged (const juce::ValueTree& parent, const juce::ValueTree& child)
 {
-    // An undo or redo of a kit puts the track's whole set of pads back.
+    // An undo or redo of a kit puts the track's whole set of pads back; a pad track that goes, or
+    // the project's own pads, may leave no pads at all.
     if (child.hasType (IDs::MPC_PADS) && parent.hasType (IDs::TRACK) && ! isAudioTrack (parent))
         host.trackPadsChanged (parent.getProperty (IDs::index, -1), false);
+    else if ((child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && child.getChildWithName (IDs::MPC_PADS).isValid())
+             || (child.hasType (IDs::MPC_PADS) && parent == project.getTree()))
+        host.trackPadsChanged (-1, false);
 }
 
 void ProjectEngineFollower::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)

@@ -141,6 +141,29 @@ void InstrumentsArea::runPadFollows()
 
     for (const int trackIndex : tracks)
         followPadKit (trackIndex, loaded);
+
+    // No pads left anywhere in the project (the last pad track went, a project without any came):
+    // the samplers play none either.
+    const auto hasPads = [] (const juce::ValueTree& node)
+    {
+        const auto pads = node.getChildWithName (Project::IDs::MPC_PADS);
+        return pads.isValid() && pads.getNumChildren() > 0;
+    };
+    bool anyPads = hasPads (project.getTree());
+
+    for (const auto& track : project.getMixerNode())
+        anyPads = anyPads
+                  || (track.hasType (Project::IDs::TRACK) && ! Project::isAudioTrack (track)
+                      && (hasPads (track) || track[Project::IDs::instrumentId].toString().trim() == Project::padInstrumentId));
+
+    if (! anyPads && padKitReads.empty())
+    {
+        followedKits.clear();
+        audioEngine.resetAllPadSamplers();
+
+        if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
+            deck->repaint();
+    }
 }
 
 void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
