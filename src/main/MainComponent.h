@@ -421,6 +421,7 @@ private:
     void mixerEdited() override;
     void trackRemoved (const juce::ValueTree& track) override;
     void projectTempoChanged() override { songTimeline.projectTempoChanged(); }
+    void trackPadsChanged (int trackIndex, bool loaded) override;
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;

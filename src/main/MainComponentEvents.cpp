@@ -131,6 +131,12 @@ void MainComponent::trackRemoved (const juce::ValueTree& track)
         instruments->trackRemoved (track);
 }
 
+void MainComponent::trackPadsChanged (int trackIndex, bool loaded)
+{
+    if (instruments != nullptr)
+        instruments->followTrackPads (trackIndex, loaded);
+}
+
 //==============================================================================
 void MainComponent::backendConnectionChanged (bool connected)
 {

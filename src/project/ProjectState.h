@@ -127,7 +127,8 @@ public:
     /** One "Change Instrument" step from `before` to what the track plays now; false, recording
         nothing, when the two are alike. Its undo and redo put the instrument back and then call
         onInstrumentRestored, so that the track sounds as the tree says. */
-    bool recordInstrumentChange (int trackIndex, const juce::ValueTree& before);
+    bool recordInstrumentChange (int trackIndex, const juce::ValueTree& before,
+                                 const juce::String& stepName = "Change Instrument");
 
     /** Records a user's instrument change of a track as one step when it goes: everything the
         choice writes in between (however many places write it) belongs to it. Nested steps
@@ -135,13 +136,15 @@ public:
     class InstrumentChangeStep
     {
     public:
-        InstrumentChangeStep (ProjectState& project, int trackIndex);
+        InstrumentChangeStep (ProjectState& project, int trackIndex,
+                              const juce::String& stepName = "Change Instrument");
         ~InstrumentChangeStep();
 
     private:
         ProjectState& project;
         const int trackIndex;
         const bool outermost;
+        const juce::String name;
         juce::ValueTree before;
 
         JUCE_DECLARE_NON_COPYABLE (InstrumentChangeStep)

@@ -12,8 +12,9 @@ namespace
 {
 const juce::Identifier instrumentStateType { "INSTRUMENT_STATE" };
 
-// What a track plays, and the name a kit gives it. Its mix (volume, pan, mute, solo, sends) is not
-// among them: an instrument change never touches it.
+// What a track plays, the name a kit gives it and the channel its pads play from (a kit moves a
+// track off the drum channel). Its mix (volume, pan, mute, solo, sends) is not among them: an
+// instrument change never touches it.
 const std::vector<juce::Identifier>& instrumentProperties()
 {
     static const std::vector<juce::Identifier> properties = []
@@ -21,7 +22,7 @@ const std::vector<juce::Identifier>& instrumentProperties()
         std::vector<juce::Identifier> list { IDs::name,               IDs::instrumentId,       IDs::path,          IDs::mpcKitName,
                                              IDs::mpcKitPath,         IDs::pluginStateBase64, IDs::pluginFormat,
                                              IDs::synthUserPresetId,  IDs::synthDeepParamsJson, IDs::synthMacroSource,
-                                             IDs::synthMacroAiBaseline };
+                                             IDs::synthMacroAiBaseline, IDs::midiChannel };
 
         for (const auto& macro : synthMacroIds())
             list.push_back (macro);
@@ -145,7 +146,7 @@ juce::ValueTree ProjectState::captureTrackInstrument (int trackIndex) const
     return state;
 }
 
-bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree& before)
+bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree& before, const juce::String& stepName)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
@@ -158,13 +159,13 @@ bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree
     if (after.isEquivalentTo (before))
         return false;
 
-    undoManager.beginNewTransaction ("Change Instrument");
+    undoManager.beginNewTransaction (stepName);
     return undoManager.perform (new InstrumentChangeAction (*this, track, before, std::move (after)));
 }
 
 //==============================================================================
-ProjectState::InstrumentChangeStep::InstrumentChangeStep (ProjectState& owner, int track)
-    : project (owner), trackIndex (track), outermost (owner.instrumentStepDepth++ == 0)
+ProjectState::InstrumentChangeStep::InstrumentChangeStep (ProjectState& owner, int track, const juce::String& stepName)
+    : project (owner), trackIndex (track), outermost (owner.instrumentStepDepth++ == 0), name (stepName)
 {
     if (outermost)
         before = project.captureTrackInstrument (trackIndex);
@@ -175,6 +176,6 @@ ProjectState::InstrumentChangeStep::~InstrumentChangeStep()
     --project.instrumentStepDepth;
 
     if (outermost)
-        project.recordInstrumentChange (trackIndex, before);
+        project.recordInstrumentChange (trackIndex, before, name);
 }
 } // namespace Project

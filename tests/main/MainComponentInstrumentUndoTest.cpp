@@ -164,7 +164,8 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         const auto after = treeText();
         const auto soundAfter = engine.getTrackInstrumentId (slotOf (0));
         ASSERT_NE (after, before);
-        EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(),
+                   juce::String (c.name) == "pad deck Kit" ? "Load Kit Boom" : "Change Instrument");
         EXPECT_TRUE ((bool) project().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
         EXPECT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
 

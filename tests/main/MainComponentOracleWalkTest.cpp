@@ -504,6 +504,34 @@ protected:
         runUntil ([&] { return project().getUndoManager().getUndoDescriptions().size() > steps; }, 10000);
     }
 
+    /** Kit > Load Kit... on the deck bound to the beat; the file chooser's answer is a one-pad kit of
+        the clip's hit. */
+    void loadDeckKit()
+    {
+        const auto folder = rig.temp.getChildFile ("kits/Walk");
+        folder.getChildFile ("Samples").createDirectory();
+        ASSERT_TRUE (clipWav.copyFileTo (folder.getChildFile ("Samples/Hit.wav")));
+        const auto kit = folder.getChildFile ("WalkKit.xpm");
+        kit.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\"><ProgramName>"
+                             "Walk Kit</ProgramName><Instruments><Instrument number=\"1\"><Volume>0.9</Volume><Layers>"
+                             "<Layer number=\"1\"><Active>True</Active><SampleName>Hit</SampleName></Layer></Layers>"
+                             "</Instrument></Instruments><PadNoteMap><PadNote number=\"1\"><Note>36</Note></PadNote>"
+                             "</PadNoteMap></Program></MPCVObject>\n");
+
+        showPianoRoll (beat);
+        auto& deck = *workspace().getPadDeck();
+        if (! deck.isShowing())
+            input.click (pianoRoll().getPadsButton());
+        ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }, 10000));
+        input.click (deck.getKitButton());
+        ASSERT_TRUE (testsupport::waitForShownMenu());
+        ASSERT_NE (testsupport::findShownMenuItem ("Load Kit..."), nullptr);
+        testsupport::dismissShownMenus();
+        deck.loadKitFile (kit, false);
+        ASSERT_TRUE (runUntil ([&] { return deck.getStatusMessage().startsWith ("Loaded Sample Kit: Walk Kit"); }, 30000))
+            << deck.getStatusMessage();
+    }
+
     /** Ctrl+Z or Ctrl+Shift+Z pressed with the pointer resting on the window's status line, away
         from any text field. */
     void pressUndo (bool redo)
@@ -886,6 +914,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.click (deck.getInstrumentButton());
               ASSERT_TRUE (clickMenuItem ("MPC Pads (16 pads)"));
           } },
+        { "pad deck kit", [&] { loadDeckKit(); } },
         { "synth inspector macro", [&]
           {
               auto& inspector = showSynthInspector (lead);

@@ -111,8 +111,9 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
 
     const int channel = (int) track[IDs::midiChannel];
     auto& sampler = engine.getPadSampler (channel);
+    // The engine takes the kit from the project.
+    ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (1) && sampler.padHasSample (2); }, 30000));
     EXPECT_TRUE (engine.isTrackPadMode (channel));
-    EXPECT_TRUE (sampler.padHasSample (0) && sampler.padHasSample (1) && sampler.padHasSample (2));
     EXPECT_FALSE (sampler.padHasSample (3));
     EXPECT_FLOAT_EQ (sampler.getPadSettings (1).pan, -0.5f);
     EXPECT_FLOAT_EQ (sampler.getPadSettings (2).tune, -3.0f);

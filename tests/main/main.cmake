@@ -10,6 +10,7 @@ orvane_tests(
     MainComponentChatCardsStandInTest.cpp
     MainComponentProvidersStandInTest.cpp
     MainComponentAudioImportTest.cpp
+    MainComponentPadKitFollowTest.cpp
     MainComponentPadKitsTest.cpp
     MainComponentBouncesTest.cpp
     MainComponentCatalogueTest.cpp

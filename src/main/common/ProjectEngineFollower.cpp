@@ -160,6 +160,13 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
     if (isDefaultVoiceProperty (property))
         pushDefaultVoiceSettings (project, engine, track.getProperty (IDs::index, -1));
 
+    if (property == IDs::instrumentId || property == IDs::mpcKitPath || property == IDs::midiChannel)
+        host.trackPadsChanged (track.getProperty (IDs::index, -1), false);
+
+    // Whether a track counts as drums (which channel its notes take) goes by its instrument.
+    if (property == IDs::instrumentId)
+        host.notesChanged();
+
     if (isUserMixerSetting (property))
         host.mixerEdited();
 }
@@ -233,8 +240,16 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
         unitParameters.clear();
         rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 
+        // A project without pad tracks still has its samplers emptied.
+        host.trackPadsChanged (-1, true);
+
         for (const auto& track : mixer)
+        {
             pushMidiTrackMix (engine, track);
+
+            if (track.hasType (IDs::TRACK) && ! isAudioTrack (track))
+                host.trackPadsChanged (track.getProperty (IDs::index, -1), true);
+        }
 
         host.audioTracksChanged();
     }
@@ -396,6 +411,11 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
         && engine.getTrackSlot (Project::trackEngineSlot (child)) != nullptr)
         pushMidiTrackMix (engine, child);
 
+    if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child))
+        host.trackPadsChanged (child.getProperty (IDs::index, -1), false);
+
+    padsOfTrackChanged (parent, child);
+
     if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
         || child.hasType (IDs::MIXER))
         host.audioTracksChanged();
@@ -444,6 +464,19 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
         host.trackRemoved (child);
+
+    padsOfTrackChanged (parent, child);
+}
+
+void ProjectEngineFollower::padsOfTrackChanged (const juce::ValueTree& parent, const juce::ValueTree& child)
+{
+    // An undo or redo of a kit puts the track's whole set of pads back; a pad track that goes, or
+    // the project's own pads, may leave no pads at all.
+    if (child.hasType (IDs::MPC_PADS) && parent.hasType (IDs::TRACK) && ! isAudioTrack (parent))
+        host.trackPadsChanged (parent.getProperty (IDs::index, -1), false);
+    else if ((child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && child.getChildWithName (IDs::MPC_PADS).isValid())
+             || (child.hasType (IDs::MPC_PADS) && parent == project.getTree()))
+        host.trackPadsChanged (-1, false);
 }
 
 void ProjectEngineFollower::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)

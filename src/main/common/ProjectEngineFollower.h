@@ -48,6 +48,10 @@ public:
         virtual void trackRemoved (const juce::ValueTree& track) = 0;
         /** The song's tempo changed: the engine, its MIDI and the views take it. */
         virtual void projectTempoChanged() = 0;
+        /** A MIDI track's instrument, kit file or pads changed, or the track came: its pad sampler
+            takes the kit the project names. After a load (`loaded`) the kit is read again whatever
+            the sampler held. */
+        virtual void trackPadsChanged (int /*trackIndex*/, bool /*loaded*/) {}
     };
 
     ProjectEngineFollower (Project::ProjectState& project, hxv::AudioEngine& engine, Host& host);
@@ -73,6 +77,7 @@ private:
     void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
     void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void midiClipsChanged (const juce::ValueTree& clips);
+    void padsOfTrackChanged (const juce::ValueTree& parent, const juce::ValueTree& child);
     void rememberFxUnits (const juce::ValueTree& chainsBusOrUnit);
     void fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property);
     /** A stored unit's parameters into its running unit, or its chain built again where the change

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     void trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId);
     /** After an undo or redo of an instrument change: the track plays what the tree now says. */
     void instrumentStepRestored (int trackIndex);
+    /** The track's pad sampler plays the kit its tree names (read on the track's load worker;
+        after a load always read again), and forgets a kit this road gave it once the track plays
+        something else (InstrumentsAreaPadDeck.cpp). */
+    void followTrackPads (int trackIndex, bool projectLoaded);
     void openInstrumentFileChooser (int trackIndex, bool soundFont);
     /** The file choosers' answers for a track's SFZ and SoundFont loads; tests call them directly. */
     void sfzFileChosen (int trackIndex, const juce::File& file);
@@ -180,6 +185,8 @@ private:
     /** The pad deck's kit reader: the kit is decoded on the track's load worker. */
     void readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
                      MpcPadDeckComponent::KitReplaced replaced = {});
+    void runPadFollows();
+    void followPadKit (int trackIndex, bool projectLoaded);
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
 
@@ -227,6 +234,10 @@ private:
     bool instrumentWriteGuard = false;
     std::atomic<int> projectLoadToken { 0 };
     std::map<int, juce::String> syncFileLoads; // the id each track's sync load is reading
+    std::map<int, juce::String> padKitReads;   // the kit file (and sampler) each track's pads road is reading
+    std::map<int, juce::String> followedKits;  // the kit file this road put into each pad sampler
+    std::set<int> padFollows;                  // the tracks whose pads follow once the burst is over
+    bool padFollowPending = false, padFollowsAfterLoad = false;
     TrackInstrumentAdvice instrumentAdvice;
     juce::String catalogEndpoint { CatalogPost::defaultEndpoint };
     juce::File knownPluginsFile;

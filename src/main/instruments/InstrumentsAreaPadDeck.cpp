@@ -3,6 +3,9 @@
 #include "engine/AudioEngine.h"
 #include "main/instruments/ExpansionPresetChoices.h"
 #include "main/instruments/TrackInstrumentLoads.h"
+#include "project/Identifiers.h"
+#include "project/PadNodes.h"
+#include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -28,7 +31,8 @@ int InstrumentsArea::getRunningLoadCount() const
 
 bool InstrumentsArea::trackInstrumentsLoading() const
 {
-    return instrumentLoads != nullptr && ! instrumentLoads->isIdle();
+    // Kits still to follow count too: they start their reads in a moment.
+    return padFollowPending || (instrumentLoads != nullptr && ! instrumentLoads->isIdle());
 }
 
 void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,
@@ -57,4 +61,191 @@ void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPad
             done (*result, *scratch);
         },
         std::move (replaced));
+}
+
+//==============================================================================
+namespace
+{
+/** True when the sampler plays the very pads the track's tree stores (the same samples and
+    settings): a kit the user loaded there in this session, or one already read back. */
+bool samplerPlaysStoredPads (const hxv::MpcPadSampler& sampler, const juce::ValueTree& track)
+{
+    const auto stored = track.getChildWithName (Project::IDs::MPC_PADS);
+
+    if (! sampler.hasAnySample() || ! stored.isValid())
+        return false;
+
+    for (int pad = 0; pad < Project::padsPerKit; ++pad)
+    {
+        juce::ValueTree playing (Project::IDs::PAD);
+        Project::writePadNode (playing, pad, sampler.getPadSettings (pad), nullptr);
+        juce::ValueTree held;
+
+        for (const auto& child : stored)
+            if (child.hasType (Project::IDs::PAD) && (int) child.getProperty (Project::IDs::index, -1) == pad)
+                held = child;
+
+        if (! held.isValid() || ! held.isEquivalentTo (playing))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+void InstrumentsArea::followTrackPads (int trackIndex, bool projectLoaded)
+{
+    // An undo or a load changes a track's instrument, channel, kit and pads one after the other:
+    // the samplers follow once the burst is over, when the track says what it plays.
+    padFollows.insert (trackIndex);
+    padFollowsAfterLoad = padFollowsAfterLoad || projectLoaded;
+
+    if (std::exchange (padFollowPending, true))
+        return;
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InstrumentsArea> (this)]
+                                     {
+                                         if (weak != nullptr)
+                                             weak->runPadFollows();
+                                     });
+}
+
+void InstrumentsArea::runPadFollows()
+{
+    padFollowPending = false;
+    const auto tracks = std::exchange (padFollows, {});
+    const bool loaded = std::exchange (padFollowsAfterLoad, false);
+    auto& project = appState.getProjectState();
+
+    // A kit this road gave a sampler goes once no pad track plays it from there, as a reopened copy has none.
+    for (auto followed = followedKits.begin(); followed != followedKits.end();)
+    {
+        bool kept = false;
+
+        for (const auto& track : project.getMixerNode())
+            kept = kept
+                   || (track.hasType (Project::IDs::TRACK) && ! Project::isAudioTrack (track)
+                       && track[Project::IDs::instrumentId].toString().trim() == Project::padInstrumentId
+                       && track[Project::IDs::mpcKitPath].toString().trim() == followed->second
+                       && getTrackMidiChannel (project, (int) track.getProperty (Project::IDs::index, -1)) == followed->first);
+
+        if (kept)
+        {
+            ++followed;
+            continue;
+        }
+
+        audioEngine.getPadSampler (followed->first).resetAllPads();
+        followed = followedKits.erase (followed);
+    }
+
+    for (const int trackIndex : tracks)
+        followPadKit (trackIndex, loaded);
+
+    // No pads left anywhere in the project (the last pad track went, a project without any came):
+    // the samplers play none either.
+    const auto hasPads = [] (const juce::ValueTree& node)
+    {
+        const auto pads = node.getChildWithName (Project::IDs::MPC_PADS);
+        return pads.isValid() && pads.getNumChildren() > 0;
+    };
+    bool anyPads = hasPads (project.getTree());
+
+    for (const auto& track : project.getMixerNode())
+        anyPads = anyPads
+                  || (track.hasType (Project::IDs::TRACK) && ! Project::isAudioTrack (track)
+                      && (hasPads (track) || track[Project::IDs::instrumentId].toString().trim() == Project::padInstrumentId));
+
+    if (! anyPads && padKitReads.empty())
+    {
+        followedKits.clear();
+        audioEngine.resetAllPadSamplers();
+
+        if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
+            deck->repaint();
+    }
+}
+
+void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
+{
+    auto& project = appState.getProjectState();
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || Project::isAudioTrack (track)
+        || track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+        return;
+
+    const int slot = getTrackMidiChannel (project, trackIndex);
+    const auto path = track[Project::IDs::mpcKitPath].toString().trim();
+
+    // A chop (no kit file) keeps the pads it put on the track.
+    if (slot < 0 || slot > 15 || path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return;
+
+    ensureTrackSlots (slot);
+    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
+    const auto reading = path + "|" + juce::String (slot);
+
+    if (! projectLoaded)
+    {
+        if (const auto followed = followedKits.find (slot);
+            followed != followedKits.end() && followed->second == path
+            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            return;
+
+        if (const auto running = padKitReads.find (trackIndex); running != padKitReads.end() && running->second == reading)
+            return;
+    }
+
+    padKitReads[trackIndex] = reading;
+    const juce::WeakReference<InstrumentsArea> weak (this);
+    const auto forget = [weak, trackIndex, reading]
+    {
+        if (weak == nullptr)
+            return;
+
+        if (const auto running = weak->padKitReads.find (trackIndex);
+            running != weak->padKitReads.end() && running->second == reading)
+            weak->padKitReads.erase (running);
+    };
+
+    readPadKit (
+        trackIndex, juce::File (path),
+        [weak, forget, trackIndex, slot, path, tree = track] (const hxv::MpcPadSampler::LoadResult& result,
+                                                              const hxv::MpcPadSampler& scratch)
+        {
+            forget();
+
+            if (weak == nullptr)
+                return;
+
+            auto& self = *weak;
+            auto& projectNow = self.appState.getProjectState();
+
+            // The track went, was loaded over, or names another instrument, kit or channel by now.
+            if (projectNow.getTrack (trackIndex) != tree
+                || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
+                || tree[Project::IDs::mpcKitPath].toString().trim() != path
+                || getTrackMidiChannel (projectNow, trackIndex) != slot)
+                return;
+
+            if (! result.success)
+            {
+                self.frame.showStatusMessage ("Failed to load Sample Kit: "
+                                                  + (result.error.isNotEmpty() ? result.error : juce::File (path).getFileName()),
+                                              true);
+                return;
+            }
+
+            self.audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
+            self.followedKits[slot] = path;
+
+            if (self.audioEngine.getActivePadTrack() < 0)
+                self.audioEngine.setActivePadSampler (slot);
+
+            if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
+                deck->repaint();
+        },
+        forget);
 }

@@ -117,65 +117,7 @@ void MpcPadDeckComponent::refreshFromProject()
     ORVANE_ASSERT_MESSAGE_THREAD;
     ++projectRefreshes;
 
-    for (const auto& track : project.getMixerNode())
-    {
-        if (!track.hasType (Project::IDs::TRACK) || Project::isAudioTrack (track)
-            || track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
-            continue;
-
-        const auto path = track[Project::IDs::mpcKitPath].toString().trim();
-
-        if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
-            continue;
-
-        const int index = track[Project::IDs::index];
-        const int channel = Project::trackPlayChannel (track, index);
-
-        // Pads already playing (a chop, a kit loaded in this session) are kept, and a kit being read
-        // for the channel is not read again.
-        if (engine.getPadSampler (channel).hasAnySample())
-            continue;
-
-        if (const auto reading = projectKitReads.find (channel);
-            reading != projectKitReads.end() && reading->second == path)
-            continue;
-
-        projectKitReads[channel] = path;
-        const juce::File file (path);
-
-        readKit (index, file,
-                 [safe = juce::Component::SafePointer<MpcPadDeckComponent> (this), channel, file, tree = track] (
-                     const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
-                 {
-                     if (safe == nullptr)
-                         return;
-
-                     auto& self = *safe;
-
-                     if (const auto reading = self.projectKitReads.find (channel);
-                         reading != self.projectKitReads.end() && reading->second == file.getFullPathName())
-                         self.projectKitReads.erase (reading);
-
-                     // The track went, or took another instrument or kit, or its pads were filled meanwhile.
-                     if (! tree.getParent().isValid()
-                         || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
-                         || tree[Project::IDs::mpcKitPath].toString().trim() != file.getFullPathName()
-                         || self.engine.getPadSampler (channel).hasAnySample())
-                         return;
-
-                     if (! result.success)
-                     {
-                         self.report ("Failed to load Sample Kit: " + result.error);
-                         return;
-                     }
-
-                     self.engine.getPadSampler (channel).copyPadsFrom (scratch);
-                     self.report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded)
-                                  + " pads)");
-                     self.repaint();
-                 });
-    }
-
+    // The kits the tracks name reach the pad samplers through the project's road to the engine.
     repaint();
 }
 
@@ -270,7 +212,17 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
     std::optional<Project::ProjectState::InstrumentChangeStep> step;
 
     if (! createNewTrack && project.getTrack (boundTrack).isValid())
-        step.emplace (project, boundTrack);
+        step.emplace (project, boundTrack, "Load Kit " + result.programName);
+
+    // The kit is what the track plays from now on, whatever it played before. A pad track's pads play
+    // from the sampler of its channel, which is never the drum channel's: its notes would go elsewhere.
+    if (auto track = project.getTrack (boundTrack); step.has_value() && track.isValid())
+    {
+        if (Project::trackPlayChannel (track, boundTrack) == 9)
+            track.setProperty (Project::IDs::midiChannel, project.findFreeMidiChannel(), nullptr);
+
+        track.setProperty (Project::IDs::instrumentId, Project::padInstrumentId, nullptr);
+    }
 
     int channel = -1;
     listeners.call ([&] (Listener& l)
@@ -282,11 +234,8 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
     if (channel < 0)
         listeners.call ([&] (Listener& l) { l.mpcKitLoaded (result.programName, createNewTrack); });
 
-    // The listeners have bound the deck to the track that takes the kit by now.
-    channel = juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel);
-    engine.getPadSampler (channel).copyPadsFrom (scratch);
-    engine.setActivePadSampler (channel);
-
+    // The listeners have bound the deck to the track that takes the kit by now; the engine takes the
+    // kit from the project.
     if (project.getTrack (boundTrack).isValid())
     {
         std::array<hxv::MpcPadSettings, 16> pads;
@@ -297,6 +246,7 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
         project.setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
     }
 
+    engine.setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));
     report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
     repaint();
 }

@@ -132,8 +132,8 @@ public:
     int getBoundChannel() const noexcept { return boundChannel; }
     const juce::String& getBoundTrackName() const noexcept { return boundTrackName; }
     void setSelectedTrackIsPadTrack (bool isPadTrack) { selectedTrackIsPadTrack = isPadTrack; }
-    /** Reads the pads from the project again: a pad track whose kit file is stored and whose
-        sampler is empty (a project just opened) gets its kit back. */
+    /** Shows the pads of the project again (the samplers take the tracks' kits from the project's
+        road to the engine). */
     void refreshFromProject();
     int getProjectRefreshCount() const noexcept { return projectRefreshes; }
     void releaseAllHeldPads() {}
@@ -216,7 +216,6 @@ private:
     juce::TextButton chopButton{ "Chop" }, kitButton{ "Kit" };
     std::unique_ptr<juce::FileChooser> kitChooser;
     KitReader kitReader;
-    std::map<int, juce::String> projectKitReads; // pad channel -> the kit file read for it from the project
     juce::ComboBox divisionChoice;
     juce::TextButton instrumentButton { "Instrument..." };
     std::shared_ptr<UI::SharedInstrumentCatalog> instrumentChoices = UI::getDefaultSharedInstrumentCatalog();

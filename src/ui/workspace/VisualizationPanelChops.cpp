@@ -278,10 +278,24 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 
     if (instrumentId == Project::padInstrumentId)
     {
-        if (t >= 0)
-            project.getOrCreateTrack (t).setProperty (IDs::instrumentId, instrumentId, nullptr);
+        int padChannel = c;
 
-        makePadSlot (c);
+        if (t >= 0)
+        {
+            auto tree = project.getOrCreateTrack (t);
+
+            // A pad track's pads play from the sampler of its channel, never the drum channel's,
+            // where its notes would go elsewhere (a drum kit's track comes from there).
+            if (padChannel == 9 && existing.isValid() && tree[IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+            {
+                tree.setProperty (IDs::midiChannel, project.findFreeMidiChannel(), nullptr);
+                padChannel = Project::trackPlayChannel (tree, t);
+            }
+
+            tree.setProperty (IDs::instrumentId, instrumentId, nullptr);
+        }
+
+        makePadSlot (padChannel);
         switchToLiveMixForPads();
         markPadTrack (t);
         refreshViews();

@@ -17,15 +17,6 @@
 
 namespace IDs = Project::IDs;
 
-namespace
-{
-bool hasPads (const juce::ValueTree& tree)
-{
-    const auto pads = tree.getChildWithName (IDs::MPC_PADS);
-    return pads.isValid() && pads.getNumChildren() > 0;
-}
-} // namespace
-
 //==============================================================================
 void VisualizationPanel::fxParameterMoved (const juce::String& key, const juce::String& unitId,
                                            const juce::String& parameterId, float value)
@@ -192,30 +183,8 @@ void VisualizationPanel::runPadRefresh()
     if (padTreeSyncSuppressed || padDeck == nullptr)
         return;
 
-    auto& project = appState.getProjectState();
-
-    if (hasPads (project.getTree()))
-    {
-        padDeck->refreshFromProject();
-    }
-    else
-    {
-        bool found = false;
-
-        for (const auto& track : project.getMixerNode())
-            if (track.hasType (IDs::TRACK) && !Project::isAudioTrack (track) && hasPads (track))
-                found = true;
-
-        if (found)
-        {
-            padDeck->refreshFromProject();
-        }
-        else
-        {
-            engine.resetAllPadSamplers();
-            padDeck->repaint();
-        }
-    }
+    // The samplers follow the project's pads through its road to the engine; the deck shows them.
+    padDeck->refreshFromProject();
 
     bindPadDeckToTrack();
     updatePianoRollLanes();

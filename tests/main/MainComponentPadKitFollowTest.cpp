@@ -1,0 +1,301 @@
+#include "main/MainComponent.h"
+
+#include "engine/AudioEngine.h"
+#include "main/LiveMixOracle.h"
+#include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
+#include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "support/DisplayInput.h"
+#include "support/ShownMenus.h"
+#include "support/TestSupport.h"
+#include "ui/arrangement/ArrangementAudioFiles.h"
+#include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/arrangement/TrackListComponent.h"
+#include "ui/pads/MpcPadDeckComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/workspace/VisualizationPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+using testsupport::pumpMessages;
+using testsupport::runUntil;
+
+// A kit loaded from the pad deck onto a General MIDI drum track is what the track plays, in the
+// running window as in a copy of the project saved and opened again, and each kit's undo and redo
+// plays what played before and after it.
+namespace
+{
+namespace IDs = Project::IDs;
+
+constexpr int keys = 0, drums = 1;
+
+/** A drum program of three pads whose samples last `seconds`, in a folder of its own. */
+juce::File writeKit (const juce::File& folder, const juce::String& programName, double seconds)
+{
+    const auto samples = folder.getChildFile ("Samples");
+    samples.createDirectory();
+    const juce::StringArray names { "Kick", "Snare", "Hat" };
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MPCVObject><Program type=\"Drum\"><ProgramName>" << programName
+        << "</ProgramName><Instruments>";
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        arrangementtest::writeWav (samples.getChildFile (names[i] + ".wav"), seconds);
+        xml << "<Instrument number=\"" << (i + 1) << "\"><Volume>0.9</Volume><Pan>0.5</Pan><Layers><Layer number=\"1\">"
+            << "<Active>True</Active><SampleName>" << names[i] << "</SampleName></Layer></Layers></Instrument>";
+    }
+
+    xml << "</Instruments><PadNoteMap><PadNote number=\"1\"><Note>36</Note></PadNote><PadNote number=\"2\"><Note>38</Note>"
+        << "</PadNote><PadNote number=\"3\"><Note>42</Note></PadNote></PadNoteMap></Program></MPCVObject>\n";
+    const auto file = folder.getChildFile (programName.removeCharacters (" ") + ".xpm");
+    file.replaceWithText (xml);
+    return file;
+}
+
+class MainComponentPadKitFollowOnItsOwnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable());
+        ASSERT_TRUE (rig.start()) << rig.backend.getLog();
+        testsupport::showAtDefaultSizeOnTheDisplay (window(), 300);
+        ASSERT_TRUE (runUntil ([&] { return window().isBackendConnected(); }, 30000)) << rig.backend.getLog();
+
+        // Keys on the sine and a General MIDI drum track on the drum channel, within two seconds.
+        auto& p = project();
+        p.newProject();
+        pumpMessages (50);
+        const char* names[] = { "Keys", "Drums" };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            if (! p.getTrack (i).isValid())
+                p.addMidiTrack (names[i], {}, false);
+            p.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+        }
+
+        p.getTrack (drums).setProperty (IDs::midiChannel, 9, nullptr);
+        p.getTrack (drums).setProperty (IDs::instrumentId, "gm_program:0", nullptr);
+        rig.appState.setBpm (120);
+
+        for (int step = 0; step < 4; ++step)
+        {
+            p.addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
+            p.addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 120, drums);
+            p.addNote (42, step * 0.5 + 0.25, 0.2, 90, drums);
+        }
+
+        p.getUndoManager().clearUndoHistory();
+        window().refreshEngineMidiIfPending();
+        window().syncTracksToEngine();
+        pumpMessages (200);
+
+        oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
+                                                                rig.temp.getChildFile ("oracle"));
+    }
+
+    void TearDown() override
+    {
+        oracle.reset();
+        rig.close();
+    }
+
+    MainComponent& window() { return *rig.window; }
+    Project::ProjectState& project() { return rig.appState.getProjectState(); }
+    VisualizationPanel& workspace() { return *window().getWorkspace(); }
+    PianoRollComponent& pianoRoll() { return *workspace().getPianoRoll(); }
+
+    ::testing::AssertionResult clickMenuItem (const juce::String& text)
+    {
+        if (! testsupport::waitForShownMenu())
+            return ::testing::AssertionFailure() << "no menu showed for " << text;
+
+        auto* item = testsupport::findShownMenuItem (text);
+
+        if (item == nullptr)
+        {
+            const auto shown = testsupport::shownMenuItems().joinIntoString (" | ");
+            testsupport::dismissShownMenus();
+            return ::testing::AssertionFailure() << "no item " << text << " in " << shown;
+        }
+
+        input.click (*item);
+        runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The piano roll on the drum track with the pad deck beside it, opened by their buttons. */
+    MpcPadDeckComponent& showDrumDeck()
+    {
+        if (workspace().getViewMode() != 1)
+            input.click (*testsupport::findButtonByText (workspace(), "Piano Roll"));
+        EXPECT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }, 10000));
+
+        if (pianoRoll().getActiveTrack() != drums)
+        {
+            input.click (pianoRoll().getTrackSelector());
+            EXPECT_TRUE (clickMenuItem ("2. Drums"));
+        }
+
+        EXPECT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == drums; }, 10000));
+        auto& deck = *workspace().getPadDeck();
+
+        if (! deck.isShowing())
+            input.click (pianoRoll().getPadsButton());
+
+        EXPECT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == drums; }, 10000))
+            << deck.getBoundTrack();
+        return deck;
+    }
+
+    /** Kit > Load Kit... on the deck; the file chooser's answer is the kit. */
+    void loadKit (MpcPadDeckComponent& deck, const juce::File& kit, const juce::String& programName)
+    {
+        input.click (deck.getKitButton());
+        ASSERT_TRUE (testsupport::waitForShownMenu());
+        ASSERT_NE (testsupport::findShownMenuItem ("Load Kit..."), nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+        testsupport::dismissShownMenus();
+        deck.loadKitFile (kit, false);
+        ASSERT_TRUE (runUntil ([&] { return deck.getStatusMessage() == "Loaded Sample Kit: " + programName + " (3 pads)"; }, 30000))
+            << deck.getStatusMessage();
+        pumpMessages (100);
+    }
+
+    void pressUndo (bool redo)
+    {
+        input.click (workspace().getStatusLabel());
+        input.pressKey (XK_z, true, redo);
+        pumpMessages (100);
+    }
+
+    juce::String difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        return testsupport::LiveMixOracle::differenceBetween (a, b, rig.engine.getSampleRate());
+    }
+
+    juce::String headerText()
+    {
+        return workspace().getArrangementView()->getTrackList().getTrackHeader (drums)->instrumentCombo.getText();
+    }
+
+    testsupport::StandInWindow rig;
+    testsupport::DisplayInput input;
+    std::unique_ptr<testsupport::LiveMixOracle> oracle;
+};
+} // namespace
+
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackItsUndoAndRedoPlayAsTheReopenedCopy)
+{
+    const auto start = oracle->check ("start");
+    ASSERT_EQ (start.problem, juce::String());
+    ASSERT_GT (start.live.getNumSamples(), 0);
+    const auto gmHeader = headerText();
+
+    auto& deck = showDrumDeck();
+    const auto first = writeKit (rig.temp.getChildFile ("Kits/Dusty"), "Dusty Kit", 0.3);
+    const auto second = writeKit (rig.temp.getChildFile ("Kits/Short"), "Short Kit", 0.05);
+
+    loadKit (deck, first, "Dusty Kit");
+    const auto track = project().getTrack (drums);
+    EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
+    EXPECT_EQ (track[IDs::mpcKitPath].toString(), first.getFullPathName());
+    EXPECT_NE ((int) track[IDs::midiChannel], 9) << "a pad track's notes leave the drum channel";
+    EXPECT_EQ (headerText(), "Sample Kit: Dusty Kit");
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Load Kit Dusty Kit");
+    testsupport::writeSnapshot (window(), "pad_kit_follow_first_kit_1100x700");
+    const auto dusty = oracle->check ("first kit");
+    EXPECT_EQ (dusty.problem, juce::String()) << "the reopened copy plays the kit";
+    EXPECT_NE (difference (start.live, dusty.live), juce::String()) << "the kit is heard";
+
+    loadKit (deck, second, "Short Kit");
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Load Kit Short Kit");
+    const auto shortKit = oracle->check ("second kit");
+    EXPECT_EQ (shortKit.problem, juce::String());
+    EXPECT_NE (difference (dusty.live, shortKit.live), juce::String()) << "the second kit is heard";
+
+    struct Case
+    {
+        const char* name;
+        bool redo;
+        const juce::AudioBuffer<float>& expected;
+        const char* instrument;
+    };
+
+    const Case cases[] = {
+        { "Ctrl+Z of the second kit", false, dusty.live, "mpc_pads" },
+        { "Ctrl+Z of the first kit", false, start.live, "gm_program:0" },
+        { "Ctrl+Shift+Z of the first kit", true, dusty.live, "mpc_pads" },
+        { "Ctrl+Shift+Z of the second kit", true, shortKit.live, "mpc_pads" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pressUndo (c.redo);
+        EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
+        const auto now = oracle->check (c.name);
+        EXPECT_EQ (now.problem, juce::String()) << "the reopened copy";
+        EXPECT_EQ (difference (c.expected, now.live), juce::String()) << "the export of that state before";
+    }
+
+    pressUndo (false);
+    pressUndo (false);
+    EXPECT_EQ (headerText(), gmHeader);
+    EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
+}
+
+// "Sample Pad Track" in the instrument menu of a track header that plays a SoundFont's drum kit
+// (a General MIDI font on the drum channel, its kit bank) makes the track a pad track in one step,
+// which plays as its reopened copy does and whose undo gives the kit back.
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFontDrumTrack)
+{
+    const juce::File font ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+
+    if (! font.existsAsFile())
+        GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+
+    window().sf2FileChosen (drums, font);
+    const auto fontId = "sf2:" + font.getFullPathName();
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId
+                                        && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+        << window().getStatusText();
+    pumpMessages (100);
+    // A font loaded from its file does not yet play as its reopened copy (the font's own road): the
+    // pad track and its undo are compared with their reopened copies, not with it.
+    const auto kit = oracle->check ("SoundFont drum kit");
+    ASSERT_GT (kit.live.getNumSamples(), 0);
+
+    auto& trackList = workspace().getArrangementView()->getTrackList();
+    auto& header = *trackList.getTrackHeader (drums);
+    ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }, 10000));
+    input.click (header.instrumentCombo);
+    ASSERT_TRUE (clickMenuItem ("Sample Pad Track"));
+    ASSERT_TRUE (runUntil ([&] { return project().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }, 10000))
+        << window().getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }, 10000))
+        << window().getStatusText();
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+    EXPECT_EQ (headerText(), "Sample Pad Track");
+    const int channel = project().getTrack (drums)[IDs::midiChannel];
+    EXPECT_NE (channel, 9) << "a pad track's notes leave the drum channel";
+    EXPECT_TRUE (rig.engine.isTrackPadMode (channel));
+    testsupport::writeSnapshot (window(), "pad_track_from_a_soundfont_drum_track_1100x700");
+
+    const auto pads = oracle->check ("Sample Pad Track");
+    EXPECT_EQ (pads.problem, juce::String()) << "the reopened copy";
+    EXPECT_NE (difference (kit.live, pads.live), juce::String()) << "the kit no longer plays";
+
+    pressUndo (false);
+    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
+    EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId; }, 120000));
+    const auto undone = oracle->check ("Sample Pad Track undone");
+    EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
+    EXPECT_NE (difference (pads.live, undone.live), juce::String()) << "Ctrl+Z gives the kit back";
+}
