@@ -110,7 +110,8 @@ TEST (SoundFontModulators, VelocityMovesLevelAndCutoffAsTheFontsModulatorsSay)
 TEST (SoundFontModulators, TheRealFontsPianosRiseSmoothlyWithVelocity)
 {
     int fontsPlayed = 0;
-    for (const auto* file : { "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
+    for (const auto* file : { "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf3/MuseScore_General_Full.sf3",
+                              "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
                               "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2" })
     {
         const juce::File path (file);
