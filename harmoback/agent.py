@@ -416,11 +416,14 @@ class AgentService:
         notes = []
         status = "ok"
         fallback_used, fallback_reason, auth_methods = False, "", []
+        turn_provider = provider
         if provider != LOCAL or "#fallback" in lower or "#auth" in lower or "#missingkey" in lower:
-            # the directives act out a turn for a demo provider when the local planner was asked
+            # the directives act out a turn for a demo provider when the local planner was asked; the
+            # reply names that provider, as its sign-in or key is what the turn needs
             asked = provider
             if provider == LOCAL:
                 asked = "demo_byok" if "#missingkey" in lower else "demo_acp" if "#auth" in lower else "demo_remote"
+            turn_provider = asked
             inst = self._instance(asked)
             fallback_used = True
             fallback_reason = "%s is not reachable from the offline stand-in" % asked
@@ -490,7 +493,7 @@ class AgentService:
                  "output_tokens": out, "cached_tokens": 0, "reasoning_tokens": 0, "total_tokens": inp + out,
                  "estimated_cost_usd": 0.0, "latency_ms": 1, "estimated": True}
         reply = {
-            "request_id": rid, "thread_id": as_text(req.get("thread_id")) or "default", "provider_id": provider,
+            "request_id": rid, "thread_id": as_text(req.get("thread_id")) or "default", "provider_id": turn_provider,
             "provider_name": "Orvane Local Planner", "agency_mode": as_text(req.get("agency_mode")) or "one_click",
             "reply_text": reply_text, "suggested_prompt": suggested_prompt, "suggested_negative_prompt": "",
             "suggested_action": "generate", "suggested_genre": genre if genre != "auto" else "",

@@ -145,8 +145,9 @@ class PlannerTest(AgentTestBase):
             ("#sandbox", lambda r: r["daw_actions"][-1]["params"] == {"script": "console.log('hi')", "title": "Demo",
                                                                        "network": "offline", "timeout_s": 5}),
             ("#verifier", lambda r: r["verifier_diagnostic"]["faults"][0]["gate_id"] == "kick_density"),
-            ("#auth", lambda r: r["status"] == "auth_required" and r["auth_methods"] and r["fallback_used"]),
-            ("#missingkey", lambda r: r["status"] == "missing_key"),
+            ("#auth", lambda r: r["status"] == "auth_required" and r["auth_methods"] and r["fallback_used"]
+                      and r["provider_id"] == "demo_acp"),
+            ("#missingkey", lambda r: r["status"] == "missing_key" and r["provider_id"] == "demo_byok"),
             ("#fallback", lambda r: r["fallback_used"] and r["status"] == "ok"),
             ("#memory", lambda r: "[memory:" in r["reply_text"]),
         ]

@@ -33,21 +33,32 @@ juce::String readTable (const char* path)
     return juce::String (text);
 }
 
-Ownership ownershipOf (std::initializer_list<const char*> tables, int port, bool listenOnly)
+Ownership ownershipOf (std::initializer_list<const char*> tables, int port, bool listenOnly, Addresses addresses)
 {
     std::vector<uid_t> owners;
 
     for (auto* table : tables)
     {
-        auto found = parseSocketTable (readTable (table), port, listenOnly);
+        auto found = parseSocketTable (readTable (table), port, listenOnly, addresses);
         owners.insert (owners.end(), found.begin(), found.end());
     }
 
     return classify (owners, ::getuid());
 }
 
+/** Whether a row's local address (as the table writes it) can be 127.0.0.1: that address, the IPv4
+    wildcard, the IPv6 wildcard or the IPv4-mapped 127.0.0.1. */
+bool canBeIpv4Loopback (const juce::String& addressHex)
+{
+    for (auto* form : { "0100007F", "00000000", "00000000000000000000000000000000", "0000000000000000FFFF00000100007F" })
+        if (addressHex.equalsIgnoreCase (form))
+            return true;
+
+    return false;
+}
+
 /** Splits a table row; empty when the row is no socket line or its local port is not this one. */
-juce::StringArray rowOnPort (const juce::String& line, int port)
+juce::StringArray rowOnPort (const juce::String& line, int port, Addresses addresses)
 {
     juce::StringArray fields;
     fields.addTokens (line, " \t", {});
@@ -66,6 +77,9 @@ juce::StringArray rowOnPort (const juce::String& line, int port)
     const auto portHex = local.substring (colon + 1);
 
     if (portHex.isEmpty() || ! portHex.containsOnly ("0123456789abcdefABCDEF") || portHex.getHexValue32() != port)
+        return {};
+
+    if (addresses == Addresses::ipv4Loopback && ! canBeIpv4Loopback (local.substring (0, colon)))
         return {};
 
     return fields;
@@ -109,7 +123,7 @@ bool processHoldsAnyOf (pid_t pid, const std::vector<juce::uint64>& inodes)
 }
 } // namespace
 
-std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bool listenOnly)
+std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bool listenOnly, Addresses addresses)
 {
     std::vector<uid_t> owners;
 
@@ -121,7 +135,7 @@ std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bo
 
     for (auto& line : lines)
     {
-        const auto fields = rowOnPort (line, port);
+        const auto fields = rowOnPort (line, port, addresses);
 
         if (fields.isEmpty())
             continue;
@@ -150,7 +164,7 @@ Ownership classify (const std::vector<uid_t>& owners, uid_t self)
     return Ownership::sameUser;
 }
 
-std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port)
+std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port, Addresses addresses)
 {
     std::vector<juce::uint64> inodes;
 
@@ -162,7 +176,7 @@ std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int 
 
     for (auto& line : lines)
     {
-        const auto fields = rowOnPort (line, port);
+        const auto fields = rowOnPort (line, port, addresses);
 
         if (fields.size() >= 10 && fields[9].containsOnly ("0123456789") && fields[9] != "0")
             inodes.push_back ((juce::uint64) fields[9].getLargeIntValue());
@@ -177,7 +191,7 @@ ProcessSocket udpPortHeldBy (int port, pid_t pid)
 
     for (auto* table : { "/proc/net/udp", "/proc/net/udp6" })
     {
-        auto found = parseSocketInodes (readTable (table), port);
+        auto found = parseSocketInodes (readTable (table), port, Addresses::ipv4Loopback);
         inodes.insert (inodes.end(), found.begin(), found.end());
     }
 
@@ -189,11 +203,13 @@ ProcessSocket udpPortHeldBy (int port, pid_t pid)
 
 Ownership udpPortOwnership (int port)
 {
-    return ownershipOf ({ "/proc/net/udp", "/proc/net/udp6" }, port, false);
+    // The backend's datagrams come from 127.0.0.1 and ours go there: a socket of the port on another
+    // address is neither its sender nor its receiver.
+    return ownershipOf ({ "/proc/net/udp", "/proc/net/udp6" }, port, false, Addresses::ipv4Loopback);
 }
 
 Ownership tcpListenerOwnership (int port)
 {
-    return ownershipOf ({ "/proc/net/tcp", "/proc/net/tcp6" }, port, true);
+    return ownershipOf ({ "/proc/net/tcp", "/proc/net/tcp6" }, port, true, Addresses::any);
 }
 } // namespace SocketOwner

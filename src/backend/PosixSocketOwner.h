@@ -16,14 +16,26 @@ enum class Ownership
     otherUser   // at least one socket on the port belongs to someone else
 };
 
+/** Which local addresses of a table's rows count. */
+enum class Addresses
+{
+    any,
+    /** Only sockets that can send from or receive at 127.0.0.1: bound there or to every address
+        (IPv4, or IPv6 when that may be dual-stack). A socket on ::1 or 127.0.0.2 with the same port
+        is another socket, whoever holds it. */
+    ipv4Loopback
+};
+
 /** uids of the sockets in one table text whose local port is the given one; with listenOnly only
     TCP sockets in the LISTEN state count. */
-std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bool listenOnly);
+std::vector<uid_t> parseSocketTable (const juce::String& tableText, int port, bool listenOnly,
+                                     Addresses addresses = Addresses::any);
 
 Ownership classify (const std::vector<uid_t>& owners, uid_t self);
 
 /** Socket inodes in one table text whose local port is the given one. */
-std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port);
+std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int port,
+                                            Addresses addresses = Addresses::any);
 
 enum class ProcessSocket
 {
@@ -32,9 +44,11 @@ enum class ProcessSocket
     noSocket      // no socket on the port, or the tables cannot be read
 };
 
-/** Whether the process holds a UDP socket on the local port: its inode among /proc/<pid>/fd. */
+/** Whether the process holds a UDP socket on 127.0.0.1 (or every address) at the port: its inode
+    among /proc/<pid>/fd. */
 ProcessSocket udpPortHeldBy (int port, pid_t pid);
 
+/** Owners of the UDP sockets that can be 127.0.0.1 at the port. */
 Ownership udpPortOwnership (int port);
 Ownership tcpListenerOwnership (int port);
 } // namespace SocketOwner

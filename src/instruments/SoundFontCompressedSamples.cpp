@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
  #include <sys/mman.h>
@@ -121,32 +123,89 @@ juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>&
     if (! decoded.allocate ((size_t) total))
         return juce::String ("Out of memory while decoding the SoundFont's compressed samples");
 
+    // Where each sample goes, then the compressed ones decoded side by side: decoding is nearly all
+    // of a compressed font's load, and each stream is on its own.
+    std::vector<uint32_t> placedAt (spans.size(), 0);
+
+    for (size_t i = 0, at = 0; i < spans.size(); ++i)
+    {
+        placedAt[i] = (uint32_t) at;
+        at += frames[i] > 0 ? frames[i] + guardFrames : 0;
+    }
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<size_t> failedAt { spans.size() };
+    std::atomic<bool> stopped { false };
+
+    const auto decodeSome = [&]
+    {
+        for (size_t i; (i = next.fetch_add (1)) < spans.size() && ! stopped.load();)
+        {
+            if (cancelled (cancel))
+            {
+                stopped = true;
+                return;
+            }
+
+            if (frames[i] == 0 || ! isCompressed (spans[i]))
+                continue;
+
+            auto* destination = decoded.data() + placedAt[i];
+            const auto reader = openVorbis (bytes, spans[i].start, spans[i].end);
+            float* channels[] = { destination };
+
+            // The second opening reads what the first measured; a stream that now fails is damaged.
+            if (reader == nullptr || ! reader->read (channels, 1, 0, (int) frames[i]))
+            {
+                for (auto seen = failedAt.load(); i < seen && ! failedAt.compare_exchange_weak (seen, i);)
+                    ;
+                stopped = true;
+                return;
+            }
+
+            for (uint32_t f = 0; f < frames[i]; ++f)
+                if (! std::isfinite (destination[f]))
+                    destination[f] = 0.0f;
+        }
+    };
+
+    {
+        const auto helpers = (size_t) juce::jlimit (0, 3, (int) std::thread::hardware_concurrency() - 1);
+        std::vector<std::thread> threads;
+
+        try
+        {
+            for (size_t t = 0; t < helpers; ++t)
+                threads.emplace_back (decodeSome);
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer helpers, or none: this thread decodes what they leave.
+        }
+
+        decodeSome();
+
+        for (auto& t : threads)
+            t.join();
+    }
+
+    if (cancelled (cancel))
+        return soundFontLoadCancelled;
+
+    if (failedAt.load() < spans.size())
+        return "The SoundFont's compressed sample " + juce::String ((int) failedAt.load()) + " could not be decoded";
+
     auto placed = spans;
-    uint32_t at = 0;
 
     for (size_t i = 0; i < placed.size(); ++i)
     {
         auto& span = placed[i];
-
-        if (cancelled (cancel))
-            return soundFontLoadCancelled;
-
         const auto length = frames[i];
+        const auto at = placedAt[i];
         auto* destination = decoded.data() + at;
 
         if (length > 0 && isCompressed (span))
         {
-            const auto reader = openVorbis (bytes, span.start, span.end);
-            float* channels[] = { destination };
-
-            // The second opening reads what the first measured; a stream that now fails is damaged.
-            if (reader == nullptr || ! reader->read (channels, 1, 0, (int) length))
-                return "The SoundFont's compressed sample " + juce::String ((int) i) + " could not be decoded";
-
-            for (uint32_t f = 0; f < length; ++f)
-                if (! std::isfinite (destination[f]))
-                    destination[f] = 0.0f;
-
             // Its loop points count from its own start.
             span.loopStart = at + std::min (span.loopStart, length);
             span.loopEnd = at + std::min (span.loopEnd, length);
@@ -169,10 +228,7 @@ juce::String decodeCompressedSoundFontSamples (std::vector<SoundFontSampleSpan>&
         span.end = at + length;
 
         if (length > 0)
-        {
             std::fill (destination + length, destination + length + guardFrames, 0.0f);
-            at += length + guardFrames;
-        }
 
         span.type = (uint16_t) (span.type & ~soundFontOggVorbisSample);
     }

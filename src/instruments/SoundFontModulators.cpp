@@ -20,8 +20,26 @@ enum Destination : uint16_t
     initialFilterQ = 9,
     modLfoToFilterFc = 10,
     modEnvToFilterFc = 11,
+    delayModEnv = 25,
+    releaseModEnv = 30,
+    delayVolEnv = 33,
+    releaseVolEnv = 38,
     initialAttenuation = 48
 };
+
+// Within each envelope's run of generators, the sustain's sits between decay and release.
+constexpr uint16_t sustainOffset = 4;
+
+int envelopeTimeIndex (uint16_t destination, uint16_t first) noexcept
+{
+    const int at = destination - first;
+    return at < (int) sustainOffset ? at : at - 1;
+}
+
+bool isEnvelopeTime (uint16_t destination, uint16_t first, uint16_t last) noexcept
+{
+    return destination >= first && destination <= last && destination != first + sustainOffset;
+}
 
 constexpr uint16_t controllerFlag = 0x80, negativeFlag = 0x100, bipolarFlag = 0x200;
 constexpr uint16_t absoluteTransform = 2;
@@ -46,7 +64,8 @@ bool noteTimeSource (uint16_t source) noexcept
 bool noteTimeDestination (uint16_t destination) noexcept
 {
     return destination == initialFilterFc || destination == initialFilterQ || destination == modLfoToFilterFc
-           || destination == modEnvToFilterFc || destination == initialAttenuation;
+           || destination == modEnvToFilterFc || destination == initialAttenuation
+           || isEnvelopeTime (destination, delayModEnv, releaseModEnv) || isEnvelopeTime (destination, delayVolEnv, releaseVolEnv);
 }
 
 float concave (float u) noexcept { return u >= 1.0f ? 1.0f : std::clamp (-(40.0f / 96.0f) * std::log10 (1.0f - u), 0.0f, 1.0f); }
@@ -151,7 +170,12 @@ SoundFontNoteOffsets soundFontNoteOffsets (const SoundFontNoteModulators& modula
             case initialFilterQ: out.filterQ += value; break;
             case modLfoToFilterFc: out.modLfoToFilterFc += value; break;
             case modEnvToFilterFc: out.modEnvToFilterFc += value; break;
-            default: break;
+            default:
+                if (isEnvelopeTime (m.destination, delayVolEnv, releaseVolEnv))
+                    out.volEnv[(size_t) envelopeTimeIndex (m.destination, delayVolEnv)] += value;
+                else if (isEnvelopeTime (m.destination, delayModEnv, releaseModEnv))
+                    out.modEnv[(size_t) envelopeTimeIndex (m.destination, delayModEnv)] += value;
+                break;
         }
     }
     return out;

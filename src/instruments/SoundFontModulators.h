@@ -15,7 +15,8 @@ struct SoundFontModulatorRecord
 };
 
 /** A modulator a note-on works out once: its sources are the note's key, its velocity or nothing, and it
-    moves attenuation, the filter's cutoff or resonance, or how far the LFO and envelope move the cutoff. */
+    moves attenuation, the filter's cutoff or resonance, how far the LFO and envelope move the cutoff, or
+    the times of the envelopes. */
 struct SoundFontNoteModulator
 {
     uint16_t source = 0, amountSource = 0;
@@ -26,17 +27,21 @@ struct SoundFontNoteModulator
 
 struct SoundFontNoteModulators
 {
-    static constexpr int capacity = 8;
+    static constexpr int capacity = 12;
     std::array<SoundFontNoteModulator, capacity> list {};
     uint8_t count = 0;
     /** The default velocity-to-attenuation modulator is untouched: the engine's own velocity gain plays it. */
     bool engineVelocityGain = true;
 };
 
+/** The times of an envelope a note's modulators move, in timecents: delay, attack, hold, decay, release. */
+using SoundFontEnvelopeTimeCents = std::array<float, 5>;
+
 /** What a note's modulators add to its region's values, in the generators' units (attenuation in centibels). */
 struct SoundFontNoteOffsets
 {
     float attenuationCb = 0, filterFc = 0, filterQ = 0, modEnvToFilterFc = 0, modLfoToFilterFc = 0;
+    SoundFontEnvelopeTimeCents volEnv {}, modEnv {};
 };
 
 /** Puts a zone's records into a list: each replaces the one of the same source, destination and amount

@@ -149,7 +149,7 @@ float keyScaledTime (float timecents, float keynumScale, int key, float maxTimec
 }
 
 void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParameters& p, int key, int velocity, bool isAmp,
-                    float rate)
+                    float rate, const SoundFontEnvelopeTimeCents& moved)
 {
     using Limits = SoundFontEnvelopeParameters;
     e.parameters = p;
@@ -157,6 +157,13 @@ void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParameters& p, 
         e.parameters.hold = keyScaledTime (p.hold, p.keynumToHold, key, Limits::maxHoldTimecents);
     if (p.keynumToDecay != 0)
         e.parameters.decay = keyScaledTime (p.decay, p.keynumToDecay, key, Limits::maxDecayTimecents);
+
+    // The note's modulators lengthen or shorten each time by their timecents.
+    float* times[] = { &e.parameters.delay, &e.parameters.attack, &e.parameters.hold, &e.parameters.decay,
+                       &e.parameters.release };
+    for (size_t i = 0; i < moved.size(); ++i)
+        if (moved[i] != 0)
+            *times[i] *= (float) timecentsToRatio (moved[i]);
     e.midiVelocity = (uint16_t) velocity;
     e.isAmpEnv = isAmp;
     nextSegment (e, SoundFontEnvelope::none, rate);
@@ -299,6 +306,7 @@ void setModulation (SoundFontVoice& v, float modLfoToFilterFc, float modEnvToFil
 struct NoteValues
 {
     float attenuationDb, velocityDb, filterFc, filterQ, modLfoToFilterFc, modEnvToFilterFc;
+    SoundFontEnvelopeTimeCents volEnv {}, modEnv {};
 };
 
 NoteValues noteValues (const SoundFontRegion& r, int key, int midiVelocity, float velocity) noexcept
@@ -317,6 +325,8 @@ NoteValues noteValues (const SoundFontRegion& r, int key, int midiVelocity, floa
     n.filterQ = std::clamp (n.filterQ + o.filterQ, 0.0f, 960.0f);
     n.modLfoToFilterFc = std::clamp (n.modLfoToFilterFc + o.modLfoToFilterFc, -12000.0f, 12000.0f);
     n.modEnvToFilterFc = std::clamp (n.modEnvToFilterFc + o.modEnvToFilterFc, -12000.0f, 12000.0f);
+    n.volEnv = o.volEnv;
+    n.modEnv = o.modEnv;
     return n;
 }
 
@@ -533,8 +543,8 @@ void SoundFontSynth::startRegion (int presetIndex, int key, int midiVelocity, fl
     v.loopEnd = loops ? region.loopEnd : 0;
     setPlainLimit (v);
 
-    startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate);
-    startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate);
+    startEnvelope (v.ampEnv, region.ampEnv, key, midiVelocity, true, outSampleRate, note.volEnv);
+    startEnvelope (v.modEnv, region.modEnv, key, midiVelocity, false, outSampleRate, note.modEnv);
 
     v.lowpass.qInv = 1.0 / std::pow (10.0, (note.filterQ / 10.0) / 20.0);
     v.lowpass.z1 = v.lowpass.z2 = 0;

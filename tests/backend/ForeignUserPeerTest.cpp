@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,24 @@ while True:
     s.sendto(data, ("127.0.0.1", port))
     time.sleep(0.02)
 )";
+
+// Binds the port on the IPv6 loopback address as user "nobody" and waits.
+const char* const foreignIpv6HolderScript = R"(import os, socket, sys
+os.setuid(65534)
+s = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+s.bind(("::1", int(sys.argv[1])))
+while True:
+    s.recvfrom(65535)
+)";
+
+bool ipv6TableHoldsPortFor (int port, uid_t uid)
+{
+    std::ifstream in ("/proc/net/udp6");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto owners = SocketOwner::parseSocketTable (juce::String (text.str()), port, false);
+    return std::find (owners.begin(), owners.end(), uid) != owners.end();
+}
 
 /** A process of another user holding a loopback UDP port; needs root to switch users. */
 struct ForeignPeer
@@ -145,6 +166,31 @@ TEST (ForeignUserPeer, BridgeDoesNotConnectToAnotherUsersProgram)
     EXPECT_EQ (bridge.getPeerProblem(),
                "Port " + juce::String (sendPort) + " is held by another user's program - backend not used");
     bridge.removeListener (&listener);
+}
+
+// Another user's socket on the same port number but on ::1 neither sends from nor receives at
+// 127.0.0.1: the user's own backend there is connected to, and nothing it sends is dropped.
+TEST (ForeignUserPeer, AnotherUsersSocketOnTheSamePortOfTheIpv6LoopbackIsNotTheBackend)
+{
+    if (! canSwitchUsers())
+        GTEST_SKIP() << "needs root and /usr/bin/python3 to hold a port as another user";
+
+    auto receiveSocket = testsupport::boundUdpSocket();
+    const auto receivePort = receiveSocket->getBoundPort();
+    testsupport::FakeOscPeer ownPeer (receivePort);
+    const auto sendPort = ownPeer.getPort();
+    ForeignPeer foreign (foreignIpv6HolderScript, sendPort);
+    ASSERT_TRUE (foreign.process != nullptr);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ipv6TableHoldsPortFor (sendPort, 65534); }, 10000));
+
+    OSCBridge bridge (receivePort, sendPort, "127.0.0.1");
+    bridge.adoptReceiveSocket (std::move (receiveSocket));
+    bridge.setTimings (testsupport::BridgeRig::fastTimings());
+    ASSERT_TRUE (bridge.connect());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, 5000))
+        << bridge.getPeerProblem();
+    EXPECT_EQ (bridge.getPeerProblem(), "");
+    EXPECT_EQ (bridge.getForeignDatagramCount(), 0);
 }
 
 TEST (ForeignUserPeer, BridgeDropsDatagramsFromAnotherUsersSocket)

@@ -221,7 +221,8 @@ std::vector<float> straightDecode (const juce::MemoryBlock& stream)
 TEST (SoundFontCompressedSamples, EverySampleOfARealCompressedFontDecodesWhole)
 {
     int fontsRead = 0;
-    for (const auto* path : { "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3" })
+    for (const auto* path : { "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3",
+                              "/usr/share/sounds/sf3/MuseScore_General_Full.sf3" })
     {
         RawFont font;
         if (! font.read (juce::File (path)))

@@ -104,13 +104,60 @@ TEST (SoundFontModulators, VelocityMovesLevelAndCutoffAsTheFontsModulatorsSay)
     EXPECT_LT (noteLevelDb (*closing, 0, 81, 40), noteLevelDb (*plain, 0, 81, 40) - 10.0);
 }
 
+// Modulators onto an envelope's times lengthen or shorten them by their timecents: velocity here makes the
+// volume envelope's one-second attack shorter, as MuseScore General's strings ask.
+TEST (SoundFontModulators, VelocityMovesTheEnvelopesTimes)
+{
+    constexpr uint16_t velocityLinearUp = 0x0002, toAttackVolEnv = 34;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<Sf2Mod>> zoneMods;
+        int velocity;
+        double attackSeconds;
+    };
+    const Case cases[] = {
+        { "no modulator", {}, 127, 1.0 },
+        { "velocity 127 shortens it by two octaves of time", { { { velocityLinearUp, toAttackVolEnv, -2400, 0, 0 } } }, 127, 0.25 },
+        { "velocity 64 by about one", { { { velocityLinearUp, toAttackVolEnv, -2400, 0, 0 } } }, 64, std::pow (2.0, -2.0 * 64 / 127) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto synth = load (sf2test::sineFont ({ { sf2Gen (toAttackVolEnv, 0) } }, {}, c.zoneMods));
+        ASSERT_NE (synth, nullptr);
+        synth->noteOn (0, 69, (float) c.velocity / 127.0f);
+        const int frames = (int) (1.5 * sf2test::rate);
+        std::vector<float> stereo ((size_t) frames * 2);
+        for (int done = 0; done < frames; done += 256)
+            synth->renderStereo (stereo.data() + done * 2, std::min (256, frames - done));
+
+        // The attack rises linearly: the peak of each 10 ms window, until it is nine tenths of the last.
+        const int window = (int) (0.01 * sf2test::rate);
+        const auto peakAt = [&] (int from)
+        {
+            float peak = 0;
+            for (int i = from; i < from + window && i < frames; ++i)
+                peak = std::max (peak, std::abs (stereo[(size_t) i * 2]));
+            return peak;
+        };
+        const float last = peakAt (frames - window);
+        int reached = 0;
+        while (reached + window < frames && peakAt (reached) < 0.9f * last)
+            reached += window;
+        EXPECT_NEAR (reached / (double) sf2test::rate, 0.9 * c.attackSeconds, 0.03);
+    }
+}
+
 // MuseScore General's piano is built of velocity layers whose level and brightness its modulators set:
 // played as the font means, its level climbs with velocity with no step between layers. The other
 // fonts Debian ships climb as smoothly.
 TEST (SoundFontModulators, TheRealFontsPianosRiseSmoothlyWithVelocity)
 {
     int fontsPlayed = 0;
-    for (const auto* file : { "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
+    for (const auto* file : { "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3", "/usr/share/sounds/sf3/MuseScore_General_Full.sf3",
+                              "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
                               "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2" })
     {
         const juce::File path (file);

@@ -200,9 +200,9 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
     const auto end = [&]
     {
         const auto before = ends.size();
-        endNow.create();
+        server.endNow.create();
         const bool told = tickUntil ([&] { return ends.size() > before; });
-        endNow.deleteFile();
+        server.endNow.deleteFile();
         return told;
     };
 

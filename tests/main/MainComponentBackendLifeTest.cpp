@@ -169,6 +169,33 @@ TEST (MainComponentBackendLife, TheBackendThatEndsIsToldAndStartedAgainUntilItKe
     EXPECT_FALSE (runUntil ([&] { return install.startsOfPython() > 4 || window.isBackendConnected(); }, 3000));
     EXPECT_EQ (install.startsOfPython(), 4);
     testsupport::writeSnapshot (window, "MainComponent_backend_gave_up_1100x700");
+
+    // The user does as told: the backend started by hand, not by the window, is connected to. The
+    // shim notes the interpreter's own pid before it runs, so the fifth line is that backend.
+    juce::ChildProcess byHand;
+    ASSERT_TRUE (byHand.start (juce::StringArray { "/bin/sh", "-c", command }, 0));
+    struct StopByHand
+    {
+        ~StopByHand()
+        {
+            juce::StringArray lines;
+            lines.addLines (install.starts.loadFileAsString());
+            lines.removeEmptyStrings();
+
+            if (lines.size() > 4 && lines[4].getIntValue() > 0)
+                ::kill (lines[4].getIntValue(), SIGKILL);
+
+            process.waitForProcessToFinish (hangBoundMs);
+        }
+
+        Installed& install;
+        juce::ChildProcess& process;
+    } stopByHand { install, byHand };
+
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, hangBoundMs))
+        << window.getBackendStatusText() << "\n" << notices->getNotices().joinIntoString ("\n");
+    EXPECT_EQ (install.startsOfPython(), 5);
+    EXPECT_EQ (window.getBackendStatusText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
 }
 
 TEST (MainComponentBackendLife, AGenerationWaitingOnABackendThatEndsFailsAtOnceAndTheRestartedOneServesTheNext)

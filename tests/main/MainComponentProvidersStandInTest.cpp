@@ -43,6 +43,41 @@ protected:
         return count;
     }
 
+    /** Sends a chat turn for the chosen provider that needs a sign-in, clicks its card's Sign In
+        through the display and checks that the stand-in's demo ACP host was signed in to. */
+    void signInFromTheChatCard (const juce::String& chosen, const juce::String& message)
+    {
+        testsupport::DisplayInput display;
+        ASSERT_TRUE (display.isAvailable());
+        testsupport::UserInput::showOnDesktop (*rig.window);
+        panel().setAgencyMode (2, false);
+        ASSERT_TRUE (runUntil ([&] { return panel().selectProvider (chosen); }, 15000)) << rig.backend.getLog();
+        panel().getComposerEditor().setText (message, juce::dontSendNotification);
+        panel().sendAgentMessage();
+        juce::Button* signIn = nullptr;
+        ASSERT_TRUE (runUntil ([&]
+                               {
+                                   for (int i = 0; i < panel().getNumChatCards() && signIn == nullptr; ++i)
+                                       for (auto* b : panel().getChatCard (i)->getActionButtons())
+                                           if (b->getButtonText() == "Sign In" && b->isShowing()
+                                               && ! panel().getChatCard (i)->isStreamingTurn())
+                                               signIn = b;
+
+                                   return signIn != nullptr;
+                               },
+                               15000))
+            << rig.backend.getLog();
+
+        display.click (*signIn);
+        ASSERT_TRUE (runUntil ([&] { return loginsReceived() == 1 && panel().getStatusDetail().isNotEmpty()
+                                            && panel().getStatusDetail() != "Signing in..."; },
+                               15000))
+            << rig.backend.getLog();
+        EXPECT_EQ (panel().getStatusText(), "Status: Sign In: demo_acp");
+        EXPECT_TRUE (panel().getStatusDetail().startsWith ("Signed in to Demo ACP Agent")) << panel().getStatusDetail();
+        testsupport::writeSnapshot (*rig.window, "chat_card_sign_in_" + chosen);
+    }
+
     /** The BYOK row of the stand-in's demo instance, once the providers page shows it. */
     Tab::ByokProviderRow* openByokRow()
     {
@@ -135,6 +170,13 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
     testsupport::pumpMessages (200);
     ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; }, 5000)) << rig.backend.getLog();
     EXPECT_EQ (loginsReceived(), 1) << rig.backend.getLog();
+}
+
+// The chat card's Sign In after a turn that needed a provider's sign-in signs in to that provider,
+// here the one the stand-in's directive acted the turn out for while the local planner was chosen.
+TEST_F (ProvidersStandIn, TheChatCardsSignInSignsInToTheProviderADirectiveActedOutMovingThePointer)
+{
+    signInFromTheChatCard ("orvane_local", "#auth make it brighter");
 }
 
 // The providers page's Sign In goes through the chat card's throttle: clicks in quick succession

@@ -446,11 +446,11 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
     const int bpm = reply.suggestedBpm, bars = reply.suggestedBars;
     const int offeredBpm = plan.offeredBpm;
     const bool acceptsParameterUndo = plan.autoParametersApplied;
-    // The provider the user chose for the turn, whatever the reply names (a fallback names its own).
-    const auto providerForSignIn = reply.requestId.isNotEmpty() && reply.requestId == sentTurnRequestId
-                                           && sentTurnProviderId.isNotEmpty()
-                                       ? sentTurnProviderId
-                                       : reply.providerId;
+    // The provider the user chose for the turn, whatever the reply names (a fallback names its own);
+    // the local planner needs no sign-in, so when it was chosen the reply names the one that does.
+    const bool chosenNeedsSignIn = reply.requestId.isNotEmpty() && reply.requestId == sentTurnRequestId
+                                   && sentTurnProviderId.isNotEmpty() && ! sentTurnProviderId.equalsIgnoreCase ("orvane_local");
+    const auto providerForSignIn = chosenNeedsSignIn ? sentTurnProviderId : reply.providerId;
     const auto signInMethod = reply.authMethods.empty() ? juce::String() : reply.authMethods.front().id;
 
     const std::function<void()> generate = [safeThis, turn, prompt, negative, genre, bpm, bars]
