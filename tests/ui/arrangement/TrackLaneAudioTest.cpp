@@ -216,6 +216,7 @@ TEST_F (AudioLaneTest, MovesSnapUnlessAltAndTinyMovesMakeNoEdit)
     EXPECT_FALSE (project.getUndoManager().canUndo());
 
     // Delete removes the selected clip and clears the selection first.
+    // A unit test of the lane's own key map: which keys it takes.
     EXPECT_TRUE (lane.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
     EXPECT_FALSE (clipNode ("a").isValid());
     EXPECT_TRUE (lane.getSelectedAudioClip().isEmpty());

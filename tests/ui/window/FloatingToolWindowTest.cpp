@@ -58,6 +58,7 @@ TEST_F (FloatingToolWindowTest, TheFirstPresentationCentresLaterOnesKeepTheUsers
 TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 {
     const juce::KeyPress space (juce::KeyPress::spaceKey);
+    // A unit test of the window's own key handling: which keys it leaves to the application.
     EXPECT_FALSE (window.keyPressed (space));
     EXPECT_FALSE (window.keyStateChanged (true));
 
