@@ -115,26 +115,7 @@ protected:
 
     juce::String pendingId() const { return panel->getPendingRequestId(); }
 
-    /** A hand's click on a control of the panel, on the desktop at its real size; a card's button
-        is first scrolled into the chat's view, as a user scrolls to it. */
-    void click (juce::Button& button)
-    {
-        if (! panel->isOnDesktop())
-            UserInput::showOnDesktop (*panel);
-
-        auto& view = panel->getChatViewport();
-
-        if (auto* content = view.getViewedComponent(); content != nullptr && content->isParentOf (&button))
-        {
-            const auto area = content->getLocalArea (&button, button.getLocalBounds());
-
-            if (! view.getViewArea().contains (area))
-                view.setViewPosition (0, juce::jmax (0, area.getCentreY() - view.getViewHeight() / 2));
-        }
-
-        UserInput::click (button);
-    }
-
+    using testsupport::PromptPanelTest::click;
     void click (Card& card, int button) { click (*card.getActionButtons()[button]); }
 
     testsupport::FakeJsonRpcServer feedbackStore;
