@@ -151,7 +151,7 @@ TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
     window.setSize (600, 500);
     EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
 
-    close.triggerClick();
+    testsupport::UserInput::click (close);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.isVisible(); }));
     EXPECT_TRUE (closed);
 }
