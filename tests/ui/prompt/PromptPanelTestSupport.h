@@ -43,8 +43,9 @@ protected:
         control is first scrolled into the chat's view, as a user scrolls to it. */
     void click (juce::Component& control)
     {
-        if (! panel->isOnDesktop())
-            UserInput::showOnDesktop (*panel);
+        // A dialog the panel opened is a window of its own, already on the screen.
+        if (auto* top = control.getTopLevelComponent(); ! top->isOnDesktop())
+            UserInput::showOnDesktop (*top);
 
         auto& view = panel->getChatViewport();
 
