@@ -406,6 +406,7 @@ TEST (NeuralStemsCardConfig, OpenStatusPageHandsOnlyAPlainAddressToTheBrowser)
                                           });
     testsupport::SettingsTestHost host;
     NeuralStemsCard card (host.host);
+    card.setSize (640, 282);
     const std::pair<const char*, const char*> cases[] = { { "", "http://127.0.0.1:8790" },
                                                           { "https://tunnel.example.org/", "https://tunnel.example.org/" },
                                                           { "http://x/`reboot`", "http://127.0.0.1:8790" } };

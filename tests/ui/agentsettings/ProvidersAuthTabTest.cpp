@@ -307,11 +307,11 @@ TEST_F (ProvidersAuthTabTest, ATestStaysBusyUntilItsReplyOrItsDeadline)
     EXPECT_FALSE (test->isEnabled());
 
     // A second click finds the probe pending, also on a row rebuilt by a new snapshot.
-    test->triggerClick();
+    UserInput::click (*test);
     content().onAgentSettingsSnapshot (snapshot);
     test = &byok ("x").getTestButton();
     EXPECT_EQ (test->getButtonText(), "Testing...");
-    test->triggerClick();
+    UserInput::click (*test); // read by the time the click returns
     EXPECT_EQ (probes, juce::StringArray ({ "x" }));
 
     UserInput::click (acp ("h").getTestButton());

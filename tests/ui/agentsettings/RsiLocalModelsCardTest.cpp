@@ -110,14 +110,14 @@ TEST (RsiLocalModelsCard, SaveSendsParsedCapsAndTogglesCallOnlyTheOptIn)
     EXPECT_EQ ((int) rsi["rsi_daily_token_cap"], 100000000);
     EXPECT_EQ (testsupport::keysOf (rsi["rsi_distill_provider_allowlist"]).joinIntoString (","),
                card.providerIds.joinIntoString (","));
-    EXPECT_EQ (host.statusText, "Saved RSI fast-loop & distillation settings.");
+    EXPECT_TRUE (host.statusHistory.contains ("Saved RSI fast-loop & distillation settings.")) << host.statusText;
     ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.startsWith ("Frontier"); }, 20000)) << backend.getLog();
     EXPECT_EQ (host.statusText, "Frontier distillation disabled (local-only mode).");
 
     testsupport::clickAndWait (card.distillToggle);
     ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.startsWith ("Frontier distillation opt-in"); }, 20000));
+    host.statusText = {}; // the opt-in's answer may come before the click returns
     testsupport::clickAndWait (*card.providerToggles[1]);
-    host.statusText = {};
     ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.isNotEmpty(); }, 20000));
     EXPECT_EQ (host.statusText, "Frontier distillation opt-in enabled (per-provider ToS allowlist applied).");
     EXPECT_EQ (host.updates.size(), 1); // the toggles only call the opt-in

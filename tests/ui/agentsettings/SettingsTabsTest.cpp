@@ -41,6 +41,7 @@ TEST (SkillsKbTab, IdsKindsAndTheUpdatesOfBothForms)
 
     testsupport::SettingsTestHost host;
     SkillsKbTab tab (host.host);
+    tab.setSize (656, 480);
     tab.skillNameEditor.setText ("  Vocal Stack Coach ");
     testsupport::clickAndWait (tab.addSkillButton); // no instruction: nothing
     EXPECT_TRUE (host.updates.isEmpty());

@@ -3,8 +3,11 @@
 #include "ui/agentsettings/SettingsCardHost.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
 
 namespace testsupport
 {
@@ -36,9 +39,26 @@ struct SettingsTestHost
 
 namespace testsupport
 {
-/** Clicks the button through its own click path (which posts itself) and waits until its handler ran. */
+/** A hand's click on the button, where it is on the screen: its window is put on the desktop at
+    its real size first, and a viewport it lies in is scrolled to it, as a user scrolls. Waits until
+    the button's handler ran. */
 inline void clickAndWait (juce::Button& button)
 {
+    auto& top = *button.getTopLevelComponent();
+
+    if (! top.isOnDesktop())
+        UserInput::showOnDesktop (top);
+
+    for (auto* parent = button.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* view = dynamic_cast<juce::Viewport*> (parent); view != nullptr && view->getViewedComponent() != nullptr
+                                                                  && view->getViewedComponent()->isParentOf (&button))
+        {
+            const auto area = view->getViewedComponent()->getLocalArea (&button, button.getLocalBounds());
+
+            if (! view->getViewArea().contains (area))
+                view->setViewPosition (view->getViewPositionX(), juce::jmax (0, area.getCentreY() - view->getViewHeight() / 2));
+        }
+
     bool done = false;
     auto previous = button.onClick;
     button.onClick = [&done, previous]
@@ -47,8 +67,9 @@ inline void clickAndWait (juce::Button& button)
             previous();
         done = true;
     };
-    button.triggerClick();
-    runUntil ([&done] { return done; }, 20000);
+    UserInput::click (button);
+    if (! runUntil ([&done] { return done; }, 30000))
+        ADD_FAILURE() << "the click on \"" << button.getButtonText() << "\" reached no handler";
     button.onClick = previous;
 }
 } // namespace testsupport

@@ -604,7 +604,10 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
             view->setLoopRegion (0, 4, true);
 
         if (c.expandedTrack >= 0)
-            view->getTrackList().getTrackHeader (c.expandedTrack)->expandButton.triggerClick();
+        {
+            testsupport::UserInput::showOnDesktop (*view);
+            testsupport::UserInput::click (view->getTrackList().getTrackHeader (c.expandedTrack)->expandButton);
+        }
 
         testsupport::pumpMessages (20);
         view->getLanesViewport().setViewPosition (c.scrollX, c.scrollY);

@@ -105,6 +105,20 @@ protected:
         return texts;
     }
 
+    /** A hand's click on a control of the view, on the desktop at its real size. */
+    void click (juce::Component& control, juce::Point<int> at)
+    {
+        if (! view->isOnDesktop())
+            testsupport::UserInput::showOnDesktop (*view);
+
+        testsupport::UserInput::click (control, at);
+    }
+
+    void click (juce::Component& control) { click (control, control.getLocalBounds().getCentre()); }
+
+    /** A key as a hand types it into the view's window, which has the display's keyboard. */
+    void type (const juce::KeyPress& key) { testsupport::UserInput::press (*view, key); }
+
     int audioTrack = -1;
     ReportingListener reports;
     std::unique_ptr<UI::ArrangementView> view;
@@ -126,9 +140,8 @@ TEST_F (ArrangementBehaviourTest, FollowKeepsThePlayheadInViewAndGoesBackToTheSt
     EXPECT_EQ (viewport.getViewPositionX(), 0);
 
     // With Follow off the view stays where the user put it.
-    view->getFollowButton().triggerClick();
-    testsupport::pumpMessages (20);
-    ASSERT_FALSE (view->isFollowingPlayhead());
+    click (view->getFollowButton());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isFollowingPlayhead(); }));
     seek (8.3);
     EXPECT_EQ (viewport.getViewPositionX(), 0);
 }
@@ -138,9 +151,8 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     testsupport::UserInput::showOnDesktop (*view);
     engine.setMidiFile (enginetest::makeHeldNote (30.0));
     view->setLoopRegion (2, 4, false);
-    view->getLoopButton().triggerClick();
-    testsupport::pumpMessages (20);
-    ASSERT_TRUE (engine.isLoopEnabled());
+    click (view->getLoopButton());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isLoopEnabled(); }));
     engine.play();
     ASSERT_TRUE (engine.isTransportRunning());
 
@@ -313,10 +325,9 @@ TEST_F (ArrangementBehaviourTest, ArmingAnAudioTrackOpensTheInputAndPostsTheEngi
     // What the engine answers for the channels the track needs (channel 3 as a pair: 5).
     const auto expected = engine.enableAudioInput (5, false);
 
-    list.getTrackHeader (audioTrack)->recordButton.triggerClick();
-    testsupport::pumpMessages (20);
+    click (list.getTrackHeader (audioTrack)->recordButton);
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! reports.statuses.empty(); }));
     EXPECT_TRUE (reports.arms.empty());
-    ASSERT_FALSE (reports.statuses.empty());
     if (expected.isNotEmpty())
         EXPECT_EQ (reports.statuses.back(), std::make_pair (expected, true));
     else
@@ -324,12 +335,11 @@ TEST_F (ArrangementBehaviourTest, ArmingAnAudioTrackOpensTheInputAndPostsTheEngi
 
     // Disarming opens nothing and says nothing; a MIDI track's arm goes up to the workspace.
     const auto said = reports.statuses.size();
-    list.getTrackHeader (audioTrack)->recordButton.triggerClick();
-    testsupport::pumpMessages (20);
+    click (list.getTrackHeader (audioTrack)->recordButton); // read by the time the click returns
     EXPECT_EQ (reports.statuses.size(), said);
 
-    list.getTrackHeader (0)->recordButton.triggerClick();
-    testsupport::pumpMessages (20);
+    click (list.getTrackHeader (0)->recordButton);
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! reports.arms.empty(); }));
     EXPECT_EQ (reports.arms, (std::vector<std::pair<int, bool>> { { 0, true } }));
 }
 
@@ -381,39 +391,36 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     addAudioClip (audioTrack, "a", "Riff", 16.0, 4.0);
     testsupport::pumpMessages (30);
     auto* midiLane = view->getLaneComponent (0);
-    press (*midiLane, { 20.0f, 30.0f });
-    ASSERT_EQ (view->getSelectedMidiClip(), "m");
+    click (*midiLane, { 20, 30 });
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getSelectedMidiClip() == "m"; }));
     seek (3.0);
 
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
-    struct Case
+    // Keys that are not the view's edit nothing (the hand's key has been read when type returns).
+    for (const auto& key : { juce::KeyPress ('d', juce::ModifierKeys (ctrl | shift), 0), juce::KeyPress ('d'),
+                             juce::KeyPress ('s', ctrl, 0), juce::KeyPress ('x') })
     {
-        juce::KeyPress key;
-        bool used;
-    };
-    for (const auto& c : { Case { juce::KeyPress ('d', juce::ModifierKeys (ctrl | shift), 0), false },
-                           Case { juce::KeyPress ('d'), false }, Case { juce::KeyPress ('s', ctrl, 0), false },
-                           Case { juce::KeyPress ('x'), false } })
-    {
-        SCOPED_TRACE (c.key.getTextDescription().toStdString());
-        EXPECT_EQ (view->keyPressed (c.key), c.used);
+        SCOPED_TRACE (key.getTextDescription().toStdString());
+        type (key);
         EXPECT_EQ (project.getMidiClips (0).size(), 1u);
+        EXPECT_EQ (view->getSelectedMidiClip(), "m");
     }
 
     // S splits at the playhead: 3 s at 120 BPM is beat 6, and the right part becomes the selection.
-    ASSERT_TRUE (view->keyPressed (juce::KeyPress ('s')));
+    type (juce::KeyPress ('s'));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return project.getMidiClips (0).size() == 2; }));
     const auto right = project.findMidiClip (0, view->getSelectedMidiClip());
     ASSERT_TRUE (right.isValid());
     EXPECT_DOUBLE_EQ ((double) right[IDs::startBeats], 6.0);
 
-    ASSERT_TRUE (view->keyPressed (juce::KeyPress ('D', ctrl, 0)));
-    EXPECT_EQ (project.getMidiClips (0).size(), 3u);
+    type (juce::KeyPress ('d', ctrl, 0));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return project.getMidiClips (0).size() == 3; }));
 
     // With an audio clip selected, Delete removes that clip only.
     auto* audioLane = view->getLaneComponent (audioTrack);
-    press (*audioLane, { (float) audioLane->beatToX (17.0), 30.0f });
-    ASSERT_EQ (view->getSelectedAudioClip(), "a");
-    ASSERT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
-    EXPECT_FALSE (project.findAudioClip ("a").isValid());
+    click (*audioLane, { (int) audioLane->beatToX (17.0), 30 });
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getSelectedAudioClip() == "a"; }));
+    type (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return ! project.findAudioClip ("a").isValid(); }));
     EXPECT_EQ (project.getMidiClips (0).size(), 3u);
 }

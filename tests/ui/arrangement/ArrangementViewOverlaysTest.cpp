@@ -130,6 +130,7 @@ TEST_F (ArrangementViewOverlaysTest, ScrubbingTheHeadShowsItsTimeBoxWhichFlipsNe
         return pixel (image, box.getX() + 3.0f, box.getCentreY()).getARGB();
     };
 
+    // A unit test of the strip's own scrub handling: the view's handlers are called directly.
     view->mouseDown (at ({ headX + 5.0f, stripLow }, juce::ModifierKeys::leftButtonModifier, { headX + 5.0f, stripLow }));
     ASSERT_TRUE (view->isScrubbing());
 

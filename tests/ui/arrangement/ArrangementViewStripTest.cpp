@@ -20,6 +20,7 @@ protected:
     /** The x of a bar at 120 BPM and zoom 1: two seconds, 200 px a bar, after the 248 px column. */
     static float barX (double bar) { return (float) (248.0 + bar * 200.0 + 10.0); }
 
+    // Unit tests of the bar strip's own mouse handling: the view's handlers are called directly.
     void press (juce::Point<float> p, int clicks = 1) { view->mouseDown (at (p, left, p, clicks)); }
     void dragTo (juce::Point<float> p, juce::Point<float> from) { view->mouseDrag (at (p, left, from)); }
     void release (juce::Point<float> p, juce::Point<float> from) { view->mouseUp (at (p, {}, from)); }
@@ -125,6 +126,7 @@ TEST_F (ArrangementViewStripTest, PressesOutsideTheStripOrLeftOfTheLanesDoNothin
 
     // Shift turns the playhead band into bar selection too.
     const juce::Point<float> shifted { barX (1), playheadBandY };
+    // A unit test of the strip's Shift press, as above.
     view->mouseDown (at (shifted, left.withFlags (juce::ModifierKeys::shiftModifier), shifted));
     view->mouseUp (at (shifted, {}, shifted));
     EXPECT_EQ (view->getBarRangeLabel().getText(), "Bars 2-2");

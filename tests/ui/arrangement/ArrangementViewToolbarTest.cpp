@@ -1,4 +1,5 @@
 #include "ArrangementViewTestSupport.h"
+#include "support/UserInput.h"
 
 using namespace arrviewtest;
 
@@ -6,10 +7,13 @@ namespace
 {
 using ArrangementViewToolbarTest = ViewFixture;
 
+/** A hand's click on a button, the view's window put on the desktop at its real size first. */
 void click (juce::Button& button)
 {
-    button.triggerClick();
-    testsupport::pumpMessages (5);
+    if (auto* top = button.getTopLevelComponent(); ! top->isOnDesktop())
+        testsupport::UserInput::showOnDesktop (*top);
+
+    testsupport::UserInput::click (button);
 }
 
 juce::ValueTree addAudioClip (Project::ProjectState& project, int track, double startBeats, double seconds)

@@ -9,11 +9,13 @@ using testsupport::UserInput;
 
 namespace
 {
-/** A button press as the framework delivers it: posted, then run by the message loop. */
+/** A hand's press on a button, the panel's window put on the desktop at its real size first. */
 void press (juce::Button& button)
 {
-    button.triggerClick();
-    testsupport::pumpMessages (20);
+    if (auto* top = button.getTopLevelComponent(); ! top->isOnDesktop())
+        UserInput::showOnDesktop (*top);
+
+    UserInput::click (button);
 }
 
 juce::var takeObject (const juce::String& id, const juce::String& track, const juce::String& variation = "original")

@@ -190,6 +190,7 @@ TEST_F (TrackHeaderTest, BadgeDragMovesOneStepPer42Pixels)
 {
     auto& header = makeHeader (false);
     paintOnce (header);
+    // A unit test of the header's own badge drag: its mouse handlers are called directly.
     header.mouseDown (mouseAt (header, { 10, 20 }));
     EXPECT_TRUE (header.dragging);
     header.mouseDrag (mouseAt (header, { 10, 70 }));

@@ -3,6 +3,7 @@
 #include "app/AppLookAndFeel.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,14 @@ namespace headertest
 {
 namespace IDs = Project::IDs;
 
-/** Clicks a button and lets its posted click run. */
+/** A hand's click on a button, the header's window put on the desktop at its real size first:
+    what the click does is done once the hand's click has been read. */
 inline void click (juce::Button& button)
 {
-    button.triggerClick();
-    testsupport::pumpMessages (30);
+    if (auto* top = button.getTopLevelComponent(); ! top->isOnDesktop())
+        testsupport::UserInput::showOnDesktop (*top);
+
+    testsupport::UserInput::click (button);
 }
 
 /** Everything the header told its listener, as "call:argument" texts in order. */

@@ -1,4 +1,5 @@
 #include "TrackLaneTestSupport.h"
+#include "support/UserInput.h"
 
 #include "engine/tracks/AudioTrackTestFiles.h"
 
@@ -216,6 +217,7 @@ TEST_F (AudioLaneTest, MovesSnapUnlessAltAndTinyMovesMakeNoEdit)
     EXPECT_FALSE (project.getUndoManager().canUndo());
 
     // Delete removes the selected clip and clears the selection first.
+    // A unit test of the lane's own key map: which keys it takes.
     EXPECT_TRUE (lane.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
     EXPECT_FALSE (clipNode ("a").isValid());
     EXPECT_TRUE (lane.getSelectedAudioClip().isEmpty());
@@ -343,8 +345,8 @@ TEST_F (AudioLaneTest, InputRowWritesTheTrackAndLoadsWithoutUndo)
     EXPECT_EQ (storedWhenCalled, 2);
 
     lane.getHpfBox().setSelectedId (2, juce::sendNotificationSync);
-    lane.getPhaseButton().triggerClick();
-    testsupport::pumpMessages (50);
+    testsupport::UserInput::showOnDesktop (lane);
+    testsupport::UserInput::click (lane.getPhaseButton());
     lane.getTrimSlider().setValue (6.5, juce::sendNotificationSync);
     EXPECT_EQ ((int) track.getProperty (IDs::hpfMode), 1);
     EXPECT_TRUE ((bool) track.getProperty (IDs::phaseInvert));

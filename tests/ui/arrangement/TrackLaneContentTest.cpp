@@ -133,6 +133,7 @@ TEST_F (TrackLaneTest, DragsAClipByItsHeaderAfterThreePixelsAsOneMoveOnRelease)
 
     // Back where it started: no edit.
     const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    // A unit test of the lane's own drag handling, as the fixture's press and drag are.
     lane.mouseDown (mouseEvent (lane, header, held, header));
     lane.mouseDrag (mouseEvent (lane, header + juce::Point<float> (20.0f, 0.0f), held, header));
     lane.mouseDrag (mouseEvent (lane, header, held, header));
@@ -169,6 +170,7 @@ TEST_F (TrackLaneTest, KeysDuplicateSplitAndDeleteTheSelectedClip)
     press (lane, { 100.0f, 60.0f });
     ASSERT_EQ (lane.getSelectedMidiClip(), "a");
 
+    // Unit tests of the lane's own key map: which keys it takes and what they edit.
     EXPECT_TRUE (lane.keyPressed (juce::KeyPress ('d', juce::ModifierKeys::ctrlModifier, 0x04)));
     const auto copy = lane.getSelectedMidiClip();
     EXPECT_NE (copy, "a");
@@ -210,6 +212,7 @@ TEST_F (TrackLaneTest, SplitNeedsTheSixteenthOfABeatOnBothSides)
 
     lane.setPlayheadSeconds ((2.0 + 0.0625) * 0.5);
     EXPECT_FALSE (splitEnabled());
+    // A unit test of the lane's own key map, as above.
     EXPECT_FALSE (lane.keyPressed (juce::KeyPress ('s')));
     EXPECT_FALSE (project.getUndoManager().canUndo());
 
@@ -305,6 +308,7 @@ TEST_F (TrackLaneTest, WithoutAProjectNothingIsEditedOrConsumed)
     lane.setBounds (0, 0, 1200, 92);
     lane.setSelectedMidiClip ("a");
     EXPECT_FALSE (lane.hitTestMidiClip ({ 50.0f, 12.0f }).hit);
+    // A unit test of the lane's own key map, as above.
     EXPECT_FALSE (lane.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_FALSE (lane.duplicateSelectedMidiClip());
     EXPECT_TRUE (project.findMidiClip (0, "a").isValid());

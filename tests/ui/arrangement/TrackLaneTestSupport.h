@@ -138,6 +138,7 @@ protected:
         return testsupport::mouseEventFor (target, at, mods, downAt, clicks);
     }
 
+    // Unit tests of a lane's own mouse handling (hit tests, snapping, sub-pixel moves) call its handlers directly.
     /** A press at `from`, moves in steps to `to`, and a release, with the given modifiers. */
     static void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to,
                       juce::ModifierKeys extra = {})

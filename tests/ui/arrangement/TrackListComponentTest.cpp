@@ -149,7 +149,8 @@ TEST_F (TrackListTest, RowsSitUnderTheirSectionHeaders)
         if (c.expand >= 0)
         {
             recorder.calls.clear();
-            list->getTrackHeader (c.expand)->expandButton.triggerClick();
+            testsupport::UserInput::showOnDesktop (*list);
+            testsupport::UserInput::click (list->getTrackHeader (c.expand)->expandButton);
             ASSERT_TRUE (testsupport::runUntil ([this] { return recorder.calls.contains ("expand:1,1"); }));
         }
 
@@ -288,7 +289,8 @@ TEST_F (TrackListTest, AddTrackMenuAddsThroughTheProjectInOneStep)
     }
 
     // The button opens the menu for real.
-    list->getAddTrackButton().triggerClick();
+    testsupport::UserInput::showOnDesktop (*list);
+    testsupport::UserInput::click (list->getAddTrackButton());
     ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
 }
 
@@ -694,10 +696,10 @@ TEST_F (TrackListTest, HeadersWithoutATrackNodeRepaintTheirMeterWhenMutedOrArmed
     auto& midi = *list->getTrackHeader (0);
     auto& audio = *list->getTrackHeader (1);
     // An audio track's meter shows while it is armed or monitored, even muted: monitoring off.
+    testsupport::UserInput::showOnDesktop (*list);
     for (int i = 0; i < 2; ++i)
-        audio.inputMonitorButton.triggerClick();
-    testsupport::pumpMessages (60);
-    ASSERT_EQ (audio.monitorMode, 0);
+        testsupport::UserInput::click (audio.inputMonitorButton);
+    ASSERT_TRUE (testsupport::runUntil ([&audio] { return audio.monitorMode == 0; }));
     const struct
     {
         const char* change;

@@ -55,7 +55,7 @@ TEST_F (RecentFilesPanelFileOpsTest, DeleteAsksThenMovesTheFileToTheDesktopTrash
     list (1);
     select ("Take 1.wav");
 
-    panel.getDeleteButton().triggerClick();
+    click (panel.getDeleteButton());
     auto* question = waitForAlert ("Delete File");
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (messageOf (question), "Are you sure you want to delete:\n\nTake 1.wav\n\nThis will move the file to Trash.");
@@ -163,7 +163,7 @@ TEST_F (RecentFilesPanelFileOpsTest, NothingOutsideTheStudioFolderIsDeletedOrRen
 
     select ("theirs.wav");
     ASSERT_TRUE (panel.getDeleteButton().isEnabled());
-    panel.getDeleteButton().triggerClick();
+    click (panel.getDeleteButton());
     auto* refused = waitForAlert ("Delete Refused");
     ASSERT_NE (refused, nullptr);
     EXPECT_EQ (messageOf (refused), refusal);

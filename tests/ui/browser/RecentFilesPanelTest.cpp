@@ -72,8 +72,7 @@ TEST_F (RecentFilesPanelTest, FilterButtonsCountEachKindAndFilterTheList)
     // The active filter clicked again changes nothing, selection included.
     panel.getFileList().selectRow (1);
     ASSERT_EQ (panel.getSelectedIndex(), 1);
-    panel.getFilterButton (stemsAndTakes).triggerClick();
-    testsupport::pumpMessages (50); // a click that should change nothing has no event to wait for
+    click (panel.getFilterButton (stemsAndTakes)); // read by the time the click returns
     EXPECT_EQ (panel.getSelectedIndex(), 1);
 
     ASSERT_TRUE (clickAndWait (panel.getFilterButton (allFiles), [this] { return panel.getFilter() == allFiles; }));
@@ -155,7 +154,7 @@ TEST_F (RecentFilesPanelTest, TheSelectionFollowsItsFileAndTheButtonsFollowTheSe
     // A file gone from the disk leaves nothing selected.
     panel.getFileList().selectRow (rowOf (panel, "bass.wav"));
     studio.getChildFile ("stems/bass.wav").deleteFile();
-    panel.getSyncButton().triggerClick();
+    click (panel.getSyncButton());
     ASSERT_TRUE (waitForScan (panel, 7));
     EXPECT_EQ (panel.getSelectedIndex(), -1);
     EXPECT_FALSE (panel.getTrackButton().isEnabled());
@@ -176,8 +175,8 @@ TEST_F (RecentFilesPanelTest, AFolderThatIsNoDirectoryIsIgnoredAndTwoQuickSyncsA
     EXPECT_EQ (panel.getStudioFolder(), studio);
 
     writeFile (studio.getChildFile ("late.wav"));
-    panel.getSyncButton().triggerClick();
-    panel.getSyncButton().triggerClick();
+    click (panel.getSyncButton());
+    click (panel.getSyncButton());
     ASSERT_TRUE (waitForScan (panel, 8));
     EXPECT_EQ (panel.getVisibleEntry (0).file.getFileName(), "late.wav");
 }

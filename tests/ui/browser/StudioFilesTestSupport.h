@@ -220,10 +220,19 @@ inline bool searchFor (RecentFilesPanel& panel, const juce::String& text)
     return testsupport::runUntil ([&] { return panel.getSearchText() == text.trim(); });
 }
 
-/** Clicks a button (its click arrives as a message) and waits for what it should do. */
+/** A hand's click on a control, its window put on the desktop at its real size first. */
+inline void click (juce::Component& control)
+{
+    if (auto* top = control.getTopLevelComponent(); ! top->isOnDesktop())
+        testsupport::UserInput::showOnDesktop (*top);
+
+    testsupport::UserInput::click (control);
+}
+
+/** A hand's click on a button, and a wait for what it should do. */
 inline bool clickAndWait (juce::Button& button, const std::function<bool()>& done)
 {
-    button.triggerClick();
+    click (button);
     return testsupport::runUntil (done);
 }
 

@@ -199,8 +199,23 @@ TEST (TrackDeviceStrip, CardsEditTheChainAndTheStripReportsIt)
     ASSERT_TRUE (runUntil ([&] { return strip.getNumCards() == 3 && strip.getCard (0)->isExpanded(); }));
     EXPECT_EQ (strip.getSelectedIndex(), 0);
 
-    strip.getCard (1)->getRemoveButton().triggerClick();
-    EXPECT_EQ (strip.getNumCards(), 3);
+    // The cards as the click's release leaves them, before the message loop runs again.
+    struct AfterRelease : juce::MouseListener
+    {
+        std::function<void()> then;
+        void mouseUp (const juce::MouseEvent&) override { then(); }
+    } afterRelease;
+    int cardsAfterTheClick = -1;
+    afterRelease.then = [&] { cardsAfterTheClick = strip.getNumCards(); };
+    juce::Component::SafePointer<juce::Button> remove (&strip.getCard (1)->getRemoveButton());
+    remove->addMouseListener (&afterRelease, false);
+    UserInput::showOnDesktop (strip);
+    UserInput::click (*remove);
+    EXPECT_EQ (cardsAfterTheClick, 3);
+
+    if (remove != nullptr)
+        remove->removeMouseListener (&afterRelease);
+
     ASSERT_TRUE (runUntil ([&] { return strip.getNumCards() == 2; }));
     EXPECT_EQ (strip.getChain()[1].type, "multiband");
     EXPECT_EQ (edits.strings.getLast(), "track_2 2");

@@ -79,8 +79,8 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
         EXPECT_FALSE (panel.getPlayButton().isEnabled());
         EXPECT_FALSE (panel.getStopButton().isEnabled());
         EXPECT_EQ (panel.getPlaceholderText(), "Select an instrument to preview");
-        panel.getPlayButton().triggerClick();
-        testsupport::pumpMessages (30);
+        testsupport::UserInput::showOnDesktop (panel);
+        testsupport::UserInput::click (panel.getPlayButton()); // read by the time the click returns
         EXPECT_FALSE (panel.isPlaying());
 
         panel.setEntry (entryFor (tone));
@@ -113,8 +113,7 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
         EXPECT_EQ (panel.getNameText(), "gone");
         EXPECT_EQ (panel.getPlaceholderText(), "File not found: gone.wav");
         EXPECT_FALSE (panel.getPlayButton().isEnabled());
-        panel.getPlayButton().triggerClick();
-        testsupport::pumpMessages (30);
+        testsupport::UserInput::click (panel.getPlayButton());
         EXPECT_FALSE (panel.isPlaying());
         EXPECT_EQ (pullBlock (transport, block), 0.0f);
         testsupport::writeSnapshot (panel, "SamplePreview_missing");

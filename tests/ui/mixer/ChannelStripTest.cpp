@@ -107,6 +107,7 @@ TEST (ChannelStrip, KindsShowTheirOwnControls)
     aux.onClicked = [&clicks] (const juce::MouseEvent&) { ++clicks; };
     aux.setAudioTrackMode (true);
     aux.setReferenceDimmed (true);
+    // A unit test of the strip's own press handling: it calls its mouseDown directly.
     aux.mouseDown (testsupport::mouseEventFor (aux, { 40.0f, 300.0f }));
     EXPECT_FALSE (aux.isAudioTrackMode());
     EXPECT_FALSE (aux.isReferenceDimmed());

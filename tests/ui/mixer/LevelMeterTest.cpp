@@ -31,6 +31,7 @@ TEST (LevelMeter, AFullScalePeakLightsOnlyItsSideUntilAClick)
     EXPECT_GT (image.getPixelAt (4, 3).getRed(), 200);   // left lamp lit
     EXPECT_LT (image.getPixelAt (14, 3).getRed(), 100);  // right lamp dark
 
+    // A unit test of the meter's own press handling: it calls the meter's mouseDown directly.
     // A click always ends in one reset call, whether or not something was held.
     meter.mouseDown (testsupport::mouseEventFor (meter, { 5.0f, 5.0f }));
     EXPECT_FALSE (meter.isAnyClipped());

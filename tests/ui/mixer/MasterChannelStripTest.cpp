@@ -35,6 +35,7 @@ TEST (MasterChannelStrip, PeakHoldFollowsTheResetWindowAndClipping)
     EXPECT_EQ (button.getButtonText(), "CLIP +3.0");
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffff2a2a));
 
+    // A unit test of the strip's meter press handling: it calls the meter's mouseDown directly.
     // Clicking the meter resets meter and hold once, although the meter calls back.
     master.getMeter().mouseDown (testsupport::mouseEventFor (master.getMeter(), { 5.0f, 50.0f }));
     EXPECT_FALSE (master.getMeter().isAnyClipped());

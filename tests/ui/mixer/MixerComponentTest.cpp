@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "support/EngineRoad.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,15 @@ protected:
         mixer.setProjectState (&project);
         mixer.setAudioEngine (&engine);
         mixer.setSize (1100, 420);
+    }
+
+    /** A hand's click on a control of the mixer, on the desktop at its real size. */
+    void click (juce::Component& control)
+    {
+        if (! mixer.isOnDesktop())
+            testsupport::UserInput::showOnDesktop (mixer);
+
+        testsupport::UserInput::click (control);
     }
 
     void TearDown() override
@@ -124,8 +134,8 @@ TEST_F (MixerComponentTest, SubtitlesAndAudioModeComeFromTheTracks)
     int asked = -1, selected = -1;
     mixer.onTrackFxRequested = [&asked] (int index) { asked = index; };
     mixer.onStripSelected = [&selected] (int index) { selected = index; };
-    mixer.getStrip (4)->getFxButton().triggerClick();
-    testsupport::runUntil ([&asked] { return asked >= 0; });
+    click (mixer.getStrip (4)->getFxButton());
+    EXPECT_TRUE (testsupport::runUntil ([&asked] { return asked >= 0; }));
     EXPECT_EQ (asked, 4);
     EXPECT_EQ (selected, 4);
     EXPECT_TRUE (mixer.getStrip (4)->isSelected());
@@ -159,8 +169,8 @@ TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
     EXPECT_NEAR ((double) track.getProperty (IDs::stereoWidth), 1.6, 1.0e-6);
     EXPECT_EQ (slot->getPan(), panBefore);
 
-    strip->getMuteButton().triggerClick();
-    strip->getSoloButton().triggerClick();
+    click (strip->getMuteButton());
+    click (strip->getSoloButton());
     ASSERT_TRUE (testsupport::runUntil ([slot] { return slot->isMuted() && slot->isSoloed(); }));
     EXPECT_TRUE ((bool) track.getProperty (IDs::mute));
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Solo");
@@ -198,7 +208,7 @@ TEST_F (MixerComponentTest, ReturnAndMasterStripsWriteProjectAndEngine)
     EXPECT_NEAR (project.getAuxReturnLevel (0), 3.9810717f, 1.0e-5f);
     EXPECT_NEAR (engine.getSendReturnGain (0), 3.9810717f, 1.0e-5f);
 
-    mixer.getReturnStrip (1).getMuteButton().triggerClick();
+    click (mixer.getReturnStrip (1).getMuteButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isSendReturnMuted (1); }));
     EXPECT_TRUE (project.isAuxReturnMuted (1));
 
@@ -206,7 +216,7 @@ TEST_F (MixerComponentTest, ReturnAndMasterStripsWriteProjectAndEngine)
     EXPECT_NEAR (project.getMasterVolume(), 0.0938864f, 1.0e-5f);
     EXPECT_NEAR (engine.getMasterGain(), 0.0938864f, 1.0e-5f);
 
-    mixer.getMasterStrip().getMuteButton().triggerClick();
+    click (mixer.getMasterStrip().getMuteButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isMasterMuted(); }));
     EXPECT_TRUE (project.isMasterMuted());
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Master Mute");
@@ -228,8 +238,7 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
     EXPECT_FALSE (mixer.getModeButton().isEnabled());
     EXPECT_EQ (mixer.getModeButton().getButtonText(), "Master WAV (Ref)");
     EXPECT_TRUE (mixer.getStrip (0)->isReferenceDimmed());
-    mixer.getModeButton().triggerClick();
-    testsupport::pumpMessages (20);
+    click (mixer.getModeButton()); // the hand's click has been read when this returns
     EXPECT_TRUE (mixer.isMasterReferenceMode());
 
     // With a MIDI sequence too the button switches the engine itself when nobody else does.
@@ -245,7 +254,7 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
     ASSERT_TRUE (mixer.getModeButton().isEnabled());
     ASSERT_TRUE (mixer.isMasterReferenceMode());
 
-    mixer.getModeButton().triggerClick();
+    click (mixer.getModeButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return ! mixer.isMasterReferenceMode(); }));
     EXPECT_TRUE (engine.isMidiSequenceMode());
     EXPECT_EQ (mixer.getModeButton().getButtonText(), "Live Mix");
@@ -255,7 +264,7 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
 
     bool requested = true;
     mixer.onLiveMixToggleRequested = [&requested] (bool liveMix) { requested = liveMix; };
-    mixer.getModeButton().triggerClick();
+    click (mixer.getModeButton());
     ASSERT_TRUE (testsupport::runUntil ([&requested] { return ! requested; }));
     EXPECT_TRUE (engine.isMidiSequenceMode()); // the callback does the switching
 }

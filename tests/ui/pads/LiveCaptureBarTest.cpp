@@ -2,6 +2,7 @@
 
 #include "support/SoundServer.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,12 @@ TEST (LiveCaptureBar, RecordsThePlayingApplicationIntoATakeAndAFile)
     bar.setSize (720, 28);
     bar.getSession().setOutputFolder (output.getFolder());
     bar.setGrabLengthSeconds (2.0);
+    testsupport::UserInput::showOnDesktop (bar);
+    // The player may not be heard yet: a user presses Scan again until it shows.
     ASSERT_TRUE (testsupport::runUntil (
         [&]
         {
-            bar.getScanButton().triggerClick();
-            testsupport::pumpMessages (5);
+            testsupport::UserInput::click (bar.getScanButton());
             return ! bar.getTargets().empty();
         },
         30000));
@@ -31,9 +33,8 @@ TEST (LiveCaptureBar, RecordsThePlayingApplicationIntoATakeAndAFile)
 
     MpcSampleCaptureSession::Take take;
     bar.onTakeReady = [&take] (const MpcSampleCaptureSession::Take& t) { take = t; };
-    bar.getRecordButton().triggerClick();
-    testsupport::pumpMessages (5);
-    EXPECT_TRUE (bar.isRecording());
+    testsupport::UserInput::click (bar.getRecordButton());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return bar.isRecording(); }));
     EXPECT_EQ (bar.getRecordButton().getButtonText(), "Stop");
     testsupport::writeSnapshot (bar, "live_capture_bar_recording");
 

@@ -221,6 +221,7 @@ TEST_F (RollTest, DeleteIsTakenOnlyWithASelection)
     addNote (60, 1.0, 1.0);
     addNote (62, 2.0, 1.0);
 
+    // A unit test of the roll's own key map: which keys it takes.
     for (const auto key : { juce::KeyPress::deleteKey, juce::KeyPress::backspaceKey })
         EXPECT_FALSE (roll.keyPressed (juce::KeyPress (key)));
 

@@ -63,6 +63,7 @@ protected:
         return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra);
     }
 
+    // Unit tests of the roll's own mouse handling (note hits, drags, lasso) call its handlers directly.
     void press (juce::Point<float> p, int extra = 0)
     {
         pressPoint = p;

@@ -2,10 +2,23 @@
 #include "ui/prompt/ChatCardText.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
 using Card = PromptPanel::ChatMessageCard;
+using testsupport::runUntil;
+using testsupport::UserInput;
+
+namespace
+{
+/** Puts the card on the desktop as a window of its own at the size it asks for at `width`. */
+void show (Card& card, int width)
+{
+    card.setSize (width, card.computeMetrics (width).totalHeight);
+    UserInput::showOnDesktop (card);
+}
+} // namespace
 
 TEST (ChatMessageCard, AStreamingCardReplacesItsPlaceholderAndDropsMemoryBlocksOnceClosed)
 {
@@ -52,13 +65,13 @@ TEST (ChatMessageCard, RevertWorksOnceUntilOfferedAgain)
     int reverts = 0, layouts = 0;
     card.onLayoutChanged = [&layouts] { ++layouts; };
     card.setRevertAction ([&reverts] { ++reverts; });
-    card.setSize (300, card.computeMetrics (300).totalHeight);
+    show (card, 300);
 
     auto* revert = card.getRevertButton();
     ASSERT_NE (revert, nullptr);
     EXPECT_TRUE (card.getLocalBounds().contains (revert->getBounds()));
-    revert->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    UserInput::click (*revert);
+    EXPECT_TRUE (runUntil ([&] { return reverts == 1; }));
     card.markReverted();
     EXPECT_EQ (reverts, 1);
     EXPECT_EQ (layouts, 1);
@@ -136,12 +149,12 @@ TEST (ChatMessageCard, LikeAndDislikeExcludeEachOtherAndReportOnlyWhenSwitchedOn
     Calls calls;
     calls.attach (card);
     card.enableFeedback (twoSections(), {});
+    show (card, 360);
 
     // Like then Dislike: two reports, Dislike on.
-    card.getLikeButton()->triggerClick();
-    testsupport::pumpMessages (20);
-    card.getDislikeButton()->triggerClick();
-    testsupport::pumpMessages (20);
+    UserInput::click (*card.getLikeButton());
+    UserInput::click (*card.getDislikeButton());
+    EXPECT_TRUE (runUntil ([&] { return calls.ratings.size() == 2; }));
     EXPECT_EQ (calls.ratings, juce::Array<int> ({ 1, -1 }));
     EXPECT_EQ (card.getRating(), -1);
     EXPECT_FALSE (card.getLikeButton()->getToggleState());
@@ -149,15 +162,16 @@ TEST (ChatMessageCard, LikeAndDislikeExcludeEachOtherAndReportOnlyWhenSwitchedOn
     EXPECT_FALSE (card.isFeedbackExpanded()) << "the card leaves opening the critique to the panel";
 
     // Like twice: back to none, one report.
+    card.removeFromDesktop(); // one card window at a time, as in the chat
     Card other (2, "Generation Complete", "done", {}, {}, {}, {});
     Calls otherCalls;
     otherCalls.attach (other);
     other.enableFeedback ({}, {});
-    other.getLikeButton()->triggerClick();
-    testsupport::pumpMessages (20);
-    other.getLikeButton()->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (other.getRating(), 0);
+    show (other, 360);
+    UserInput::click (*other.getLikeButton());
+    EXPECT_TRUE (runUntil ([&] { return other.getRating() == 1; }));
+    UserInput::click (*other.getLikeButton());
+    EXPECT_TRUE (runUntil ([&] { return other.getRating() == 0; }));
     EXPECT_EQ (otherCalls.ratings, juce::Array<int> ({ 1 }));
 }
 
@@ -167,7 +181,7 @@ TEST (ChatMessageCard, TheCritiqueAreaOpensWithChipsAndSavesWhatIsSelected)
     Calls calls;
     calls.attach (card);
     card.enableFeedback (twoSections(), { " ", "" });
-    card.setSize (360, card.computeMetrics (360).totalHeight);
+    show (card, 360);
 
     EXPECT_EQ (texts (card.getRoleChips()), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
     EXPECT_EQ (texts (card.getSectionChips()), juce::StringArray ({ "Intro", "Drop" }));
@@ -176,9 +190,8 @@ TEST (ChatMessageCard, TheCritiqueAreaOpensWithChipsAndSavesWhatIsSelected)
 
     const int closed = card.computeMetrics (360).totalHeight;
     const int layoutsBefore = calls.layouts;
-    card.getCritiqueButton()->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_TRUE (card.isFeedbackExpanded());
+    UserInput::click (*card.getCritiqueButton());
+    EXPECT_TRUE (runUntil ([&] { return card.isFeedbackExpanded(); }));
     EXPECT_EQ (calls.layouts, layoutsBefore + 1);
     EXPECT_GT (card.computeMetrics (360).totalHeight, closed + 50);
     card.setSize (360, card.computeMetrics (360).totalHeight);
@@ -204,10 +217,9 @@ TEST (ChatMessageCard, TheCritiqueAreaOpensWithChipsAndSavesWhatIsSelected)
         placed.add (c->getBounds());
     }
 
-    card.getSectionChips()[1]->triggerClick();
-    card.getRoleChips()[1]->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (calls.highlights, 2);
+    UserInput::click (*card.getSectionChips()[1]);
+    UserInput::click (*card.getRoleChips()[1]);
+    EXPECT_TRUE (runUntil ([&] { return calls.highlights == 2; }));
     EXPECT_EQ (calls.sections, juce::StringArray ("Drop"));
     ASSERT_EQ (calls.ranges.size(), 1u);
     EXPECT_EQ (calls.ranges[0], juce::Range<int> (9, 16));
@@ -215,8 +227,8 @@ TEST (ChatMessageCard, TheCritiqueAreaOpensWithChipsAndSavesWhatIsSelected)
 
     // A blank editor sends an empty critique with the rating and the chips.
     card.getCritiqueEditor()->setText ("   ");
-    card.getSavePreferenceButton()->triggerClick();
-    testsupport::pumpMessages (20);
+    UserInput::click (*card.getSavePreferenceButton());
+    EXPECT_TRUE (runUntil ([&] { return calls.savedRating != 99; }));
     EXPECT_EQ (calls.savedRating, 0);
     EXPECT_EQ (calls.critique, "");
     EXPECT_EQ (calls.sections, juce::StringArray ("Drop"));
@@ -257,16 +269,15 @@ TEST (ChatMessageCard, RepairIsOfferedOnlyWhileThereIsSomethingToRepair)
         Calls calls;
         calls.attach (card);
         card.setDiagnostics (diagnostics (c.passed, c.faults));
-        card.setSize (360, card.computeMetrics (360).totalHeight);
+        show (card, 360);
         EXPECT_TRUE (card.getGateBadgeText().startsWith (c.badgeStart)) << card.getGateBadgeText();
         ASSERT_EQ (card.getRepairButton() != nullptr, c.repair);
 
         if (c.repair)
         {
             EXPECT_TRUE (card.getLocalBounds().contains (card.getRepairButton()->getBounds()));
-            card.getRepairButton()->triggerClick();
-            testsupport::pumpMessages (20);
-            EXPECT_EQ (calls.repairs, 1);
+            UserInput::click (*card.getRepairButton());
+            EXPECT_TRUE (runUntil ([&] { return calls.repairs == 1; }));
         }
     }
 
@@ -345,9 +356,9 @@ TEST (ChatMessageCard, ToolActivitiesFoldBehindTheirToggle)
 
     card.setToolActivities ({ read, failed });
     const int folded = card.computeMetrics (300).totalHeight;
-    card.getToolActivityToggle()->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (card.getToolActivityToggle()->getButtonText(), "v 2 tool activities");
+    show (card, 300);
+    UserInput::click (*card.getToolActivityToggle());
+    EXPECT_TRUE (runUntil ([&] { return card.getToolActivityToggle()->getButtonText() == "v 2 tool activities"; }));
     EXPECT_EQ (card.computeMetrics (300).totalHeight, folded + 6 + 2 * 19);
     EXPECT_EQ (calls.layouts, 1);
 }
@@ -359,10 +370,14 @@ TEST (ChatMessageCard, AppliedActionsLeaveOnlyTheirUndo)
     card.onPrimaryAction = [&] { ++applies; card.markActionsApplied ("Undo", [&undos] { ++undos; }); };
     card.setSize (300, card.computeMetrics (300).totalHeight);
 
+    // A unit test of the card's own click guard: two clicks queued before the card changes, which
+    // a hand cannot make as the first click changes the card at once.
     auto* apply = card.getActionButtons()[0];
     apply->triggerClick();
-    apply->triggerClick();   // a second click before the card has changed
-    testsupport::pumpMessages (30);
+    apply->triggerClick();
+    bool bothRead = false; // the clicks' messages come first
+    juce::MessageManager::callAsync ([&bothRead] { bothRead = true; });
+    EXPECT_TRUE (runUntil ([&] { return bothRead; }));
     EXPECT_EQ (applies, 1);
 
     // Whatever labels come later, the card keeps only Undo.
@@ -371,9 +386,10 @@ TEST (ChatMessageCard, AppliedActionsLeaveOnlyTheirUndo)
     const auto buttons = card.getActionButtons();
     ASSERT_EQ (buttons.size(), 1);
     EXPECT_EQ (buttons[0]->getButtonText(), "Undo");
-    buttons[0]->triggerClick();
-    testsupport::pumpMessages (30);
-    EXPECT_EQ (undos, 1);
+    show (card, 300);
+    card.resized(); // the buttons set directly are laid out as the chat's layout does
+    UserInput::click (*buttons[0]);
+    EXPECT_TRUE (runUntil ([&] { return undos == 1; }));
     EXPECT_EQ (applies, 1);
 
     Card none (2, "Note", {}, {}, {}, {}, {});

@@ -100,14 +100,13 @@ TEST_F (ProgressOverlayTest, AnErrorShowsItsViewAndClosesTwoSecondsLaterUnlessAN
 
 TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLater)
 {
+    UserInput::showOnDesktop (host);
     start();
-    overlay->getActionButton().triggerClick();
-    pumpMessages (10);
-    EXPECT_EQ (stage(), "Cancelling...");
+    UserInput::click (overlay->getActionButton());
+    EXPECT_TRUE (runUntil ([this] { return stage() == "Cancelling..."; })) << stage();
     EXPECT_EQ (overlay->getStageText(), "Initializing...");
     EXPECT_FALSE (overlay->getActionButton().isEnabled());
-    overlay->getActionButton().triggerClick();
-    pumpMessages (10);
+    UserInput::click (overlay->getActionButton()); // read by the time the click returns
     EXPECT_EQ (recorder.events, juce::StringArray ("cancel"));
     ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 3000));
 
@@ -115,11 +114,10 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     recorder.events.clear();
     recorder.onCancel = [this] { appState.sendGenerationFailed ("Cancelled by user"); };
     start();
-    overlay->getActionButton().triggerClick();
-    pumpMessages (10);
-    EXPECT_EQ (stage(), "Error: Cancelled by user");
-    EXPECT_TRUE (overlay->isVisible());
     const auto clickedAt = juce::Time::getMillisecondCounterHiRes();
+    UserInput::click (overlay->getActionButton());
+    EXPECT_TRUE (runUntil ([this] { return stage() == "Error: Cancelled by user"; })) << stage();
+    EXPECT_TRUE (overlay->isVisible());
     ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 3000));
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
     EXPECT_GE (tookMs, 450.0);
@@ -129,8 +127,7 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     // A new generation inside the half second is not hidden by the old close.
     recorder.onCancel = nullptr;
     start();
-    overlay->getActionButton().triggerClick();
-    pumpMessages (100);
+    UserInput::click (overlay->getActionButton());
     start();
     pumpMessages (700);
     EXPECT_TRUE (overlay->isVisible());
@@ -202,9 +199,8 @@ TEST_F (ProgressOverlayTest, EscapeAndPressesOutsideThePanelCloseOnlyTheErrorVie
     EXPECT_FALSE (overlay->isVisible());
 
     appState.sendGenerationFailed ("boom");
-    overlay->getActionButton().triggerClick();
-    pumpMessages (10);
-    EXPECT_FALSE (overlay->isVisible());
+    UserInput::click (overlay->getActionButton());
+    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
 }
 
 TEST_F (ProgressOverlayTest, StudioTipsStartByGenerationAndAdvanceEveryFifteenSecondsWithoutACard)

@@ -5,9 +5,11 @@
 #include "project/ProjectState.h"
 #include "backend/FakeJsonRpcServer.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
+#include "support/UserInput.h"
 #include "util/Json.h"
 
 using testsupport::runUntil;
+using testsupport::UserInput;
 using Card = PromptPanel::ChatMessageCard;
 
 namespace
@@ -80,8 +82,7 @@ protected:
 
     void connect (bool connected)
     {
-        appState.sendBackendConnectionChanged (connected);
-        testsupport::pumpMessages (20);
+        appState.sendBackendConnectionChanged (connected); // the panel hears it at once
     }
 
     void send (const juce::String& text)
@@ -113,6 +114,9 @@ protected:
     }
 
     juce::String pendingId() const { return panel->getPendingRequestId(); }
+
+    using testsupport::PromptPanelTest::click;
+    void click (Card& card, int button) { click (*card.getActionButtons()[button]); }
 
     testsupport::FakeJsonRpcServer feedbackStore;
     TurnRecorder turns;
@@ -155,9 +159,8 @@ TEST_F (AgentTurnTest, OfflineTheAgentAnswersWithAPromptDraftThatTheNextMessageE
     EXPECT_EQ (stored[5].suggestedPrompt, "a, b, c");
 
     // Edit Prompt hands the draft back to the composer.
-    lastCard()->getActionButtons()[1]->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (panel->getComposerText(), "a, b, c");
+    click (*lastCard(), 1);
+    EXPECT_TRUE (runUntil ([&] { return panel->getComposerText() == "a, b, c"; })) << panel->getComposerText();
 }
 
 TEST_F (AgentTurnTest, AConnectedSendShowsALiveCardAndSendsTheWholeTurn)
@@ -213,8 +216,8 @@ TEST_F (AgentTurnTest, StopEndsTheTurnAndNothingOfItThatArrivesLaterChangesTheCh
     const auto first = pendingId();
     auto* card = lastCard();
 
-    panel->getAskButton().triggerClick();
-    testsupport::pumpMessages (20);
+    click (panel->getAskButton());
+    EXPECT_TRUE (runUntil ([&] { return ! turns.cancelled.isEmpty(); }));
     EXPECT_EQ (turns.cancelled, juce::StringArray (first));
     EXPECT_EQ (card->getBodyText(), "Turn cancelled. [Cancelled]");
     EXPECT_FALSE (card->isStreamingTurn());
@@ -355,8 +358,8 @@ TEST_F (AgentTurnTest, TheApprovalModeDecidesWhatIsAppliedAndWhatIsOffered)
     EXPECT_TRUE (card->getBodyText().endsWith ("[DAW Actions: Set tempo to 96 BPM | Mute Drums]")) << card->getBodyText();
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Apply 2 DAW Actions", "Undo", "Generate This" }));
     EXPECT_TRUE (turns.applied.isEmpty());
-    card->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*card, 0);
+    EXPECT_TRUE (runUntil ([&] { return ! turns.applied.isEmpty(); }));
     EXPECT_EQ (turns.applied, juce::StringArray ("2 Orvane Agent DAW Actions"));
     const auto sent = outcomesOnceThere (1);
     ASSERT_EQ (sent.size(), 1);
@@ -377,13 +380,12 @@ TEST_F (AgentTurnTest, TheApprovalModeDecidesWhatIsAppliedAndWhatIsOffered)
     reply (twoActions, "ask");
     card = lastCard();
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Confirm & Apply (2)", "Confirm & Generate", "Edit Prompt" }));
-    card->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*card, 0);
+    ASSERT_TRUE (runUntil ([&] { return turns.applied.size() == 3; }));
     EXPECT_EQ (turns.applied[2], "2 Orvane Agent DAW Actions");
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (2)", "Undo", "Confirm & Generate" }));
     EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
-    card->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*card, 0); // the hand's click has been read when this returns
     EXPECT_EQ (turns.applied.size(), 3) << "an applied card applies nothing again";
     testsupport::writeSnapshot (*panel, "agent_turn_ask_applied");
 }
@@ -448,15 +450,13 @@ TEST_F (AgentTurnTest, UndoTakesBackOnlyAnAgentStepAndReportsIt)
     // The user's own edit came last: nothing is undone and no outcome is sent.
     undo.beginNewTransaction ("Rename track");
     appState.getProjectState().getTree().setProperty ("probe", 1, &undo);
-    undoButton->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*undoButton); // the hand's click has been read when this returns
     EXPECT_EQ (turns.undos, 0);
 
     undo.beginNewTransaction (agentDawActionsUndoName);
     appState.getProjectState().getTree().setProperty ("probe", 2, &undo);
-    undoButton->triggerClick();
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (turns.undos, 1);
+    click (*undoButton);
+    EXPECT_TRUE (runUntil ([&] { return turns.undos == 1; }));
     // Only the second click sent an outcome.
     const auto sent = outcomesOnceThere (1);
     testsupport::pumpMessages (50);
@@ -466,16 +466,14 @@ TEST_F (AgentTurnTest, UndoTakesBackOnlyAnAgentStepAndReportsIt)
     // A tempo change is taken back only by the Undo Auto of auto-applied parameters.
     undo.beginNewTransaction (agentParametersUndoName);
     appState.getProjectState().getTree().setProperty ("probe", 3, &undo);
-    undoButton->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*undoButton);
     EXPECT_EQ (turns.undos, 1);
 
     panel->setAgencyMode (3, false);
     reply (R"({"request_id": "", "reply_text": "Faster.", "suggested_bpm": 120})", {});
-    lastCard()->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*lastCard(), 0);
+    EXPECT_TRUE (runUntil ([&] { return turns.undos == 2; }));
     EXPECT_EQ (labels (*lastCard()), juce::StringArray ({ "Undo Auto" }));
-    EXPECT_EQ (turns.undos, 2);
 }
 
 TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
@@ -535,10 +533,10 @@ TEST_F (AgentTurnTest, AStemRefineReplyProposesTheStemOncePerPress)
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Replace Stem", "New Stem Track", "Edit Prompt" }));
     EXPECT_TRUE (turns.applied.isEmpty()) << "a stem proposal applies no actions";
 
-    card->getActionButtons()[0]->triggerClick();
-    card->getActionButtons()[0]->triggerClick();
-    card->getActionButtons()[1]->triggerClick();
-    testsupport::pumpMessages (30);
+    click (*card, 0);
+    click (*card, 0);
+    click (*card, 1);
+    EXPECT_TRUE (runUntil ([&] { return handed.size() >= 2; }));
     EXPECT_EQ (handed, juce::StringArray ("replace Neural Bass round bass drums_bass_only",
                                           "new Neural Bass round bass drums_bass_only"));
 }
@@ -677,9 +675,9 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
 
     // Confirmed, a restored card turns applied; its tempo button sets the stored tempo.
     auto* three = panel->getChatCard (3);
-    three->getActionButtons()[0]->triggerClick();
-    panel->getChatCard (4)->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*three, 0);
+    click (*panel->getChatCard (4), 0);
+    EXPECT_TRUE (runUntil ([&] { return ! turns.applied.isEmpty() && ! turns.tempos.isEmpty(); }));
     EXPECT_EQ (turns.applied, juce::StringArray ("3 Orvane Agent DAW Actions"));
     EXPECT_EQ (labels (*three), juce::StringArray ({ "Applied (3)", "Undo", "Confirm & Generate" }));
     EXPECT_EQ (turns.tempos, juce::StringArray ("128 "));
@@ -688,8 +686,8 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     // Without a tempo of its own, the generate button takes the stored tempo card's.
     auto* tempoCard = panel->getChatCard (7);
     EXPECT_EQ (labels (*tempoCard), juce::StringArray ({ "Confirm & Generate", "Edit Prompt", "Set 72 BPM" }));
-    tempoCard->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*tempoCard, 0);
+    EXPECT_TRUE (runUntil ([&] { return turns.tempos.size() == 2; }));
     EXPECT_EQ (turns.tempos, juce::StringArray ({ "128 ", "72 " }));
     EXPECT_EQ (project.getAgentMessages (thread).size(), 9u) << "rebuilding wrote nothing back; the generation added its card";
 

@@ -34,11 +34,11 @@ protected:
         return runUntil ([&] { return panel->getNumChatCards() > before; }) ? lastCard() : nullptr;
     }
 
-    static void click (juce::Button* button)
+    /** A hand's click; what it does is done once the click has been read. */
+    void click (juce::Button* button)
     {
         ASSERT_NE (button, nullptr);
-        button->triggerClick();
-        testsupport::pumpMessages (30);
+        testsupport::PromptPanelTest::click (*button);
     }
 };
 } // namespace
@@ -315,7 +315,7 @@ TEST_F (PromptPanelCardsTest, TheUrlDialogSendsTheTrimmedAddressOnlyOnAnalyze)
                 pressed = b;
 
         ASSERT_NE (pressed, nullptr);
-        pressed->triggerClick();
+        testsupport::PromptPanelTest::click (*pressed);
         ASSERT_TRUE (runUntil ([&] { return panel->getAnalyzeUrlDialog() == nullptr; })) << "the dialog deletes itself";
         EXPECT_EQ (recorder.analysed, c.sent != nullptr ? juce::StringArray (c.sent) : juce::StringArray());
     }

@@ -76,8 +76,8 @@ TEST_F (PromptPanelTest, AProposalCardShowsTheDecisionAtOnceAndKeepsOnlyRollback
     auto buttons = card->getActionButtons();
     ASSERT_EQ (buttons.size(), 3);
     EXPECT_TRUE (buttons[0]->isEnabled());
-    buttons[0]->triggerClick();
-    testsupport::pumpMessages (50);
+    click (*buttons[0]);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return card->getProposal().status == "approved"; }));
 
     EXPECT_EQ (card->getProposal().status, "approved");
     EXPECT_EQ (card->getBodyText(), "0 signals | Status: approved\nWarmer keys");

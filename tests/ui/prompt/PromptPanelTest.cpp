@@ -7,6 +7,7 @@
 
 using testsupport::PromptPanelTest;
 using testsupport::pumpMessages;
+using testsupport::runUntil;
 using testsupport::UserInput;
 
 TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
@@ -22,13 +23,15 @@ TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
         { "lofi", "lofi warm analog," },
     };
 
+    panel->setWorkspaceMode (1); // the quick tags show in Builder mode
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.before);
         panel->getComposerEditor().setText (c.before, juce::dontSendNotification);
-        panel->getQuickTagButton (0).triggerClick();
-        pumpMessages (10);
-        EXPECT_EQ (panel->getComposerText(), juce::String (c.after));
+        click (panel->getQuickTagButton (0));
+        EXPECT_TRUE (runUntil ([&] { return panel->getComposerText() == juce::String (c.after); }))
+            << panel->getComposerText();
     }
 
     EXPECT_EQ (panel->getQuickTagButton (0).getButtonText(), "+ warm analog");
@@ -409,9 +412,8 @@ TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
     EXPECT_EQ (panel->getStatusText(), "Status: Regenerated");
     ASSERT_EQ (card->getActionButtons().size(), 1);
     ASSERT_NE (card->getRevertButton(), nullptr);
-    card->getRevertButton()->triggerClick();
-    pumpMessages (10);
-    EXPECT_TRUE (reverted);
+    click (*card->getRevertButton());
+    EXPECT_TRUE (runUntil ([&] { return reverted; }));
     EXPECT_EQ (card->getRevertButton()->getButtonText(), "Reverted");
 
     appState.setGenerating (true);

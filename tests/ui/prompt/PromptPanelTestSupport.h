@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/prompt/PromptPanelControls.h"
@@ -36,6 +37,27 @@ protected:
         panel = std::make_unique<PromptPanel> (appState, threadsFile().getFullPathName());
         panel->addListener (&recorder);
         panel->setSize (360, 700);
+    }
+
+    /** A hand's click on a control of the panel, on the desktop at its real size; a chat card's
+        control is first scrolled into the chat's view, as a user scrolls to it. */
+    void click (juce::Component& control)
+    {
+        // A dialog the panel opened is a window of its own, already on the screen.
+        if (auto* top = control.getTopLevelComponent(); ! top->isOnDesktop())
+            UserInput::showOnDesktop (*top);
+
+        auto& view = panel->getChatViewport();
+
+        if (auto* content = view.getViewedComponent(); content != nullptr && content->isParentOf (&control))
+        {
+            const auto area = content->getLocalArea (&control, control.getLocalBounds());
+
+            if (! view.getViewArea().contains (area))
+                view.setViewPosition (0, juce::jmax (0, area.getCentreY() - view.getViewHeight() / 2));
+        }
+
+        UserInput::click (control);
     }
 
     juce::File threadsFile() const { return temp.getChildFile ("threads/agent_threads.json"); }

@@ -191,8 +191,7 @@ TEST_F (PromptPanelTest, NoteCardsOfferButtonsOnlyForARealPrompt)
     auto& labelled = panel->addAgentMessageCard ("Note", "body", {}, "Try", false);
     ASSERT_EQ (labelled.getActionButtons().size(), 1);
     EXPECT_EQ (labelled.getActionButtons()[0]->getButtonText(), "Try");
-    labelled.getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (20);
+    click (*labelled.getActionButtons()[0]); // read by the time the click returns
     EXPECT_TRUE (recorder.prompts.isEmpty()) << "a label without a prompt does nothing";
     EXPECT_EQ (panel->getNumChatCards(), before + 2);
 

@@ -77,6 +77,10 @@ protected:
 
     void openDialog()
     {
+        // The settings open over the panel's window, as in the application.
+        if (! panel->isOnDesktop())
+            testsupport::UserInput::showOnDesktop (*panel);
+
         panel->openAgentSettings (true);
         ASSERT_NE (panel->getAgentSettingsDialog(), nullptr);
     }
@@ -129,8 +133,7 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
         return ! revealed.isEmpty();
     };
 
-    card().getCheckButton().triggerClick();
-    testsupport::pumpMessages (20);
+    click (card().getCheckButton());
     // A fast loopback check may already be over by now.
     EXPECT_TRUE (statusLine() == "Checking for Orvane updates..." || ! panel->isUpdateInProgress()) << statusLine();
     ASSERT_TRUE (waitUntilIdle());
@@ -141,8 +144,7 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     EXPECT_TRUE (card().getInstallButton().isEnabled());
     EXPECT_EQ (card().getInstallButton().getTooltip(), "Download, verify SHA-256, and install Orvane v2.1.0");
 
-    card().getInstallButton().triggerClick();
-    testsupport::pumpMessages (20);
+    click (card().getInstallButton());
     EXPECT_TRUE (label() == "Downloading & verifying update..." || ! panel->isUpdateInProgress()) << label();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();

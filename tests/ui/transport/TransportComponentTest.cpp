@@ -3,6 +3,7 @@
 #include "app/AppLookAndFeel.h"
 #include "engine/EngineTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,18 @@ protected:
     }
 
     void tick() { testsupport::pumpMessages (80); }
-    // A button's click is delivered through the message loop.
-    void click (juce::Button& button)
+    /** A hand's click on a control of the bar, on the desktop at its real size: what the click
+        does is done once the hand's click has been read. */
+    void click (juce::Component& control)
     {
-        button.triggerClick();
-        testsupport::pumpMessages (100);
+        show();
+        testsupport::UserInput::click (control);
+    }
+
+    void show()
+    {
+        if (! bar->isOnDesktop())
+            testsupport::UserInput::showOnDesktop (*bar);
     }
     void loadSequenceOfLength (double seconds) { engine.setMidiFile (enginetest::makeHeldNote (seconds)); }
     juce::String lengthText() const { return juce::String (engine.getTotalLength(), 1); }
@@ -142,9 +150,17 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
     snapshot ("loaded");
 
+    // The status as the click leaves it, read as the button's release is handled.
+    struct AfterRelease : juce::MouseListener
+    {
+        std::function<void()> then;
+        void mouseUp (const juce::MouseEvent&) override { then(); }
+    } afterRelease;
     juce::String statusAfterPlay;
-    bar->playButton.triggerClick();
-    juce::MessageManager::callAsync ([&] { statusAfterPlay = bar->getStatusTooltip(); });
+    afterRelease.then = [&] { statusAfterPlay = bar->getStatusTooltip(); };
+    bar->playButton.addMouseListener (&afterRelease, false);
+    click (bar->playButton);
+    bar->playButton.removeMouseListener (&afterRelease);
     tick();
     const auto playing = "Playing dry/unmastered MIDI preview... (dur: " + lengthText() + "s, no live FX/mastering)";
     EXPECT_TRUE (statusAfterPlay.startsWith (playing));
@@ -321,12 +337,10 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
     int rightClicks = 0;
     bar->countInButton.onRightClick = [&rightClicks] { ++rightClicks; };
     bar->metronomeButton.onRightClick = [&rightClicks] { ++rightClicks; };
-    const auto rightClick = [] (juce::Component& c)
+    const auto rightClick = [this] (juce::Component& c)
     {
-        const auto e = testsupport::mouseEventFor (c, { 5.0f, 5.0f },
-                                                   juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-        c.mouseDown (e);
-        c.mouseUp (e);
+        show();
+        testsupport::UserInput::rightClick (c, { 5, 5 });
     };
     tick();
     rightClick (bar->countInButton);

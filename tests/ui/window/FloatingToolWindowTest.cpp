@@ -58,6 +58,7 @@ TEST_F (FloatingToolWindowTest, TheFirstPresentationCentresLaterOnesKeepTheUsers
 TEST_F (FloatingToolWindowTest, KeysAndTheCloseButtonGoToTheCallbacksWhenSet)
 {
     const juce::KeyPress space (juce::KeyPress::spaceKey);
+    // A unit test of the window's own key handling: which keys it leaves to the application.
     EXPECT_FALSE (window.keyPressed (space));
     EXPECT_FALSE (window.keyStateChanged (true));
 
@@ -150,7 +151,7 @@ TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
     window.setSize (600, 500);
     EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
 
-    close.triggerClick();
+    testsupport::UserInput::click (close);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.isVisible(); }));
     EXPECT_TRUE (closed);
 }

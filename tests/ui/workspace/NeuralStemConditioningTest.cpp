@@ -206,7 +206,7 @@ TEST_F (NeuralStemSurveyTest, DialogReactsToRoleAndModeAndSendsItsRequest)
     EXPECT_EQ (dialog->buildRequest().bars, 8);
     EXPECT_EQ (dialog->buildRequest().startBar, 1);
     dialog->getLengthEditor().setText ("99");
-    dialog->getGenerateButton().triggerClick();
+    testsupport::UserInput::click (dialog->getGenerateButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return requests.size() == 1; }));
     const auto& r = requests.front();
     EXPECT_EQ (r.role, "lead");
@@ -230,7 +230,7 @@ TEST_F (NeuralStemSurveyTest, DialogReactsToRoleAndModeAndSendsItsRequest)
         EXPECT_TRUE (testsupport::runUntil ([&] { return panel.getNeuralStemDialog() == nullptr; })) << how;
         EXPECT_EQ (requests.size(), 1u) << how;
     };
-    closes ([] (NeuralStemDialog& d) { d.getCancelButton().triggerClick(); }, "cancel");
+    closes ([] (NeuralStemDialog& d) { testsupport::UserInput::click (d.getCancelButton()); }, "cancel");
     // Escape typed into the dialog once a click on its first label has given it the keyboard.
     closes ([] (NeuralStemDialog& d)
             {

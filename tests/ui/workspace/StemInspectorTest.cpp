@@ -268,7 +268,7 @@ TEST_F (StemInspectorTest, GainDragReachesTheEngineAndTheReleaseWritesOneEdit)
     EXPECT_FLOAT_EQ (stem().getState().clipGainDb, 0.0f);
 
     // Mute writes the project and the engine in one edit.
-    stem().getMuteToggle().triggerClick();
+    click (stem().getMuteToggle());
     ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project.getTrack (track)[IDs::mute]; }));
     hxv::AudioTrackState state;
     ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
@@ -292,7 +292,7 @@ TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
     const int track = addStemTrack ("Vox");
     const auto clipId = addStemClip (track, "vox", 0.0, 2.0, 0.05f);
     select (track);
-    stem().getNormalizeButton().triggerClick();
+    click (stem().getNormalizeButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
     EXPECT_NEAR ((float) project.findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
     EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
@@ -356,10 +356,10 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     };
 
     // The button, twice.
-    stem().getAuditionButton().triggerClick();
+    click (stem().getAuditionButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.isStemAuditionRunning(); }));
     expectAuditioning();
-    stem().getAuditionButton().triggerClick();
+    click (stem().getAuditionButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.isStemAuditionRunning(); }));
     expectRestored ("the button");
 
@@ -376,7 +376,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     select (track);
 
     // The stem studio window closed by its close button.
-    stem().getPopOutButton().triggerClick();
+    click (stem().getPopOutButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() != nullptr; }));
     panel.startStemAudition (track, 0);
     expectAuditioning();
@@ -479,7 +479,7 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
 
     // One beat per slice at 120 BPM over 6 s: 12 slices.
     stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
-    stem().getQuickChopButton().triggerClick();
+    click (stem().getQuickChopButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return !stem().getChopPreviewMarkers().empty(); }));
     ASSERT_EQ (stem().getChopPreviewMarkers().size(), 12u);
     EXPECT_FLOAT_EQ (stem().getChopPreviewMarkers()[2].first, 2.0f / 12.0f);
@@ -489,8 +489,8 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
     preview.setSampleRate (44100.0);
     const auto area = stem().getWaveformArea();
     const int x = area.getX() + (int) (area.getWidth() * (2.5 / 12.0));
-    stem().mouseDown (testsupport::mouseEventFor (stem(), { (float) x, (float) area.getCentreY() }));
-    EXPECT_EQ (stem().getClickedSlice(), 2);
+    clickAt (stem(), { x, area.getCentreY() });
+    EXPECT_TRUE (testsupport::runUntil ([&] { return stem().getClickedSlice() == 2; }));
     EXPECT_TRUE (preview.isPreviewSounding());
     juce::AudioBuffer<float> out (2, 4096);
     out.clear();
@@ -505,7 +505,7 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
     // The chop editor hand-off stops an audition and shows the deck in view 1.
     panel.startStemAudition (track, 0);
     stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
-    stem().getOpenChopEditorButton().triggerClick();
+    click (stem().getOpenChopEditorButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getViewMode() == 1; }));
     EXPECT_FALSE (panel.isStemAuditionRunning());
     EXPECT_EQ (panel.getViewMode(), 1);
@@ -524,7 +524,7 @@ TEST_F (StemInspectorTest, PopOutTitlesSizesAndDocksBack)
     select (track);
     EXPECT_EQ (stem().getPopOutButton().getButtonText(), "^");
 
-    stem().getPopOutButton().triggerClick();
+    click (stem().getPopOutButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() != nullptr; }));
     auto* window = panel.getStemStudioWindow();
     ASSERT_NE (window, nullptr);
@@ -547,7 +547,7 @@ TEST_F (StemInspectorTest, PopOutTitlesSizesAndDocksBack)
 
     // The FX button toggles the window's own strip and tells the owner nothing.
     recorder.calls.clear();
-    stem().getFxButton().triggerClick();
+    click (stem().getFxButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.getStemStudioContent()->isDeviceStripVisible(); }));
     EXPECT_TRUE (recorder.calls.isEmpty());
 
@@ -555,14 +555,14 @@ TEST_F (StemInspectorTest, PopOutTitlesSizesAndDocksBack)
     appState.getProjectState().getTrack (track).setProperty (IDs::name, "Sub Stem", nullptr);
     EXPECT_EQ (window->getName(), "Orvane Stem Studio - Sub Stem");
 
-    stem().getPopOutButton().triggerClick();
+    click (stem().getPopOutButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStemStudioWindow() == nullptr; }));
     EXPECT_EQ (stem().getParentComponent(), &panel);
     EXPECT_EQ (stem().getPopOutButton().getButtonText(), "^");
     EXPECT_TRUE (stem().isVisible());
 
     // Docked, the FX button asks the owner for the track's chain.
-    stem().getFxButton().triggerClick();
+    click (stem().getFxButton());
     EXPECT_TRUE (testsupport::runUntil ([&] { return recorder.calls.contains ("9 " + juce::String (track)); }));
 }
 
@@ -619,7 +619,10 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
 
     stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
     stem().getBakeToggle().setToggleState (true, juce::dontSendNotification);
-    stem().getChopToPadsButton().triggerClick();
+    // The chop row shows once Quick Chop has opened it.
+    click (stem().getQuickChopButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return stem().getChopToPadsButton().isShowing(); }));
+    click (stem().getChopToPadsButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getStatusText().startsWith ("Chopped "); }));
     EXPECT_EQ (panel.getStatusText(), "Chopped break -> 12 MPC Pads");
 

@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "support/EngineRoad.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -59,14 +60,42 @@ protected:
 
     int firstMidi = 0, audioTrack = 2;
 
+    /** The panel goes on the desktop at its real size before a hand's first click. */
+    void showPanel()
+    {
+        if (! panel.isOnDesktop())
+            testsupport::UserInput::showOnDesktop (panel);
+    }
+
+    /** A user scrolls a viewport to what lies outside its view before clicking it. */
+    static void scrollIntoView (juce::Component& c, juce::Point<int> p)
+    {
+        for (auto* parent = c.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        {
+            auto* view = dynamic_cast<juce::Viewport*> (parent);
+            auto* content = view != nullptr ? view->getViewedComponent() : nullptr;
+
+            if (content == nullptr || ! content->isParentOf (&c))
+                continue;
+
+            const auto at = content->getLocalPoint (&c, p);
+            const auto area = view->getViewArea();
+            const int x = area.getHorizontalRange().contains (at.x) ? area.getX() : at.x - area.getWidth() / 2;
+            const int y = area.getVerticalRange().contains (at.y) ? area.getY() : at.y - area.getHeight() / 2;
+            view->setViewPosition (juce::jmax (0, x), juce::jmax (0, y));
+        }
+    }
+
+    /** A hand's click at `p` in the component's own coordinates, where it is on the screen. */
     void clickAt (juce::Component& c, juce::Point<int> p)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent down (source, p.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f,
-                                     0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
-        c.mouseDown (down);
+        showPanel();
+        scrollIntoView (c, p);
+        testsupport::UserInput::click (c, p);
     }
+
+    /** A hand's click on a control of the panel (or of a window it opened). */
+    void click (juce::Component& control) { clickAt (control, control.getLocalBounds().getCentre()); }
 
     UI::TrackHeaderComponent& header (int trackIndex)
     {
@@ -78,12 +107,8 @@ protected:
     /** A click on the track's header, away from its switches. */
     void selectTrackByClick (int trackIndex) { clickAt (header (trackIndex), { 8, 8 }); }
 
-    /** A click on one of a header's buttons, and the message loop it posts through. */
-    void clickSwitch (juce::Button& button)
-    {
-        button.triggerClick();
-        testsupport::pumpMessages (5);
-    }
+    /** A click on one of a header's buttons: what it does is done once the hand's click is read. */
+    void clickSwitch (juce::Button& button) { click (button); }
 
     testsupport::TempFolder temp;
     AppState appState{ temp.getChildFile ("settings.xml") };

@@ -441,7 +441,7 @@ TEST_F (VisualizationPanelTest, StemButtonOpensTheNeuralStemDialog)
     EXPECT_EQ (stemButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff009577u);
     EXPECT_EQ (stemButton.getTooltip(), "Generate Audio-Native Neural Stem onto a synced Audio Track");
 
-    stemButton.triggerClick();
+    click (stemButton);
     ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getNeuralStemDialog() != nullptr; }));
     auto* dialog = panel.getNeuralStemDialog();
     EXPECT_EQ (dialog->getWidth(), 488);
@@ -457,7 +457,7 @@ TEST_F (VisualizationPanelTest, StemButtonOpensTheNeuralStemDialog)
     dialog->getPromptEditor().setText ("  airy synth lead  ");
     dialog->getStartBarEditor().setText ("5");
     dialog->getLengthEditor().setText ("99");
-    dialog->getGenerateButton().triggerClick();
+    click (dialog->getGenerateButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return requests.size() == 1; }));
     const auto& request = requests.front();
     EXPECT_EQ (request.role, "lead");
@@ -471,9 +471,9 @@ TEST_F (VisualizationPanelTest, StemButtonOpensTheNeuralStemDialog)
     EXPECT_TRUE (testsupport::runUntil ([this] { return panel.getNeuralStemDialog() == nullptr; }));
 
     // Settings closes it too; a second open replaces nothing that is still shown.
-    stemButton.triggerClick();
+    click (stemButton);
     ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getNeuralStemDialog() != nullptr; }));
-    panel.getNeuralStemDialog()->getSettingsButton().triggerClick();
+    click (panel.getNeuralStemDialog()->getSettingsButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return settings == 1; }));
     EXPECT_TRUE (testsupport::runUntil ([this] { return panel.getNeuralStemDialog() == nullptr; }));
     EXPECT_EQ (requests.size(), 1u);

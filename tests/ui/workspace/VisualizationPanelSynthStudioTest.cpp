@@ -91,9 +91,8 @@ TEST_F (SynthStudioTest, ResetAndPresetChoiceClearTheTracksOwnSound)
     panel.syncSynthPanelToSelectedTrack();
     EXPECT_TRUE (studio().hasAiBaseline());
 
-    studio().getResetButton().triggerClick();
-    testsupport::pumpMessages (5);
-    EXPECT_EQ (undo().getUndoDescription(), "Reset Synth Macros");
+    click (studio().getResetButton());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return undo().getUndoDescription() == "Reset Synth Macros"; }));
     EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
     EXPECT_FALSE (track().hasProperty (IDs::synthMacroAiBaseline));
     EXPECT_FALSE (studio().hasAiBaseline());
@@ -138,9 +137,8 @@ TEST_F (SynthStudioTest, AnAiBaselineNeedsOneUsableMember)
 
 TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectText)
 {
-    inspector->getStudioPanel().getDeepButton().triggerClick();
-    testsupport::pumpMessages (5);
-    ASSERT_TRUE (inspector->isTallLayout());
+    click (inspector->getStudioPanel().getDeepButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return inspector->isTallLayout(); }));
     panel.setSize (1100, 700);
     panel.resized();
 
@@ -159,9 +157,8 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), before);
     EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), storedBefore);
 
-    studio().getDrumPageButton().triggerClick();
-    testsupport::pumpMessages (5);
-    ASSERT_TRUE (studio().isDrumPageShown());
+    click (studio().getDrumPageButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return studio().isDrumPageShown(); }));
     testsupport::writeSnapshot (panel, "synth_inspector_studio_drums_1100x700");
     studio().getDrumVoiceChoice().setSelectedId (2, juce::sendNotificationSync); // snare
     auto& tune = studio().getDrumKnob (0);
@@ -242,7 +239,8 @@ TEST_F (SynthStudioTest, EachDeepOrDrumGestureIsOneNamedStepThatTheSlotPlaysUndo
         SCOPED_TRACE (c.label);
         if (c.drumPage)
         {
-            studio().getDrumPageButton().triggerClick();
+            click (studio().getDrumPageButton());
+            ASSERT_TRUE (testsupport::runUntil ([&] { return studio().isDrumPageShown(); }));
             studio().getDrumVoiceChoice().setSelectedId (2, juce::sendNotificationSync); // snare
         }
         const auto heardBefore = engine.getTrackSynthDeepParamsJson (slot);
@@ -317,8 +315,8 @@ TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
 
 TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefaultVoiceLeavesIt)
 {
-    inspector->getPopOutButton().triggerClick();
-    testsupport::pumpMessages (5);
+    click (inspector->getPopOutButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getSynthWindow() != nullptr; }));
     auto* window = panel.getSynthWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
