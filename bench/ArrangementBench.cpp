@@ -76,6 +76,30 @@ void ArrangementScrolledHalfwayAtZoom4 (benchmark::State& state)
 }
 BENCHMARK (ArrangementScrolledHalfwayAtZoom4)->Unit (benchmark::kMillisecond);
 
+void ArrangementNoteEditWithCollapsedLanes (benchmark::State& state)
+{
+    // One note's velocity changed from elsewhere (a piano roll, an undo) while the arrangement shows
+    // the song: the message thread's work until the change has been followed, which must fit a frame.
+    Rig rig;
+    rig.layoutAndPaint();
+    auto notes = rig.project.getTree().getChildWithName (IDs::NOTES);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        auto note = notes.getChild ((step * 7919) % notes.getNumChildren());
+        note.setProperty (IDs::v, 40 + step++ % 80, nullptr);
+        bool followed = false;
+        juce::MessageManager::callAsync ([&followed] { followed = true; }); // after what the edit posted
+
+        while (! followed)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    state.counters["notes"] = notes.getNumChildren();
+}
+BENCHMARK (ArrangementNoteEditWithCollapsedLanes)->Unit (benchmark::kMillisecond)->Iterations (20);
+
 void ArrangementReopenRebuildsTheTrackList (benchmark::State& state)
 {
     Rig rig;

@@ -45,4 +45,6 @@ void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
 
 /** Orders the events by tick, priority and creation, and appends them to the sequence. */
 void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence);
+/** The same into a new track at the end of the file. */
+void addSortedTrack (juce::MidiFile& file, std::vector<MidiExportEvent>& events);
 } // namespace Project

@@ -193,9 +193,23 @@ void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
 
 void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence)
 {
-    std::stable_sort (events.begin(),
-                      events.end(),
-                      [] (const MidiExportEvent& a, const MidiExportEvent& b)
+    // The keys are sorted, not the events: moving a message costs far more than moving its key.
+    struct Key
+    {
+        int tick, priority;
+        juce::uint64 sequence;
+        size_t index;
+    };
+
+    std::vector<Key> keys;
+    keys.reserve (events.size());
+
+    for (size_t i = 0; i < events.size(); ++i)
+        keys.push_back ({ events[i].tick, events[i].priority, events[i].sequence, i });
+
+    std::stable_sort (keys.begin(),
+                      keys.end(),
+                      [] (const Key& a, const Key& b)
                       {
                           if (a.tick != b.tick)
                               return a.tick < b.tick;
@@ -206,8 +220,17 @@ void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSe
                           return a.sequence < b.sequence;
                       });
 
-    for (const auto& event : events)
-        sequence.addEvent (event.message, (double) event.tick);
+    for (const auto& key : keys)
+        sequence.addEvent (events[key.index].message, (double) key.tick);
+}
+
+void addSortedTrack (juce::MidiFile& file, std::vector<MidiExportEvent>& events)
+{
+    // The file copies a track it is given, an allocation an event; the sorted events go into the
+    // track it holds instead, which it made itself and so may be changed.
+    file.addTrack (juce::MidiMessageSequence());
+    auto& track = const_cast<juce::MidiMessageSequence&> (*file.getTrack (file.getNumTracks() - 1));
+    sortIntoSequence (events, track);
 }
 
 //==============================================================================
@@ -370,9 +393,7 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
         appendNoteEvents (events, counter, note, toMidiChannel (channelOf (c)));
     }
 
-    juce::MidiMessageSequence sequence;
-    sortIntoSequence (events, sequence);
-    file.addTrack (sequence);
+    addSortedTrack (file, events);
     return file;
 }
 
@@ -468,9 +489,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
         for (const auto& note : notes->second)
             appendNoteEvents (events, counter, note, midiChannel);
 
-        juce::MidiMessageSequence sequence;
-        sortIntoSequence (events, sequence);
-        file.addTrack (sequence);
+        addSortedTrack (file, events);
     }
 
     return file;

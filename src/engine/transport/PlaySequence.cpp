@@ -117,17 +117,77 @@ void PlaySequence::finish()
     }
 }
 
-std::unique_ptr<PlaySequence> PlaySequence::fromMidiFile (const juce::MidiFile& source)
+namespace
 {
-    auto file = source;
-    file.convertTimestampTicksToSeconds();
+/** A file's tick times in seconds, by the sum the framework's own conversion makes (its tempo and
+    time signature events in time order, the last tempo at a time ruling from it), so the seconds
+    are the same to the last bit. */
+class TickClock
+{
+public:
+    explicit TickClock (const juce::MidiFile& file) : timeFormat (file.getTimeFormat())
+    {
+        file.findAllTempoEvents (tempoEvents);
+        file.findAllTimeSigEvents (tempoEvents);
+    }
 
+    double seconds (double ticks) const
+    {
+        if (timeFormat == 0)
+            return ticks;
+
+        if (timeFormat < 0)
+            return ticks / (-(timeFormat >> 8) * (timeFormat & 0xff));
+
+        const double tickLength = 1.0 / (timeFormat & 0x7fff);
+        double secondsPerTick = 0.5 * tickLength, lastTicks = 0.0, elapsed = 0.0;
+        const int count = tempoEvents.getNumEvents();
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& change = tempoEvents.getEventPointer (i)->message;
+            const double at = change.getTimeStamp();
+
+            if (at >= ticks)
+                break;
+
+            elapsed += (at - lastTicks) * secondsPerTick;
+            lastTicks = at;
+
+            // Every change at the same time applies before the time moves on.
+            for (int j = i; j < count && tempoEvents.getEventPointer (j)->message.getTimeStamp() == at; ++j)
+            {
+                i = j;
+
+                if (const auto& m = tempoEvents.getEventPointer (j)->message; m.isTempoMetaEvent())
+                    secondsPerTick = tickLength * m.getTempoSecondsPerQuarterNote();
+            }
+        }
+
+        return elapsed + (ticks - lastTicks) * secondsPerTick;
+    }
+
+private:
+    int timeFormat;
+    juce::MidiMessageSequence tempoEvents;
+};
+} // namespace
+
+std::unique_ptr<PlaySequence> PlaySequence::fromMidiFile (const juce::MidiFile& file)
+{
+    // The file is read as it is, not copied to convert its times: a copy of a big song costs an
+    // allocation an event.
+    const TickClock clock (file);
     auto sequence = std::make_unique<PlaySequence>();
     sequence->numTracks = file.getNumTracks();
 
     for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        sequence->events.reserve (sequence->events.size() + (size_t) file.getTrack (t)->getNumEvents());
+
         for (const auto* holder : *file.getTrack (t))
-            sequence->events.push_back (PlayEvent::fromMessage (holder->message, holder->message.getTimeStamp()));
+            sequence->events.push_back (PlayEvent::fromMessage (holder->message, clock.seconds (holder->message.getTimeStamp())));
+    }
 
     // A stable sort of the tracks one after another: equal times keep track order, then file order.
     std::stable_sort (sequence->events.begin(), sequence->events.end(),

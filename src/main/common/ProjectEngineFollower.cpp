@@ -390,8 +390,9 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 
     rememberFxUnits (child);
 
-    // A note added after all the others (a new one) leaves every other note in its place.
-    if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.indexOf (child) == parent.getNumChildren() - 1)
+    // A note added after all the others (a new one) leaves every other note in its place. The last
+    // child is compared, not searched for: a search per added note makes adding many quadratic.
+    if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.getChild (parent.getNumChildren() - 1) == child)
     {
         host.trackNotesChanged (child.getProperty (IDs::c, 0));
         return;

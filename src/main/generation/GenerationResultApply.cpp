@@ -9,6 +9,7 @@
 #include "main/generation/SendLevels.h"
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
+#include "project/MidiImport.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "util/Json.h"
@@ -199,14 +200,18 @@ void GenerationResultApply::loadResultMidi (const GenerationResult& result)
     if (! namesExistingFile (result.midiPath))
         return;
 
-    const auto file = fileFromBackendPath (result.midiPath);
     auto& project = appState.getProjectState();
-    engine.loadMidiFile (file);
+
+    // The file is read once, for the engine and the project both.
+    auto import = Project::readMidiImport (fileFromBackendPath (result.midiPath));
+
+    if (! import.failed())
+        engine.loadMidiFile (import.midi);
 
     // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
     midiRefreshHeld = true;
     host.midiRefreshHoldChanged (true);
-    project.importMidiFile (file);
+    project.applyMidiImport (std::move (import));
 
     // The engine plays the project's sequences, not the file: a tempo change, its undo and a
     // reopened copy then time every note by the same rule.

@@ -31,6 +31,7 @@ TrackLaneContent::TrackLaneContent (int index, hxv::AudioEngine& audioEngine, Cl
 
     pianoRoll = std::make_unique<PianoRollComponent> (engine);
     pianoRoll->setEmbedded();
+    pianoRoll->setReadsNotesOnlyWhileVisible (true); // shown only while the lane is expanded
     pianoRoll->setActiveTrack (trackIndex);
     pianoRoll->addListener (this);
     addChildComponent (*pianoRoll);

@@ -111,6 +111,12 @@ void PianoRollComponent::reloadFromProject()
     notesChanged();
     selectedFlags.clear();
 
+    // The old notes go now, so a hidden roll holds no song that left.
+    notesStale = readsOnlyWhileVisible && ! isVisible();
+
+    if (notesStale)
+        return;
+
     auto& tree = project->getTree();
     const auto notesNode = tree.getChildWithName (IDs::NOTES);
 
@@ -200,6 +206,15 @@ void PianoRollComponent::reloadFromProject()
 
     updateScrollBars();
     repaint();
+}
+
+void PianoRollComponent::setReadsNotesOnlyWhileVisible (bool onlyWhileVisible)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    readsOnlyWhileVisible = onlyWhileVisible;
+
+    if (notesStale && ! onlyWhileVisible)
+        reloadFromProject();
 }
 
 void PianoRollComponent::setBpm (int newBpm)

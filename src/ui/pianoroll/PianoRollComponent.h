@@ -66,6 +66,9 @@ public:
     // Project binding and the note cache
     void setProjectState (Project::ProjectState* state);
     void reloadFromProject();
+    /** A roll that shows only now and then (a collapsed lane's) reads the project's notes once it
+        is shown, not on every change while hidden: each read walks all the project's notes. */
+    void setReadsNotesOnlyWhileVisible (bool onlyWhileVisible);
     /** Runs a rebuild that tree changes have asked for, at once instead of on the next message. */
     void flushPendingRebuild() { handleUpdateNowIfNeeded(); }
     /** Stores the tempo clamped to 30..300 and lays the notes out again. */
@@ -453,6 +456,7 @@ private:
     juce::Point<float> pressPosition, lastPosition;
     int previewKey = -1, previewSlot = -1;
 
+    bool readsOnlyWhileVisible = false, notesStale = false;
     bool rebuildPending = false, selectorPending = false, updatingScrollBars = false, applyingDragEcho = false;
     juce::File loadedFile;
     juce::ComboBox trackSelector;

@@ -652,6 +652,9 @@ void PianoRollComponent::resized()
 
 void PianoRollComponent::visibilityChanged()
 {
+    if (isVisible() && notesStale)
+        reloadFromProject();
+
     if (isVisible())
         repaint();
 }

@@ -102,6 +102,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     pianoRoll = std::make_unique<PianoRollComponent> (engine);
     pianoRoll->addListener (this);
     pianoRoll->setBpm (appState.getBpm());
+    pianoRoll->setReadsNotesOnlyWhileVisible (true); // the arrangement shows first
     pianoRoll->setProjectState (&project);
     addChildComponent (*pianoRoll);
 

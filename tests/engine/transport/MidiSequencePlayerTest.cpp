@@ -462,3 +462,54 @@ TEST (MidiSequencePlayerMemoryTest, ALoadedSongIsHeldOnceInOneBlockAndAReloadRep
     EXPECT_EQ (player.getNumEvents(), (int) events);
     EXPECT_EQ (player.getNumTracks(), tracks);
 }
+
+TEST (PlaySequenceTest, EventTimesAreTheFrameworksConversionToTheLastBit)
+{
+    // Tempo changes in two tracks, two at one tick, a time signature among them, odd ticks; and a
+    // file timed in SMPTE frames.
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    juce::MidiMessageSequence first, second;
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (433333), 1001.0);
+    first.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4), 1001.0);
+    first.addEvent (juce::MidiMessage::tempoMetaEvent (611111), 1001.0);
+    second.addEvent (juce::MidiMessage::tempoMetaEvent (377777), 2503.0);
+
+    for (int i = 0; i < 400; ++i)
+    {
+        second.addEvent (juce::MidiMessage::noteOn (2, 40 + i % 30, (juce::uint8) 90), 17.0 * i + 3.0);
+        second.addEvent (juce::MidiMessage::noteOff (2, 40 + i % 30), 17.0 * i + 11.0);
+    }
+
+    file.addTrack (first);
+    file.addTrack (second);
+    juce::MidiFile frames;
+    frames.setSmpteTimeFormat (25, 40);
+    frames.addTrack (second);
+
+    for (const auto* source : { &file, &frames })
+    {
+        auto converted = *source;
+        converted.convertTimestampTicksToSeconds();
+        std::vector<std::pair<double, juce::uint8>> expected;
+
+        for (int t = 0; t < converted.getNumTracks(); ++t)
+            for (const auto* holder : *converted.getTrack (t))
+                expected.emplace_back (holder->message.getTimeStamp(), holder->message.getRawData()[0]);
+
+        std::stable_sort (expected.begin(), expected.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        const auto sequence = hxv::PlaySequence::fromMidiFile (*source);
+        ASSERT_EQ (sequence->events.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ (sequence->events[i].seconds, expected[i].first) << "event " << i;
+
+            if (sequence->events[i].kind == hxv::PlayEvent::Kind::channel)
+            {
+                ASSERT_EQ (sequence->events[i].data[0], expected[i].second) << "event " << i;
+            }
+        }
+    }
+}

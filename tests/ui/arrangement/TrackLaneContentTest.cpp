@@ -96,6 +96,36 @@ TEST_F (TrackLaneTest, ExpandingAMidiLaneShowsTheRollOverTheWholeLane)
     EXPECT_FLOAT_EQ (lane.getHorizontalZoom(), 1.0f); // the arrangement answers with every lane's zoom
 }
 
+TEST_F (TrackLaneTest, ACollapsedLanesRollReadsTheProjectsNotesOnlyOnceShown)
+{
+    // Every lane's roll reading all the project's notes on each change made a song's arrival walk
+    // them once a lane; a collapsed lane's roll reads them when it is shown.
+    project.addNote (60, 0.0, 1.0, 100, 0);
+    project.addNote (62, 1.0, 1.0, 100, 0);
+    project.addNote (40, 0.0, 1.0, 100, 1);
+    auto& lane = makeLane (0, TrackLaneContent::midiLane);
+    auto& roll = lane.getPianoRoll();
+    roll.flushPendingRebuild();
+    EXPECT_TRUE (roll.getNotes().empty());
+
+    lane.setExpanded (true);
+    EXPECT_EQ (roll.getNotes().size(), 2u);
+
+    project.addNote (64, 2.0, 1.0, 100, 0);
+    roll.flushPendingRebuild();
+    EXPECT_EQ (roll.getNotes().size(), 3u);
+
+    // Collapsed again, it lets go of the notes and shows the edits made meanwhile when it comes back.
+    lane.setExpanded (false);
+    project.addNote (65, 3.0, 1.0, 100, 0);
+    roll.flushPendingRebuild();
+    EXPECT_TRUE (roll.getNotes().empty());
+
+    lane.setExpanded (true);
+    ASSERT_EQ (roll.getNotes().size(), 4u);
+    EXPECT_EQ (roll.getNotes().back().note, 65);
+}
+
 TEST_F (TrackLaneTest, DragsAClipByItsHeaderAfterThreePixelsAsOneMoveOnRelease)
 {
     addMidiClip (0, "a", "Verse", 2.0, 6.0);

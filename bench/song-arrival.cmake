@@ -1,0 +1,2 @@
+orvane_bench(
+    SongArrivalBench.cpp)
