@@ -11,7 +11,6 @@
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
 #include "project/Track.h"
-#include "util/Json.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -66,11 +65,6 @@ juce::String chainKeyOf (const juce::ValueTree& bus)
                : juce::String();
 }
 
-juce::var parametersOf (const juce::ValueTree& unit)
-{
-    auto parsed = util::parseJson (unit.getProperty (IDs::parameters).toString());
-    return parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
-}
 } // namespace
 
 ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectState, hxv::AudioEngine& audioEngine,
@@ -80,7 +74,6 @@ ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectStat
     ORVANE_ASSERT_MESSAGE_THREAD;
     project.addListener (this); // also every tree a load swaps in
     pushMixerToEngine();
-    rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 }
 
 ProjectEngineFollower::~ProjectEngineFollower() { project.removeListener (this); }
@@ -230,8 +223,6 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     {
         // The whole mixer was replaced in one go (a load swaps in a whole tree).
         pushMixerToEngine();
-        unitParameters.clear();
-        rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 
         for (const auto& track : mixer)
             pushMidiTrackMix (engine, track);
@@ -249,15 +240,6 @@ void ProjectEngineFollower::midiClipsChanged (const juce::ValueTree& clips)
         host.trackNotesChanged (track.getProperty (IDs::index, -1));
 }
 
-void ProjectEngineFollower::rememberFxUnits (const juce::ValueTree& node)
-{
-    if (node.hasType (IDs::FX_UNIT))
-        unitParameters[node.getProperty (IDs::id).toString()] = parametersOf (node);
-    else if (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS))
-        for (const auto& child : node)
-            rememberFxUnits (child);
-}
-
 void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property)
 {
     const auto key = chainKeyOf (unit.getParent());
@@ -265,44 +247,26 @@ void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const ju
     if (key.isEmpty() || property == IDs::displayName)
         return;
 
-    if (property == IDs::parameters)
-        fxParametersChanged (key, unit);
-    else
-        host.fxChainChanged (key); // its type, its id or its bypass: how the unit is built
+    host.fxChainChanged (key); // its type, its id or its bypass: how the unit is built
 }
 
-void ProjectEngineFollower::fxParametersChanged (const juce::String& key, const juce::ValueTree& unit)
+void ProjectEngineFollower::fxParameterChanged (const juce::ValueTree& parameters, const juce::Identifier& parameter)
 {
-    const auto id = unit.getProperty (IDs::id).toString();
-    const auto now = parametersOf (unit);
-    const auto seen = unitParameters.find (id);
-    bool inPlace = seen != unitParameters.end();
+    const auto unit = parameters.getParent();
+    const auto key = chainKeyOf (unit.getParent());
 
-    if (inPlace)
-    {
-        auto& before = *seen->second.getDynamicObject();
-        auto& after = *now.getDynamicObject();
+    if (! unit.hasType (IDs::FX_UNIT) || key.isEmpty())
+        return;
 
-        // A parameter the unit no longer holds plays its default, which only a new build knows.
-        for (const auto& entry : before.getProperties())
-            inPlace = inPlace && after.hasProperty (entry.name);
+    // A parameter taken away plays its default, and a value that is not a number is read as
+    // the unit is built: only a new build knows either.
+    const auto* value = parameters.getPropertyPointer (parameter);
+    const bool isNumber = value != nullptr
+                          && (value->isDouble() || value->isInt() || value->isInt64() || value->isBool());
 
-        for (const auto& entry : after.getProperties())
-        {
-            if (! inPlace)
-                break;
-
-            const auto value = (double) entry.value;
-
-            if (! before.hasProperty (entry.name) || (double) before.getProperty (entry.name) != value)
-                inPlace = std::isfinite (value)
-                          && SessionSync::setRunningFxParameter (project, engine, key, id, entry.name.toString(), (float) value);
-        }
-    }
-
-    unitParameters[id] = now;
-
-    if (! inPlace)
+    if (! isNumber || ! std::isfinite ((double) *value)
+        || ! SessionSync::setRunningFxParameter (project, engine, key, unit.getProperty (IDs::id).toString(),
+                                                 parameter.toString(), (float) (double) *value))
         host.fxChainChanged (key);
 }
 
@@ -311,6 +275,12 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
     if (tree.hasType (IDs::FX_UNIT))
     {
         fxUnitChanged (tree, property);
+        return;
+    }
+
+    if (tree.hasType (IDs::FX_PARAMETERS))
+    {
+        fxParameterChanged (tree, property);
         return;
     }
 
@@ -373,7 +343,9 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
             host.fxChainChanged (key);
 
-    rememberFxUnits (child);
+    if (child.hasType (IDs::FX_PARAMETERS))
+        if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
+            host.fxChainChanged (key);
 
     // A note added after all the others (a new one) leaves every other note in its place.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.indexOf (child) == parent.getNumChildren() - 1)
@@ -408,6 +380,10 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
 
     if (child.hasType (IDs::FX_UNIT))
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
+            host.fxChainChanged (key);
+
+    if (child.hasType (IDs::FX_PARAMETERS))
+        if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
             host.fxChainChanged (key);
 
     // A deleted note leaves the others in their order.

@@ -2,8 +2,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <map>
-
 namespace hxv
 {
 class AudioEngine;
@@ -73,18 +71,14 @@ private:
     void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
     void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void midiClipsChanged (const juce::ValueTree& clips);
-    void rememberFxUnits (const juce::ValueTree& chainsBusOrUnit);
     void fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property);
-    /** A stored unit's parameters into its running unit, or its chain built again where the change
-        cannot be made in place. */
-    void fxParametersChanged (const juce::String& chainKey, const juce::ValueTree& unit);
+    /** One parameter of a stored unit into its running unit, or its chain built again where the
+        change cannot be made in place. */
+    void fxParameterChanged (const juce::ValueTree& parameters, const juce::Identifier& parameter);
 
     Project::ProjectState& project;
     hxv::AudioEngine& engine;
     Host& host;
-    /** The parameters each unit (by id) had when the follower last saw them, so that a change
-        sets only what changed and a parameter taken away rebuilds the chain. */
-    std::map<juce::String, juce::var> unitParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectEngineFollower)
 };
