@@ -78,6 +78,45 @@ ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectStat
 
 ProjectEngineFollower::~ProjectEngineFollower() { project.removeListener (this); }
 
+void ProjectEngineFollower::setOwners (ChainsOwner* chainsOwner, InstrumentsOwner* instrumentsOwner,
+                                      AudioTracksOwner* audioTracksOwner) noexcept
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    chains = chainsOwner;
+    instruments = instrumentsOwner;
+    audioTracks = audioTracksOwner;
+}
+
+void ProjectEngineFollower::askChainsTaken()
+{
+    if (chains != nullptr)
+        chains->fxChainsChanged();
+}
+
+void ProjectEngineFollower::askChainBuilt (const juce::String& chainKey)
+{
+    if (chains != nullptr)
+        chains->fxChainChanged (chainKey);
+}
+
+void ProjectEngineFollower::askMixerEdited()
+{
+    if (chains != nullptr)
+        chains->mixerEdited();
+}
+
+void ProjectEngineFollower::askTrackRemoved (const juce::ValueTree& track)
+{
+    if (instruments != nullptr)
+        instruments->trackRemoved (track);
+}
+
+void ProjectEngineFollower::askAudioTracksSynced()
+{
+    if (audioTracks != nullptr)
+        audioTracks->audioTracksChanged();
+}
+
 //==============================================================================
 void ProjectEngineFollower::pushMidiTrackSetting (hxv::AudioEngine& engine, const juce::ValueTree& track,
                                                   const juce::Identifier& property)
@@ -142,7 +181,7 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
     {
         pushMidiTrackSetting (engine, track, IDs::name);
         pushMidiTrackMix (engine, track);
-        host.fxChainsChanged();
+        askChainsTaken();
         host.notesChanged();
     }
 
@@ -154,7 +193,7 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
         pushDefaultVoiceSettings (project, engine, track.getProperty (IDs::index, -1));
 
     if (isUserMixerSetting (property))
-        host.mixerEdited();
+        askMixerEdited();
 }
 
 void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property)
@@ -196,12 +235,12 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     {
         const int send = property == IDs::returnALevel ? 0 : 1;
         engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
-        host.mixerEdited();
+        askMixerEdited();
     }
     else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
     {
         engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
-        host.mixerEdited();
+        askMixerEdited();
     }
     else if (property == IDs::masterVolume)
     {
@@ -227,7 +266,7 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
         for (const auto& track : mixer)
             pushMidiTrackMix (engine, track);
 
-        host.audioTracksChanged();
+        askAudioTracksSynced();
     }
 }
 
@@ -247,7 +286,7 @@ void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const ju
     if (key.isEmpty() || property == IDs::displayName)
         return;
 
-    host.fxChainChanged (key); // its type, its id or its bypass: how the unit is built
+    askChainBuilt (key); // its type, its id or its bypass: how the unit is built
 }
 
 void ProjectEngineFollower::fxParameterChanged (const juce::ValueTree& parameters, const juce::Identifier& parameter)
@@ -267,7 +306,7 @@ void ProjectEngineFollower::fxParameterChanged (const juce::ValueTree& parameter
     if (! isNumber || ! std::isfinite ((double) *value)
         || ! SessionSync::setRunningFxParameter (project, engine, key, unit.getProperty (IDs::id).toString(),
                                                  parameter.toString(), (float) (double) *value))
-        host.fxChainChanged (key);
+        askChainBuilt (key);
 }
 
 void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -286,7 +325,7 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
 
     if (tree.hasType (IDs::FX_BUS) && property == IDs::bus)
     {
-        host.fxChainsChanged();
+        askChainsTaken();
         return;
     }
 
@@ -318,7 +357,7 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
         // An audio track's volume, pan, mute, trims and the like reach the audio-track engine as an
         // appeared one does; the sync is cheap and writes the engine's own copy only.
         if (isAudioTrack (tree))
-            host.audioTracksChanged();
+            askAudioTracksSynced();
         else
             midiTrackPropertyChanged (tree, property);
 
@@ -326,7 +365,7 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
     }
 
     if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
-        host.audioTracksChanged();
+        askAudioTracksSynced();
     else if (tree.hasType (IDs::MIXER))
         mixerPropertyChanged (tree, property);
     else if (tree.hasType (IDs::GENERATION) && property == IDs::bpm)
@@ -337,15 +376,15 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 {
     // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
     if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
-        host.fxChainsChanged();
+        askChainsTaken();
 
     if (child.hasType (IDs::FX_UNIT))
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
 
     if (child.hasType (IDs::FX_PARAMETERS))
         if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
 
     // A note added after all the others (a new one) leaves every other note in its place.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES) && parent.indexOf (child) == parent.getNumChildren() - 1)
@@ -370,21 +409,21 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 
     if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
         || child.hasType (IDs::MIXER))
-        host.audioTracksChanged();
+        askAudioTracksSynced();
 }
 
 void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
-        host.fxChainsChanged();
+        askChainsTaken();
 
     if (child.hasType (IDs::FX_UNIT))
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
 
     if (child.hasType (IDs::FX_PARAMETERS))
         if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
 
     // A deleted note leaves the others in their order.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES))
@@ -419,11 +458,11 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
     }
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
-        host.trackRemoved (child);
+        askTrackRemoved (child);
 }
 
 void ProjectEngineFollower::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-        host.fxChainChanged (key);
+        askChainBuilt (key);
 }

@@ -16,14 +16,16 @@ class ProjectState;
     plays reaches the engine from here once, whoever made it (a panel, the agent, undo or redo),
     because they all change the same tree. Single values (a MIDI track's mix, the returns, the
     master, the send reverb, a synth's macros and deep settings, an effect unit's parameters) go
-    straight into the engine; what costs a rebuild (the MIDI sequence, the audio tracks, a chain
-    whose units change) goes to the host, which coalesces it but never skips it. It
+    straight into the engine; what costs a rebuild goes to its owner, which coalesces it but
+    never skips it: the MIDI sequence to the window, the chains to the mix area, the audio tracks
+    to the engine sync, a removed track's instruments to the instruments area. It
     follows every tree a load swaps in. Message thread only.
 */
 class ProjectEngineFollower : private juce::ValueTree::Listener
 {
 public:
-    /** What the owner rebuilds for the follower. */
+    /** What the window rebuilds for the follower: the song's MIDI, which its takes decide on,
+        and the tempo its song timeline carries. */
     struct Host
     {
         virtual ~Host() = default;
@@ -33,8 +35,14 @@ public:
         /** A note of this track changed, went, or came after all the others, or one of its clips
             changed: the burst's rebuild takes that track again and leaves the others as they are. */
         virtual void trackNotesChanged (int trackIndex) = 0;
-        /** An audio track or clip came or changed: the audio-track engine takes the project again. */
-        virtual void audioTracksChanged() = 0;
+        /** The song's tempo changed: the engine, its MIDI and the views take it. */
+        virtual void projectTempoChanged() = 0;
+    };
+
+    /** The chains and the Live Mix: the mix area. */
+    struct ChainsOwner
+    {
+        virtual ~ChainsOwner() = default;
         /** A whole chain came, went or changed its key: the engine takes the project's chains again. */
         virtual void fxChainsChanged() = 0;
         /** A unit of one chain came, went, moved or changed how it is built: that chain is built
@@ -42,14 +50,31 @@ public:
         virtual void fxChainChanged (const juce::String& chainKey) = 0;
         /** The user changed a mixer setting, which the Live Mix plays. */
         virtual void mixerEdited() = 0;
+    };
+
+    /** The tracks' instruments: the instruments area. */
+    struct InstrumentsOwner
+    {
+        virtual ~InstrumentsOwner() = default;
         /** A track left the mixer (the instruments it hosted go with it). */
         virtual void trackRemoved (const juce::ValueTree& track) = 0;
-        /** The song's tempo changed: the engine, its MIDI and the views take it. */
-        virtual void projectTempoChanged() = 0;
+    };
+
+    /** The audio tracks in the engine: the project's engine sync. */
+    struct AudioTracksOwner
+    {
+        virtual ~AudioTracksOwner() = default;
+        /** An audio track or clip came or changed: the audio-track engine takes the project again. */
+        virtual void audioTracksChanged() = 0;
     };
 
     ProjectEngineFollower (Project::ProjectState& project, hxv::AudioEngine& engine, Host& host);
     ~ProjectEngineFollower() override;
+
+    /** Where the changes the areas rebuild go, once the window has made the areas; until an owner
+        is given (or after it is taken away with null) its changes are left to the full sync that
+        follows the areas' making. */
+    void setOwners (ChainsOwner* chains, InstrumentsOwner* instruments, AudioTracksOwner* audioTracks) noexcept;
 
     /** The project's returns, master and send reverb into the engine, as after a load. */
     void pushMixerToEngine();
@@ -71,6 +96,11 @@ private:
     void mixerPropertyChanged (const juce::ValueTree& mixer, const juce::Identifier& property);
     void synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property);
     void midiClipsChanged (const juce::ValueTree& clips);
+    void askChainsTaken();
+    void askChainBuilt (const juce::String& chainKey);
+    void askMixerEdited();
+    void askTrackRemoved (const juce::ValueTree& track);
+    void askAudioTracksSynced();
     void fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property);
     /** One parameter of a stored unit into its running unit, or its chain built again where the
         change cannot be made in place. */
@@ -79,6 +109,9 @@ private:
     Project::ProjectState& project;
     hxv::AudioEngine& engine;
     Host& host;
+    ChainsOwner* chains = nullptr;
+    InstrumentsOwner* instruments = nullptr;
+    AudioTracksOwner* audioTracks = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectEngineFollower)
 };
