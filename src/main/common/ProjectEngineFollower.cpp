@@ -87,34 +87,20 @@ void ProjectEngineFollower::setOwners (ChainsOwner* chainsOwner, InstrumentsOwne
     audioTracks = audioTracksOwner;
 }
 
-void ProjectEngineFollower::askChainsTaken()
+// An owner not yet given leaves its rebuild to the full sync that follows the areas' making.
+void ProjectEngineFollower::askChainsTaken() { if (chains != nullptr) chains->fxChainsChanged(); }
+void ProjectEngineFollower::askChainBuilt (const juce::String& key)
 {
     if (chains != nullptr)
-        chains->fxChainsChanged();
+        chains->fxChainChanged (key);
 }
-
-void ProjectEngineFollower::askChainBuilt (const juce::String& chainKey)
-{
-    if (chains != nullptr)
-        chains->fxChainChanged (chainKey);
-}
-
-void ProjectEngineFollower::askMixerEdited()
-{
-    if (chains != nullptr)
-        chains->mixerEdited();
-}
+void ProjectEngineFollower::askMixerEdited() { if (chains != nullptr) chains->mixerEdited(); }
+void ProjectEngineFollower::askAudioTracksSynced() { if (audioTracks != nullptr) audioTracks->audioTracksChanged(); }
 
 void ProjectEngineFollower::askTrackRemoved (const juce::ValueTree& track)
 {
     if (instruments != nullptr)
         instruments->trackRemoved (track);
-}
-
-void ProjectEngineFollower::askAudioTracksSynced()
-{
-    if (audioTracks != nullptr)
-        audioTracks->audioTracksChanged();
 }
 
 //==============================================================================
