@@ -2,9 +2,9 @@
 
 #include "agent/AgentTargets.h"
 #include "dsp/MixLimits.h"
+#include "project/FxUnitParameters.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
-#include "util/Json.h"
 
 #include <cmath>
 
@@ -308,21 +308,15 @@ bool checkFxTool (const AgentBatchNodes& nodes, const juce::String& tool, const 
     const auto value = (double) p.get ("value");
     change = [unit, param, value] (juce::UndoManager& undo) mutable
     {
-        auto parsed = util::parseJson (unit.getProperty (IDs::parameters).toString());
-        juce::DynamicObject::Ptr object = parsed.getDynamicObject();
-
-        if (object == nullptr)
-            object = new juce::DynamicObject();
-
         // An existing key keeps its own letter case.
+        const auto held = unit.getChildWithName (IDs::FX_PARAMETERS);
         juce::Identifier key (param);
 
-        for (const auto& entry : object->getProperties())
-            if (entry.name.toString().equalsIgnoreCase (param))
-                key = entry.name;
+        for (int i = 0; i < held.getNumProperties(); ++i)
+            if (held.getPropertyName (i).toString().equalsIgnoreCase (param))
+                key = held.getPropertyName (i);
 
-        object->setProperty (key, value);
-        unit.setProperty (IDs::parameters, util::toJson (juce::var (object.get()), true), &undo);
+        Project::setFxParameter (unit, key, value, &undo);
     };
     return true;
 }

@@ -285,12 +285,12 @@ void AudioSettingsDialog::refreshInputDeviceList()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     suppressListChanges = true;
-    devices = engine.listInputDevices();
+    devices = engine.getInputs().listSeparateInputDevices();
     inputDeviceList.clear (juce::dontSendNotification);
     inputDeviceList.addItem (sameAsOutputText, sameAsOutputId);
 
-    const auto remembered = engine.getSeparateInputDeviceId();
-    auto& separate = engine.getSeparateInput();
+    const auto remembered = engine.getInputs().getSeparateInputDeviceId();
+    auto& separate = engine.getInputs().getSeparateInput();
     const bool running = separate.isRunning();
     const auto activeId = running ? separate.getDeviceId() : juce::String();
     const auto activeName = running ? separate.getDeviceName() : juce::String();
@@ -326,17 +326,17 @@ void AudioSettingsDialog::inputDeviceChosen()
 
     if (id == sameAsOutputId)
     {
-        engine.setIndependentInputDevice ({});
-        if (engine.getInputChannelCount() == 0)
-            engine.enableAudioInput (2, false);
+        engine.getInputs().setIndependentInputDevice ({});
+        if (engine.getInputs().getInputChannelCount() == 0)
+            engine.getInputs().enableAudioInput (2, false);
 
         refreshInputDeviceList();
     }
     else if (juce::isPositiveAndBelow (id - firstDeviceId, (int) devices.size()))
     {
         const auto& device = devices[(size_t) (id - firstDeviceId)];
-        engine.clearInputDeviceCooldowns();
-        engine.setIndependentInputDevice (device.id.isNotEmpty() ? device.id : device.name);
+        engine.getInputs().clearInputDeviceCooldowns();
+        engine.getInputs().setIndependentInputDevice (device.id.isNotEmpty() ? device.id : device.name);
     }
     else
     {
@@ -357,14 +357,14 @@ void AudioSettingsDialog::refreshClicked()
 void AudioSettingsDialog::testRetryClicked()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    engine.clearInputDeviceCooldowns();
+    engine.getInputs().clearInputDeviceCooldowns();
     const bool sameAsOutput = inputDeviceList.getSelectedId() == sameAsOutputId;
     const auto chosenName = inputDeviceList.getText();
 
     if (sameAsOutput)
-        engine.setIndependentInputDevice ({});
+        engine.getInputs().setIndependentInputDevice ({});
 
-    const auto error = engine.enableAudioInput (2, true);
+    const auto error = engine.getInputs().enableAudioInput (2, true);
     refreshInputDeviceList();
 
     // The list alone would switch back to Same as Output without a word.
@@ -400,7 +400,7 @@ void AudioSettingsDialog::changeListenerCallback (juce::ChangeBroadcaster* sourc
     if (source != engine.getDeviceManager())
         return;
 
-    engine.clearInputDeviceCooldowns();
+    engine.getInputs().clearInputDeviceCooldowns();
     refreshInputDeviceList();
     updateStatusText();
 }
@@ -434,12 +434,12 @@ std::pair<juce::String, juce::Colour> AudioSettingsDialog::describeLevel (float 
 void AudioSettingsDialog::updateMeter()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto& separate = engine.getSeparateInput();
+    auto& separate = engine.getInputs().getSeparateInput();
     const bool separateRunning = separate.isRunning();
     const float peak = separateRunning ? separate.getPeakLevel() : engine.getInputPeak();
     const float rms = separateRunning ? separate.getRmsLevel() : engine.getInputRms();
     const int channel = separateRunning ? separate.getLoudestChannel() : engine.getInputLoudestChannel();
-    const int inputChannels = engine.getInputChannelCount();
+    const int inputChannels = engine.getInputs().getInputChannelCount();
 
     const float rmsPosition = levelToMeterPosition (rms);
     const float peakPosition = levelToMeterPosition (peak);
@@ -451,7 +451,7 @@ void AudioSettingsDialog::updateMeter()
     levelLabel.setColour (juce::Label::textColourId, level.second);
 
     const bool hasInput = inputChannels > 0;
-    const auto notice = engine.getInputStatusText();
+    const auto notice = engine.getInputs().getInputStatusText();
     if (hasInput != lastHasInput || notice != lastNotice)
     {
         lastHasInput = hasInput;
@@ -477,8 +477,8 @@ void AudioSettingsDialog::updateStatusText()
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto* manager = engine.getDeviceManager();
     auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
-    const auto notice = engine.getInputStatusText();
-    const int inputChannels = engine.getInputChannelCount();
+    const auto notice = engine.getInputs().getInputStatusText();
+    const int inputChannels = engine.getInputs().getInputChannelCount();
 
     juce::String status, hint;
     juce::uint32 hintColour = dimText;
@@ -491,14 +491,14 @@ void AudioSettingsDialog::updateStatusText()
     }
     else
     {
-        auto& separate = engine.getSeparateInput();
+        auto& separate = engine.getInputs().getSeparateInput();
         const bool separateRunning = separate.isRunning();
         const auto setup = manager->getAudioDeviceSetup();
         const auto outputName = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : device->getName();
         const double deviceRate = device->getCurrentSampleRate();
         const double captureRate = separate.getSampleRate();
         const bool deviceHasInputs = device->getActiveInputChannels().countNumberOfSetBits() > 0;
-        const auto inputName = engine.getInputDeviceName();
+        const auto inputName = engine.getInputs().getInputDeviceName();
 
         status << "Output: " << outputName << " (" << device->getTypeName() << ")  |  " << numberText (deviceRate)
                << " Hz  |  " << device->getCurrentBufferSizeSamples() << " smp  |  "

@@ -157,7 +157,7 @@ void AudioEngine::shutdown()
         postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
     }
 
-    separateInput.stop();
+    audioInputs.getSeparateInput().stop();
 
     if (!initialised.load())
         return;
@@ -213,9 +213,34 @@ std::optional<InstrumentPresetRecord> AudioEngine::findExpansionPreset (const ju
     return std::nullopt;
 }
 
-juce::String AudioEngine::getInputStatusText() const
+int AudioEngine::getInputLoudestChannel() const noexcept
 {
-    const juce::ScopedLock sl (inputTextLock);
-    return inputNotice.isNotEmpty() ? inputNotice : separateInput.getLastError();
+    const auto& separate = audioInputs.getSeparateInput();
+    return separate.isActive() ? separate.getLoudestChannel() : inputLoudestChannel.load (std::memory_order_relaxed);
+}
+
+float AudioEngine::getInputPeak() const noexcept
+{
+    const auto& separate = audioInputs.getSeparateInput();
+    return separate.isActive() ? separate.getPeakLevel() : inputPeak.load (std::memory_order_relaxed);
+}
+
+float AudioEngine::getInputRms() const noexcept
+{
+    const auto& separate = audioInputs.getSeparateInput();
+    return separate.isActive() ? separate.getRmsLevel() : inputRms.load (std::memory_order_relaxed);
+}
+
+int AudioEngine::getInputLatencySamples() const noexcept
+{
+    const auto& separate = audioInputs.getSeparateInput();
+
+    if (separate.isActive())
+    {
+        const auto rate = sampleRate.load();
+        return separate.getLatencySamples (rate > 0.0 ? rate : 48000.0);
+    }
+
+    return deviceInputLatency.load();
 }
 } // namespace hxv

@@ -8,7 +8,8 @@
     meters, the note FIFOs), transport (position, MIDI sequence player), slots (track
     instruments), render (live and offline renders, MixRender, master limiter), inputs (audio and
     MIDI input, the second device, loopback capture), pads (pad sampler, controller, chops) and
-    tracks (audio tracks, chains, bus rules).
+    tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
+    (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device.
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -26,7 +27,7 @@
 #include "dsp/ReverbProcessor.h"
 #include "dsp/TrackFxChain.h"
 #include "engine/tracks/AudioTrackEngine.h"
-#include "engine/inputs/IndependentAudioInput.h"
+#include "engine/inputs/AudioInputs.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
@@ -38,7 +39,6 @@
 #include "instruments/BuiltInSynth.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
-#include "engine/inputs/InputCooldowns.h"          // audio and MIDI input
 #include "instruments/PadControllerOutput.h" // audio and MIDI input
 #include "engine/render/BedRenderResult.h" // transport and renders
 #include "engine/slots/DefaultSoundFont.h" // transport and renders
@@ -84,6 +84,7 @@ struct PadHit
 */
 class AudioEngine : public juce::AudioSource,
                     private juce::AudioIODeviceCallback,
+                    private AudioInputs::Device,
                     private juce::ChangeListener,
                     private juce::MidiInputCallback,
                     private MidiPlayerListener,
@@ -146,7 +147,9 @@ public:
     juce::AudioDeviceManager* getDeviceManager() noexcept { return deviceManager.get(); }
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
     AudioTrackEngine& getAudioTrackEngine() noexcept { return audioTrackEngine; }
-    IndependentAudioInput& getSeparateInput() noexcept { return separateInput; }
+    /** Which device records and how: the main device's input channels or a separate capture. */
+    AudioInputs& getInputs() noexcept { return audioInputs; }
+    const AudioInputs& getInputs() const noexcept { return audioInputs; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
@@ -166,7 +169,6 @@ public:
     /** A copy taken under the index's lock, since a scan may rebuild the index meanwhile. */
     std::optional<InstrumentPresetRecord> findExpansionPreset (const juce::String& id) const;
     bool isDefaultSoundFontLoadingOrLoaded() const noexcept { return defaultSoundFont.isLoadingOrLoaded(); }
-    juce::String getInputStatusText() const;
 
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double newSampleRate) override;
@@ -338,28 +340,7 @@ public:
     static int timedNoteMilliseconds (float seconds) noexcept;
 
     //==============================================================================
-    // Audio and MIDI input (message thread unless noted)
-    /** Opens input channels on the main device or a separate capture; the count is clamped to
-        1..16. Returns empty on success, else the notice shown to the user. */
-    juce::String enableAudioInput (int numInputChannels, bool clearCooldowns);
-    /** Empty id turns the separate capture off; returns the capture's start error. */
-    juce::String setIndependentInputDevice (const juce::String& deviceId);
-    juce::String trySeparateInputDevice (const juce::String& deviceId);
-    void clearInputDeviceCooldowns();
-    /** Capture devices other than the current output device; waits at most 1500 ms. */
-    std::vector<CaptureDeviceInfo> listSeparateInputDevices();
-    /** The capture devices a second input can use, under the name the input settings ask by. */
-    std::vector<CaptureDeviceInfo> listIndependentInputDevices() { return listSeparateInputDevices(); }
-    std::vector<CaptureDeviceInfo> listInputDevices() { return listSeparateInputDevices(); }
-    juce::String getSeparateInputDeviceId() const;
-    /** True when the device name looks like a Bluetooth headset, whose capture drops playback quality. */
-    static bool isBluetoothHandsFreeDevice (const juce::String& name) { return isBluetoothHandsFreeName (name); }
-    bool isSeparateInputActive() const;
-    /** True when the second input runs on an ASIO driver. */
-    bool isSeparateInputAsio() const;
-    int getInputChannelCount() const;
-    double getInputSampleRate() const;
-    juce::String getInputDeviceName() const;
+    // MIDI input and the main device's input levels (message thread unless noted)
     int getInputLoudestChannel() const noexcept;
 
     void setMidiInputDevice (const juce::String& identifier);
@@ -568,14 +549,12 @@ private:
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     juce::AudioFormatManager formatManager;
     AudioTrackEngine audioTrackEngine;
-    IndependentAudioInput separateInput;
+    AudioInputs audioInputs { *this };
     std::atomic<bool> audioRecording { false };
     std::atomic<int> deviceInputLatency { 0 }, deviceOutputLatency { 0 };
     std::atomic<bool> playbackFinishedPending { false };
     std::atomic<float> inputPeak { 0.0f }, inputRms { 0.0f };
     std::atomic<int> inputLoudestChannel { -1 };
-    mutable juce::CriticalSection inputTextLock;
-    juce::String inputNotice;
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
     std::atomic<TransportState> transportState { TransportState::stopped };
     std::atomic<double> sampleRate { 0.0 };
@@ -658,22 +637,19 @@ private:
 
     //==============================================================================
     // Audio and MIDI input
-    juce::String openMainDeviceWithInputs (juce::AudioDeviceManager::AudioDeviceSetup setup,
-                                           const juce::String& inputDeviceName, int count, bool useDeviceDefaults);
-    juce::String revertToStereoOutput (juce::AudioDeviceManager::AudioDeviceSetup setup,
-                                       const juce::String& reason, bool storeNotice);
-    juce::String startSeparateCapture (const juce::String& deviceId);
-    juce::String trySeparateDevices (bool registryOnly, juce::String& lastError);
-    void setInputNotice (const juce::String& text);
+    // AudioInputs::Device (core/AudioEngineDevice.cpp)
+    juce::AudioDeviceManager* getInputDeviceManager() noexcept override;
+    double getInputDeviceRate() const noexcept override;
+    void readInputDeviceFigures() override;
+    void setDeviceLatencies (int inputSamples, int outputSamples) noexcept override;
+    void setDeviceInputLatency (int samples) noexcept override;
+    void inputDeviceChanged() override;
+
     void handleKeyboardMidi (const juce::MidiMessage& message);
     void handleControllerMidi (const juce::MidiMessage& message);
     void handleControllerPad (const juce::MidiMessage& message);
     void handleControllerButton (const juce::MidiMessage& message);
     void postTransportCommand (int command);
-
-    juce::String separateInputDeviceId, pendingSeparateInputRestore; // inputTextLock
-    InputCooldowns failedInputDevices;                                // inputTextLock
-    std::atomic<bool> reopeningForSeparateInput { false };
 
     mutable juce::CriticalSection stringsLock;
     juce::String selectedMidiInput; // stringsLock; empty = all devices, "none" = no device

@@ -57,7 +57,6 @@ class SongTimeline;
 class TakeLanePanel;
 class TransportComponent;
 class VisualizationPanel;
-struct GenerationResult;
 
 namespace hxv
 {
@@ -112,8 +111,6 @@ public:
     virtual bool isBackendConnected() const = 0;
     /** Replaces the bridge by a new one, which the frame listens to, and starts its connection. */
     virtual void reconnectBackend() = 0;
-    /** The song's sections of a result (its report's, or a form over its length) on the ruler. */
-    virtual void showResultSections (const GenerationResult& result) = 0;
 };
 
 /** The panels the frame builds and lays out. Areas drive them; the frame owns them. A pointer is

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct AgentAction;
+struct GenerationResult;
 struct AgentApplyOutcome;
 class MasteringSuitePanel;
 struct SongFacts;
@@ -58,6 +59,8 @@ public:
     virtual void openFile (const juce::File& file) = 0;
     /** The MIDI file the open song came from. */
     virtual void setCurrentMidiFile (const juce::String& path) = 0;
+    /** The song's sections of a result (its report's, or a form over its length) on the ruler. */
+    virtual void showResultSections (const GenerationResult& result) = 0;
 };
 
 class InstrumentsRequests

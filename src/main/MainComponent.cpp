@@ -127,6 +127,10 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     engineSync->getSessionSync().setLiveChains (&mix->getLiveChains());
     engineSync->setGenreSource ([this] { return generation->getWorkflow().getResultApply().currentGenre(); });
     engineSync->setTrackFileLoadStarter ([this] (const TrackFileLoad& load) { instruments->startTrackFileLoad (load); });
+    // The areas are made: what the project's follower asks of them goes to each directly, and the
+    // full sync below takes whatever changed while they were being made.
+    engineFollower->setOwners (&mix->getEngineFollowerOwner(), &instruments->getEngineFollowerOwner(),
+                               &engineSync->getEngineFollowerOwner());
     keyCommands = std::make_unique<MainKeyCommands> (windowControls,
                                                      appState,
                                                      audioEngine,

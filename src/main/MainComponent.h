@@ -1,7 +1,6 @@
 #pragma once
 
 #include "backend/AnalysisResult.h"
-#include "backend/ArrangementSection.h"
 #include "backend/OSCBridge.h"
 #include "main/AreaContext.h"
 #include "main/BackendLink.h"
@@ -189,7 +188,6 @@ public:
     void auditionMasterReference (const juce::File& file);
     void onProjectLoaded (const juce::File& projectFile);
     void onProjectReset();
-    std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     void storeDurationPresetInProject();
     void restoreDurationPresetFromProject();
 
@@ -415,13 +413,7 @@ private:
     // ProjectEngineFollower::Host: the rebuilds the project tree's road to the engine asks for.
     void notesChanged() override;
     void trackNotesChanged (int trackIndex) override;
-    void audioTracksChanged() override;
-    void fxChainsChanged() override;
-    void fxChainChanged (const juce::String& chainKey) override;
-    void mixerEdited() override;
-    void trackRemoved (const juce::ValueTree& track) override;
     void projectTempoChanged() override { songTimeline.projectTempoChanged(); }
-    void trackPadsChanged (int trackIndex, bool loaded) override;
 
     // juce::Timer, hxv::AudioEngine::Listener
     void timerCallback() override;

@@ -234,11 +234,6 @@ void MainComponent::projectCleared() { onProjectReset(); }
 void MainComponent::onProjectLoaded (const juce::File& file) { files->onProjectLoaded (file); }
 void MainComponent::onProjectReset() { files->onProjectReset(); }
 
-std::vector<ArrangementSection> MainComponent::readProjectSections (const GenerationResult* result) const
-{
-    return files->readProjectSections (result);
-}
-
 void MainComponent::storeDurationPresetInProject() { files->storeDurationPresetInProject(); }
 void MainComponent::restoreDurationPresetFromProject() { files->restoreDurationPresetFromProject(); }
 

@@ -99,44 +99,6 @@ void MainComponent::trackNotesChanged (int trackIndex)
         midiRefresh->forgetBuiltSong();
 }
 
-void MainComponent::audioTracksChanged()
-{
-    // Not while the window is still making its areas: the first full sync follows them.
-    if (generation != nullptr)
-        engineSync->syncAudioTracks();
-}
-
-void MainComponent::fxChainsChanged()
-{
-    if (mix != nullptr)
-        mix->scheduleFxChainPush();
-}
-
-void MainComponent::fxChainChanged (const juce::String& chainKey)
-{
-    if (mix != nullptr)
-        mix->scheduleFxChainPush (chainKey);
-}
-
-void MainComponent::mixerEdited()
-{
-    // Before the mix area is made only the panels' own settings change, which it leaves alone.
-    if (mix != nullptr)
-        mix->switchToLiveMixAfterMixerEdit();
-}
-
-void MainComponent::trackRemoved (const juce::ValueTree& track)
-{
-    if (instruments != nullptr)
-        instruments->trackRemoved (track);
-}
-
-void MainComponent::trackPadsChanged (int trackIndex, bool loaded)
-{
-    if (instruments != nullptr)
-        instruments->followTrackPads (trackIndex, loaded);
-}
-
 //==============================================================================
 void MainComponent::backendConnectionChanged (bool connected)
 {

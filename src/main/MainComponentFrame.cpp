@@ -28,11 +28,6 @@ void MainComponentFrame::showArmedOverrides() { main.refreshArmedOverridesLabel(
 bool MainComponentFrame::isBackendConnected() const { return main.isBackendConnected(); }
 void MainComponentFrame::reconnectBackend() { main.connectOscBridge(); }
 
-void MainComponentFrame::showResultSections (const GenerationResult& result)
-{
-    main.songTimeline.setSongSections (main.readProjectSections (&result));
-}
-
 //==============================================================================
 // What the window follows of the areas' announcements.
 

@@ -31,7 +31,6 @@ public:
 
     bool isBackendConnected() const override;
     void reconnectBackend() override;
-    void showResultSections (const GenerationResult& result) override;
 
 private:
     // AreaAnnouncements::Listener: the content counter, the workspace's modes and a repaint.

@@ -25,6 +25,7 @@ inline const juce::Identifier MIDI_EVENT { "MIDI_EVENT" };
 inline const juce::Identifier FX_CHAINS { "FX_CHAINS" };
 inline const juce::Identifier FX_BUS { "FX_BUS" };
 inline const juce::Identifier FX_UNIT { "FX_UNIT" };
+inline const juce::Identifier FX_PARAMETERS { "FX_PARAMETERS" };
 inline const juce::Identifier TAKES { "TAKES" };
 inline const juce::Identifier TAKE_TRACK { "TAKE_TRACK" };
 inline const juce::Identifier TAKE_ITEM { "TAKE_ITEM" };
@@ -163,7 +164,7 @@ inline const juce::Identifier id { "id" };
 inline const juce::Identifier type { "type" };
 inline const juce::Identifier displayName { "displayName" };
 inline const juce::Identifier enabled { "enabled" };
-inline const juce::Identifier parameters { "parameters" };
+inline const juce::Identifier parameters { "parameters" }; // the file's JSON text; FX_PARAMETERS in the tree
 
 // MPC_PADS and PAD
 inline const juce::Identifier playbackTrack { "playbackTrack" };

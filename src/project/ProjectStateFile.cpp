@@ -1,5 +1,6 @@
 #include "project/ProjectState.h"
 
+#include "project/FxUnitParameters.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/ReplacementFile.h"
@@ -161,6 +162,7 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
 
     xml.reset();
     typeNoteNumbers (loaded);
+    typeFxParameters (loaded);
 
     error.clear();
     return loaded;
@@ -222,6 +224,8 @@ juce::Result ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, 
 
     if (xml == nullptr)
         return juce::Result::fail ("the project could not be made into XML");
+
+    packFxParameters (treeToWrite, *xml);
 
     // Whatever the open project came from, its notes are now on this application's track numbers:
     // the file is marked so that the legacy migration never shifts them when it is opened again.

@@ -1,5 +1,6 @@
 #include "project/ProjectState.h"
 
+#include "project/FxUnitParameters.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "util/Json.h"
@@ -29,19 +30,6 @@ constexpr const char* trackChainPrefix = "track_";
 constexpr const char* audioTrackChainPrefix = "audio_track_";
 
 bool isPlainObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
-
-juce::var parseParameters (const juce::String& text)
-{
-    if (text.isNotEmpty())
-    {
-        auto parsed = util::parseJson (text);
-
-        if (isPlainObject (parsed))
-            return parsed;
-    }
-
-    return new juce::DynamicObject();
-}
 
 juce::var makeUnit (const juce::String& id,
                     const juce::String& type,
@@ -84,7 +72,7 @@ juce::Array<juce::var> readChain (const juce::ValueTree& root, const juce::Strin
                              unit.getProperty (IDs::type).toString(),
                              unit.getProperty (IDs::displayName).toString(),
                              unit.getProperty (IDs::enabled, true),
-                             parseParameters (unit.getProperty (IDs::parameters).toString())));
+                             readFxParameters (unit)));
     }
 
     return units;
@@ -112,14 +100,14 @@ bool sameUnitsInOrder (const juce::ValueTree& bus, const juce::Array<juce::var>&
     return true;
 }
 
-/** A normalised unit's five values onto its node; an equal value records nothing. */
+/** A normalised unit's five values onto its node (its parameters typed, in its FX_PARAMETERS); an equal value records nothing. */
 void writeUnit (juce::ValueTree node, const juce::var& unit, juce::UndoManager* undo)
 {
     node.setProperty (IDs::id, unit[Keys::id], undo);
     node.setProperty (IDs::type, unit[Keys::type], undo);
     node.setProperty (IDs::displayName, unit[Keys::displayName], undo);
     node.setProperty (IDs::enabled, unit[Keys::enabled], undo);
-    node.setProperty (IDs::parameters, util::toJson (unit[Keys::parameters], true), undo);
+    writeFxParameters (node, unit[Keys::parameters], undo);
 }
 
 // One unit as the caller gave it, reduced to the five keys a chain keeps; other keys are dropped.
@@ -349,19 +337,16 @@ bool ProjectState::setFxUnitParameter (const juce::String& busKey, const juce::S
     if (! unit.isValid())
         return false;
 
-    auto parameters = parseParameters (unit.getProperty (IDs::parameters).toString());
-    const auto* object = parameters.getDynamicObject();
+    // A knob step changes one typed value, so the engine side hears just that parameter.
     const juce::Identifier key (parameterId);
 
-    if (object->hasProperty (key) && (double) object->getProperty (key) == (double) value)
+    if (const auto* held = unit.getChildWithName (IDs::FX_PARAMETERS).getPropertyPointer (key);
+        held != nullptr && (double) *held == (double) value)
         return true;
-
-    parameters.getDynamicObject()->setProperty (key, (double) value);
 
     if (newStep)
         undoManager.beginNewTransaction ("Update FX Chain");
 
-    unit.setProperty (IDs::parameters, util::toJson (parameters, true), &undoManager);
-    return true;
+    return setFxParameter (unit, key, (double) value, &undoManager);
 }
 } // namespace Project

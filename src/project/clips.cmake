@@ -3,5 +3,6 @@ orvane_sources(
     PadNodes.cpp
     ProjectStateClipEdits.cpp
     ProjectStateClips.cpp
+    FxUnitParameters.cpp
     ProjectStateFxChains.cpp
     ProjectStatePads.cpp)

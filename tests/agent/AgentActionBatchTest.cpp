@@ -1,11 +1,13 @@
 #include "agent/AgentActionBatch.h"
 
+#include "project/FxUnitParameters.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/TestSupport.h"
+#include "util/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +285,8 @@ TEST_F (AgentBatchTest, EffectActionsFindTheUnitAndKeepTheOtherParameters)
     juce::ValueTree bus (IDs::FX_BUS);
     bus.setProperty (IDs::bus, "track_2", nullptr);
     juce::ValueTree unit (IDs::FX_UNIT);
-    unit.setProperty (IDs::type, "compressor", nullptr).setProperty (IDs::parameters, R"({"Ratio": 2, "attack": 5})", nullptr);
+    unit.setProperty (IDs::type, "compressor", nullptr);
+    Project::writeFxParameters (unit, juce::JSON::parse (R"({"Ratio": 2, "attack": 5})"), nullptr);
     bus.appendChild (unit, nullptr);
     project.getTree().getChildWithName (IDs::FX_CHAINS).appendChild (bus, nullptr);
 
@@ -295,13 +298,13 @@ TEST_F (AgentBatchTest, EffectActionsFindTheUnitAndKeepTheOtherParameters)
     ASSERT_TRUE (outcome.error.isEmpty()) << outcome.error;
     EXPECT_TRUE (outcome.fxChanged);
     EXPECT_FALSE ((bool) unit.getProperty (IDs::enabled));
-    const auto parameters = juce::JSON::parse (unit.getProperty (IDs::parameters).toString());
+    const auto parameters = Project::readFxParameters (unit);
     EXPECT_EQ ((double) parameters["Ratio"], 4.0);
     EXPECT_EQ ((double) parameters["attack"], 5.0);
     EXPECT_FALSE (parameters.getDynamicObject()->hasProperty ("ratio"));
 
     ASSERT_TRUE (undoLastAgentBatch (project.getUndoManager()));
-    EXPECT_EQ (unit.getProperty (IDs::parameters).toString(), R"({"Ratio": 2, "attack": 5})");
+    EXPECT_EQ (util::toJson (Project::readFxParameters (unit)), R"({"Ratio": 2, "attack": 5})");
 }
 
 TEST_F (AgentBatchTest, EverySupportedToolHasACheckThatAppliesItsWellFormedAction)
@@ -310,7 +313,8 @@ TEST_F (AgentBatchTest, EverySupportedToolHasACheckThatAppliesItsWellFormedActio
     juce::ValueTree bus (IDs::FX_BUS);
     bus.setProperty (IDs::bus, "master", nullptr);
     juce::ValueTree unit (IDs::FX_UNIT);
-    unit.setProperty (IDs::type, "compressor", nullptr).setProperty (IDs::parameters, R"({"ratio": 2})", nullptr);
+    unit.setProperty (IDs::type, "compressor", nullptr);
+    Project::writeFxParameters (unit, juce::JSON::parse (R"({"ratio": 2})"), nullptr);
     bus.appendChild (unit, nullptr);
     project.getTree().getChildWithName (IDs::FX_CHAINS).appendChild (bus, nullptr);
 

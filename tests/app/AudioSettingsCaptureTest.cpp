@@ -53,10 +53,10 @@ TEST (AudioSettingsCaptureTest, TheSecondInputListShowsAlsaCaptureDevicesAndCapt
     // Choosing the microphone, as the list's own change does.
     const auto micId = itemIdStartingWith (list, "Test Microphone");
     list.setSelectedId (micId, juce::sendNotificationSync);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getSeparateInput().isRunning(); }, 10000)) << engine.getInputStatusText();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getInputs().getSeparateInput().isRunning(); }, 10000)) << engine.getInputs().getInputStatusText();
     EXPECT_TRUE (dialog.getStatusText().contains ("Independent ALSA")) << dialog.getStatusText();
-    EXPECT_EQ (engine.getSeparateInput().getDeviceId(), "orvane_test_mic");
-    EXPECT_EQ (engine.getSeparateInput().getInputChannelNames().joinIntoString ("|"), "Test Micro 1|Test Micro 2");
+    EXPECT_EQ (engine.getInputs().getSeparateInput().getDeviceId(), "orvane_test_mic");
+    EXPECT_EQ (engine.getInputs().getSeparateInput().getInputChannelNames().joinIntoString ("|"), "Test Micro 1|Test Micro 2");
     EXPECT_GT (engine.getInputLatencySamples(), 0);
 
     testsupport::UserInput::click (dialog.getRefreshButton());
@@ -65,5 +65,5 @@ TEST (AudioSettingsCaptureTest, TheSecondInputListShowsAlsaCaptureDevicesAndCapt
 
 
     // A device that went away: the engine's status names it.
-    EXPECT_EQ (engine.setIndependentInputDevice ("orvane_no_such_device"), "Capture device not found: orvane_no_such_device");
+    EXPECT_EQ (engine.getInputs().setIndependentInputDevice ("orvane_no_such_device"), "Capture device not found: orvane_no_such_device");
 }

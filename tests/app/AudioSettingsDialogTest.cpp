@@ -242,7 +242,7 @@ TEST (AudioSettingsDialogTest, SameAsOutputOpensDuplexInputAndTheMeterReadsTheSi
 
     dialog.getInputDeviceList().setSelectedId (AudioSettingsDialog::sameAsOutputId, juce::dontSendNotification);
     dialog.inputDeviceChosen();
-    EXPECT_EQ (engine->getInputChannelCount(), 2);
+    EXPECT_EQ (engine->getInputs().getInputChannelCount(), 2);
     EXPECT_EQ (line (dialog.getStatusText(), 0),
                "Output: Speakers (Test Box) (Synthetic)  |  48000 Hz  |  512 smp  |  2 ch");
     EXPECT_EQ (line (dialog.getStatusText(), 1), "Input: Mic (Test Box) (Same-Device Duplex)  |  48000 Hz  |  2 ch");
@@ -276,7 +276,7 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
     dialog.getTestRetryButton().triggerClick(); // clicks arrive through the message loop
     ASSERT_TRUE (testsupport::runUntil ([&] { return config->probeOpens.load() == 1; }));
 
-    EXPECT_EQ (dialog.getHintText(), "Input error: " + engine->getInputStatusText());
+    EXPECT_EQ (dialog.getHintText(), "Input error: " + engine->getInputs().getInputStatusText());
     EXPECT_TRUE (dialog.getHintText().startsWith ("Input error: Could not open audio input ("));
     EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFF44336));
 
@@ -293,10 +293,10 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
     for (const auto& [device, tip] : notices)
     {
         SCOPED_TRACE (device);
-        engine->setIndependentInputDevice (device);
+        engine->getInputs().setIndependentInputDevice (device);
         EXPECT_EQ (dialog.getHintText(), "Input error: Capture device not found: " + juce::String (device) + tip);
     }
-    engine->setIndependentInputDevice ({});
+    engine->getInputs().setIndependentInputDevice ({});
 
     // A retry clears the cool-down, so the device is probed again.
     const int probes = config->probeOpens.load();

@@ -123,11 +123,6 @@ struct NotesRoad : ProjectEngineFollower::Host
 
     void notesChanged() override { refresh.schedule(); }
     void trackNotesChanged (int track) override { refresh.scheduleTrack (track); }
-    void audioTracksChanged() override {}
-    void fxChainsChanged() override {}
-    void fxChainChanged (const juce::String&) override {}
-    void mixerEdited() override {}
-    void trackRemoved (const juce::ValueTree&) override {}
     void projectTempoChanged() override {}
 
     EngineMidiRefresh& refresh;

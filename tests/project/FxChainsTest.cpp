@@ -59,11 +59,18 @@ TEST (FxChains, UnitsAreStoredNormalisedAndReadBack)
 
     const auto unit = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0);
     ASSERT_TRUE (unit.hasType (IDs::FX_UNIT));
-    const juce::Identifier order[] = { IDs::id, IDs::type, IDs::displayName, IDs::enabled, IDs::parameters };
-    ASSERT_EQ (unit.getNumProperties(), 5);
-    for (int i = 0; i < 5; ++i)
+    const juce::Identifier order[] = { IDs::id, IDs::type, IDs::displayName, IDs::enabled };
+    ASSERT_EQ (unit.getNumProperties(), 4);
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ (unit.getPropertyName (i), order[i]);
-    EXPECT_EQ (unit[IDs::parameters].toString(), R"({"gain": -3.5, "routing": 2})");
+
+    // The knob values are typed values of their own node, not a text to parse.
+    const auto parameters = unit.getChildWithName (IDs::FX_PARAMETERS);
+    ASSERT_EQ (unit.getNumChildren(), 1);
+    ASSERT_EQ (parameters.getNumProperties(), 2);
+    EXPECT_TRUE (parameters["gain"].isDouble());
+    EXPECT_TRUE (parameters["routing"].isInt());
+    EXPECT_EQ (parameters.getPropertyName (0).toString(), "gain");
 
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_EQ (state.fxBusToJson ("drums"), "[]");
@@ -196,8 +203,10 @@ TEST (FxChains, StoredParametersThatAreNoObjectReadAsEmpty)
     Project::ProjectState state;
     state.setFxChainFromJson ("master", R"([{"id": "a", "type": "gain"}, {"id": "b", "type": "gain"}])");
     auto bus = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
+    // As a file's text that is no object is kept, and as a unit with no parameters at all.
+    bus.getChild (0).removeAllChildren (nullptr);
     bus.getChild (0).setProperty (IDs::parameters, "[1, 2", nullptr);
-    bus.getChild (1).removeProperty (IDs::parameters, nullptr);
+    bus.getChild (1).removeAllChildren (nullptr);
     bus.appendChild (juce::ValueTree (IDs::NOTE), nullptr); // not a unit: skipped
 
     const auto chain = chainOf (state, "master");
@@ -366,4 +375,37 @@ TEST (FxChains, SameUnitsChangeInPlaceAndOneParameterIsSetAlone)
 
     state.undoManager.undo();
     EXPECT_EQ ((int) chainOf (state, "drums")[1]["parameters"]["ratio"], 4);
+}
+
+TEST (FxChains, AKnobStepChangesOneTypedValueAndUndoGivesItBack)
+{
+    Project::ProjectState state;
+    state.setFxChainFromJson ("drums", twoUnits);
+    const auto unit = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0);
+
+    struct Changes final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+        {
+            seen.push_back (node.getType().toString() + "." + property.toString());
+        }
+        std::vector<juce::String> seen;
+    } changes;
+    state.tree.addListener (&changes);
+
+    ASSERT_TRUE (state.setFxUnitParameter ("drums", "eq1", "gain", -9.0f, true));
+    EXPECT_EQ (changes.seen, (std::vector<juce::String>{ "FX_PARAMETERS.gain" }));
+    const auto parameters = unit.getChildWithName (IDs::FX_PARAMETERS);
+    EXPECT_TRUE (parameters["gain"].isDouble());
+    EXPECT_DOUBLE_EQ ((double) parameters["gain"], -9.0);
+    EXPECT_EQ ((int) parameters["routing"], 2) << "the other value is left alone";
+
+    // A new knob of a unit is added beside the others.
+    ASSERT_TRUE (state.setFxUnitParameter ("drums", "eq1", "q", 0.7f, false));
+    EXPECT_EQ (parameters.getNumProperties(), 3);
+
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_DOUBLE_EQ ((double) parameters["gain"], -3.5);
+    EXPECT_FALSE (parameters.hasProperty ("q"));
+    state.tree.removeListener (&changes);
 }

@@ -457,6 +457,58 @@ TEST (ProjectFile, ANotesPlainNumbersAreReadAsNumbersAndOtherTextStaysAsWritten)
     }
 }
 
+// The file keeps the one form it has always had for a unit's knobs, a JSON text; only the tree
+// holds them as typed values.
+TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.getChildFile ("old.hxv"), again = temp.getChildFile ("again.hxv");
+
+    // An older file: the app's own save, with units whose text is no object or missing added by hand.
+    {
+        Project::ProjectState state;
+        state.addNote (60, 1.0, 2.0, 90, 1);
+        state.setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
+                                               "parameters": {"ceiling": -0.3, "routing": 1, "mode": "soft"}},
+                                              {"id": "u2", "type": "gain"}])");
+        ASSERT_TRUE (state.saveToFile (file));
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        auto* bus = xml->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS);
+        auto* unit = bus->getChildByName (IDs::FX_UNIT);
+        ASSERT_EQ (unit->getNumChildElements(), 0);
+        EXPECT_EQ (unit->getStringAttribute (IDs::parameters), R"({"ceiling": -0.3, "routing": 1, "mode": "soft"})");
+        unit->getNextElement()->setAttribute (IDs::parameters, "[1, 2");
+        bus->createNewChildElement (IDs::FX_UNIT)->setAttribute (IDs::id, "u3");
+        ASSERT_TRUE (xml->writeTo (file));
+    }
+
+    Project::ProjectState reopened;
+    ASSERT_TRUE (reopened.loadFromFile (file));
+    const auto bus = reopened.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
+    const auto parameters = bus.getChild (0).getChildWithName (IDs::FX_PARAMETERS);
+    EXPECT_FALSE (bus.getChild (0).hasProperty (IDs::parameters));
+    EXPECT_TRUE (parameters["ceiling"].isDouble());
+    EXPECT_TRUE (parameters["routing"].isInt());
+    EXPECT_TRUE (parameters["mode"].isString());
+    EXPECT_EQ (bus.getChild (1)[IDs::parameters].toString(), "[1, 2") << "a text that is no object is kept";
+    EXPECT_EQ (bus.getChild (2).getNumChildren(), 0);
+
+    ASSERT_TRUE (reopened.saveToFile (again));
+    EXPECT_EQ (again.loadFileAsString(), file.loadFileAsString());
+
+    // A knob step is saved in the same form, and opens as the value it was.
+    ASSERT_TRUE (reopened.setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
+    ASSERT_TRUE (reopened.saveToFile (again));
+    const auto saved = juce::parseXML (again);
+    EXPECT_EQ (saved->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS)->getChildByName (IDs::FX_UNIT)
+                   ->getStringAttribute (IDs::parameters),
+               R"({"ceiling": -1.5, "routing": 1, "mode": "soft"})");
+    Project::ProjectState third;
+    ASSERT_TRUE (third.loadFromFile (again));
+    EXPECT_TRUE (third.tree.isEquivalentTo (reopened.tree));
+}
+
 TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
 {
     testsupport::TempFolder temp;

@@ -12,11 +12,15 @@ namespace testsupport
     the engine follows the tree, and audio tracks are synced at once unless the test reads its
     clips itself, and a chain whose units change is built again at once; the MIDI and the whole
     chains, which the window rebuilds, are left alone. */
-struct EngineRoad : ProjectEngineFollower::Host
+struct EngineRoad : ProjectEngineFollower::Host,
+                    ProjectEngineFollower::ChainsOwner,
+                    ProjectEngineFollower::InstrumentsOwner,
+                    ProjectEngineFollower::AudioTracksOwner
 {
     EngineRoad (Project::ProjectState& p, hxv::AudioEngine& e, bool syncsAudioTracks = true)
         : project (p), engine (e), audioTracks (syncsAudioTracks)
     {
+        follower.setOwners (this, this, this);
     }
 
     void notesChanged() override {}
@@ -33,6 +37,7 @@ struct EngineRoad : ProjectEngineFollower::Host
     }
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
+    void trackPadsChanged (int, bool) override {}
     void projectTempoChanged() override {}
 
     Project::ProjectState& project;

@@ -142,34 +142,14 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     deviceOutputLatency.store (juce::jmax (0, device->getOutputLatencyInSamples()));
     deviceInputLatency.store (juce::jmax (0, device->getInputLatencyInSamples()));
-
-    // Only an ASIO driver without inputs can take back a capture it stopped. The engine's own
-    // reopen for a separate capture keeps the id it has just been given.
-    if ((! isAsioDevice (device) || activeInputs (device) > 0) && ! reopeningForSeparateInput.load())
-    {
-        const juce::ScopedLock sl (inputTextLock);
-        pendingSeparateInputRestore.clear();
-        separateInputDeviceId.clear();
-    }
-
+    audioInputs.mainDeviceStarting (isAsioDevice (device) && activeInputs (device) == 0);
     prepareToPlay (device->getCurrentBufferSizeSamples(), device->getCurrentSampleRate());
 }
 
 void AudioEngine::audioDeviceStopped()
 {
     releaseResources();
-
-    // One ASIO stream at a time: an ASIO capture stops with the main device and the change
-    // callback restores it.
-    if (shuttingDown.load() || reopeningForSeparateInput.load() || ! separateInput.isActive() || ! separateInput.isAsio())
-        return;
-
-    {
-        const juce::ScopedLock sl (inputTextLock);
-        const auto id = separateInput.getDeviceId();
-        pendingSeparateInputRestore = id.isNotEmpty() ? id : separateInputDeviceId;
-    }
-    separateInput.stop();
+    audioInputs.mainDeviceStopped (shuttingDown.load());
 }
 
 void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -184,48 +164,33 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
         sampleRate.store (device->getCurrentSampleRate());
         blockSize.store (device->getCurrentBufferSizeSamples());
         deviceOutputLatency.exchange (juce::jmax (0, device->getOutputLatencyInSamples()));
-
-        const bool deviceHasInputs = activeInputs (device) > 0;
-        if (deviceHasInputs && separateInput.isRunning())
-        {
-            separateInput.stop();
-            const juce::ScopedLock sl (inputTextLock);
-            separateInputDeviceId.clear();
-            pendingSeparateInputRestore.clear();
-        }
-
-        {
-            const juce::ScopedLock sl (inputTextLock);
-            if (pendingSeparateInputRestore.isNotEmpty())
-            {
-                if (isAsioDevice (device) && ! deviceHasInputs && ! shuttingDown.load())
-                    restoreId = pendingSeparateInputRestore;
-                else
-                    separateInputDeviceId.clear();
-
-                pendingSeparateInputRestore.clear();
-            }
-        }
-
-        if (separateInput.isActive())
-        {
-            const auto rate = sampleRate.load();
-            deviceInputLatency.exchange (juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : 48000.0)));
-        }
-        else
-        {
-            deviceInputLatency.exchange (juce::jmax (0, device->getInputLatencyInSamples()));
-        }
+        restoreId = audioInputs.mainDeviceChanged (*device, isAsioDevice (device), activeInputs (device) > 0,
+                                              shuttingDown.load());
     }
     else
     {
-        const juce::ScopedLock sl (inputTextLock);
-        pendingSeparateInputRestore.clear();
+        audioInputs.mainDeviceGone();
     }
 
     if (restoreId.isNotEmpty())
-        setIndependentInputDevice (restoreId);
+        audioInputs.setIndependentInputDevice (restoreId);
     else
         postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
 }
+
+//==============================================================================
+// AudioInputs::Device: what the inputs reach of the main device.
+
+juce::AudioDeviceManager* AudioEngine::getInputDeviceManager() noexcept { return deviceManager.get(); }
+double AudioEngine::getInputDeviceRate() const noexcept { return sampleRate.load(); }
+void AudioEngine::readInputDeviceFigures() { readDeviceFigures(); }
+
+void AudioEngine::setDeviceLatencies (int inputSamples, int outputSamples) noexcept
+{
+    deviceInputLatency.exchange (inputSamples);
+    deviceOutputLatency.exchange (outputSamples);
+}
+
+void AudioEngine::setDeviceInputLatency (int samples) noexcept { deviceInputLatency.exchange (samples); }
+void AudioEngine::inputDeviceChanged() { postToListeners ([] (Listener* l) { l->audioDeviceChanged(); }); }
 } // namespace hxv

@@ -24,8 +24,8 @@ double AudioEngine::getTotalLatencyMs() const noexcept
 // Message thread.
 juce::StringArray AudioEngine::getInputChannelNames() const
 {
-    if (separateInput.isActive())
-        return separateInput.getInputChannelNames();
+    if (audioInputs.getSeparateInput().isActive())
+        return audioInputs.getSeparateInput().getInputChannelNames();
     if (deviceManager != nullptr)
         if (auto* device = deviceManager->getCurrentAudioDevice())
             return device->getInputChannelNames();

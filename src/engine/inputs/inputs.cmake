@@ -1,7 +1,7 @@
 orvane_sources(
     AlsaCapture.cpp
     AsioCapture.cpp
-    AudioEngineInput.cpp
+    AudioInputs.cpp
     AudioEngineMidiInput.cpp
     CaptureTargets.cpp
     CaptureDeviceList.cpp

@@ -580,10 +580,10 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     if (! tone && ! faded)
     {
         input = capturedInput;
-        if (input == nullptr && separateInput.isActive() && ! liveOutputSuspended.load()
+        if (input == nullptr && audioInputs.getSeparateInput().isActive() && ! liveOutputSuspended.load()
             && captureScratch.getNumChannels() >= 1 && captureScratch.getNumSamples() >= n)
         {
-            const int c = separateInput.readBlock (captureScratch, n, rate);
+            const int c = audioInputs.getSeparateInput().readBlock (captureScratch, n, rate);
             if (c >= 1)
             {
                 separateView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), n);
@@ -980,7 +980,7 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float> inputView;
     const int channelsIn = juce::jmin (16, numInputs);
-    if (separateInput.isActive())
+    if (audioInputs.getSeparateInput().isActive())
     {
         // Read no more than the prepared scratch holds rather than growing it here; the separate
         // capture meters itself.
@@ -988,7 +988,7 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
         if (captureScratch.getNumChannels() >= 16 && count > 0)
         {
             const auto rate = sampleRate.load();
-            const int c = separateInput.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
+            const int c = audioInputs.getSeparateInput().readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
             if (c > 0)
             {
                 inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), count);

@@ -725,7 +725,7 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
     if (! audioTrackEngine.hasArmedTracks())
         return false;
 
-    if (initialised.load() && enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
+    if (initialised.load() && audioInputs.enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
         return false;
 
     const auto tempo = bpm.load() > 0.0 ? juce::jlimit (30.0, 300.0, bpm.load()) : 120.0;

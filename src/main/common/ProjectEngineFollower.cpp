@@ -11,7 +11,6 @@
 #include "project/ProjectTree.h"
 #include "project/SynthMacros.h"
 #include "project/Track.h"
-#include "util/Json.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -66,11 +65,6 @@ juce::String chainKeyOf (const juce::ValueTree& bus)
                : juce::String();
 }
 
-juce::var parametersOf (const juce::ValueTree& unit)
-{
-    auto parsed = util::parseJson (unit.getProperty (IDs::parameters).toString());
-    return parsed.getDynamicObject() != nullptr ? parsed : juce::var (new juce::DynamicObject());
-}
 } // namespace
 
 ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectState, hxv::AudioEngine& audioEngine,
@@ -80,10 +74,40 @@ ProjectEngineFollower::ProjectEngineFollower (Project::ProjectState& projectStat
     ORVANE_ASSERT_MESSAGE_THREAD;
     project.addListener (this); // also every tree a load swaps in
     pushMixerToEngine();
-    rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 }
 
 ProjectEngineFollower::~ProjectEngineFollower() { project.removeListener (this); }
+
+void ProjectEngineFollower::setOwners (ChainsOwner* chainsOwner, InstrumentsOwner* instrumentsOwner,
+                                      AudioTracksOwner* audioTracksOwner) noexcept
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    chains = chainsOwner;
+    instruments = instrumentsOwner;
+    audioTracks = audioTracksOwner;
+}
+
+// An owner not yet given leaves its rebuild to the full sync that follows the areas' making.
+void ProjectEngineFollower::askChainsTaken() { if (chains != nullptr) chains->fxChainsChanged(); }
+void ProjectEngineFollower::askChainBuilt (const juce::String& key)
+{
+    if (chains != nullptr)
+        chains->fxChainChanged (key);
+}
+void ProjectEngineFollower::askMixerEdited() { if (chains != nullptr) chains->mixerEdited(); }
+void ProjectEngineFollower::askAudioTracksSynced() { if (audioTracks != nullptr) audioTracks->audioTracksChanged(); }
+
+void ProjectEngineFollower::askTrackRemoved (const juce::ValueTree& track)
+{
+    if (instruments != nullptr)
+        instruments->trackRemoved (track);
+}
+
+void ProjectEngineFollower::askTrackPads (int trackIndex, bool loaded)
+{
+    if (instruments != nullptr)
+        instruments->trackPadsChanged (trackIndex, loaded);
+}
 
 //==============================================================================
 void ProjectEngineFollower::pushMidiTrackSetting (hxv::AudioEngine& engine, const juce::ValueTree& track,
@@ -149,7 +173,7 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
     {
         pushMidiTrackSetting (engine, track, IDs::name);
         pushMidiTrackMix (engine, track);
-        host.fxChainsChanged();
+        askChainsTaken();
         host.notesChanged();
     }
 
@@ -161,14 +185,14 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
         pushDefaultVoiceSettings (project, engine, track.getProperty (IDs::index, -1));
 
     if (property == IDs::instrumentId || property == IDs::mpcKitPath || property == IDs::midiChannel)
-        host.trackPadsChanged (track.getProperty (IDs::index, -1), false);
+        askTrackPads (track.getProperty (IDs::index, -1), false);
 
     // Whether a track counts as drums (which channel its notes take) goes by its instrument.
     if (property == IDs::instrumentId)
         host.notesChanged();
 
     if (isUserMixerSetting (property))
-        host.mixerEdited();
+        askMixerEdited();
 }
 
 void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, const juce::Identifier& property)
@@ -210,12 +234,12 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     {
         const int send = property == IDs::returnALevel ? 0 : 1;
         engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
-        host.mixerEdited();
+        askMixerEdited();
     }
     else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
     {
         engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
-        host.mixerEdited();
+        askMixerEdited();
     }
     else if (property == IDs::masterVolume)
     {
@@ -237,21 +261,19 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     {
         // The whole mixer was replaced in one go (a load swaps in a whole tree).
         pushMixerToEngine();
-        unitParameters.clear();
-        rememberFxUnits (project.getTree().getChildWithName (IDs::FX_CHAINS));
 
         // A project without pad tracks still has its samplers emptied.
-        host.trackPadsChanged (-1, true);
+        askTrackPads (-1, true);
 
         for (const auto& track : mixer)
         {
             pushMidiTrackMix (engine, track);
 
             if (track.hasType (IDs::TRACK) && ! isAudioTrack (track))
-                host.trackPadsChanged (track.getProperty (IDs::index, -1), true);
+                askTrackPads (track.getProperty (IDs::index, -1), true);
         }
 
-        host.audioTracksChanged();
+        askAudioTracksSynced();
     }
 }
 
@@ -264,15 +286,6 @@ void ProjectEngineFollower::midiClipsChanged (const juce::ValueTree& clips)
         host.trackNotesChanged (track.getProperty (IDs::index, -1));
 }
 
-void ProjectEngineFollower::rememberFxUnits (const juce::ValueTree& node)
-{
-    if (node.hasType (IDs::FX_UNIT))
-        unitParameters[node.getProperty (IDs::id).toString()] = parametersOf (node);
-    else if (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS))
-        for (const auto& child : node)
-            rememberFxUnits (child);
-}
-
 void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property)
 {
     const auto key = chainKeyOf (unit.getParent());
@@ -280,45 +293,27 @@ void ProjectEngineFollower::fxUnitChanged (const juce::ValueTree& unit, const ju
     if (key.isEmpty() || property == IDs::displayName)
         return;
 
-    if (property == IDs::parameters)
-        fxParametersChanged (key, unit);
-    else
-        host.fxChainChanged (key); // its type, its id or its bypass: how the unit is built
+    askChainBuilt (key); // its type, its id or its bypass: how the unit is built
 }
 
-void ProjectEngineFollower::fxParametersChanged (const juce::String& key, const juce::ValueTree& unit)
+void ProjectEngineFollower::fxParameterChanged (const juce::ValueTree& parameters, const juce::Identifier& parameter)
 {
-    const auto id = unit.getProperty (IDs::id).toString();
-    const auto now = parametersOf (unit);
-    const auto seen = unitParameters.find (id);
-    bool inPlace = seen != unitParameters.end();
+    const auto unit = parameters.getParent();
+    const auto key = chainKeyOf (unit.getParent());
 
-    if (inPlace)
-    {
-        auto& before = *seen->second.getDynamicObject();
-        auto& after = *now.getDynamicObject();
+    if (! unit.hasType (IDs::FX_UNIT) || key.isEmpty())
+        return;
 
-        // A parameter the unit no longer holds plays its default, which only a new build knows.
-        for (const auto& entry : before.getProperties())
-            inPlace = inPlace && after.hasProperty (entry.name);
+    // A parameter taken away plays its default, and a value that is not a number is read as
+    // the unit is built: only a new build knows either.
+    const auto* value = parameters.getPropertyPointer (parameter);
+    const bool isNumber = value != nullptr
+                          && (value->isDouble() || value->isInt() || value->isInt64() || value->isBool());
 
-        for (const auto& entry : after.getProperties())
-        {
-            if (! inPlace)
-                break;
-
-            const auto value = (double) entry.value;
-
-            if (! before.hasProperty (entry.name) || (double) before.getProperty (entry.name) != value)
-                inPlace = std::isfinite (value)
-                          && SessionSync::setRunningFxParameter (project, engine, key, id, entry.name.toString(), (float) value);
-        }
-    }
-
-    unitParameters[id] = now;
-
-    if (! inPlace)
-        host.fxChainChanged (key);
+    if (! isNumber || ! std::isfinite ((double) *value)
+        || ! SessionSync::setRunningFxParameter (project, engine, key, unit.getProperty (IDs::id).toString(),
+                                                 parameter.toString(), (float) (double) *value))
+        askChainBuilt (key);
 }
 
 void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -329,9 +324,15 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
         return;
     }
 
+    if (tree.hasType (IDs::FX_PARAMETERS))
+    {
+        fxParameterChanged (tree, property);
+        return;
+    }
+
     if (tree.hasType (IDs::FX_BUS) && property == IDs::bus)
     {
-        host.fxChainsChanged();
+        askChainsTaken();
         return;
     }
 
@@ -363,7 +364,7 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
         // An audio track's volume, pan, mute, trims and the like reach the audio-track engine as an
         // appeared one does; the sync is cheap and writes the engine's own copy only.
         if (isAudioTrack (tree))
-            host.audioTracksChanged();
+            askAudioTracksSynced();
         else
             midiTrackPropertyChanged (tree, property);
 
@@ -371,7 +372,7 @@ void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, con
     }
 
     if (tree.hasType (IDs::AUDIO_CLIP) && isAudioTrack (tree.getParent().getParent()))
-        host.audioTracksChanged();
+        askAudioTracksSynced();
     else if (tree.hasType (IDs::MIXER))
         mixerPropertyChanged (tree, property);
     else if (tree.hasType (IDs::GENERATION) && property == IDs::bpm)
@@ -382,13 +383,15 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 {
     // A whole chain that comes or goes (a duplicated track's, or its undo) plays at once.
     if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
-        host.fxChainsChanged();
+        askChainsTaken();
 
     if (child.hasType (IDs::FX_UNIT))
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
 
-    rememberFxUnits (child);
+    if (child.hasType (IDs::FX_PARAMETERS))
+        if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
+            askChainBuilt (key);
 
     // A note added after all the others (a new one) leaves every other note in its place. The last
     // child is compared, not searched for: a search per added note makes adding many quadratic.
@@ -413,23 +416,27 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
         pushMidiTrackMix (engine, child);
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child))
-        host.trackPadsChanged (child.getProperty (IDs::index, -1), false);
+        askTrackPads (child.getProperty (IDs::index, -1), false);
 
     padsOfTrackChanged (parent, child);
 
     if (isAudioTrack (child) || child.hasType (IDs::AUDIO_CLIP) || child.hasType (IDs::AUDIO_CLIPS)
         || child.hasType (IDs::MIXER))
-        host.audioTracksChanged();
+        askAudioTracksSynced();
 }
 
 void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if ((child.hasType (IDs::FX_BUS) && parent.hasType (IDs::FX_CHAINS)) || child.hasType (IDs::FX_CHAINS))
-        host.fxChainsChanged();
+        askChainsTaken();
 
     if (child.hasType (IDs::FX_UNIT))
         if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-            host.fxChainChanged (key);
+            askChainBuilt (key);
+
+    if (child.hasType (IDs::FX_PARAMETERS))
+        if (const auto key = chainKeyOf (parent.getParent()); key.isNotEmpty())
+            askChainBuilt (key);
 
     // A deleted note leaves the others in their order.
     if (child.hasType (IDs::NOTE) && parent.hasType (IDs::NOTES))
@@ -464,7 +471,7 @@ void ProjectEngineFollower::valueTreeChildRemoved (juce::ValueTree& parent, juce
     }
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER))
-        host.trackRemoved (child);
+        askTrackRemoved (child);
 
     padsOfTrackChanged (parent, child);
 }
@@ -474,14 +481,14 @@ void ProjectEngineFollower::padsOfTrackChanged (const juce::ValueTree& parent, c
     // An undo or redo of a kit puts the track's whole set of pads back; a pad track that goes, or
     // the project's own pads, may leave no pads at all.
     if (child.hasType (IDs::MPC_PADS) && parent.hasType (IDs::TRACK) && ! isAudioTrack (parent))
-        host.trackPadsChanged (parent.getProperty (IDs::index, -1), false);
+        askTrackPads (parent.getProperty (IDs::index, -1), false);
     else if ((child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && child.getChildWithName (IDs::MPC_PADS).isValid())
              || (child.hasType (IDs::MPC_PADS) && parent == project.getTree()))
-        host.trackPadsChanged (-1, false);
+        askTrackPads (-1, false);
 }
 
 void ProjectEngineFollower::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     if (const auto key = chainKeyOf (parent); key.isNotEmpty())
-        host.fxChainChanged (key);
+        askChainBuilt (key);
 }

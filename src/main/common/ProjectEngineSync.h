@@ -15,6 +15,7 @@
 */
 
 #include "main/common/AudioTrackSync.h"
+#include "main/common/ProjectEngineFollower.h"
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
 
@@ -30,10 +31,13 @@ namespace hxv
 class AudioEngine;
 }
 
-class ProjectEngineSync
+class ProjectEngineSync : private ProjectEngineFollower::AudioTracksOwner
 {
 public:
     ProjectEngineSync (AppState& appState, hxv::AudioEngine& engine);
+
+    /** What the project's follower gives the sync: an audio track or clip that came or changed. */
+    ProjectEngineFollower::AudioTracksOwner& getEngineFollowerOwner() noexcept { return *this; }
 
     /** The genre the tracks' instruments are chosen by; none means the project's own genre. */
     void setGenreSource (std::function<juce::String()> source) { genreSource = std::move (source); }
@@ -63,6 +67,8 @@ public:
     const SessionSync& getSessionSync() const noexcept { return sessionSync; }
 
 private:
+    void audioTracksChanged() override { syncAudioTracks(); }
+
     AppState& appState;
     hxv::AudioEngine& engine;
     SessionSync sessionSync;

@@ -107,6 +107,7 @@ public:
     /** The MIDI file the open song came from. */
     const juce::String& getCurrentMidiFilePath() const noexcept { return currentMidiFilePath; }
     void setCurrentMidiFile (const juce::String& path) override { currentMidiFilePath = path; }
+    void showResultSections (const GenerationResult& result) override;
     /** The song sections of a result (may be null: the open project's). */
     std::vector<ArrangementSection> readProjectSections (const GenerationResult* result) const;
     /** The generation length the project keeps: stored before a save, restored on load. */

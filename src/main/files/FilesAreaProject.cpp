@@ -228,6 +228,11 @@ std::vector<ArrangementSection> FilesArea::readProjectSections (const Generation
     return ArrangementSections::read (sources);
 }
 
+void FilesArea::showResultSections (const GenerationResult& result)
+{
+    timeline.setSongSections (readProjectSections (&result));
+}
+
 void FilesArea::showOpenedSongSections()
 {
     // The opened file is the song now: its report, or a form over its length, replaces the

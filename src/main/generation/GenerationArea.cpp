@@ -367,7 +367,7 @@ void GenerationArea::generationResultApplied (const GenerationResult& result,
         areas.files->setCurrentMidiFile (midi.getFullPathName());
 
     renderReportSummary = RenderReport::buildSummary (result);
-    frame.showResultSections (result);
+    areas.files->showResultSections (result);
 
     if (applied.regeneration && panels.transport != nullptr)
         panels.transport->setStatusMessage (applied.regenerationMessage, juce::Colour (0xff4caf50));

@@ -3,6 +3,7 @@
 #include "instruments/PluginInstrumentInfo.h"
 #include "main/AreaContext.h"
 #include "main/CatalogPost.h"
+#include "main/common/ProjectEngineFollower.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentCatalogueLoader.h"
 #include "main/instruments/InstrumentLibraryChoices.h"
@@ -35,11 +36,15 @@ class TrackInstrumentLoads;
 class InstrumentsArea : public InstrumentsRequests,
                         private AreaAnnouncements::Listener,
                         private InstrumentBrowserPanel::Listener,
-                        private ExpansionBrowserPanel::Listener
+                        private ExpansionBrowserPanel::Listener,
+                        private ProjectEngineFollower::InstrumentsOwner
 {
 public:
     explicit InstrumentsArea (AreaContext& context);
     ~InstrumentsArea() override;
+
+    /** What the project's follower gives this area: a track that left the mixer. */
+    ProjectEngineFollower::InstrumentsOwner& getEngineFollowerOwner() noexcept { return *this; }
 
     /** Ends the loads, closes the editors and windows and stops the scans; the frame calls it first
         as it goes, while the panels are still there. */
@@ -129,7 +134,8 @@ public:
     void closeTrackPluginEditor (int trackIndex, bool storeState);
     void closePluginEditorWindows() override;
     /** A track left the mixer: the editors close, and its channel no longer sounds through a plug-in. */
-    void trackRemoved (const juce::ValueTree& track);
+    void trackRemoved (const juce::ValueTree& track) override;
+    void trackPadsChanged (int trackIndex, bool loaded) override { followTrackPads (trackIndex, loaded); }
     void storeTrackPluginState (int trackIndex);
     void storePluginStatesInProject() override;
     void scanVst3Requested() override;

@@ -132,14 +132,14 @@ void MixArea::showFxChainForTrack (int trackIndex)
     context.areas.toolWindows->showFxChainEditor (true);
 }
 
-void MixArea::scheduleFxChainPush()
+void MixArea::fxChainsChanged()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     wholeFxChainPushPending = true;
-    scheduleFxChainPush (juce::String());
+    fxChainChanged (juce::String());
 }
 
-void MixArea::scheduleFxChainPush (const juce::String& chainKey)
+void MixArea::fxChainChanged (const juce::String& chainKey)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (chainKey.isNotEmpty())
@@ -182,7 +182,7 @@ void MixArea::pushPendingFxChains()
 }
 
 //==============================================================================
-void MixArea::switchToLiveMixAfterMixerEdit()
+void MixArea::mixerEdited()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& engine = context.engine;

@@ -2,6 +2,7 @@
 
 #include "main/AreaContext.h"
 #include "main/MasterReferenceSwitch.h"
+#include "main/common/ProjectEngineFollower.h"
 #include "main/common/SessionSync.h"
 #include "ui/FXUnit.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -18,7 +19,8 @@
 */
 class MixArea : public MixRequests,
                 private AreaAnnouncements::Listener,
-                private FXChainPanel::Listener
+                private FXChainPanel::Listener,
+                private ProjectEngineFollower::ChainsOwner
 {
 public:
     explicit MixArea (AreaContext& context);
@@ -26,6 +28,8 @@ public:
 
     /** What the frame adds to the announcements: an opened file's tracks reach the mixer. */
     AreaAnnouncements::Listener& getAnnouncementListener() noexcept { return *this; }
+    /** What the project's follower gives this area: the chains to build again, a mixer edit. */
+    ProjectEngineFollower::ChainsOwner& getEngineFollowerOwner() noexcept { return *this; }
 
     /** The chain editor shows the track's chain (an audio track's own), docked or in its rack. */
     void showFxChainForTrack (int trackIndex);
@@ -33,13 +37,6 @@ public:
     void handleFxChainTarget (const juce::String& chainKey) override;
     /** The device strip's edit of a chain: the editor takes it and the backend hears of it. */
     void fxChainEdited (const juce::String& chainKey, const juce::Array<FXUnit>& units);
-    /** Once, after this message: the engine takes the project's chains again. */
-    void scheduleFxChainPush();
-    /** Once for a burst, after this message: the engine builds this chain again from the project. */
-    void scheduleFxChainPush (const juce::String& chainKey);
-
-    /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
-    void switchToLiveMixAfterMixerEdit();
     /** The app's own loading of a result into the workspace is no mixer edit: it switches nothing. */
     void loadResultMidiIntoWorkspace (const juce::File& midiFile) override;
     /** The hold a file load or a revert raises while it replaces the song, apart from the result
@@ -63,6 +60,14 @@ public:
     SessionSync::LiveChains& getLiveChains() noexcept { return liveChains; }
 
 private:
+    // ProjectEngineFollower::ChainsOwner
+    /** Once, after this message: the engine takes the project's chains again. */
+    void fxChainsChanged() override;
+    /** Once for a burst, after this message: the engine builds this chain again from the project. */
+    void fxChainChanged (const juce::String& chainKey) override;
+    /** A mixer edit while the Master WAV reference plays switches to the Live Mix, which plays it. */
+    void mixerEdited() override;
+
     // AreaAnnouncements::Listener: an opened file's tracks reach the mixer and the reference switch.
     void projectLoaded (bool audioFile) override;
 

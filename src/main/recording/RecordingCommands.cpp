@@ -105,7 +105,7 @@ void RecordingCommands::toggleRecording()
     // Without an open device the engine records from its test input; opening one is its own call.
     if (engine.isInitialised())
     {
-        const auto error = engine.enableAudioInput (tracks.getRequiredInputChannels(), false);
+        const auto error = engine.getInputs().enableAudioInput (tracks.getRequiredInputChannels(), false);
 
         if (error.isNotEmpty())
         {
@@ -196,7 +196,7 @@ void RecordingCommands::startAudioRecording()
     else
     {
         host.followRecordingForSandbox();
-        auto text = engine.getInputStatusText();
+        auto text = engine.getInputs().getInputStatusText();
 
         if (text.isEmpty())
             text = engine.getAudioTrackEngine().getLastRecordingError();

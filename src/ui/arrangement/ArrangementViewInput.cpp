@@ -11,7 +11,7 @@ void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto track = project != nullptr ? project->getTrack (trackIndex) : juce::ValueTree();
-    const auto error = engine.enableAudioInput (requiredInputChannelsFor (track), retry);
+    const auto error = engine.getInputs().enableAudioInput (requiredInputChannelsFor (track), retry);
 
     if (error.isNotEmpty())
     {
@@ -20,7 +20,7 @@ void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
     }
 
     trackList.refreshAudioInputLists();
-    reportStatus (formatAudioInputReady (engine.getInputDeviceName(), engine.getTotalLatencyMs()), false);
+    reportStatus (formatAudioInputReady (engine.getInputs().getInputDeviceName(), engine.getTotalLatencyMs()), false);
 }
 
 void ArrangementView::audioDeviceChanged()

@@ -996,7 +996,8 @@ void FXChainPanel::chainsNodeChanged (const juce::ValueTree& node)
     using namespace Project;
 
     if (writingToProject || reloadPending
-        || ! (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS) || node.hasType (IDs::FX_UNIT)))
+        || ! (node.hasType (IDs::FX_CHAINS) || node.hasType (IDs::FX_BUS) || node.hasType (IDs::FX_UNIT)
+              || node.hasType (IDs::FX_PARAMETERS)))
         return;
 
     reloadPending = true;

@@ -65,7 +65,7 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
 
     if (type == IDs::MPC_PADS || type == IDs::PAD)
         schedulePadRefresh();
-    else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS) && !fxSyncInProgress)
+    else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS || type == IDs::FX_PARAMETERS) && !fxSyncInProgress)
         scheduleFxRefresh();
     else if (type == IDs::TRACK && Project::isAudioTrack (tree))
         audioTrackPropertyChanged (tree, property);
@@ -100,7 +100,8 @@ void VisualizationPanel::projectTreeChanged (const juce::ValueTree& parent, cons
         schedulePadRefresh();
 
     if (!fxSyncInProgress
-        && (type == IDs::FX_UNIT || type == IDs::FX_BUS || parentType == IDs::FX_BUS || parentType == IDs::FX_CHAINS))
+        && (type == IDs::FX_UNIT || type == IDs::FX_BUS || type == IDs::FX_PARAMETERS || parentType == IDs::FX_BUS
+            || parentType == IDs::FX_CHAINS))
         scheduleFxRefresh();
 
     if (!stemEditGuard && (type == IDs::AUDIO_CLIP || (type == IDs::TRACK && Project::isAudioTrack (child))))

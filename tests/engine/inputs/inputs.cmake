@@ -1,6 +1,6 @@
 orvane_tests(
     AsioCaptureTest.cpp
-    AudioEngineInputTest.cpp
+    AudioInputsTest.cpp
     AudioEngineMidiInputTest.cpp
     CaptureDeviceListTest.cpp
     CaptureTargetsTest.cpp

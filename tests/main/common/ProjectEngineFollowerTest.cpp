@@ -21,7 +21,10 @@ namespace IDs = Project::IDs;
 /** Each rebuild the follower asks for, as one letter: n(otes of the whole song), k (one track's
     notes, followed by the track's number), a(udio), c(hains), m(ixer edit), r(emoved track), t(empo),
     p (a track's pads, followed by its number). */
-struct RecordingHost : ProjectEngineFollower::Host
+struct RecordingHost : ProjectEngineFollower::Host,
+                       ProjectEngineFollower::ChainsOwner,
+                       ProjectEngineFollower::InstrumentsOwner,
+                       ProjectEngineFollower::AudioTracksOwner
 {
     juce::String calls;
     juce::StringArray chains; // each chain built again, once
@@ -42,6 +45,7 @@ protected:
     ProjectEngineFollowerTest()
     {
         project.resetToDefaultProject();
+        follower.setOwners (&host, &host, &host);
         project.addNote (60, 0.0, 1.0, 100, 1);
         project.getUndoManager().clearUndoHistory();
         host.calls.clear();
@@ -149,6 +153,25 @@ TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
     EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 0.2f) << "a track without a release plays the load's";
     undo.redo();
     EXPECT_FLOAT_EQ (keys.getDefaultVoiceParameter (3), 1.75f);
+}
+
+// While the window is still making its areas they have no owner to go to: the window's full sync
+// takes them after. The values that go straight into the engine never wait.
+TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAndSingleValuesDoNot)
+{
+    follower.setOwners (nullptr, nullptr, nullptr);
+    project.setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
+    project.setTrackVolume (1, 0.5f);
+    project.addAudioTrack ("Vox", true);
+    EXPECT_TRUE (host.calls.isEmpty()) << host.calls;
+    EXPECT_TRUE (host.chains.isEmpty());
+    EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.5f);
+
+    follower.setOwners (&host, &host, &host);
+    project.setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
+    project.setTrackVolume (1, 0.25f);
+    EXPECT_EQ (host.chains, juce::StringArray ("k:drums"));
+    EXPECT_EQ (host.calls, "m");
 }
 
 // The values the engine plays come from the tree, also when an undo or redo changes it, and only

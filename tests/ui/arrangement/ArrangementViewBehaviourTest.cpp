@@ -323,7 +323,7 @@ TEST_F (ArrangementBehaviourTest, ArmingAnAudioTrackOpensTheInputAndPostsTheEngi
     project.getTrack (audioTrack).setProperty (IDs::stereoInput, true, nullptr);
 
     // What the engine answers for the channels the track needs (channel 3 as a pair: 5).
-    const auto expected = engine.enableAudioInput (5, false);
+    const auto expected = engine.getInputs().enableAudioInput (5, false);
 
     click (list.getTrackHeader (audioTrack)->recordButton);
     ASSERT_TRUE (testsupport::runUntil ([this] { return ! reports.statuses.empty(); }));

@@ -1,4 +1,4 @@
-#include "engine/AudioEngine.h"
+#include "engine/inputs/AudioInputs.h"
 
 #include "engine/inputs/InputProbe.h"
 
@@ -108,96 +108,70 @@ int activeOutputs (juce::AudioIODevice* device)
 } // namespace
 
 //==============================================================================
-void AudioEngine::setInputNotice (const juce::String& text)
+void AudioInputs::setInputNotice (const juce::String& text)
 {
     const juce::ScopedLock sl (inputTextLock);
     inputNotice = text;
 }
 
-juce::String AudioEngine::getSeparateInputDeviceId() const
+juce::String AudioInputs::getSeparateInputDeviceId() const
 {
     const juce::ScopedLock sl (inputTextLock);
     return separateInputDeviceId;
 }
 
-void AudioEngine::clearInputDeviceCooldowns()
+void AudioInputs::clearInputDeviceCooldowns()
 {
     const juce::ScopedLock sl (inputTextLock);
     failedInputDevices.clear();
 }
 
-bool AudioEngine::isSeparateInputActive() const { return separateInput.isActive(); }
+bool AudioInputs::isSeparateInputActive() const { return separateInput.isActive(); }
 
-bool AudioEngine::isSeparateInputAsio() const { return separateInput.isActive() && separateInput.isAsio(); }
+bool AudioInputs::isSeparateInputAsio() const { return separateInput.isActive() && separateInput.isAsio(); }
 
-int AudioEngine::getInputChannelCount() const
+int AudioInputs::getInputChannelCount() const
 {
     if (separateInput.isActive())
         return separateInput.getNumChannels();
 
-    return deviceManager != nullptr ? activeInputs (deviceManager->getCurrentAudioDevice()) : 0;
+    return deviceManager() != nullptr ? activeInputs (deviceManager()->getCurrentAudioDevice()) : 0;
 }
 
-double AudioEngine::getInputSampleRate() const
+double AudioInputs::getInputSampleRate() const
 {
     if (separateInput.isActive())
         return separateInput.getSampleRate();
 
-    auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
+    auto* device = deviceManager() != nullptr ? deviceManager()->getCurrentAudioDevice() : nullptr;
     return activeInputs (device) > 0 ? device->getCurrentSampleRate() : 0.0;
 }
 
-juce::String AudioEngine::getInputDeviceName() const
+juce::String AudioInputs::getInputDeviceName() const
 {
     if (separateInput.isActive())
         return separateInput.getDeviceName();
 
-    auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
+    auto* device = deviceManager() != nullptr ? deviceManager()->getCurrentAudioDevice() : nullptr;
     if (activeInputs (device) == 0)
         return {};
 
-    const auto name = deviceManager->getAudioDeviceSetup().inputDeviceName;
+    const auto name = deviceManager()->getAudioDeviceSetup().inputDeviceName;
     return name.isNotEmpty() ? name : device->getName();
 }
 
-int AudioEngine::getInputLoudestChannel() const noexcept
-{
-    return separateInput.isActive() ? separateInput.getLoudestChannel() : inputLoudestChannel.load (std::memory_order_relaxed);
-}
-
-float AudioEngine::getInputPeak() const noexcept
-{
-    return separateInput.isActive() ? separateInput.getPeakLevel() : inputPeak.load (std::memory_order_relaxed);
-}
-
-float AudioEngine::getInputRms() const noexcept
-{
-    return separateInput.isActive() ? separateInput.getRmsLevel() : inputRms.load (std::memory_order_relaxed);
-}
-
-int AudioEngine::getInputLatencySamples() const noexcept
-{
-    if (separateInput.isActive())
-    {
-        const auto rate = sampleRate.load();
-        return separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate);
-    }
-
-    return deviceInputLatency.load();
-}
-
-std::vector<CaptureDeviceInfo> AudioEngine::listSeparateInputDevices()
+std::vector<CaptureDeviceInfo> AudioInputs::listSeparateInputDevices()
 {
     juce::String deviceName;
-    if (deviceManager != nullptr)
-        if (auto* device = deviceManager->getCurrentAudioDevice())
+    if (deviceManager() != nullptr)
+        if (auto* device = deviceManager()->getCurrentAudioDevice())
             deviceName = device->getName();
 
     return separateInput.enumerateDevices (outputNameHints (deviceName));
 }
 
 //==============================================================================
-juce::String AudioEngine::openMainDeviceWithInputs (Setup setup, const juce::String& inputDeviceName, int count,
+juce::String AudioInputs::openMainDeviceWithInputs (Setup setup, const juce::String& inputDeviceName, int count,
                                                     bool useDeviceDefaults)
 {
     setup.inputDeviceName = inputDeviceName;
@@ -214,18 +188,18 @@ juce::String AudioEngine::openMainDeviceWithInputs (Setup setup, const juce::Str
         setup.bufferSize = 0;
     }
 
-    const auto error = deviceManager->setAudioDeviceSetup (setup, true);
+    const auto error = deviceManager()->setAudioDeviceSetup (setup, true);
     if (error.isNotEmpty())
         return error;
 
-    auto* device = deviceManager->getCurrentAudioDevice();
+    auto* device = deviceManager()->getCurrentAudioDevice();
     if (activeInputs (device) < 1 || activeOutputs (device) < 1)
         return "Audio device opened without active input and output channels";
 
     return {};
 }
 
-juce::String AudioEngine::revertToStereoOutput (Setup setup, const juce::String& reason, bool storeNotice)
+juce::String AudioInputs::revertToStereoOutput (Setup setup, const juce::String& reason, bool storeNotice)
 {
     setup.inputDeviceName.clear();
     setup.inputChannels.clear();
@@ -233,8 +207,8 @@ juce::String AudioEngine::revertToStereoOutput (Setup setup, const juce::String&
     ensureStereoOutputs (setup);
 
     // Playback must go on whatever the input did; the reopen's own error adds nothing here.
-    deviceManager->setAudioDeviceSetup (setup, true);
-    readDeviceFigures();
+    deviceManager()->setAudioDeviceSetup (setup, true);
+    engine.readInputDeviceFigures();
 
     const auto text = "Could not open audio input (" + reason + "). Reverted to stereo output.";
     if (storeNotice)
@@ -243,20 +217,20 @@ juce::String AudioEngine::revertToStereoOutput (Setup setup, const juce::String&
     return text;
 }
 
-juce::String AudioEngine::startSeparateCapture (const juce::String& deviceId)
+juce::String AudioInputs::startSeparateCapture (const juce::String& deviceId)
 {
     const auto error = separateInput.start (deviceId);
     if (error.isNotEmpty())
         return error;
 
-    const double rate = sampleRate.load();
-    deviceInputLatency.exchange (juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate)));
+    const double rate = engine.getInputDeviceRate();
+    engine.setDeviceInputLatency (juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate)));
     setInputNotice ({});
-    postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
+    engine.inputDeviceChanged();
     return {};
 }
 
-juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceIdToUse)
+juce::String AudioInputs::setIndependentInputDevice (const juce::String& deviceIdToUse)
 {
     const auto id = deviceIdToUse.trim();
 
@@ -270,7 +244,7 @@ juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceI
             pendingSeparateInputRestore.clear();
             inputNotice.clear();
         }
-        postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
+        engine.inputDeviceChanged();
         return {};
     }
 
@@ -282,12 +256,12 @@ juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceI
     }
 
     // Two devices must not compete for the same input: the main device goes output-only.
-    if (deviceManager != nullptr)
+    if (deviceManager() != nullptr)
     {
-        auto* device = deviceManager->getCurrentAudioDevice();
+        auto* device = deviceManager()->getCurrentAudioDevice();
         if (activeInputs (device) > 0)
         {
-            auto setup = deviceManager->getAudioDeviceSetup();
+            auto setup = deviceManager()->getAudioDeviceSetup();
             if (!device->getTypeName().equalsIgnoreCase ("ASIO"))
                 setup.inputDeviceName.clear();
 
@@ -296,7 +270,7 @@ juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceI
             ensureStereoOutputs (setup);
 
             reopeningForSeparateInput.store (true);
-            deviceManager->setAudioDeviceSetup (setup, true);
+            deviceManager()->setAudioDeviceSetup (setup, true);
             reopeningForSeparateInput.store (false);
         }
     }
@@ -306,16 +280,16 @@ juce::String AudioEngine::setIndependentInputDevice (const juce::String& deviceI
 
     if (error.isEmpty())
     {
-        const double rate = sampleRate.load();
-        deviceInputLatency.exchange (
+        const double rate = engine.getInputDeviceRate();
+        engine.setDeviceInputLatency (
             juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate)));
     }
 
-    postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
+    engine.inputDeviceChanged();
     return error;
 }
 
-juce::String AudioEngine::trySeparateInputDevice (const juce::String& deviceId)
+juce::String AudioInputs::trySeparateInputDevice (const juce::String& deviceId)
 {
     const auto remembered = getSeparateInputDeviceId();
     const auto error = setIndependentInputDevice (deviceId);
@@ -331,7 +305,7 @@ juce::String AudioEngine::trySeparateInputDevice (const juce::String& deviceId)
 
 /** Tries the separate capture list in order and returns empty on the first success; each
     failure replaces lastError. */
-juce::String AudioEngine::trySeparateDevices (bool registryOnly, juce::String& lastError)
+juce::String AudioInputs::trySeparateDevices (bool registryOnly, juce::String& lastError)
 {
     for (const auto& entry : listSeparateInputDevices())
     {
@@ -349,7 +323,7 @@ juce::String AudioEngine::trySeparateDevices (bool registryOnly, juce::String& l
 }
 
 //==============================================================================
-juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCooldowns)
+juce::String AudioInputs::enableAudioInput (int numInputChannels, bool clearCooldowns)
 {
     const int n = juce::jlimit (1, maxInputChannels, numInputChannels);
 
@@ -377,25 +351,25 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
             separateInputDeviceId.clear();
     }
 
-    if (deviceManager == nullptr)
+    if (deviceManager() == nullptr)
     {
         const juce::String notice ("Audio device manager is unavailable.");
         setInputNotice (notice);
         return notice;
     }
 
-    if (auto* device = deviceManager->getCurrentAudioDevice())
+    if (auto* device = deviceManager()->getCurrentAudioDevice())
     {
         if (activeInputs (device) >= n && activeOutputs (device) >= 1)
         {
-            deviceInputLatency.exchange (juce::jmax (0, device->getInputLatencyInSamples()));
-            deviceOutputLatency.exchange (juce::jmax (0, device->getOutputLatencyInSamples()));
+            engine.setDeviceLatencies (juce::jmax (0, device->getInputLatencyInSamples()),
+                                       juce::jmax (0, device->getOutputLatencyInSamples()));
             setInputNotice ({});
             return {};
         }
     }
 
-    const auto setup = deviceManager->getAudioDeviceSetup();
+    const auto setup = deviceManager()->getAudioDeviceSetup();
 
     // Opening a Bluetooth headset's microphone switches it to 16 kHz hands-free audio.
     if (isBluetoothHandsFreeName (setup.outputDeviceName))
@@ -410,13 +384,13 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
         return notice;
     }
 
-    auto* type = deviceManager->getCurrentDeviceTypeObject();
+    auto* type = deviceManager()->getCurrentDeviceTypeObject();
     if (type == nullptr)
         return revertToStereoOutput (setup, "No audio driver type available", true);
 
     if (type->getTypeName().equalsIgnoreCase ("ASIO"))
     {
-        auto* device = deviceManager->getCurrentAudioDevice();
+        auto* device = deviceManager()->getCurrentAudioDevice();
         auto driverName = setup.outputDeviceName;
         if (driverName.isEmpty() && device != nullptr)
             driverName = device->getName();
@@ -436,9 +410,9 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
                 error = openMainDeviceWithInputs (setup, driverName, n, false);
         }
 
-        if (error.isEmpty() && activeInputs (deviceManager->getCurrentAudioDevice()) > 0)
+        if (error.isEmpty() && activeInputs (deviceManager()->getCurrentAudioDevice()) > 0)
         {
-            readDeviceFigures();
+            engine.readInputDeviceFigures();
             setInputNotice ({});
             return {};
         }
@@ -532,9 +506,9 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
         break;
     }
 
-    if (opened && deviceManager->getCurrentAudioDevice() != nullptr)
+    if (opened && deviceManager()->getCurrentAudioDevice() != nullptr)
     {
-        readDeviceFigures();
+        engine.readInputDeviceFigures();
         separateInput.clearLastError();
         setInputNotice ({});
         return {};
@@ -571,5 +545,82 @@ juce::String AudioEngine::enableAudioInput (int numInputChannels, bool clearCool
     }
 
     return revertToStereoOutput (setup, lastError.isNotEmpty() ? lastError : duplexFailed, true);
+}
+juce::String AudioInputs::getInputStatusText() const
+{
+    const juce::ScopedLock sl (inputTextLock);
+    return inputNotice.isNotEmpty() ? inputNotice : separateInput.getLastError();
+}
+
+//==============================================================================
+void AudioInputs::mainDeviceStarting (bool asioWithoutInputs)
+{
+    // Only an ASIO driver without inputs can take back a capture it stopped. The engine's own
+    // reopen for a separate capture keeps the id it has just been given.
+    if (! asioWithoutInputs && ! reopeningForSeparateInput.load())
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        pendingSeparateInputRestore.clear();
+        separateInputDeviceId.clear();
+    }
+}
+
+void AudioInputs::mainDeviceStopped (bool shuttingDown)
+{
+    // One ASIO stream at a time: an ASIO capture stops with the main device and the change
+    // callback restores it.
+    if (shuttingDown || reopeningForSeparateInput.load() || ! separateInput.isActive() || ! separateInput.isAsio())
+        return;
+
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        const auto id = separateInput.getDeviceId();
+        pendingSeparateInputRestore = id.isNotEmpty() ? id : separateInputDeviceId;
+    }
+    separateInput.stop();
+}
+
+juce::String AudioInputs::mainDeviceChanged (juce::AudioIODevice& device, bool asio, bool hasInputs, bool shuttingDown)
+{
+    juce::String restoreId;
+
+    if (hasInputs && separateInput.isRunning())
+    {
+        separateInput.stop();
+        const juce::ScopedLock sl (inputTextLock);
+        separateInputDeviceId.clear();
+        pendingSeparateInputRestore.clear();
+    }
+
+    {
+        const juce::ScopedLock sl (inputTextLock);
+        if (pendingSeparateInputRestore.isNotEmpty())
+        {
+            if (asio && ! hasInputs && ! shuttingDown)
+                restoreId = pendingSeparateInputRestore;
+            else
+                separateInputDeviceId.clear();
+
+            pendingSeparateInputRestore.clear();
+        }
+    }
+
+    if (separateInput.isActive())
+    {
+        const auto rate = engine.getInputDeviceRate();
+        engine.setDeviceInputLatency (juce::jmax (0, separateInput.getLatencySamples (rate > 0.0 ? rate : fallbackCaptureRate)));
+    }
+    else
+    {
+        engine.setDeviceInputLatency (juce::jmax (0, device.getInputLatencyInSamples()));
+    }
+
+    return restoreId;
+}
+
+void AudioInputs::mainDeviceGone()
+{
+    const juce::ScopedLock sl (inputTextLock);
+    pendingSeparateInputRestore.clear();
 }
 } // namespace hxv

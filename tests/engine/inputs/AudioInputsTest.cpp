@@ -1,4 +1,5 @@
 #include "engine/AudioEngine.h"
+#include "engine/inputs/AudioInputs.h"
 #include "engine/inputs/InputCooldowns.h"
 
 #include "engine/InputTestDevices.h"
@@ -65,10 +66,10 @@ TEST (AudioEngineInputTest, WithoutInputDevicesRevertsToStereoAndKeepsTheNotice)
     InputRig rig;
     ASSERT_EQ (rig.initialiseError, juce::String());
 
-    EXPECT_EQ (rig.engine->enableAudioInput (2, false), noInputText);
-    EXPECT_EQ (rig.engine->getInputStatusText(), noInputText);
-    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
-    EXPECT_EQ (rig.engine->getInputDeviceName(), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false), noInputText);
+    EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), noInputText);
+    EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 0);
+    EXPECT_EQ (rig.engine->getInputs().getInputDeviceName(), juce::String());
     EXPECT_EQ (rig.activeOutputs(), 2); // playback goes on
 }
 
@@ -97,11 +98,11 @@ TEST (AudioEngineInputTest, ClampsTheChannelCountToOneToSixteen)
                           config.maxDuplexInputs = c.maxDuplexInputs;
                       });
 
-        EXPECT_EQ (rig.engine->enableAudioInput (c.asked, false), juce::String());
-        EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
-        EXPECT_EQ (rig.engine->getInputDeviceName(), "Mic (Test Box)");
-        EXPECT_EQ (rig.engine->getInputSampleRate(), 48000.0);
-        EXPECT_EQ (rig.engine->getInputStatusText(), juce::String());
+        EXPECT_EQ (rig.engine->getInputs().enableAudioInput (c.asked, false), juce::String());
+        EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), c.expectedChannels);
+        EXPECT_EQ (rig.engine->getInputs().getInputDeviceName(), "Mic (Test Box)");
+        EXPECT_EQ (rig.engine->getInputs().getInputSampleRate(), 48000.0);
+        EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), juce::String());
     }
 }
 
@@ -113,7 +114,7 @@ TEST (AudioEngineInputTest, PrefersTheInputOnTheOutputsHardwareAndDoesNotReopenW
                       config.defaultInputIndex = 0;
                   });
 
-    ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
+    ASSERT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
     {
         const juce::ScopedLock sl (rig.config->lock);
         EXPECT_EQ (rig.config->lastDuplexInput, "Mic (Test Box)");
@@ -121,8 +122,8 @@ TEST (AudioEngineInputTest, PrefersTheInputOnTheOutputsHardwareAndDoesNotReopenW
 
     const int opens = rig.config->duplexOpens.load();
     const int probes = rig.config->probeOpens.load();
-    EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
-    EXPECT_EQ (rig.engine->enableAudioInput (1, true), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (1, true), juce::String());
     EXPECT_EQ (rig.config->duplexOpens.load(), opens);
     EXPECT_EQ (rig.config->probeOpens.load(), probes);
 }
@@ -136,24 +137,24 @@ TEST (AudioEngineInputTest, AFailedProbeCoolsTheDeviceDownUntilTheCooldownsAreCl
                   });
 
     const juce::String probeText ("Could not activate Synthetic capture device (Input is busy)");
-    EXPECT_EQ (rig.engine->enableAudioInput (2, false),
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false),
                "Could not open audio input (" + probeText + "). Reverted to stereo output.");
     EXPECT_EQ (rig.config->probeOpens.load(), 1);
     EXPECT_EQ (rig.config->duplexOpens.load(), 0);
     EXPECT_EQ (rig.activeOutputs(), 2);
 
     // Within 10 s the device is not probed again; the stored failure says how long is left.
-    const auto again = rig.engine->enableAudioInput (2, false);
+    const auto again = rig.engine->getInputs().enableAudioInput (2, false);
     EXPECT_EQ (withSecondsLeftAsN (again), "Could not open audio input (" + probeText
                                                + " (cooldown Ns; retry via Audio Settings)). Reverted to stereo output.");
-    EXPECT_EQ (rig.engine->getInputStatusText(), again);
+    EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), again);
     EXPECT_EQ (rig.config->probeOpens.load(), 1);
 
-    rig.engine->enableAudioInput (2, true);
+    rig.engine->getInputs().enableAudioInput (2, true);
     EXPECT_EQ (rig.config->probeOpens.load(), 2);
 
-    rig.engine->clearInputDeviceCooldowns();
-    rig.engine->enableAudioInput (2, false);
+    rig.engine->getInputs().clearInputDeviceCooldowns();
+    rig.engine->getInputs().enableAudioInput (2, false);
     EXPECT_EQ (rig.config->probeOpens.load(), 3);
 }
 
@@ -165,12 +166,12 @@ TEST (AudioEngineInputTest, AStalledProbeIsAbandonedAfterItsTimeLimit)
                       config.hangingInput = "Mic (Test Box)";
                   });
 
-    const auto text = rig.engine->enableAudioInput (2, false);
+    const auto text = rig.engine->getInputs().enableAudioInput (2, false);
     EXPECT_EQ (text, "Could not open audio input (Audio input device 'Mic (Test Box)' did not respond within "
                      "1500 ms (capture driver stalled)). Reverted to stereo output.");
     EXPECT_EQ (rig.config->duplexOpens.load(), 0);
     EXPECT_EQ (rig.activeOutputs(), 2);
-    EXPECT_TRUE (withSecondsLeftAsN (rig.engine->enableAudioInput (2, false)).contains ("(cooldown Ns; retry via Audio Settings)"));
+    EXPECT_TRUE (withSecondsLeftAsN (rig.engine->getInputs().enableAudioInput (2, false)).contains ("(cooldown Ns; retry via Audio Settings)"));
 }
 
 TEST (AudioEngineInputTest, AnInputOnOtherHardwareThatFailsDuplexIsTriedAsASeparateCapture)
@@ -182,9 +183,9 @@ TEST (AudioEngineInputTest, AnInputOnOtherHardwareThatFailsDuplexIsTriedAsASepar
                   });
 
     // The separate capture knows no devices yet, so its "not found" ends the attempt.
-    EXPECT_EQ (rig.engine->enableAudioInput (1, false),
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (1, false),
                "Could not open audio input (Capture device not found: Line (Other Card)). Reverted to stereo output.");
-    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+    EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 0);
     EXPECT_EQ (rig.activeOutputs(), 2);
 }
 
@@ -199,8 +200,8 @@ TEST (AudioEngineInputTest, ABluetoothOutputNeverHasItsMicrophoneOpened)
 
     const juce::String advice ("Bluetooth output kept at stereo A2DP (avoiding 16 kHz HFP). Connect or select a "
                                "wired/USB microphone in Audio Settings.");
-    EXPECT_EQ (rig.engine->enableAudioInput (2, false), advice);
-    EXPECT_EQ (rig.engine->getInputStatusText(), advice);
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false), advice);
+    EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), advice);
     EXPECT_EQ (rig.config->probeOpens.load(), 0);
     EXPECT_EQ (rig.config->duplexOpens.load(), 0);
 }
@@ -216,23 +217,23 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceThatIsGoneIsForgottenAndTheMain
     } listener;
     rig.engine->addListener (&listener);
 
-    EXPECT_EQ (rig.engine->setIndependentInputDevice ("  usb-recorder  "), "Capture device not found: usb-recorder");
-    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), "usb-recorder");
-    EXPECT_EQ (rig.engine->getInputStatusText(), "Capture device not found: usb-recorder");
+    EXPECT_EQ (rig.engine->getInputs().setIndependentInputDevice ("  usb-recorder  "), "Capture device not found: usb-recorder");
+    EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), "usb-recorder");
+    EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), "Capture device not found: usb-recorder");
     EXPECT_EQ (listener.changes, 1);
 
-    EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
-    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), juce::String());
-    EXPECT_EQ (rig.engine->getInputChannelCount(), 2);
+    EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 2);
 
     // Choosing a separate device takes the inputs off the main device first.
-    rig.engine->setIndependentInputDevice ("usb-recorder");
-    EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
+    rig.engine->getInputs().setIndependentInputDevice ("usb-recorder");
+    EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 0);
     EXPECT_EQ (rig.activeOutputs(), 2);
 
-    EXPECT_EQ (rig.engine->setIndependentInputDevice ({}), juce::String());
-    EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), juce::String());
-    EXPECT_EQ (rig.engine->getInputStatusText(), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().setIndependentInputDevice ({}), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), juce::String());
+    EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), juce::String());
     rig.engine->removeListener (&listener);
 }
 
@@ -257,8 +258,8 @@ TEST (AudioEngineInputTest, AnAsioDriverOpensAllItsInputsAndFallsBackToTheCountA
                       });
         ASSERT_EQ (rig.initialiseError, juce::String());
 
-        EXPECT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
-        EXPECT_EQ (rig.engine->getInputChannelCount(), c.expectedChannels);
+        EXPECT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
+        EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), c.expectedChannels);
         EXPECT_EQ (rig.config->probeOpens.load(), 0); // one driver: no separate probe
     }
 }
@@ -270,15 +271,15 @@ TEST (AudioEngineInputTest, TheInputQueriesReportTheMainDeviceWhileNoSeparateCap
                       config.inputNames = { "Mic (Test Box)" };
                       config.inputAmplitude = 0.5f;
                   });
-    ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
-    ASSERT_FALSE (rig.engine->isSeparateInputActive());
+    ASSERT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
+    ASSERT_FALSE (rig.engine->getInputs().isSeparateInputActive());
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return rig.engine->getInputPeak() > 0.4f; }));
     EXPECT_NEAR (rig.engine->getInputPeak(), 0.5f, 0.02f);
     EXPECT_NEAR (rig.engine->getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
     EXPECT_EQ (rig.engine->getInputLoudestChannel(), 0);
     EXPECT_EQ (rig.engine->getInputLatencySamples(), rig.device()->getInputLatencyInSamples());
-    EXPECT_EQ (rig.engine->getInputChannelCount(), 2);
+    EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 2);
 }
 
 TEST (AudioEngineInputTest, AChosenSeparateDeviceIsKeptThroughItsOwnReopenAndForgottenOnARestart)
@@ -302,19 +303,49 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceIsKeptThroughItsOwnReopenAndFor
                           config.outputNames = { c.outputName };
                           config.inputNames = { c.inputName };
                       });
-        ASSERT_EQ (rig.engine->enableAudioInput (2, false), juce::String());
-        ASSERT_GT (rig.engine->getInputChannelCount(), 0);
+        ASSERT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
+        ASSERT_GT (rig.engine->getInputs().getInputChannelCount(), 0);
 
         // The main device goes output-only for the capture; that reopen must not lose the choice.
-        rig.engine->setIndependentInputDevice ("usb-recorder");
-        EXPECT_EQ (rig.engine->getInputChannelCount(), 0);
-        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), "usb-recorder");
+        rig.engine->getInputs().setIndependentInputDevice ("usb-recorder");
+        EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 0);
+        EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), "usb-recorder");
 
         rig.engine->getDeviceManager()->closeAudioDevice();
         rig.engine->getDeviceManager()->restartLastAudioDevice();
         ASSERT_NE (rig.device(), nullptr);
-        EXPECT_EQ (rig.engine->getSeparateInputDeviceId(), c.idAfterRestart);
+        EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), c.idAfterRestart);
     }
+}
+
+// The inputs are a part of their own: they reach the main device only through their narrow face,
+// so they can be held to it without an engine.
+TEST (AudioInputsTest, APartWithoutAnEngineKeepsToWhatItsDeviceFaceGives)
+{
+    struct FakeDevice final : hxv::AudioInputs::Device
+    {
+        juce::AudioDeviceManager* getInputDeviceManager() noexcept override { return nullptr; }
+        double getInputDeviceRate() const noexcept override { return 48000.0; }
+        void readInputDeviceFigures() override { ++figuresRead; }
+        void setDeviceLatencies (int, int) noexcept override { ++latenciesSet; }
+        void setDeviceInputLatency (int) noexcept override { ++latenciesSet; }
+        void inputDeviceChanged() override { ++changes; }
+        int figuresRead = 0, latenciesSet = 0, changes = 0;
+    } device;
+
+    hxv::AudioInputs inputs (device);
+    EXPECT_EQ (inputs.enableAudioInput (2, true), "Audio device manager is unavailable.");
+    EXPECT_EQ (inputs.getInputStatusText(), "Audio device manager is unavailable.");
+    EXPECT_EQ (inputs.getInputChannelCount(), 0);
+    EXPECT_EQ (inputs.getInputSampleRate(), 0.0);
+    EXPECT_TRUE (inputs.getInputDeviceName().isEmpty());
+    EXPECT_FALSE (inputs.isSeparateInputActive());
+
+    // Turning the separate capture off clears the notice and tells the engine's listeners once.
+    EXPECT_TRUE (inputs.setIndependentInputDevice ({}).isEmpty());
+    EXPECT_TRUE (inputs.getInputStatusText().isEmpty());
+    EXPECT_EQ (device.changes, 1);
+    EXPECT_EQ (device.figuresRead + device.latenciesSet, 0);
 }
 
 TEST (InputCooldownsTest, CountsTheSecondsLeftDownFromTenToOneAndThenForgets)
