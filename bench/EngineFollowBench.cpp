@@ -36,11 +36,6 @@ struct Rig : ProjectEngineFollower::Host
 
     void notesChanged() override { refresh.schedule(); }
     void trackNotesChanged (int track) override { refresh.scheduleTrack (track); }
-    void audioTracksChanged() override {}
-    void fxChainsChanged() override {}
-    void fxChainChanged (const juce::String&) override {}
-    void mixerEdited() override {}
-    void trackRemoved (const juce::ValueTree&) override {}
     void projectTempoChanged() override {}
 
     /** Runs the message loop until the posted rebuild has run. */
