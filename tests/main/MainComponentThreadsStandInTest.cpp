@@ -152,8 +152,7 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
 
     // Like: kept, +1, this thread; the panel confirms at once, before the backend answers.
     auto* likeButton = card->getLikeButton();
-    likeButton->setToggleState (true, juce::dontSendNotification); // what a click does, without waiting for the click's message
-    likeButton->onClick();
+    click (likeButton);
     EXPECT_EQ (panel().getStatusText(), "Status: Saved");
     EXPECT_EQ (panel().getStatusDetail(), "Liked preference saved");
     ASSERT_TRUE (waitForLines (1)) << rig.backend.getLog();
@@ -216,8 +215,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
     EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
     const int stepsApplied = project().getUndoManager().getUndoDescriptions().size();
-    card->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (30);
+    click (card->getActionButtons()[0]);
     EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), stepsApplied) << "no second apply";
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore);
@@ -266,8 +264,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
         EXPECT_EQ (labels (*card), juce::StringArray ({ applied, "Undo" }));
         EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
         const int steps = project().getUndoManager().getUndoDescriptions().size();
-        card->getActionButtons()[0]->triggerClick();
-        testsupport::pumpMessages (30);
+        click (card->getActionButtons()[0]);
         EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), steps) << "a restored applied card applies nothing";
     }
 }
