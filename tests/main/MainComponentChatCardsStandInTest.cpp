@@ -127,6 +127,16 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
         << backend.getLog();
 
     // One-click repair of the verifier's faults: the instruction goes to the composer and out as an agent turn.
+    // The regeneration's summary lies over the window: the user closes it first.
+    if (auto* summary = window->getGeneration().getSummaryDialog(); summary != nullptr && summary->isShowing())
+    {
+        auto* close = testsupport::findButtonByText (*summary, "Close");
+        ASSERT_NE (close, nullptr);
+        testsupport::UserInput::click (*close);
+        ASSERT_TRUE (runUntil ([&] { auto* s = window->getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); },
+                               30000));
+    }
+
     const int before = panel().getNumChatCards();
     scrollIntoView (*card->getRepairButton());
     click (card->getRepairButton());

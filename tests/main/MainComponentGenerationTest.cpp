@@ -99,6 +99,16 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (appState.saveProject (file));
 
+    // The first song's summary lies over the window: the user closes it first.
+    if (auto* summary = window.getGeneration().getSummaryDialog(); summary != nullptr && summary->isShowing())
+    {
+        auto* close = testsupport::findButtonByText (*summary, "Close");
+        ASSERT_NE (close, nullptr);
+        testsupport::UserInput::click (*close);
+        ASSERT_TRUE (runUntil ([&] { auto* s = window.getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); },
+                               30000));
+    }
+
     // Another generation, cancelled at once from the Cancel of the progress overlay that lies over
     // the window meanwhile.
     panel.generateFromPrompt ("dark trap 140 bpm");

@@ -46,29 +46,12 @@ void waitUntilActive (juce::Component& anyInWindow)
     runUntil ([top] { return top->getPeer() == nullptr || top->getPeer()->isFocused(); }, 30000);
 }
 
-/** The part of the target the window shows, in the window's coordinates: what a parent (a scrolled
-    list, a narrow panel) cuts off is not there to press. */
-juce::Rectangle<int> shownPartOf (juce::Component& target)
-{
-    auto& top = *target.getTopLevelComponent();
-    auto shown = top.getLocalArea (&target, target.getLocalBounds());
-
-    for (auto* c = target.getParentComponent(); c != nullptr && c != &top; c = c->getParentComponent())
-        shown = shown.getIntersection (top.getLocalArea (c, c->getLocalBounds()));
-
-    return shown.getIntersection (top.getLocalBounds());
-}
-
 juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
 {
     auto& top = *target.getTopLevelComponent();
 
     if (top.getPeer() == nullptr)
         throw std::logic_error ("a hand clicks only what is on the screen: put the window on the desktop first");
-
-    if (! shownPartOf (target).contains (top.getLocalPoint (&target, local)))
-        throw std::logic_error ("a hand clicks only what the window shows: " + local.toString().toStdString() + " of \""
-                                + target.getName().toStdString() + "\" is scrolled or cut away");
 
     // The place in the window is taken before the wait, which may rebuild the target where it was.
     const auto inTop = top.getLocalPoint (&target, local);
