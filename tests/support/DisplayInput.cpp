@@ -482,9 +482,27 @@ bool DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<in
     if (! isAvailable() || peer == nullptr || x->translateCoordinates == nullptr)
         return true;
 
-    // Another window (one the manager raised, or placed late) may lie over the place for a while.
+    // Another window (one the manager raised, or placed late) may lie over the place for a while. A
+    // tooltip left by the pointer's last rest goes as the hand moves on.
     const auto window = x->outermost ((Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-    return runUntil ([&] { return x->topWindowAt (screenPosition) == window; }, readWithinMs);
+    return runUntil ([&]
+                     {
+                         const auto top = x->topWindowAt (screenPosition);
+                         return top == window || dynamic_cast<juce::TooltipWindow*> (applicationWindowFor (top)) != nullptr;
+                     },
+                     readWithinMs);
+}
+
+juce::Component* DisplayInput::applicationWindowFor (unsigned long outermostWindow)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getPeer() != nullptr
+            && x->outermost ((Window) (juce::pointer_sized_uint) c->getPeer()->getNativeHandle()) == outermostWindow)
+            return c;
+
+    return nullptr;
 }
 
 void DisplayInput::requireUncovered (juce::Component& topLevel, juce::Point<int> screenPosition)
@@ -494,13 +512,9 @@ void DisplayInput::requireUncovered (juce::Component& topLevel, juce::Point<int>
         return;
 
     juce::String over ("a window of another program");
-    const auto top = x->topWindowAt (screenPosition);
-    auto& desktop = juce::Desktop::getInstance();
 
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getPeer() != nullptr
-            && x->outermost ((Window) (juce::pointer_sized_uint) c->getPeer()->getNativeHandle()) == top)
-            over = juce::String ("\"") + c->getName() + "\" (" + typeid (*c).name() + ")";
+    if (auto* c = applicationWindowFor (x->topWindowAt (screenPosition)))
+        over = juce::String ("\"") + c->getName() + "\" (" + typeid (*c).name() + ")";
 
     throw std::runtime_error ((over + " lies over (" + screenPosition.toString() + ") of \"" + topLevel.getName()
                                + "\", where the hand would press").toStdString());

@@ -93,6 +93,8 @@ private:
     /** The same for a key, when the keyboard's events reach an application window. */
     void key (unsigned long keysym, bool down);
     KeyWithModifiers symbolsOf (const juce::KeyPress& key);
+    /** The application's window whose outermost display window (its frame, if any) this is; else null. */
+    juce::Component* applicationWindowFor (unsigned long outermostWindow);
     void settle();
     /** Where `local` in the target is on the display, once its window stays where it is. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);
