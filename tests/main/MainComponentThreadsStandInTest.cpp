@@ -303,13 +303,21 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     ASSERT_TRUE (runUntil ([&] { return state().isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000))
         << rig.backend.getLog();
 
-    // While it runs, the same button starts nothing more.
-    const int cards = panel().getNumChatCards();
+    // While it runs, the same button starts nothing more (the song may land meanwhile, with a card
+    // of its own).
+    const auto generateCards = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < panel().getNumChatCards(); ++i)
+            n += panel().getChatCard (i)->getBodyText().startsWith ("Generate: ") ? 1 : 0;
+        return n;
+    };
+    const int cards = generateCards();
 
     if (state().isGenerating())
     {
         click (card->getActionButtons()[0]);
-        EXPECT_EQ (panel().getNumChatCards(), cards);
+        EXPECT_EQ (generateCards(), cards);
     }
 
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
