@@ -2,6 +2,7 @@
 
 #include "engine/InputTestDevices.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
     EXPECT_EQ (list.getItemText (0), "Same as Output (Low-Latency Duplex)");
     EXPECT_EQ (list.getSelectedId(), AudioSettingsDialog::sameAsOutputId);
 
-    dialog->getCloseButton().triggerClick();
+    testsupport::UserInput::click (dialog->getCloseButton());
     EXPECT_TRUE (testsupport::runUntil ([&] { return modalManager->getNumModalComponents() == before; }));
 }
 
@@ -112,6 +113,7 @@ TEST (AudioSettingsDialogTest, TestRetryWithoutAnOutputDeviceSaysWhatHappenedToT
     EXPECT_NE (engine->initialise(), juce::String());
 
     AudioSettingsDialog dialog (*engine);
+    testsupport::UserInput::showOnDesktop (dialog);
     auto& list = dialog.getInputDeviceList();
 
     for (const bool chooseMic : { false, true })
@@ -122,7 +124,7 @@ TEST (AudioSettingsDialogTest, TestRetryWithoutAnOutputDeviceSaysWhatHappenedToT
             list.setSelectedItemIndex (1, juce::dontSendNotification);
 
         const auto chosen = list.getText();
-        dialog.getTestRetryButton().triggerClick();
+        testsupport::UserInput::click (dialog.getTestRetryButton());
         ASSERT_TRUE (testsupport::runUntil ([&] { return dialog.getHintText().startsWith ("Test / Retry: "); }))
             << dialog.getHintText();
         EXPECT_EQ (dialog.getHintColour(), juce::Colour (0xFFFFC107));
@@ -134,7 +136,7 @@ TEST (AudioSettingsDialogTest, TestRetryWithoutAnOutputDeviceSaysWhatHappenedToT
     }
 
     // Refresh puts the usual text back.
-    dialog.getRefreshButton().triggerClick();
+    testsupport::UserInput::click (dialog.getRefreshButton());
     EXPECT_TRUE (testsupport::runUntil ([&] { return dialog.getHintText() == "Audio output is currently inactive."; }))
         << dialog.getHintText();
 }
@@ -273,7 +275,8 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
     ASSERT_EQ (engine->initialise(), juce::String());
 
     AudioSettingsDialog dialog (*engine);
-    dialog.getTestRetryButton().triggerClick(); // clicks arrive through the message loop
+    testsupport::UserInput::showOnDesktop (dialog);
+    testsupport::UserInput::click (dialog.getTestRetryButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return config->probeOpens.load() == 1; }));
 
     EXPECT_EQ (dialog.getHintText(), "Input error: " + engine->getInputs().getInputStatusText());
@@ -300,6 +303,6 @@ TEST (AudioSettingsDialogTest, TestRetryShowsAFailedInputAsAnInputError)
 
     // A retry clears the cool-down, so the device is probed again.
     const int probes = config->probeOpens.load();
-    dialog.getTestRetryButton().triggerClick();
+    testsupport::UserInput::click (dialog.getTestRetryButton());
     EXPECT_TRUE (testsupport::runUntil ([&] { return config->probeOpens.load() == probes + 1; }));
 }

@@ -6,6 +6,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST_F (QuitPromptTest, BoxAsksWithThreeButtonsInOrder)
             testsupport::writeSnapshot (*box, "QuitPrompt");
 
         ASSERT_NE (target, nullptr);
-        target->triggerClick();
+        testsupport::UserInput::click (*target);
         EXPECT_TRUE (testsupport::runUntil ([&, expected = expectedAnswer] { return answer == expected; }));
         EXPECT_TRUE (
             testsupport::runUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == 0; }));

@@ -79,11 +79,24 @@ protected:
         return panel->getChatCard (panel->getNumChatCards() - 1);
     }
 
-    /** Clicks arrive through the message loop. */
+    /** A click where the button is on the screen, its window put on the desktop first if need be. */
     static void click (juce::Button* button)
     {
-        button->triggerClick();
-        testsupport::pumpMessages (30);
+        showWindowOf (*button);
+        testsupport::UserInput::click (*button);
+    }
+
+    /** Two presses in quick succession, as an impatient hand gives them. */
+    static void doubleClick (juce::Button* button)
+    {
+        showWindowOf (*button);
+        testsupport::UserInput::doubleClick (*button);
+    }
+
+    static void showWindowOf (juce::Component& c)
+    {
+        if (auto& window = *c.getTopLevelComponent(); ! window.isOnDesktop())
+            testsupport::UserInput::showOnDesktop (window);
     }
 
     static juce::StringArray labels (PromptPanel::ChatMessageCard& card)
@@ -335,8 +348,7 @@ TEST_F (MainComponentAgentTest, ABatchAppliesOnceInEveryModeHoweverOftenItsButto
         ASSERT_EQ (labels (*card)[0], c.offered);
 
         auto* apply = card->getActionButtons()[0];
-        apply->triggerClick();
-        apply->triggerClick();
+        doubleClick (apply);
         ASSERT_TRUE (runUntil ([&] { return std::abs (volume() - c.afterTwoPresses) < 0.05f; }, 5000)) << volume();
         testsupport::pumpMessages (50);
         EXPECT_NEAR (volume(), c.afterTwoPresses, 0.05f);

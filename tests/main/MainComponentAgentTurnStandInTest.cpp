@@ -259,8 +259,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
         startStem (c, prompt, mode);
     };
     auto* newStem = card->getActionButtons()[1];
-    newStem->triggerClick();
-    newStem->triggerClick();
+    UserInput::doubleClick (*newStem);
     auto& stems = window->getStems();
     ASSERT_TRUE (runUntil ([&] { return stems.isNeuralStemJobRunning() || stems.getNeuralStemStatus().isNotEmpty(); }, 5000));
     testsupport::pumpMessages (50);

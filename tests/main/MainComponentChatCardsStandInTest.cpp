@@ -43,6 +43,14 @@ protected:
 
     void click (juce::Button* button) const { testsupport::clickShown (*window, button); }
 
+    /** Scrolls the chat as a user does until the card's control is in view. */
+    void scrollIntoView (juce::Component& c) const
+    {
+        auto& viewport = panel().getChatViewport();
+        const auto inChat = viewport.getViewedComponent()->getLocalArea (&c, c.getLocalBounds());
+        viewport.setViewPosition (0, juce::jmax (0, inChat.getBottom() - viewport.getViewHeight() + 8));
+    }
+
     /** Generates a song and waits until its card carries the verifier's report. */
     Card* generateSong()
     {
@@ -109,6 +117,7 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
 
     // Save & Repair MIDI regenerates the highlighted section with the critique.
     card->getCritiqueEditor()->setText ("tighter kick");
+    scrollIntoView (*card->getSaveAndRepairButton());
     click (card->getSaveAndRepairButton());
     const auto& section = card->getSongSections().front();
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
@@ -118,7 +127,18 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
         << backend.getLog();
 
     // One-click repair of the verifier's faults: the instruction goes to the composer and out as an agent turn.
+    // The regeneration's summary lies over the window: the user closes it first.
+    if (auto* summary = window->getGeneration().getSummaryDialog(); summary != nullptr && summary->isShowing())
+    {
+        auto* close = testsupport::findButtonByText (*summary, "Close");
+        ASSERT_NE (close, nullptr);
+        testsupport::UserInput::click (*close);
+        ASSERT_TRUE (runUntil ([&] { auto* s = window->getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); },
+                               30000));
+    }
+
     const int before = panel().getNumChatCards();
+    scrollIntoView (*card->getRepairButton());
     click (card->getRepairButton());
     EXPECT_TRUE (panel().getComposerText().startsWith ("Repair lofi arrangement: fix ")) << panel().getComposerText();
     EXPECT_EQ (window->getStatusText(), "Dispatching 1-click verifier repair...");
@@ -235,10 +255,11 @@ TEST_F (ChatCardsStandInTest, AConfirmedReplysActionsApplyOnceAndTheCardThenRead
     ASSERT_EQ (buttons[0]->getButtonText(), "Confirm & Apply (1)");
 
     auto& undo = appState.getProjectState().getUndoManager();
-    buttons[0]->triggerClick();
-    buttons[0]->triggerClick();   // pressed twice before the first press was handled
-    testsupport::pumpMessages (100);
-    EXPECT_EQ (appState.getBpm(), 96);
+    // Pressed twice in quick succession, the second press landing while the first is handled.
+    if (! window->isOnDesktop())
+        testsupport::UserInput::showOnDesktop (*window);
+    testsupport::UserInput::doubleClick (*buttons[0]);
+    EXPECT_TRUE (runUntil ([&] { return appState.getBpm() == 96; }, 30000)) << appState.getBpm();
     EXPECT_EQ (undo.getUndoDescription(), agentDawActionsUndoName);
 
     buttons = card->getActionButtons();

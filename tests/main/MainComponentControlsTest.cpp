@@ -44,7 +44,7 @@ TEST (MainComponentControls, TheToolsItemOpensOneControlsWindowOnTheApplications
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->getArmedOverridesText(), "Next overrides: (none)");
         panel->getApplyNextScopeBox().setSelectedId (2, juce::sendNotificationSync);
-        panel->getApplyNextButton().triggerClick();
+        ASSERT_TRUE (testsupport::UserInput::clickWhenShown (panel->getApplyNextButton()));
         runUntil ([&] { return window.getGeneration().getWorkflow().getNextGenerateOverrides().isObject(); });
         EXPECT_EQ (window.getGeneration().getWorkflow().getNextGenerateOverrides()["duration_bars"].toString(), "8");
         EXPECT_FALSE (window.getGeneration().getWorkflow().getNextRegenerateOverrides().isObject());

@@ -278,8 +278,8 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     panel.importChosenFolder (pack);
     // A scan of a folder this small ends before a hand could reach Cancel: it is pressed at once.
     ASSERT_TRUE (panel.getCancelScanButton().isShowing());
-    // Its handler runs at once: a posted click could arrive after the finished scan is applied.
-    panel.getCancelScanButton().onClick();
+    // The panel's own cancel, at once: a click could arrive after the finished scan is applied.
+    panel.cancelPackScan();
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
     EXPECT_EQ (panel.getStatusText(), "Scan of Big cancelled; the catalog is unchanged.");
     EXPECT_TRUE (engine.getInstrumentCatalog().getSources().empty());

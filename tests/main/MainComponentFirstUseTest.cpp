@@ -17,6 +17,7 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/ProgressOverlay.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -436,7 +437,8 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSiz
 // Cancel shows the cancel's own status; the link stays up meanwhile, so "Ready" never covers it.
 TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsTheCancelNotAReconnect)
 {
-    testsupport::StandInWindow rig ({ "--no-fluidsynth", "--delay", "4" });
+    // Stretched well past the time a hand takes to reach Cancel on a loaded machine.
+    testsupport::StandInWindow rig ({ "--no-fluidsynth", "--delay", "60" });
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     auto& window = *rig.window;
     const auto output = rig.temp.getChildFile ("output");
@@ -446,7 +448,10 @@ TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsThe
     auto& panel = *window.getPromptPanel();
     ASSERT_TRUE (runUntil ([&] { return rig.appState.isGenerating() && panel.getCancelButton().isShowing(); }, 20000));
 
-    panel.getCancelButton().triggerClick();
+    // The progress overlay lies over the window meanwhile: its Cancel is the one a hand reaches.
+    auto& action = window.getProgressOverlay()->getActionButton();
+    ASSERT_TRUE (runUntil ([&] { return action.isShowing() && action.getButtonText() == "Cancel"; }, 30000));
+    ASSERT_TRUE (testsupport::UserInput::clickWhenShown (action));
     juce::StringArray seen;
     const auto read = [&]
     {

@@ -10,6 +10,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ProgressOverlay.h"
 #include "ui/prompt/PromptHistoryStore.h"
@@ -62,12 +63,14 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
 // tempo; a cancelled generation after it is no error and leaves the project the first song's.
 TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptThroughACancel)
 {
-    testsupport::StandInWindow standIn;
+    // Each generation stretched well past the time a hand takes to reach Cancel on a loaded machine.
+    testsupport::StandInWindow standIn ({ "--no-fluidsynth", "--delay", "20" });
     ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
     auto& window = *standIn.window;
     auto& appState = standIn.appState;
     auto& engine = standIn.engine;
     ASSERT_TRUE (standIn.prepare (window, standIn.temp.getChildFile ("output"))) << standIn.backend.getLog();
+    testsupport::UserInput::showOnDesktop (window);
     ASSERT_EQ (appState.getBpm(), 90) << "the tempo the app has before the song";
 
     auto& panel = *window.getPromptPanel();
@@ -96,11 +99,23 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (appState.saveProject (file));
 
-    // Another generation, cancelled at once from the composer's Cancel.
+    // The first song's summary lies over the window: the user closes it first.
+    if (auto* summary = window.getGeneration().getSummaryDialog(); summary != nullptr && summary->isShowing())
+    {
+        auto* close = testsupport::findButtonByText (*summary, "Close");
+        ASSERT_NE (close, nullptr);
+        testsupport::UserInput::click (*close);
+        ASSERT_TRUE (runUntil ([&] { auto* s = window.getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); },
+                               30000));
+    }
+
+    // Another generation, cancelled at once from the Cancel of the progress overlay that lies over
+    // the window meanwhile.
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_TRUE (appState.isGenerating());
-    ASSERT_TRUE (runUntil ([&] { return panel.getCancelButton().isVisible(); }, 5000));
-    testsupport::clickShown (window, &panel.getCancelButton());
+    auto& action = window.getProgressOverlay()->getActionButton();
+    ASSERT_TRUE (runUntil ([&] { return action.isShowing() && action.getButtonText() == "Cancel"; }, 30000));
+    testsupport::clickShown (window, &action);
     EXPECT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel.getStatusText() == "Status: Cancelled"
                                         && window.getGeneration().getWorkflow().getStatusText() == "Generation cancelled"; }, 10000));
     EXPECT_FALSE (appState.isGenerating());

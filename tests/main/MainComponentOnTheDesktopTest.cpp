@@ -6,6 +6,7 @@
 #include "main/instruments/InstrumentsArea.h"
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "support/XWindowProbe.h"
 #include "ui/prompt/ControlsWindow.h"
 #include "ui/transport/TransportComponent.h"
@@ -178,7 +179,7 @@ TEST (MainComponentOnTheDesktop, AToolWindowStaysAboveTheMainWindowWhenTheMainWi
         if (auto* floating = dynamic_cast<FloatingToolWindow*> (&tool))
             floating->closeButtonPressed();
         else if (auto* controls = dynamic_cast<ControlsWindow*> (&tool))
-            controls->getCloseControl().triggerClick();
+            testsupport::UserInput::click (controls->getCloseControl());
 
         ASSERT_TRUE (runUntil ([&] { return ! tool.isVisible(); }, 10000));
     }

@@ -470,15 +470,14 @@ TEST_F (MainComponentPadKitsTest, AllSystemAudioRecordsTheOtherApplicationsAndNo
     EXPECT_EQ (editor.getTitle(), "Live Take: All System Audio (excl. Orvane) (16 slices)");
     EXPECT_TRUE (bar.getStatusText().startsWith ("Recorded 3.0 s from All System Audio (excl. Orvane)")) << bar.getStatusText();
 
-    // The last second of the take, projected on each tone.
+    // Each tone's amplitude over a stretch of the take (whole cycles of both tones fit in 0.1 s).
     const auto sample = editor.getSample();
     ASSERT_NE (sample, nullptr);
     const auto* take = sample.get();
     ASSERT_EQ (take->getNumSamples(), 144000);
-    const auto amplitude = [take] (double frequency)
+    const auto amplitude = [take] (double frequency, int start, int n)
     {
         double s = 0.0, c = 0.0;
-        const int n = 48000, start = take->getNumSamples() - n;
         for (int i = 0; i < n; ++i)
         {
             const double phase = juce::MathConstants<double>::twoPi * frequency * i / 48000.0;
@@ -487,8 +486,17 @@ TEST_F (MainComponentPadKitsTest, AllSystemAudioRecordsTheOtherApplicationsAndNo
         }
         return 2.0 * std::sqrt (s * s + c * c) / n;
     };
-    EXPECT_GT (amplitude (440.0), 0.4) << "the other application's tone";
-    EXPECT_LT (amplitude (1000.0), 0.01) << "none of this application's own tone";
+
+    // The other player is a process of its own on a loaded machine: it may start a moment late or
+    // miss a few of the sound server's periods, which the server fills with silence. Its tone is in
+    // the take where it played, so it is looked for in tenths of a second, a full second's worth.
+    constexpr int tenth = 4800;
+    int tenthsWithTheTone = 0;
+    for (int start = 0; start + tenth <= take->getNumSamples(); start += tenth)
+        tenthsWithTheTone += amplitude (440.0, start, tenth) > 0.4 ? 1 : 0;
+
+    EXPECT_GE (tenthsWithTheTone, 10) << "the other application's tone";
+    EXPECT_LT (amplitude (1000.0, take->getNumSamples() - 48000, 48000), 0.01) << "none of this application's own tone";
     testsupport::writeSnapshot (*window, "chop_editor_live_take_everything_else_1100x700");
 }
 

@@ -161,12 +161,12 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
                            15000))
         << rig.backend.getLog();
 
-    signIn->triggerClick();
+    testsupport::clickShown (*rig.window, signIn);
     ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().login.isNotEmpty(); }, 10000))
         << rig.backend.getLog();
 
     // The backend has answered; a second click within the three seconds still sends nothing.
-    signIn->triggerClick();
+    testsupport::clickShown (*rig.window, signIn);
     testsupport::pumpMessages (200);
     ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; }, 5000)) << rig.backend.getLog();
     EXPECT_EQ (loginsReceived(), 1) << rig.backend.getLog();

@@ -6,6 +6,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -127,7 +128,7 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     testsupport::writeSnapshot (*window, "main_component_regenerated_bass");
 
     const int changesBefore = window->getContentChangeCounter();
-    revert->triggerClick();
+    ASSERT_TRUE (testsupport::UserInput::clickWhenShown (*revert));
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Reverted regeneration - restored previous MIDI & Master WAV"; },
                            20000))
         << window->getStatusText();

@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ChatMessageCard.h"
 
@@ -51,7 +52,7 @@ protected:
     void pressRegenerate (int startBar, int endBar)
     {
         arrangement().setLoopRegion (startBar, endBar, false);
-        arrangement().getRegenerateButton().triggerClick();
+        ASSERT_TRUE (testsupport::UserInput::clickWhenShown (arrangement().getRegenerateButton()));
     }
 
     testsupport::TempFolder temp;

@@ -11,6 +11,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/workspace/NeuralStemDialog.h"
 
 #include <gtest/gtest.h>
@@ -72,13 +73,13 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
 
     auto* workspace = window.getWorkspace();
-    workspace->getStemButton().triggerClick();
+    ASSERT_TRUE (testsupport::UserInput::clickWhenShown (workspace->getStemButton()));
     ASSERT_TRUE (runUntil ([&] { return workspace->getNeuralStemDialog() != nullptr; }));
     auto& dialog = *workspace->getNeuralStemDialog();
     dialog.getRoleChoice().setSelectedId (1, juce::sendNotificationSync); // Lead
     dialog.getPromptEditor().setText ("airy flute line", false);
     testsupport::writeSnapshot (dialog, "neural_stem_dialog");
-    dialog.getGenerateButton().triggerClick();
+    ASSERT_TRUE (testsupport::UserInput::clickWhenShown (dialog.getGenerateButton()));
 
     ASSERT_TRUE (runUntil ([&] { return window.getStems().isNeuralStemJobRunning(); }));
     ASSERT_TRUE (waitForStemJob (window)) << backend.getLog();

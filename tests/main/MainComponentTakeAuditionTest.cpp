@@ -6,6 +6,7 @@
 #include "project/Identifiers.h"
 #include "ui/arrangement/GenerationTake.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ protected:
     void SetUp() override
     {
         engine.prepareToPlay (512, 44100.0);
+        window->setSize (1100, 700);
+        testsupport::UserInput::showOnDesktop (*window);
         // The song the project holds: 8 bars. Each take file: 2 bars.
         window->getTransportBar()->handleOpenDialogResult (
             testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 8, 120.0));
@@ -49,13 +52,14 @@ protected:
         root->setProperty ("tracks", juce::var (tracks));
         window->getTakeLanePanel()->setTakes (juce::var (root));
         ASSERT_EQ (window->getTakeLanePanel()->getLaneCount(), 1);
+        window->openToolWindow (MainComponent::takeLanesDock);
+        ASSERT_TRUE (testsupport::runUntil ([this] { return window->getTakeLanePanel()->isShowing(); }, 30000));
     }
 
-    /** The audition button of a take, as a click gives it. */
+    /** A click on the audition button of a take. */
     void audition (int item)
     {
-        window->getTakeLanePanel()->getLanes().front()->getItems()[(size_t) item]->getAuditionButton().triggerClick();
-        testsupport::pumpMessages (20);
+        testsupport::UserInput::click (window->getTakeLanePanel()->getLanes().front()->getItems()[(size_t) item]->getAuditionButton());
     }
 
     juce::String pill() { return window->getTakeLanePanel()->getStatusPill().getText(); }
@@ -113,12 +117,10 @@ TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOn
     auto& second = *panel.getLanes().front()->getItems()[1];
 
     // A click on the take comps it: its file's notes replace the track's.
-    second.mouseDown (testsupport::mouseEventFor (second, { second.getWidth() - 4.0f, second.getHeight() / 2.0f }));
-    testsupport::pumpMessages (20);
+    testsupport::UserInput::click (second, { second.getAuditionButton().getRight() + 20, second.getHeight() / 2 });
     ASSERT_NE (notes(), songNotes);
 
-    panel.getResetButton().triggerClick();
-    testsupport::pumpMessages (20);
+    testsupport::UserInput::click (panel.getResetButton());
     EXPECT_EQ (window->getStatusText(), "Comp reset to Take 1 across all tracks");
     EXPECT_EQ (panel.getStatusPill().getText(), "Comp reset to Take 1 across all tracks");
     EXPECT_EQ (panel.getStatusPill().getColour(), juce::Colour (0xffffc107));
@@ -126,15 +128,13 @@ TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOn
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Revert Take Comp");
 
     // Favourites: the first take of the row (none is liked) is applied and plays.
-    panel.getPickFavoritesButton().triggerClick();
-    testsupport::pumpMessages (20);
+    testsupport::UserInput::click (panel.getPickFavoritesButton());
     EXPECT_EQ (window->getStatusText(), "Playing favored mix (1 tracks)");
     EXPECT_TRUE (engine.isTransportRunning());
     EXPECT_NE (notes(), songNotes);
     engine.stop();
 
     // That take came from a file too, so the reset gives the song back again.
-    panel.getResetButton().triggerClick();
-    testsupport::pumpMessages (20);
+    testsupport::UserInput::click (panel.getResetButton());
     EXPECT_EQ (notes(), songNotes);
 }

@@ -152,8 +152,7 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
 
     // Like: kept, +1, this thread; the panel confirms at once, before the backend answers.
     auto* likeButton = card->getLikeButton();
-    likeButton->setToggleState (true, juce::dontSendNotification); // what a click does, without waiting for the click's message
-    likeButton->onClick();
+    click (likeButton);
     EXPECT_EQ (panel().getStatusText(), "Status: Saved");
     EXPECT_EQ (panel().getStatusDetail(), "Liked preference saved");
     ASSERT_TRUE (waitForLines (1)) << rig.backend.getLog();
@@ -216,8 +215,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
     EXPECT_EQ (labels (*card), juce::StringArray ({ "Applied (1)", "Undo" }));
     EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
     const int stepsApplied = project().getUndoManager().getUndoDescriptions().size();
-    card->getActionButtons()[0]->triggerClick();
-    testsupport::pumpMessages (30);
+    click (card->getActionButtons()[0]);
     EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), stepsApplied) << "no second apply";
     click (card->getActionButtons()[1]);
     EXPECT_EQ (state().getBpm(), bpmBefore);
@@ -266,8 +264,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
         EXPECT_EQ (labels (*card), juce::StringArray ({ applied, "Undo" }));
         EXPECT_FALSE (card->getActionButtons()[0]->isEnabled());
         const int steps = project().getUndoManager().getUndoDescriptions().size();
-        card->getActionButtons()[0]->triggerClick();
-        testsupport::pumpMessages (30);
+        click (card->getActionButtons()[0]);
         EXPECT_EQ (project().getUndoManager().getUndoDescriptions().size(), steps) << "a restored applied card applies nothing";
     }
 }
@@ -306,13 +303,21 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     ASSERT_TRUE (runUntil ([&] { return state().isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000))
         << rig.backend.getLog();
 
-    // While it runs, the same button starts nothing more.
-    const int cards = panel().getNumChatCards();
+    // While it runs, the same button starts nothing more (the song may land meanwhile, with a card
+    // of its own).
+    const auto generateCards = [&]
+    {
+        int n = 0;
+        for (int i = 0; i < panel().getNumChatCards(); ++i)
+            n += panel().getChatCard (i)->getBodyText().startsWith ("Generate: ") ? 1 : 0;
+        return n;
+    };
+    const int cards = generateCards();
 
     if (state().isGenerating())
     {
         click (card->getActionButtons()[0]);
-        EXPECT_EQ (panel().getNumChatCards(), cards);
+        EXPECT_EQ (generateCards(), cards);
     }
 
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();

@@ -86,9 +86,13 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
     };
 
     const Edit edits[] = {
-        { "track header Mute", [&] { header (1).muteButton.triggerClick(); } },
+        { "track header Mute", [&] { ASSERT_TRUE (UserInput::clickWhenShown (header (1).muteButton)); } },
         { "track header instrument", [&] { header (1).handleCatalogMenuResult (analogPresetItem, header (1).instrumentCatalog); } },
-        { "mixer Solo", [&] { window->getMixer()->getStrip (2)->getSoloButton().triggerClick(); } },
+        { "mixer Solo", [&]
+          {
+              window->openToolWindow (MainComponent::mixerDock);
+              ASSERT_TRUE (UserInput::clickWhenShown (window->getMixer()->getStrip (2)->getSoloButton()));
+          } },
         { "FX chain unit", [&]
           {
               trackList().selectTrack (1);

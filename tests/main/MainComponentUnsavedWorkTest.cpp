@@ -18,6 +18,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/transport/TransportComponent.h"
+#include "ui/window/OwnerWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ void answerUnsavedChanges (const juce::String& answer, const juce::String& snaps
     ASSERT_TRUE (runUntil ([] { return shownAlert() != nullptr; }, 30000)) << "no question was asked";
     auto* alert = shownAlert();
     EXPECT_EQ (alert->getName(), "Unsaved Changes");
+    // Owned by the main window, so a window manager keeps it above that window.
+    EXPECT_NE (UI::ownerWindowOf (*alert), 0u) << "the box belongs to no window";
     testsupport::writeSnapshot (*alert, snapshot);
 
     auto* button = alertButton (*alert, answer);

@@ -7,6 +7,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +119,10 @@ inline PromptPanel::ChatMessageCard* findChatCard (const PromptPanel& panel, con
     return nullptr;
 }
 
-/** A click on a button the user can see in the window; the test fails when it is missing or hidden. */
-inline void clickShown (const juce::Component& window, juce::Button* button)
+/** A click on a button the user can see in the window, where it is on the screen as a hand gives
+    it; the test fails when it is missing or hidden. A window not yet on the desktop is put there
+    first, as the user sees it. */
+inline void clickShown (juce::Component& window, juce::Button* button)
 {
     ASSERT_NE (button, nullptr);
     ASSERT_TRUE (window.isParentOf (button));
@@ -127,7 +130,9 @@ inline void clickShown (const juce::Component& window, juce::Button* button)
     for (auto* c = (juce::Component*) button; c != &window; c = c->getParentComponent())
         ASSERT_TRUE (c->isVisible()) << button->getButtonText() << " is hidden";
 
-    button->triggerClick();
-    pumpMessages (30);
+    if (! window.isOnDesktop())
+        UserInput::showOnDesktop (window);
+
+    UserInput::click (*button);
 }
 } // namespace testsupport

@@ -5,6 +5,8 @@
 #include "support/XlibConnection.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 #include <X11/Xlib.h>
@@ -473,16 +475,49 @@ void DisplayInput::waitUntilOnTheScreen (juce::Component& topLevel)
     stillAt = last;
 }
 
-void DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition)
+bool DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition)
 {
     auto* peer = topLevel.getPeer();
 
     if (! isAvailable() || peer == nullptr || x->translateCoordinates == nullptr)
+        return true;
+
+    // Another window (one the manager raised, or placed late) may lie over the place for a while. A
+    // tooltip left by the pointer's last rest goes as the hand moves on.
+    const auto window = x->outermost ((Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return runUntil ([&]
+                     {
+                         const auto top = x->topWindowAt (screenPosition);
+                         return top == window || dynamic_cast<juce::TooltipWindow*> (applicationWindowFor (top)) != nullptr;
+                     },
+                     readWithinMs);
+}
+
+juce::Component* DisplayInput::applicationWindowFor (unsigned long outermostWindow)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getPeer() != nullptr
+            && x->outermost ((Window) (juce::pointer_sized_uint) c->getPeer()->getNativeHandle()) == outermostWindow)
+            return c;
+
+    return nullptr;
+}
+
+void DisplayInput::requireUncovered (juce::Component& topLevel, juce::Point<int> screenPosition)
+{
+    // A click there would land in the other window: the test fails here, saying which.
+    if (waitUntilUncovered (topLevel, screenPosition))
         return;
 
-    // Another window (one the manager raised, or placed late) may lie over the place for a while.
-    const auto window = x->outermost ((Window) (juce::pointer_sized_uint) peer->getNativeHandle());
-    runUntil ([&] { return x->topWindowAt (screenPosition) == window; }, readWithinMs);
+    juce::String over ("a window of another program");
+
+    if (auto* c = applicationWindowFor (x->topWindowAt (screenPosition)))
+        over = juce::String ("\"") + c->getName() + "\" (" + typeid (*c).name() + ")";
+
+    throw std::runtime_error ((over + " lies over (" + screenPosition.toString() + ") of \"" + topLevel.getName()
+                               + "\", where the hand would press").toStdString());
 }
 
 juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<int> local)
@@ -508,7 +543,7 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
     x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
     const auto scale = peer->getPlatformScaleFactor();
     const juce::Point<int> at { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
-    waitUntilUncovered (*top, at);
+    requireUncovered (*top, at);
     return at;
 }
 

@@ -72,8 +72,11 @@ public:
     /** A hand aims at a window once the display shows it and the window manager (if any) has
         stopped moving it (it may centre a dialog on its owner after mapping it). */
     void waitUntilOnTheScreen (juce::Component& topLevel);
-    /** A hand presses a place once no other window lies over it there. */
-    void waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition);
+    /** A hand presses a place once no other window lies over it there; false when one still does
+        after a generous wait. */
+    bool waitUntilUncovered (juce::Component& topLevel, juce::Point<int> screenPosition);
+    /** The same, throwing (which fails the test, saying why) when the place stays covered. */
+    void requireUncovered (juce::Component& topLevel, juce::Point<int> screenPosition);
 
 private:
     struct KeyWithModifiers
@@ -90,6 +93,8 @@ private:
     /** The same for a key, when the keyboard's events reach an application window. */
     void key (unsigned long keysym, bool down);
     KeyWithModifiers symbolsOf (const juce::KeyPress& key);
+    /** The application's window whose outermost display window (its frame, if any) this is; else null. */
+    juce::Component* applicationWindowFor (unsigned long outermostWindow);
     void settle();
     /** Where `local` in the target is on the display, once its window stays where it is. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);

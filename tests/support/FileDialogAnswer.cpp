@@ -1,6 +1,7 @@
 #include "support/FileDialogAnswer.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 namespace testsupport
 {
@@ -57,7 +58,7 @@ bool answerFileDialog (const juce::File& chosen, int timeoutMs)
     if (action == nullptr || ! action->isEnabled())
         return false;
 
-    action->triggerClick();
+    UserInput::click (*action);
     return runUntil ([] { return openDialog() == nullptr
                               && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
                      timeoutMs);

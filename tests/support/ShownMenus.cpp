@@ -1,6 +1,7 @@
 #include "support/ShownMenus.h"
 
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 
 namespace testsupport
 {
@@ -73,19 +74,19 @@ bool waitForShownMenu (int timeoutMs)
 
 bool chooseShownMenuItem (const juce::String& text)
 {
-    for (auto* item : shownItems())
-    {
-        auto* handler = item->getAccessibilityHandler();
+    // A hand waits until the item shows, then clicks it where it is on the screen.
+    if (! runUntil ([&text] { return findShownMenuItem (text) != nullptr; }, 30000))
+        return false;
 
-        if (handler->getTitle() == text
-            && handler->getActions().invoke (juce::AccessibilityActionType::press))
-        {
-            pumpMessages (50);
-            return true;
-        }
-    }
+    auto* item = findShownMenuItem (text);
 
-    return false;
+    if (! item->getAccessibilityHandler()->getActions().contains (juce::AccessibilityActionType::press))
+        return false;
+
+    // The menu's window goes once its owner has been handed the choice.
+    juce::Component::SafePointer<juce::Component> menu (item->getTopLevelComponent());
+    UserInput::click (*item);
+    return runUntil ([&menu] { return menu == nullptr; }, 30000);
 }
 
 juce::Component* findShownMenuItem (const juce::String& text)

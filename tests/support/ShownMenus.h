@@ -18,8 +18,9 @@ ShownMenuItemState shownMenuItemState (const juce::String& text);
 /** Waits until a popup menu shows, with a generous bound; false when none came. */
 bool waitForShownMenu (int timeoutMs = 30000);
 
-/** Picks the shown item with this text as a user would (its own press action, which closes the
-    menu and hands the result to the menu's owner); false when no such item is enabled. */
+/** Clicks the shown item with this text where it is on the screen, as a hand does, once it shows
+    (within a generous bound), and waits until the menu has handed the choice to its owner and
+    gone; false when no such item shows or it cannot be chosen. Only on a display of its own. */
 bool chooseShownMenuItem (const juce::String& text);
 
 /** The shown item with this text, for a test that clicks it where it is on the screen; else null. */

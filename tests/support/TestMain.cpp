@@ -1,5 +1,6 @@
 #include "backend/JsonRpcClient.h"
 #include "support/FakeWebView.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -49,6 +50,36 @@ void isolateUserFolders()
 
 /** A window test asks for a display of its own (ORVANE_TEST_OWN_DISPLAY): it runs again at once on
     one, as input sent through a shared display would reach the windows of every test beside it. */
+/** A box or menu a test left open (it failed before it answered) would stay modal over the windows
+    of every test after it in the process and take their clicks: it goes with its test. */
+class CloseWhatATestLeftOpen : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+
+        if (modal == nullptr || modal->getNumModalComponents() == 0)
+            return;
+
+        std::vector<juce::Component::SafePointer<juce::Component>> left;
+
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+            left.emplace_back (modal->getModalComponent (i));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        modal->cancelAllModalComponents();
+        testsupport::runUntil ([&left]
+                               {
+                                   for (auto& c : left)
+                                       if (c != nullptr && c->isShowing())
+                                           return false;
+
+                                   return true;
+                               },
+                               10000);
+    }
+};
+
 void moveToADisplayOfItsOwn (int argc, char** argv)
 {
     if (std::getenv ("ORVANE_TEST_OWN_DISPLAY") == nullptr || std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr)
@@ -77,6 +108,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
     testsupport::FakeWebView::install();
+    ::testing::UnitTest::GetInstance()->listeners().Append (new CloseWhatATestLeftOpen());
     const int result = RUN_ALL_TESTS();
     // A fade a test left running (a tile dropped just before its end) owns a window of its own,
     // which the framework would otherwise free after it has closed the display.

@@ -57,7 +57,7 @@ juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
     const auto inTop = top.getLocalPoint (&target, local);
     waitUntilOnTheScreen (top);
     const auto at = hand().screenPositionIn (top, inTop);
-    hand().waitUntilUncovered (top, at);
+    hand().requireUncovered (top, at);
     return at;
 }
 } // namespace
@@ -103,6 +103,20 @@ void UserInput::click (juce::Component& target, juce::Point<int> local, juce::Mo
     hand().holdModifiers (held, true);
     hand().clickAt (at, 1, 1);
     hand().holdModifiers (held, false);
+}
+
+bool UserInput::clickWhenShown (juce::Component& target)
+{
+    if (auto& top = *target.getTopLevelComponent(); ! top.isOnDesktop())
+        showOnDesktop (top);
+
+    juce::Component::SafePointer<juce::Component> safe (&target);
+
+    if (! runUntil ([&safe] { return safe == nullptr || safe->isShowing(); }, 30000) || safe == nullptr)
+        return false;
+
+    click (target);
+    return true;
 }
 
 void UserInput::doubleClick (juce::Component& target) { doubleClick (target, target.getLocalBounds().getCentre()); }

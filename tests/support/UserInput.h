@@ -22,6 +22,9 @@ public:
         Shift, Control or Alt keys of `held` held down). */
     static void click (juce::Component& target);
     static void click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held = {});
+    /** A click in the middle of `target` once it shows, its window put on the desktop first when the
+        test has not shown it yet; false when it does not show within 30 seconds. */
+    static bool clickWhenShown (juce::Component& target);
     static void doubleClick (juce::Component& target);
     static void doubleClick (juce::Component& target, juce::Point<int> local);
     /** A right-button click at `local`, as for a context menu. */

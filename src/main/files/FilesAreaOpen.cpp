@@ -169,30 +169,30 @@ void FilesArea::askToSaveFirst (const juce::String& beforeWhat, std::function<vo
 
     askingToSave = true;
     juce::WeakReference<FilesArea> weakThis (this);
-    juce::AlertWindow::showAsync (UnsavedChangesPrompt::options (beforeWhat),
-                                  [weakThis, proceed = std::move (proceed)] (int answer)
-                                  {
-                                      auto* self = weakThis.get();
+    UnsavedChangesPrompt::show (beforeWhat, frame.getFrameComponent(),
+                                [weakThis, proceed = std::move (proceed)] (int answer)
+                                {
+                                    auto* self = weakThis.get();
 
-                                      if (self == nullptr)
-                                          return;
+                                    if (self == nullptr)
+                                        return;
 
-                                      self->askingToSave = false;
+                                    self->askingToSave = false;
 
-                                      // Whatever replaces work the user chose not to keep is no
-                                      // longer that project: a save must not write it over the file.
-                                      if (answer == UnsavedChangesPrompt::dontSave)
-                                      {
-                                          self->appState.forgetProjectFile();
-                                          proceed();
-                                      }
-                                      else if (answer == UnsavedChangesPrompt::save)
-                                          self->saveProject (false, false, [proceed] (bool saved)
-                                                             {
-                                                                 if (saved)
-                                                                     proceed();
-                                                             });
-                                  });
+                                    // Whatever replaces work the user chose not to keep is no
+                                    // longer that project: a save must not write it over the file.
+                                    if (answer == UnsavedChangesPrompt::dontSave)
+                                    {
+                                        self->appState.forgetProjectFile();
+                                        proceed();
+                                    }
+                                    else if (answer == UnsavedChangesPrompt::save)
+                                        self->saveProject (false, false, [proceed] (bool saved)
+                                                           {
+                                                               if (saved)
+                                                                   proceed();
+                                                           });
+                                });
 }
 
 void FilesArea::openFile (const juce::File& file)

@@ -1,5 +1,7 @@
 #include "ui/window/UnsavedChangesPrompt.h"
 
+#include "ui/window/OwnerWindow.h"
+
 namespace UnsavedChangesPrompt
 {
 juce::MessageBoxOptions options (const juce::String& beforeWhat)
@@ -12,5 +14,22 @@ juce::MessageBoxOptions options (const juce::String& beforeWhat)
         .withButton ("Save")
         .withButton ("Don't Save")
         .withButton ("Cancel");
+}
+
+void show (const juce::String& beforeWhat, juce::Component& owner, std::function<void (int)> answered)
+{
+    const auto box = options (beforeWhat);
+    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    // Built as the framework's own async box is (on the desktop, not yet shown), but told its owner
+    // before it is mapped: a manager reads the hint then, and may put a box it does not focus
+    // below the window the user is busy in.
+    std::unique_ptr<juce::AlertWindow> window (lf.createAlertWindow (box.getTitle(), box.getMessage(), box.getButtonText (0),
+                                                                     box.getButtonText (1), box.getButtonText (2),
+                                                                     box.getIconType(), box.getNumButtons(), nullptr));
+
+    UI::setOwnerWindow (*window, owner);
+    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), true);
+    window.release();
 }
 } // namespace UnsavedChangesPrompt
