@@ -179,6 +179,14 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
     ASSERT_TRUE (runUntil ([&] { return ! testsupport::RealWebViews::processes().empty() && mapMismatches (x).isEmpty(); }, 60000))
         << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
+    // The popped-out window opens over the main window; the user moves it aside to reach the tabs.
+    {
+        auto* popped = window.getStudioBrowserWindow();
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        popped->setTopLeftPosition (screen.getRight() - popped->getWidth(), screen.getBottom() - popped->getHeight());
+        ASSERT_TRUE (runUntil ([&] { return ! popped->getScreenBounds().intersects (workspace->getViewTab (0).getScreenBounds()); }, 5000))
+            << "the popped-out browser still lies over the view tabs";
+    }
     testsupport::UserInput::click (workspace->getViewTab (0));
     EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
