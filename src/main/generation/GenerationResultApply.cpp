@@ -329,8 +329,7 @@ void GenerationResultApply::apply (const GenerationResult& received)
     {
         const auto lowerGenre = genre.trim().toLowerCase();
         const auto reverb = sendReverbProfileForGenre (lowerGenre);
-        engine.setSendReverbRoomSize (reverb.roomSize);
-        engine.setSendReverbDamping (reverb.damping);
+        // The song's mix goes into the tree only; the engine follows it, as after a reopen.
         project.setSendReverbShape (reverb.roomSize, reverb.damping);
 
         for (auto node : project.getMixerNode())
@@ -347,9 +346,6 @@ void GenerationResultApply::apply (const GenerationResult& received)
 
             const auto level = juce::jlimit (0.0f, 1.0f, sendLevelForTrack (lowerGenre, track.getName(), program, channel));
             node.setProperty (IDs::sendA, (double) level, nullptr);
-
-            if (const int slot = engineSlotForTrack (node); slot >= 0)
-                engine.setTrackSend (slot, 0, level);
         }
     }
     else

@@ -4,7 +4,9 @@
 #include "main/common/ProjectMetadata.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "project/Identifiers.h"
+#include "project/ProjectTree.h"
 #include "project/Track.h"
+#include "support/EngineRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -359,5 +361,70 @@ TEST_F (GenerationApplyTest, AResultWithoutInstrumentsTakesThemFromTheProjectMet
         {
             EXPECT_NE (Project::Track (t).getInstrumentId(), "sf2:/kits/bass.sf2");
         }
+    }
+}
+
+// The song's send reverb and sends reach the engine only through the tree, so that what plays
+// is what an undo gives back and what a reopened copy plays.
+TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReopen)
+{
+    const auto expectEngineFollowsTree = [] (Project::ProjectState& project, hxv::AudioEngine& engine)
+    {
+        EXPECT_FLOAT_EQ (engine.getSendReverbRoomSize(), project.getSendReverbRoomSize (-1.0f));
+        EXPECT_FLOAT_EQ (engine.getSendReverbDamping(), project.getSendReverbDamping (-1.0f));
+
+        for (const auto& node : project.getMixerNode())
+        {
+            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node))
+                continue;
+
+            SCOPED_TRACE (Project::Track (node).getName());
+            const auto* slot = engine.getTrackSlot (Project::trackEngineSlot (node));
+            ASSERT_NE (slot, nullptr);
+            EXPECT_FLOAT_EQ (slot->getSendALevel(), (float) (double) node.getProperty (IDs::sendA));
+        }
+    };
+
+    struct Case
+    {
+        const char* genre;
+        float roomSize;
+    };
+
+    // The second song's genre gives another room and other sends than the first's.
+    for (const auto& c : { Case { "lofi", 0.58f }, Case { "cinematic", 0.78f } })
+    {
+        SCOPED_TRACE (c.genre);
+        auto result = resultFor (startRequest(), master.getFullPathName());
+        result.genre = c.genre;
+        complete (result);
+
+        auto& project = rig.project();
+        ASSERT_FLOAT_EQ (project.getSendReverbRoomSize (-1.0f), c.roomSize);
+        expectEngineFollowsTree (project, rig.engine);
+
+        auto bass = project.getTrack (1);
+        ASSERT_EQ (Project::Track (bass).getName(), "Bass");
+        const double generated = bass.getProperty (IDs::sendA);
+        EXPECT_GT (generated, 0.0);
+
+        project.getUndoManager().beginNewTransaction();
+        project.setTrackSend (1, 0, 0.05f);
+        EXPECT_FLOAT_EQ (rig.engine.getTrackSlot (Project::trackEngineSlot (bass))->getSendALevel(), 0.05f);
+        ASSERT_TRUE (project.getUndoManager().undo());
+        EXPECT_DOUBLE_EQ ((double) bass.getProperty (IDs::sendA), generated);
+        expectEngineFollowsTree (project, rig.engine);
+
+        // A fresh engine that opens the saved copy plays the same room and sends.
+        const auto file = rig.temp.getChildFile (juce::String (c.genre) + ".hxv");
+        ASSERT_TRUE (project.saveToFile (file));
+
+        Project::ProjectState reopened;
+        hxv::AudioEngine freshEngine;
+        testsupport::EngineRoad road { reopened, freshEngine };
+        ASSERT_TRUE (reopened.loadFromFile (file));
+        expectEngineFollowsTree (reopened, freshEngine);
+        EXPECT_FLOAT_EQ (freshEngine.getSendReverbRoomSize(), rig.engine.getSendReverbRoomSize());
+        EXPECT_FLOAT_EQ (freshEngine.getSendReverbDamping(), rig.engine.getSendReverbDamping());
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "main/common/ProjectEngineSync.h"
 #include "main/generation/GenerationWorkflow.h"
+#include "support/EngineRoad.h"
 #include "support/FakeOscPeer.h"
 #include "support/TestSupport.h"
 #include "RecordingHost.h"
@@ -63,6 +64,7 @@ struct WorkflowRig
     juce::File output;
     AppState appState;
     hxv::AudioEngine engine;
+    EngineRoad road { appState.getProjectState(), engine }; // the engine follows the tree, as in the window
     RecordingHost host;
     ProjectEngineSync engineSync { appState, engine };
     GenerationWorkflow workflow;
