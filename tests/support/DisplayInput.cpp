@@ -543,7 +543,10 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
     x->translateCoordinates (x->display, window, DefaultRootWindow (x->display), 0, 0, &x0, &y0, &child);
     const auto scale = peer->getPlatformScaleFactor();
     const juce::Point<int> at { x0 + juce::roundToInt (inTop.x * scale), y0 + juce::roundToInt (inTop.y * scale) };
-    requireUncovered (*top, at);
+    // Off the window (a hand moving away from it) nothing of it can be covered.
+    if (top->getLocalBounds().contains (inTop))
+        requireUncovered (*top, at);
+
     return at;
 }
 
