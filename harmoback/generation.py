@@ -18,7 +18,7 @@ class Hooks:
     """Test hooks that bend timing and failures so the application's watchdogs can be exercised."""
 
     def __init__(self, delay=0.0, fail_generate="", use_fluidsynth=True, fail_result="", schema_warning=False,
-                 status_without_result=False, verifier_faults=()):
+                 status_without_result=False, verifier_faults=(), answer_bpm_file=""):
         self.delay = delay
         self.fail_code, self.fail_message = _code_and_message(fail_generate)
         self.use_fluidsynth = use_fluidsynth
@@ -28,6 +28,18 @@ class Hooks:
         self.status_without_result = status_without_result
         # "GATE:MESSAGE" faults every verifier report carries, failing its hard gate
         self.verifier_faults = [f.partition(":") for f in verifier_faults if f]
+        # a real backend may answer at another tempo than the one asked; the test writes which
+        self.answer_bpm_file = answer_bpm_file
+
+    def answer_bpm(self):
+        """The tempo the control file holds, read at each song (0: none)."""
+        if not self.answer_bpm_file:
+            return 0
+        try:
+            with open(self.answer_bpm_file, encoding="utf-8") as fh:
+                return max(0, as_int(fh.read().strip(), 0))
+        except OSError:
+            return 0
 
 
 def _code_and_message(spec):
@@ -225,6 +237,9 @@ class Generator:
         genre = genres.resolve_genre(genre_text, prompt)
         bpm = as_int(req.get("bpm") or options.get("bpm") or req.get("reference_bpm"), 0)
         bpm = genre.default_bpm if bpm <= 0 else max(40, min(240, bpm))
+        answered = self.hooks.answer_bpm()
+        if answered:
+            bpm = max(40, min(240, answered))
         default_tonic, default_scale = theory.parse_key(genre.default_key)
         key_text = as_text(req.get("key") or options.get("key") or req.get("reference_key"))
         mode = as_text(req.get("mode") or options.get("mode"))

@@ -39,6 +39,21 @@ class RequestReadingTest(unittest.TestCase):
                 self.assertEqual((design.genre.id, design.bpm, theory.key_name(design.tonic, design.scale), design.bars),
                                  (genre, bpm, key, bars))
 
+    def test_the_answer_tempo_file_overrides_what_was_asked_while_it_holds_one(self):
+        import os
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            control = os.path.join(folder, "answer-bpm")
+            gen = Generator(lambda *_: None, "/nonexistent", Hooks(use_fluidsynth=False, answer_bpm_file=control))
+            # file text -> tempo of a song asked at 90
+            cases = [(None, 90), ("85\n", 85), ("300", 240), ("", 90), ("fast", 90)]
+            for text, bpm in cases:
+                with self.subTest(text=text):
+                    if text is not None:
+                        with open(control, "w", encoding="utf-8") as fh:
+                            fh.write(text)
+                    self.assertEqual(gen._design_from({"genre": "pop", "bpm": 90}, {}).bpm, bpm)
+
     def test_sections_from_the_score_plan(self):
         design = self.design(genre="pop", bars=16, score_plan={"sections": [{"name": "Intro", "bars": 4},
                                                                        {"name": "Hook", "bars": 8}, "Outro"]})

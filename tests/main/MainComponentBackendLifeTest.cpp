@@ -40,6 +40,12 @@ int startedPid (const juce::File& serverLog)
     return text.contains (marker) ? text.fromLastOccurrenceOf (marker, false, false).getIntValue() : 0;
 }
 
+std::unique_ptr<juce::StreamingSocket> listenerOn (int port)
+{
+    auto socket = std::make_unique<juce::StreamingSocket>();
+    return socket->createListener (port, "127.0.0.1") ? std::move (socket) : nullptr;
+}
+
 /** An installed application's folder (the backend package beside it and no script), with a
     `python3` first on PATH that notes each start of it in a file and runs the real one; the
     stand-in's other ports and its home reach it through its environment. */
@@ -47,10 +53,6 @@ struct Installed
 {
     Installed()
     {
-        // Both ports were free when probed, and one probe can hand out what the other let go.
-        for (int probe = 0; probe < 10 && oscPort == replyPort; ++probe)
-            oscPort = testsupport::freeUdpPort();
-
         folder = temp.getChildFile ("app");
         folder.createDirectory();
         ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
@@ -66,9 +68,14 @@ struct Installed
         ::chmod (shim.getFullPathName().toRawUTF8(), 0700);
     }
 
-    BackendLink::Settings settings() const
+    /** For the window about to start: its bridge reads the reply socket held so far, and the server's
+        ports are let go for it to bind. */
+    BackendLink::Settings settings()
     {
         auto s = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
+        s.boundReceiveSocket = std::move (heldReply);
+        heldOsc.reset();
+        heldHttp.reset();
         s.launcher.executableFolder = folder;
         s.pythonPath = {};
         s.firstRestartPauseMs = 200;
@@ -87,10 +94,14 @@ struct Installed
     juce::File folder, home = temp.getChildFile ("home"), shims = temp.getChildFile ("shims"),
                        starts = temp.getChildFile ("python-starts.txt");
     // The restarted server binds the same ports again: none may be handed meanwhile to a socket of
-    // a test running beside this one.
+    // a test running beside this one. Each is claimed among the tests for the whole run, and held
+    // bound until the window starts.
     int oscPort = testsupport::freeUdpPortKeptFree();
     int replyPort = testsupport::freeUdpPortKeptFree();
     int httpPort = testsupport::freeTcpPortKeptFree();
+    std::shared_ptr<juce::DatagramSocket> heldOsc = testsupport::boundUdpSocket (oscPort),
+                                          heldReply = testsupport::boundUdpSocket (replyPort);
+    std::unique_ptr<juce::StreamingSocket> heldHttp = listenerOn (httpPort);
     testsupport::ScopedEnvironment environment { Variables { { "PATH", shims.getFullPathName() + ":" + juce::String (std::getenv ("PATH")) },
                                                    { "HARMOBACK_REPLY_PORT", juce::String (replyPort) },
                                                    { "HARMOBACK_HTTP_PORT", juce::String (httpPort) },

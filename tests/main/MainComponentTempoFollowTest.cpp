@@ -138,20 +138,33 @@ protected:
     }
 
     /** A song just made is at its own tempo: the tempo box warns of no change from it. */
-    void expectTheSongsTempoIsNoEdit (const juce::String& road)
+    void expectTheSongsTempoIsNoEdit (const juce::String& road, int songsTempo = 0)
     {
         SCOPED_TRACE (road.toStdString());
         auto& slider = window().getTransportBar()->tempoSlider;
         const int shown = juce::roundToInt (slider.getValue());
+
+        if (songsTempo > 0)
+        {
+            EXPECT_EQ (shown, songsTempo) << "the tempo the song came at";
+        }
+
         EXPECT_EQ (shown, juce::roundToInt (project().getBpm (0.0)));
         EXPECT_EQ (rig.appState.renderedBpm, shown) << "the song was made at " << shown;
         EXPECT_FALSE (slider.getTooltip().contains ("Tempo changed")) << slider.getTooltip();
         testsupport::writeSnapshot (window(), "tempo-tooltip-" + road.replaceCharacter (' ', '-'));
     }
 
+    /** From the next song on, the stand-in makes every song at this tempo, whatever was asked, as a
+        real backend may (its genre picks one). */
+    void answerAt (int bpm) { ASSERT_TRUE (answerBpmFile().replaceWithText (juce::String (bpm))); }
+
+    juce::File answerBpmFile() const { return controls.getChildFile ("answer-bpm"); }
+
     int songsBefore = 0;
 
-    testsupport::StandInWindow rig;
+    testsupport::TempFolder controls;
+    testsupport::StandInWindow rig { { "--no-fluidsynth", "--answer-bpm-file", answerBpmFile().getFullPathName() } };
     testsupport::DisplayInput input;
     std::unique_ptr<testsupport::LiveMixOracle> oracle;
 };
@@ -181,17 +194,30 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AnOpenedMidiFilesTempoAndItsUnd
 }
 
 // A song just made sets the tempo it was made at: the empty project's 90 BPM is no edit to warn of,
-// on each road a user takes to a song.
+// on each road a user takes to a song, also when the backend answers at another tempo than asked.
+// Only the user's own change after it is.
 TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ANewSongsTempoIsNoEditOnEveryRoadToIt)
 {
-    generateThroughTheWindow ("warm lofi beat at 85 bpm");
-    expectTheSongsTempoIsNoEdit ("first generate");
+    ASSERT_EQ (juce::roundToInt (window().getTransportBar()->tempoSlider.getValue()), 90) << "a fresh home's tempo";
+    answerAt (85);
+    generateThroughTheWindow ("warm lofi beat");
+    expectTheSongsTempoIsNoEdit ("first generate answered at another tempo", 85);
 
     UserInput::click (window().getWorkspace()->getArrangementView()->getRegenerateButton());
     ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
     window().getGeneration().getSummaryDialog()->closeButtonPressed();
     pumpMessages (200);
-    expectTheSongsTempoIsNoEdit ("regenerate");
+    expectTheSongsTempoIsNoEdit ("regenerate", 85);
+
+    dragTempo (12);
+    auto& slider = window().getTransportBar()->tempoSlider;
+    EXPECT_TRUE (slider.getTooltip().startsWith ("Tempo changed to " + juce::String (juce::roundToInt (slider.getValue()))
+                                                 + " BPM (was 85 BPM)"))
+        << "the user's drag after the song is an edit: " << slider.getTooltip();
+
+    // Ctrl+Z takes the edit back: no warning at the song's own tempo.
+    pressUndo();
+    expectTheSongsTempoIsNoEdit ("drag undone", 85);
 }
 
 TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongMadeAfterOpeningAMidiFileIsAtItsOwnTempo)
@@ -209,7 +235,8 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongMadeAfterOpeningAMidiFileI
 TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongTheChatMakesIsAtItsOwnTempo)
 {
     auto& panel = *window().getPromptPanel();
-    const juce::String ask = "a warm lofi beat at 85 bpm";
+    const juce::String ask = "a warm lofi beat";
+    answerAt (87);
     input.click (panel.getComposerEditor());
     input.type (ask);
     ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == ask; }, 10000)) << panel.getComposerText();
@@ -220,7 +247,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongTheChatMakesIsAtItsOwnTemp
                                         && generate->isShowing(); }, 30000));
     input.click (*generate);
     waitForTheSong();
-    expectTheSongsTempoIsNoEdit ("chat generate");
+    expectTheSongsTempoIsNoEdit ("chat generate answered at another tempo", 87);
 }
 
 // The tempo box takes a typed tempo; text that is no tempo leaves the tempo as it was and says so.

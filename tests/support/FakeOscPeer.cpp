@@ -4,16 +4,62 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport
 {
-int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback)
+namespace
+{
+/** Claims the port among this user's test processes until this process ends (the kernel drops the
+    lock with it, a crash included): a test beside that chooses here passes over it, even while the
+    port itself lies unbound between a probe and the server's bind, or between its restarts. False
+    when another test holds it; true without a claim when the claims folder is not safely ours. */
+bool claimAmongTests (int port)
+{
+    static std::mutex lock;
+    static std::vector<int> claims;
+    const std::lock_guard<std::mutex> guard (lock);
+
+    const auto folder = "/tmp/orvane-test-ports-" + std::to_string (::getuid());
+    struct stat info {};
+
+    if (::mkdir (folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return true;
+
+    if (::lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0077) != 0)
+        return true;
+
+    const auto file = folder + "/" + std::to_string (port);
+    const int fd = ::open (file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+    if (fd < 0)
+        return true;
+
+    // A lock of its own open file: a second claim of the same port from this process fails too.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    claims.push_back (fd);
+    return true;
+}
+} // namespace
+
+int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback, juce::Random random)
 {
     // Linux hands out 32768 and above for port 0; each try starts at a random place below it.
-    juce::Random random;
-
     for (int attempt = 0; attempt < 200; ++attempt)
-        if (const int port = 20000 + random.nextInt (12000); binds (port))
+        if (const int port = 20000 + random.nextInt (12000); claimAmongTests (port) && binds (port))
             return port;
 
     return fallback();

@@ -27,8 +27,10 @@ std::shared_ptr<juce::DatagramSocket> takeHeldUdpSocket (int port);
 
 /** A free loopback port below the system's range of ports handed out on demand, so that no socket
     bound elsewhere to port 0 is given it: a server that ends and starts again finds it still free.
-    `binds` tries to take a port and lets it go; `fallback` is asked when no try succeeds. */
-int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback);
+    `binds` tries to take a port and lets it go; `fallback` is asked when no try succeeds. The port is
+    claimed among this user's test processes until this one ends, so no test beside chooses it too. */
+int freePortKeptFree (const std::function<bool (int)>& binds, const std::function<int()>& fallback,
+                      juce::Random random = {});
 int freeUdpPortKeptFree();
 
 /** A stand-in backend for OSC bridge tests: listens on a free loopback port, records what it

@@ -102,9 +102,10 @@ juce::File RecordingArea::takeFolder()
 void RecordingArea::applyTransportTempo (int bpm)
 {
     {
-        // The transport wrote the project's tempo into the gesture's undo step already.
+        // The transport wrote the project's tempo into the gesture's undo step already. The user's
+        // tempo is an edit, not the tempo material was made at: the tempo warning compares the two.
         AppState::UnrecordedGenerationData unrecorded (context.appState);
-        context.appState.setBpmClamped (bpm);
+        context.appState.setBpm (bpm);
     }
     context.timeline.applyTempo (bpm, true);
     context.areas.generation->syncGenreToPromptPanel();
