@@ -1,4 +1,5 @@
 #include "app/AppLookAndFeel.h"
+#include "app/HarmovexApplication.h"
 #include "backend/PosixProcess.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponent.h"
@@ -190,8 +191,9 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
 BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
 
-// A generated song arriving in the real window: the main component on the display against the
-// stand-in backend, a prompt generated as the prompt panel does it, and a 1 ms heartbeat on the
+// A generated song arriving in the real window: a fresh start (the engine started as the
+// application starts it, on this machine without a sound device), the main component on the
+// display against the stand-in backend, a prompt generated as the prompt panel does it, and a 1 ms heartbeat on the
 // message thread from its last tick while the song was still generating (the result's arrival) to
 // the first frame painted over the whole window once the result is applied (its summary shown).
 // The goal is no gap over 50 ms; the longest gap in the half second after that frame is reported
@@ -316,46 +318,47 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
 {
     AppLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    const auto folder = juce::File::createTempFile ("song_arrival_window");
-    folder.getChildFile ("output").createDirectory();
-
-    const int replyPort = freeUdpPort();
-    StandInService service (replyPort);
-
-    BackendLink::Settings link;
-    link.receivePort = replyPort;
-    link.sendPort = service.oscPort;
-    link.launcher.executableFolder = folder;
-    link.launcher.port = service.oscPort;
-    link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
-
-    AppState appState (folder.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    engine.prepareToPlay (512, 44100.0);
 
     double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
     int runs = 0;
-    {
-        FrameHost host;
-        MainComponent window (appState, engine, link);
-        host.setOpaque (true);
-        host.setBounds (0, 0, 1100, 700);
-        window.setBounds (host.getLocalBounds());
-        host.addAndMakeVisible (window);
-        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        host.setVisible (true);
-        window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
-        window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:" + juce::String (service.httpPort));
 
-        if (service.process == nullptr || ! pumpUntil ([&] { return window.isBackendConnected(); }, 20000))
+    for (auto _ : state)
+    {
+        // Each run is a fresh start: the first song after it is the one that met the font's load.
+        const auto folder = juce::File::createTempFile ("song_arrival_window");
+        folder.getChildFile ("output").createDirectory();
+        const int replyPort = freeUdpPort();
+        StandInService service (replyPort);
+
+        BackendLink::Settings link;
+        link.receivePort = replyPort;
+        link.sendPort = service.oscPort;
+        link.launcher.executableFolder = folder;
+        link.launcher.port = service.oscPort;
+        link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
+
+        AppState appState (folder.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        startAudioEngine (engine);
+        juce::String error;
         {
-            state.SkipWithError ("the stand-in backend did not come up");
-        }
-        else
-        {
-            for (auto _ : state)
+            FrameHost host;
+            MainComponent window (appState, engine, link);
+            host.setOpaque (true);
+            host.setBounds (0, 0, 1100, 700);
+            window.setBounds (host.getLocalBounds());
+            host.addAndMakeVisible (window);
+            host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            host.setVisible (true);
+            window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
+            window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:" + juce::String (service.httpPort));
+
+            if (service.process == nullptr || ! pumpUntil ([&] { return window.isBackendConnected(); }, 20000))
             {
-                auto* before = window.getGeneration().getSummaryDialog();
+                error = "the stand-in backend did not come up";
+            }
+            else
+            {
                 window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
                 window.getPromptPanel()->generateFromPrompt ({});
 
@@ -364,42 +367,44 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                                             [&]
                                             {
                                                 auto* summary = window.getGeneration().getSummaryDialog();
-                                                return summary != nullptr && summary != before && summary->isShowing();
+                                                return summary != nullptr && summary->isShowing();
                                             });
 
-                const bool framed = pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000);
-
-                if (framed)
-                    pumpUntil ([] { return false; }, 500); // the half second after the frame
-
-                heartbeat.stopTimer();
-
-                if (! framed)
+                if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
                 {
-                    state.SkipWithError ("the generated song never reached a whole frame");
-                    break;
+                    pumpUntil ([] { return false; }, 500); // the half second after the frame
+                    state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
+                    worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+                    worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+                    toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
+                    ++runs;
+                    std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
+                              << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
+                              << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
+                              << " ms" << std::endl;
+                }
+                else
+                {
+                    error = "the generated song never reached a whole frame";
                 }
 
-                if (auto* summary = window.getGeneration().getSummaryDialog())
-                    summary->setVisible (false);
-
-                state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
-                worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
-                worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
-                toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
-                ++runs;
-                std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
-                          << " ms, in the half second after " << juce::String (heartbeat.longestAfterFrame, 1) << " ms"
-                          << std::endl;
+                heartbeat.stopTimer();
             }
-        }
 
-        host.removeChildComponent (&window);
-        host.removeFromDesktop();
+            host.removeChildComponent (&window);
+            host.removeFromDesktop();
+        }
+        engine.shutdown();
+        folder.deleteRecursively();
+
+        if (error.isNotEmpty())
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    folder.deleteRecursively();
 
     if (runs == 0)
         return;
@@ -412,5 +417,5 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     if (worstToFrame > goalStallMs)
         state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
 }
-BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (5)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
