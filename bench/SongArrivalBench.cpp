@@ -194,7 +194,7 @@ BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterati
 // A generated song arriving in the real window: a fresh start (the engine started as the
 // application starts it, on this machine without a sound device), the main component on the
 // display against the stand-in backend, a prompt generated as the prompt panel does it, and a 1 ms heartbeat on the
-// message thread from its last tick while the song was still generating (the result's arrival) to
+// message thread from its last tick before the result arrived (the workflow took it as completed) to
 // the first frame painted over the whole window once the result is applied (its summary shown).
 // The goal is no gap over 50 ms; the longest gap in the half second after that frame is reported
 // beside it. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24".
@@ -325,77 +325,88 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     for (auto _ : state)
     {
         // Each run is a fresh start: the first song after it is the one that met the font's load.
-        const auto folder = juce::File::createTempFile ("song_arrival_window");
-        folder.getChildFile ("output").createDirectory();
-        const int replyPort = freeUdpPort();
-        StandInService service (replyPort);
-
-        BackendLink::Settings link;
-        link.receivePort = replyPort;
-        link.sendPort = service.oscPort;
-        link.launcher.executableFolder = folder;
-        link.launcher.port = service.oscPort;
-        link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
-
-        AppState appState (folder.getChildFile ("settings.xml"));
-        hxv::AudioEngine engine;
-        startAudioEngine (engine);
+        // A service that did not come up (a port taken meanwhile) gets one more start.
+        const juce::String notUp { "the stand-in backend did not come up" };
         juce::String error;
+
+        for (int attempt = 0; attempt < 2 && (attempt == 0 || error == notUp); ++attempt)
         {
-            FrameHost host;
-            MainComponent window (appState, engine, link);
-            host.setOpaque (true);
-            host.setBounds (0, 0, 1100, 700);
-            window.setBounds (host.getLocalBounds());
-            host.addAndMakeVisible (window);
-            host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            host.setVisible (true);
-            window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
-            window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:" + juce::String (service.httpPort));
+            error = {};
+            const auto folder = juce::File::createTempFile ("song_arrival_window");
+            folder.getChildFile ("output").createDirectory();
+            const int replyPort = freeUdpPort();
+            StandInService service (replyPort);
 
-            if (service.process == nullptr || ! pumpUntil ([&] { return window.isBackendConnected(); }, 20000))
+            BackendLink::Settings link;
+            link.receivePort = replyPort;
+            link.sendPort = service.oscPort;
+            link.launcher.executableFolder = folder;
+            link.launcher.port = service.oscPort;
+            link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
+
+            AppState appState (folder.getChildFile ("settings.xml"));
+            hxv::AudioEngine engine;
+            startAudioEngine (engine);
             {
-                error = "the stand-in backend did not come up";
-            }
-            else
-            {
-                window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
-                window.getPromptPanel()->generateFromPrompt ({});
+                FrameHost host;
+                MainComponent window (appState, engine, link);
+                host.setOpaque (true);
+                host.setBounds (0, 0, 1100, 700);
+                window.setBounds (host.getLocalBounds());
+                host.addAndMakeVisible (window);
+                host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+                host.setVisible (true);
+                window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
+                window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:"
+                                                                          + juce::String (service.httpPort));
 
-                ArrivalHeartbeat heartbeat (host,
-                                            [&] { return appState.isGenerating(); },
-                                            [&]
-                                            {
-                                                auto* summary = window.getGeneration().getSummaryDialog();
-                                                return summary != nullptr && summary->isShowing();
-                                            });
-
-                if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+                if (service.process == nullptr || ! pumpUntil ([&] { return window.isBackendConnected(); }, 20000))
                 {
-                    pumpUntil ([] { return false; }, 500); // the half second after the frame
-                    state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
-                    worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
-                    worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
-                    toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
-                    ++runs;
-                    std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
-                              << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
-                              << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
-                              << " ms" << std::endl;
+                    error = notUp;
                 }
                 else
                 {
-                    error = "the generated song never reached a whole frame";
+                    window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+                    const bool fontInAtRequest = engine.isDefaultSoundFontLoaded();
+                    window.getPromptPanel()->generateFromPrompt ({});
+
+                    auto& workflow = window.getGeneration().getWorkflow();
+                    ArrivalHeartbeat heartbeat (host,
+                                                [&] { return workflow.getGenerationState() != GenerationState::completed; },
+                                                [&]
+                                                {
+                                                    auto* summary = window.getGeneration().getSummaryDialog();
+                                                    return summary != nullptr && summary->isShowing();
+                                                });
+
+                    if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+                    {
+                        pumpUntil ([] { return false; }, 500); // the half second after the frame
+                        state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
+                        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+                        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+                        toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
+                        ++runs;
+                        std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
+                                  << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
+                                  << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
+                                  << " ms" << (fontInAtRequest ? "" : " (the font was still loading at the request)")
+                                  << std::endl;
+                    }
+                    else
+                    {
+                        error = "the generated song never reached a whole frame";
+                    }
+
+                    heartbeat.stopTimer();
                 }
 
-                heartbeat.stopTimer();
+                host.removeChildComponent (&window);
+                host.removeFromDesktop();
             }
-
-            host.removeChildComponent (&window);
-            host.removeFromDesktop();
+            engine.shutdown();
+            folder.deleteRecursively();
         }
-        engine.shutdown();
-        folder.deleteRecursively();
 
         if (error.isNotEmpty())
         {
