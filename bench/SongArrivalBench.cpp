@@ -1,4 +1,10 @@
 #include "app/AppLookAndFeel.h"
+#include "app/HarmovexApplication.h"
+#include "backend/PosixProcess.h"
+#include "main/GenerationSummaryDialog.h"
+#include "main/MainComponent.h"
+#include "main/generation/GenerationArea.h"
+#include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "project/MidiImport.h"
 #include "project/ProjectState.h"
@@ -183,4 +189,244 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
 }
 BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+// A generated song arriving in the real window: a fresh start (the engine started as the
+// application starts it, on this machine without a sound device), the main component on the
+// display against the stand-in backend, a prompt generated as the prompt panel does it, and a 1 ms heartbeat on the
+// message thread from its last tick before the result arrived (the workflow took it as completed) to
+// the first frame painted over the whole window once the result is applied (its summary shown).
+// The goal is no gap over 50 ms; the longest gap in the half second after that frame is reported
+// beside it. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24".
+namespace
+{
+int freeUdpPort()
+{
+    juce::DatagramSocket probe (false);
+    probe.setEnablePortReuse (false);
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+int freeTcpPort()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+/** The stand-in service on free ports with a home of its own, ended with the object. */
+struct StandInService
+{
+    explicit StandInService (int replyPort) : oscPort (freeUdpPort()), httpPort (freeTcpPort())
+    {
+        const juce::StringArray arguments { "-B", "-X", "utf8", "-m", "harmoback.server", "--gateway",
+                                            "--port", juce::String (oscPort), "--reply-port", juce::String (replyPort),
+                                            "--http-port", juce::String (httpPort), "--web-port", "0",
+                                            "--home", home.getFullPathName() };
+        int error = 0;
+        home.createDirectory();
+        process = PosixProcess::start ({ "python3", arguments, juce::File (ORVANE_SOURCE_ROOT), home.getChildFile ("log.txt") },
+                                       error);
+    }
+
+    ~StandInService()
+    {
+        if (process != nullptr)
+            process->terminateGroup (1000, 1000);
+
+        home.deleteRecursively();
+    }
+
+    juce::File home = juce::File::createTempFile ("song_arrival_bench");
+    int oscPort, httpPort;
+    std::unique_ptr<PosixProcess> process;
+};
+
+/** The window's parent on the desktop, noting each frame painted over all of it. */
+struct FrameHost final : juce::Component
+{
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        if (g.getClipBounds().contains (getLocalBounds()))
+            lastWholeFrame = nowMs();
+    }
+
+    double lastWholeFrame = 0.0;
+};
+
+/** The message thread's longest gap from the result's arrival to the first whole frame after it. */
+struct ArrivalHeartbeat : juce::Timer
+{
+    void timerCallback() override
+    {
+        const auto now = nowMs();
+        const auto gap = now - last;
+        last = now;
+
+        if (stillGenerating())
+        {
+            longestToFrame = 0.0;
+            arrivedAt = now;
+            return;
+        }
+
+        if (frameAt <= 0.0)
+        {
+            longestToFrame = juce::jmax (longestToFrame, gap);
+
+            if (appliedAt <= 0.0 && applied())
+            {
+                appliedAt = now;
+                host.repaint();
+            }
+            else if (appliedAt > 0.0 && host.lastWholeFrame > appliedAt)
+                frameAt = host.lastWholeFrame;
+        }
+        else
+            longestAfterFrame = juce::jmax (longestAfterFrame, gap);
+    }
+
+    ArrivalHeartbeat (FrameHost& h, std::function<bool()> generating, std::function<bool()> isApplied)
+        : host (h), stillGenerating (std::move (generating)), applied (std::move (isApplied))
+    {
+        last = nowMs();
+        startTimer (1);
+    }
+
+    FrameHost& host;
+    std::function<bool()> stillGenerating, applied;
+    double last = 0.0, arrivedAt = 0.0, appliedAt = 0.0, frameAt = 0.0, longestToFrame = 0.0, longestAfterFrame = 0.0;
+};
+
+bool pumpUntil (const std::function<bool()>& condition, double timeoutMs)
+{
+    const auto deadline = nowMs() + timeoutMs;
+
+    while (! condition())
+    {
+        if (nowMs() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+void SongArrivalGeneratedInTheWindow (benchmark::State& state)
+{
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
+    int runs = 0;
+
+    for (auto _ : state)
+    {
+        // Each run is a fresh start: the first song after it is the one that met the font's load.
+        // A service that did not come up (a port taken meanwhile) gets one more start.
+        const juce::String notUp { "the stand-in backend did not come up" };
+        juce::String error;
+
+        for (int attempt = 0; attempt < 2 && (attempt == 0 || error == notUp); ++attempt)
+        {
+            error = {};
+            const auto folder = juce::File::createTempFile ("song_arrival_window");
+            folder.getChildFile ("output").createDirectory();
+            const int replyPort = freeUdpPort();
+            StandInService service (replyPort);
+
+            BackendLink::Settings link;
+            link.receivePort = replyPort;
+            link.sendPort = service.oscPort;
+            link.launcher.executableFolder = folder;
+            link.launcher.port = service.oscPort;
+            link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
+
+            AppState appState (folder.getChildFile ("settings.xml"));
+            hxv::AudioEngine engine;
+            startAudioEngine (engine);
+            {
+                FrameHost host;
+                MainComponent window (appState, engine, link);
+                host.setOpaque (true);
+                host.setBounds (0, 0, 1100, 700);
+                window.setBounds (host.getLocalBounds());
+                host.addAndMakeVisible (window);
+                host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+                host.setVisible (true);
+                window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
+                window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:"
+                                                                          + juce::String (service.httpPort));
+
+                if (service.process == nullptr || ! pumpUntil ([&] { return window.isBackendConnected(); }, 20000))
+                {
+                    error = notUp;
+                }
+                else
+                {
+                    window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
+                    const bool fontInAtRequest = engine.isDefaultSoundFontLoaded();
+                    window.getPromptPanel()->generateFromPrompt ({});
+
+                    auto& workflow = window.getGeneration().getWorkflow();
+                    ArrivalHeartbeat heartbeat (host,
+                                                [&] { return workflow.getGenerationState() != GenerationState::completed; },
+                                                [&]
+                                                {
+                                                    auto* summary = window.getGeneration().getSummaryDialog();
+                                                    return summary != nullptr && summary->isShowing();
+                                                });
+
+                    if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+                    {
+                        pumpUntil ([] { return false; }, 500); // the half second after the frame
+                        state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
+                        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+                        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+                        toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
+                        ++runs;
+                        std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
+                                  << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
+                                  << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
+                                  << " ms" << (fontInAtRequest ? "" : " (the font was still loading at the request)")
+                                  << std::endl;
+                    }
+                    else
+                    {
+                        error = "the generated song never reached a whole frame";
+                    }
+
+                    heartbeat.stopTimer();
+                }
+
+                host.removeChildComponent (&window);
+                host.removeFromDesktop();
+            }
+            engine.shutdown();
+            folder.deleteRecursively();
+        }
+
+        if (error.isNotEmpty())
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    if (runs == 0)
+        return;
+
+    state.counters["longest_stall_ms"] = worstToFrame;
+    state.counters["longest_after_frame_ms"] = worstAfter;
+    state.counters["arrival_to_frame_ms"] = toFrame / runs;
+    state.counters["goal_ms"] = goalStallMs;
+
+    if (worstToFrame > goalStallMs)
+        state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+}
+BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

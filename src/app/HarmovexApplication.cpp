@@ -35,6 +35,15 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
 #endif
 }
 
+void startAudioEngine (hxv::AudioEngine& engine)
+{
+    // A machine without a sound device still gets its window; the error text is not shown.
+    engine.initialise();
+    // Without a device the start above skips the font; it loads now on its own thread, or the
+    // first song to arrive would wait for it on the message thread.
+    engine.startDefaultSoundFontLoad();
+}
+
 void HarmovexApplication::initialise (const juce::String& commandLine)
 {
     // Instrument names are split into words by the C library's letter classes, which know only
@@ -79,9 +88,8 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
 
     appState = std::make_unique<AppState>();
 
-    // A machine without a sound device still gets its window; the error text is not shown.
     audioEngine = std::make_unique<hxv::AudioEngine>();
-    audioEngine->initialise();
+    startAudioEngine (*audioEngine);
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine);
     strandedXEvents = std::make_unique<StrandedXEvents>();

@@ -19,6 +19,10 @@ namespace hxv
 class AudioEngine;
 }
 
+/** The audio engine's start as the application does it: the device, then the General MIDI font
+    on its own thread whether or not a device opened. */
+void startAudioEngine (hxv::AudioEngine& engine);
+
 /** The application object: single instance, main window, quit prompt and orderly shutdown.
     Sole owner of the look-and-feel, the application state, the audio engine and the window.
 */

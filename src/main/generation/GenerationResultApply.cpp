@@ -24,6 +24,7 @@ namespace
 {
 constexpr int minViewTempo = 40;
 constexpr int maxViewTempo = 240;
+constexpr int soundFontPollMs = 15;
 
 /** A renderer named by a path shows as its file name; any other text as it is. */
 juce::String rendererDisplayName (const juce::String& text)
@@ -256,7 +257,41 @@ void GenerationResultApply::loadMasteredReference (const GenerationResult& resul
     setStatus (text);
 }
 
+bool GenerationResultApply::soundFontStillLoading() const
+{
+    return engine.isDefaultSoundFontLoadingOrLoaded() && ! engine.isDefaultSoundFontLoaded();
+}
+
 void GenerationResultApply::apply (const GenerationResult& received)
+{
+    // The tracks' programs would otherwise wait here for the font's loader thread, the window
+    // standing still for as long as the font takes to read (seconds for a big one).
+    if (! waitingForSoundFont.empty() || soundFontStillLoading())
+    {
+        waitingForSoundFont.push_back (received);
+        startTimer (soundFontPollMs);
+        return;
+    }
+
+    applyNow (received);
+}
+
+void GenerationResultApply::timerCallback()
+{
+    if (soundFontStillLoading())
+        return;
+
+    stopTimer();
+
+    while (! waitingForSoundFont.empty())
+    {
+        const auto next = std::move (waitingForSoundFont.front());
+        waitingForSoundFont.pop_front();
+        applyNow (next);
+    }
+}
+
+void GenerationResultApply::applyNow (const GenerationResult& received)
 {
     const auto result = withMetadataContext (received);
 

@@ -8,7 +8,8 @@
     What it must never do: decide whether a result is taken (the request cycle drops a cancelled,
     failed or repeated one before it gets here), or rebuild the engine's MIDI while it holds it.
     Thread: the message thread; the MIDI refresh hold is let go in a posted step, dropped once this
-    is gone.
+    is gone. A result that lands while the General MIDI font is still loading on its own thread
+    waits for it on a timer, so the window never waits for the font.
 */
 
 #include "backend/GenerationResult.h"
@@ -16,6 +17,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <deque>
 #include <functional>
 
 class AppState;
@@ -67,7 +69,7 @@ struct SongRequestFacts
     RegenerationBookkeeping regeneration;
 };
 
-class GenerationResultApply
+class GenerationResultApply : private juce::Timer
 {
 public:
     /** What applying a result needs of the window. Every operation has an empty default. */
@@ -90,8 +92,11 @@ public:
                            SongRequestFacts& facts, std::function<void (const juce::String&)> setStatus,
                            Host& host);
 
-    /** Turns one result into project content, engine state and view updates. */
+    /** Turns one result into project content, engine state and view updates; while the engine's
+        General MIDI font is still loading, once it has loaded, results kept in their order. */
     void apply (const GenerationResult& result);
+    /** A result is waiting for the General MIDI font. */
+    bool isWaitingForSoundFont() const noexcept { return ! waitingForSoundFont.empty(); }
 
     /** The genre a result's tracks get their instruments by: the song's, else the project's, else
         the selector's. */
@@ -100,6 +105,9 @@ public:
     bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
 
 private:
+    bool soundFontStillLoading() const;
+    void applyNow (const GenerationResult& result);
+    void timerCallback() override;
     void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
     void loadResultMidi (const GenerationResult& result);
     void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
@@ -111,6 +119,7 @@ private:
     std::function<void (const juce::String&)> setStatus;
     Host& host;
     bool midiRefreshHeld = false;
+    std::deque<GenerationResult> waitingForSoundFont;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationResultApply)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationResultApply)

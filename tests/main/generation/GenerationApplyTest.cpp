@@ -428,3 +428,50 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
         EXPECT_FLOAT_EQ (freshEngine.getSendReverbDamping(), rig.engine.getSendReverbDamping());
     }
 }
+
+TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMessageLoopRunning)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    // The font's read holds until the test lets it go, as a big font's read takes seconds.
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    rig.engine.setDefaultSoundFontReader (
+        [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+        {
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+            while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                juce::Thread::sleep (2);
+
+            return player.loadFromFile (path, &exitFlag);
+        });
+    rig.engine.startDefaultSoundFontLoad();
+
+    const auto id = startRequest();
+    rig.workflow.generationCompleted (resultFor (id));
+
+    // The apply step and a message posted after it both run while the font is still held.
+    bool later = false;
+    juce::MessageManager::callAsync ([&later] { later = true; });
+    EXPECT_TRUE (runUntil ([&] { return later; }, 5000));
+    EXPECT_FALSE (release->load());
+    EXPECT_TRUE (rig.workflow.getResultApply().isWaitingForSoundFont());
+    EXPECT_TRUE (rig.host.applied.empty());
+
+    // Once the font is in, the song lands as it would have, every track on its General MIDI program.
+    release->store (true);
+    ASSERT_TRUE (runUntil ([&] { return ! rig.host.applied.empty(); }, 20000));
+    EXPECT_FALSE (rig.workflow.getResultApply().isWaitingForSoundFont());
+    EXPECT_TRUE (rig.engine.isDefaultSoundFontLoaded());
+    EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
+    EXPECT_EQ (rig.host.summaries.size(), 1u);
+    EXPECT_FALSE (rig.appState.isGenerating());
+
+    for (const int slot : { 1, 2, 3, 9 })
+    {
+        SCOPED_TRACE (slot);
+        ASSERT_NE (rig.engine.getTrackSlot (slot), nullptr);
+        EXPECT_EQ (rig.engine.getTrackSlot (slot)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
+    }
+}
