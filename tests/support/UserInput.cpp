@@ -57,7 +57,11 @@ juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local)
     const auto inTop = top.getLocalPoint (&target, local);
     waitUntilOnTheScreen (top);
     const auto at = hand().screenPositionIn (top, inTop);
-    hand().requireUncovered (top, at);
+
+    // Off the window (a hand moving away from it) nothing of it can be covered.
+    if (top.getLocalBounds().contains (inTop))
+        hand().requireUncovered (top, at);
+
     return at;
 }
 } // namespace
