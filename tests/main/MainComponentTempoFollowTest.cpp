@@ -151,8 +151,22 @@ protected:
 
         EXPECT_EQ (shown, juce::roundToInt (project().getBpm (0.0)));
         EXPECT_EQ (rig.appState.renderedBpm, shown) << "the song was made at " << shown;
-        EXPECT_FALSE (slider.getTooltip().contains ("Tempo changed")) << slider.getTooltip();
+        EXPECT_FALSE (tooltipsOfTheTempoBox().joinIntoString ("|").contains ("Tempo changed"))
+            << tooltipsOfTheTempoBox().joinIntoString ("\n");
         testsupport::writeSnapshot (window(), "tempo-tooltip-" + road.replaceCharacter (' ', '-'));
+    }
+
+    /** What the pointer reads resting on the tempo slider or on the number in it. */
+    juce::StringArray tooltipsOfTheTempoBox()
+    {
+        auto& slider = window().getTransportBar()->tempoSlider;
+        juce::StringArray tips { slider.getTooltip() };
+
+        for (auto* child : slider.getChildren())
+            if (auto* client = dynamic_cast<juce::TooltipClient*> (child))
+                tips.add (client->getTooltip());
+
+        return tips;
     }
 
     /** From the next song on, the stand-in makes every song at this tempo, whatever was asked, as a
@@ -211,9 +225,9 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ANewSongsTempoIsNoEditOnEveryRo
 
     dragTempo (12);
     auto& slider = window().getTransportBar()->tempoSlider;
-    EXPECT_TRUE (slider.getTooltip().startsWith ("Tempo changed to " + juce::String (juce::roundToInt (slider.getValue()))
-                                                 + " BPM (was 85 BPM)"))
-        << "the user's drag after the song is an edit: " << slider.getTooltip();
+    for (const auto& tip : tooltipsOfTheTempoBox())
+        EXPECT_TRUE (tip.startsWith ("Tempo changed to " + juce::String (juce::roundToInt (slider.getValue())) + " BPM (was 85 BPM)"))
+            << "the user's drag after the song is an edit: " << tip;
 
     // Ctrl+Z takes the edit back: no warning at the song's own tempo.
     pressUndo();

@@ -58,6 +58,13 @@ void TransportComponent::updateTempoDisplay()
 
     tempoLabel.setTooltip (tooltip);
     tempoSlider.setTooltip (tooltip);
+
+    // The slider's number box took a copy of the tooltip when a colour change made it anew; the
+    // pointer resting on the number reads that copy.
+    for (auto* child : tempoSlider.getChildren())
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
+            client->setTooltip (tooltip);
+
     repaint();
 }
 
