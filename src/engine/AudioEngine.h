@@ -453,6 +453,11 @@ public:
     bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
                            const juce::String& genre, const std::atomic<bool>* cancel = nullptr);
     bool assignSoundFontProgram (int trackIndex, int program, int bank);
+    /** A SoundFont file as the slot's instrument, with no fallback: the General MIDI font is shared
+        and plays the channel's program (a kit on the drum channel), another font its first preset.
+        A chooser's pick and a project's load both come here, so both play the same. */
+    bool loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
+                                    const std::atomic<bool>* cancel = nullptr);
     void applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots);
     bool ensureDefaultSoundFont();
     juce::String getTrackInstrumentId (int trackIndex) const;

@@ -266,10 +266,9 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
                                         && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     pumpMessages (100);
-    // A font loaded from its file does not yet play as its reopened copy (the font's own road): the
-    // pad track and its undo are compared with their reopened copies, not with it.
     const auto kit = oracle->check ("SoundFont drum kit");
     ASSERT_GT (kit.live.getNumSamples(), 0);
+    EXPECT_EQ (kit.problem, juce::String()) << "the reopened copy plays the font's kit";
 
     auto& trackList = workspace().getArrangementView()->getTrackList();
     auto& header = *trackList.getTrackHeader (drums);
@@ -297,5 +296,43 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId; }, 120000));
     const auto undone = oracle->check ("Sample Pad Track undone");
     EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
-    EXPECT_NE (difference (pads.live, undone.live), juce::String()) << "Ctrl+Z gives the kit back";
+    EXPECT_EQ (difference (kit.live, undone.live), juce::String()) << "Ctrl+Z gives the kit back";
+}
+
+// The General MIDI font chosen from its file for the drum channel plays its kit live as the project
+// saved and opened again plays it, and the pick's undo and redo play what played before and after.
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannelItsUndoAndRedoPlayAsTheReopenedCopy)
+{
+    const juce::File font ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+
+    if (! font.existsAsFile())
+        GTEST_SKIP() << "no General MIDI SoundFont on this machine";
+
+    const auto fontId = "sf2:" + font.getFullPathName();
+    const auto before = oracle->check ("General MIDI drums");
+    ASSERT_EQ (before.problem, juce::String());
+
+    window().sf2FileChosen (drums, font);
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId
+                                        && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+        << window().getStatusText();
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+    pumpMessages (100);
+
+    // The font's kit bank on the drum channel: the kit the General MIDI drums played before.
+    const auto picked = oracle->check ("font on the drum channel");
+    EXPECT_EQ (picked.problem, juce::String()) << "the reopened copy plays the font as the pick does";
+    EXPECT_EQ (difference (before.live, picked.live), juce::String()) << "the font's standard kit";
+
+    pressUndo (false);
+    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), "gm_program:0");
+    const auto undone = oracle->check ("font undone");
+    EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
+    EXPECT_EQ (difference (before.live, undone.live), juce::String()) << "Ctrl+Z plays what played before";
+
+    pressUndo (true);
+    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
+    const auto redone = oracle->check ("font redone");
+    EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
+    EXPECT_EQ (difference (picked.live, redone.live), juce::String()) << "Ctrl+Shift+Z plays the font again";
 }

@@ -63,6 +63,30 @@ bool AudioEngine::ensureDefaultSoundFont()
     return defaultSoundFont.isLoaded();
 }
 
+bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
+                                             const std::atomic<bool>* cancel)
+{
+    auto* slot = getTrackSlot (trackIndex);
+
+    if (slot == nullptr)
+        return false;
+
+    // The General MIDI font is read once and shared; a copy per track would cost its whole size each.
+    if (juce::File::isAbsolutePath (path) && juce::File (path) == findDefaultSoundFontFile() && ensureDefaultSoundFont())
+    {
+        const int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+        const int bank = trackIndex == 9 ? 128 : 0;
+        const juce::ScopedLock listLock (slotListLock);
+        const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+
+        if (auto* shared = defaultSoundFont.getPlayer();
+            shared != nullptr && slot->loadSharedSoundFont (*shared, bank, juce::jmax (0, program), id))
+            return true;
+    }
+
+    return slot->loadSoundFontFile (path, id, cancel);
+}
+
 bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
 {
     if (offlineRenderActive.load() || getTrackSlot (trackIndex) == nullptr)
@@ -249,20 +273,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         const auto path = pathAfter (isSample ? 7 : 4);
         if (namesExistingFile (path))
         {
-            // The General MIDI font is read once and shared; a copy per track would cost its whole size each.
-            if (lower.startsWith ("sf2:") && juce::File (path) == findDefaultSoundFontFile() && ensureDefaultSoundFont())
-            {
-                const int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
-                const int bank = trackIndex == 9 ? 128 : 0;
-                const juce::ScopedLock listLock (slotListLock);
-                const juce::ScopedLock fontLock (defaultSoundFont.getLock());
-
-                if (auto* shared = defaultSoundFont.getPlayer();
-                    shared != nullptr && slot->loadSharedSoundFont (*shared, bank, juce::jmax (0, program), id))
-                    return true;
-            }
-
-            if (lower.startsWith ("sf2:") && slot->loadSoundFontFile (path, id, cancel))
+            if (lower.startsWith ("sf2:") && loadSoundFontFileIntoSlot (trackIndex, path, id, cancel))
                 return true;
             if (lower.startsWith ("sfz:") && slot->loadSfzFile (path, id, cancel))
                 return true;

@@ -571,8 +571,9 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 
             if (soundFont)
             {
+                // As a reopened project and an undo load it, so that the pick plays as they do.
                 auto* s = engine->getTrackSlot (slot);
-                const bool loaded = s != nullptr && s->loadSoundFontFile (path, id, cancel.get());
+                const bool loaded = s != nullptr && engine->loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
 
                 if (! loaded && s != nullptr)
                     *reason = s->getLastLoadError();
