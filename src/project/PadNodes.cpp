@@ -88,4 +88,42 @@ void writePadNodes (juce::ValueTree kit,
         kit.appendChild (fresh, undoManager);
     }
 }
+
+hxv::MpcPadSettings readPadNode (const juce::ValueTree& padNode)
+{
+    auto pad = hxv::MpcPadSettings::forNote ((int) padNode.getProperty (IDs::midiNote, 0));
+    const auto number = [&] (const juce::Identifier& property, float fallback)
+    { return (float) (double) padNode.getProperty (property, (double) fallback); };
+    const auto whole = [&] (const juce::Identifier& property, juce::int64 fallback)
+    { return (juce::int64) padNode.getProperty (property, fallback); };
+
+    pad.name = padNode[IDs::name].toString();
+    pad.keyCode = padNode.getProperty (IDs::keyCode, pad.keyCode);
+    pad.sourceType = padNode.getProperty (IDs::sourceType, pad.sourceType);
+    pad.samplePath = padNode[IDs::samplePath].toString();
+    pad.instrumentId = padNode[IDs::instrumentId].toString();
+    pad.rootNote = padNode.getProperty (IDs::rootNote, pad.rootNote);
+    pad.volume = number (IDs::volume, pad.volume);
+    pad.gainDb = number (IDs::gainDb, 0.0f);
+    pad.pan = number (IDs::pan, pad.pan);
+    pad.tune = number (IDs::tune, pad.tune);
+    pad.muteGroup = padNode.getProperty (IDs::muteGroup, pad.muteGroup);
+    pad.playMode = padNode.getProperty (IDs::playMode, pad.playMode);
+    pad.polyphonyMode = padNode.getProperty (IDs::polyphonyMode, pad.polyphonyMode);
+    pad.padMuted = padNode.getProperty (IDs::padMuted, pad.padMuted);
+    pad.reverse = padNode.getProperty (IDs::padReverse, pad.reverse);
+    pad.sliceStartSample = whole (IDs::sliceStartSample, pad.sliceStartSample);
+    pad.sliceEndSample = whole (IDs::sliceEndSample, pad.sliceEndSample);
+    pad.sampleStartFrac = number (IDs::sampleStartFrac, pad.sampleStartFrac);
+    pad.sampleEndFrac = number (IDs::sampleEndFrac, pad.sampleEndFrac);
+    pad.attackMs = number (IDs::attackMs, pad.attackMs);
+    pad.decayMs = number (IDs::decayMs, pad.decayMs);
+    pad.releaseMs = number (IDs::releaseMs, pad.releaseMs);
+    pad.filterCutoffHz = number (IDs::filterCutoffHz, pad.filterCutoffHz);
+
+    for (size_t i = 0; i < pad.muteTargets.size(); ++i)
+        pad.muteTargets[i] = padNode.getProperty (*muteTargetIds[i], pad.muteTargets[i]);
+
+    return pad.clamped();
+}
 } // namespace Project

@@ -26,4 +26,7 @@ void writePadNode (juce::ValueTree padNode,
                    int padIndex,
                    const hxv::MpcPadSettings& pad,
                    juce::UndoManager* undoManager);
+
+/** The pad a node written by writePadNode holds; a field the node lacks keeps the fresh pad's value. */
+hxv::MpcPadSettings readPadNode (const juce::ValueTree& padNode);
 } // namespace Project

@@ -145,13 +145,6 @@ void ProjectState::syncTakeMapToTree()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto existing = tree.getChildWithName (IDs::TAKES);
-
-    if (existing.isValid())
-        tree.removeChild (existing, nullptr);
-
-    if (takeMap.empty())
-        return;
-
     juce::ValueTree takesNode (IDs::TAKES);
 
     for (const auto& [trackIndex, takes] : takeMap)
@@ -171,8 +164,21 @@ void ProjectState::syncTakeMapToTree()
         takesNode.appendChild (takeTrack, nullptr);
     }
 
-    if (takesNode.getNumChildren() > 0)
+    // The node keeps its place: the undo list finds the project's children by their places, so a
+    // child added after it with undo would otherwise be taken back in the wrong place.
+    if (takesNode.getNumChildren() == 0)
+    {
+        if (existing.isValid())
+            tree.removeChild (existing, nullptr);
+    }
+    else if (existing.isValid())
+    {
+        existing.copyPropertiesAndChildrenFrom (takesNode, nullptr);
+    }
+    else
+    {
         tree.appendChild (takesNode, nullptr);
+    }
 }
 
 bool ProjectState::hasMultipleTakes (int trackIndex) const

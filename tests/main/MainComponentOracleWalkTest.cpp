@@ -861,7 +861,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.drag (gain, gain.getLocalBounds().getCentre(), { -gain.getWidth() / 5, 0 });
           } },
         // The stem chopped into sixteen pads from its inspector: a pad track of its own, whose pads
-        // must reopen and undo as they play.
+        // must reopen and undo as they play. Notes on the new track, in the chop's step, let it be heard.
         { "stem chop to pads", [&]
           {
               showArrangement();
@@ -872,18 +872,21 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
                   input.click (stem.getQuickChopButton());
               ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
               input.click (stem.getChopToPadsButton());
+              int padTrack = -1;
               ASSERT_TRUE (runUntil ([&]
                                      {
                                          for (const auto& track : project().getMixerNode())
                                              if (track[IDs::instrumentId].toString() == Project::padInstrumentId)
-                                                 return true;
-                                         return false;
+                                                 padTrack = track[IDs::index];
+                                         return padTrack >= 0;
                                      },
                                      30000))
                   << window().getStatusText();
+
+              for (int step = 0; step < 4; ++step)
+                  project().addNote (36 + step, step * 0.5, 0.25, 110, padTrack);
           },
-          "its Ctrl+Z leaves an empty MPC_PADS node that the pads wrote beside the undo list", true, nullptr,
-          "the new pad track has no notes to play" },
+          nullptr, true },
         { "arrangement Duplicate Track", [&]
           {
               auto& h = shownHeader (lead);

@@ -5,6 +5,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
 #include "project/ProjectState.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
@@ -18,6 +19,8 @@
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <X11/keysym.h>
 
@@ -335,4 +338,87 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
     const auto redone = oracle->check ("font redone");
     EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
     EXPECT_EQ (difference (picked.live, redone.live), juce::String()) << "Ctrl+Shift+Z plays the font again";
+}
+
+// A stem chopped to pads from its inspector onto the pad track that plays its notes: the pads reach
+// the sampler from the project, so the live export is the reopened copy's, and Ctrl+Z and
+// Ctrl+Shift+Z give back the exports before and after the chop (with no pads left behind).
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AStemChoppedToPadsItsUndoAndRedoPlayAsTheReopenedCopy)
+{
+    auto& p = project();
+    // Eight decaying hits a beat apart, each slice a sound of its own.
+    auto hits = arrangementtest::sine (1, 2.0, 44100.0);
+
+    for (int i = 0; i < hits.getNumSamples(); ++i)
+        hits.setSample (0, i, hits.getSample (0, i) * std::exp (-(float) (i % 11025) / 1500.0f));
+
+    juce::WavAudioFormat format;
+    rig.temp.getChildFile ("clips").createDirectory();
+    const auto wav = arrangementtest::writeAudio (format, rig.temp.getChildFile ("clips/Hit.wav"), hits, 44100.0);
+    const auto audio = p.addAudioTrack ("Audio", false);
+    ASSERT_TRUE (audio.isValid());
+    const int audioTrack = audio[IDs::index];
+    p.addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
+                    0xff3388cc, true);
+    // The chop goes onto the pad track named after the stem, whose notes then play its slices.
+    const auto pads = p.addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);
+    ASSERT_TRUE (pads.isValid());
+    const int padTrack = pads[IDs::index];
+
+    for (int step = 0; step < 4; ++step)
+        p.addNote (36 + step, step * 0.5, 0.3, 110, padTrack);
+
+    p.getUndoManager().clearUndoHistory();
+    window().refreshEngineMidiIfPending();
+    window().syncTracksToEngine();
+    pumpMessages (200);
+
+    const auto start = oracle->check ("start");
+    ASSERT_EQ (start.problem, juce::String());
+    const auto treeBefore = p.getTree().toXmlString();
+
+    if (workspace().getViewMode() != 0)
+        input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
+    ASSERT_TRUE (runUntil ([&] { return workspace().getViewMode() == 0; }, 10000));
+    auto& trackList = workspace().getArrangementView()->getTrackList();
+    ASSERT_TRUE (runUntil ([&] { return trackList.getNumTracks() > padTrack; }, 10000)) << trackList.getNumTracks();
+    auto& header = *trackList.getTrackHeader (audioTrack);
+    ASSERT_TRUE (runUntil ([&] { return header.isShowing(); }, 10000));
+    trackList.getViewport().setViewPosition (0, juce::jmax (0, header.getY() - 10));
+    pumpMessages (30);
+    input.click (header, { 8, juce::jmin (30, header.getHeight() / 2) });
+    ASSERT_TRUE (runUntil ([&] { return workspace().getSelectedTrackIndex() == audioTrack; }, 10000))
+        << workspace().getSelectedTrackIndex() << " " << header.getScreenBounds().toString();
+    auto& stem = *workspace().getStemInspector();
+    ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+
+    if (! stem.getChopToPadsButton().isShowing())
+        input.click (stem.getQuickChopButton());
+
+    ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
+    input.click (stem.getChopToPadsButton());
+    ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
+        << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
+        << workspace().getStatusLabel().getText();
+    pumpMessages (100);
+    const auto stored = p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
+    ASSERT_TRUE (stored.isValid()) << "the chop went onto the pad track named after the stem";
+    EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
+        << "a chopped pad names the file its slice comes from";
+    testsupport::writeSnapshot (window(), "pad_stem_chop_follow_1100x700");
+
+    const auto chopped = oracle->check ("stem chop");
+    EXPECT_EQ (chopped.problem, juce::String()) << "the reopened copy plays the chopped pads";
+    EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
+
+    pressUndo (false);
+    EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
+    const auto undone = oracle->check ("stem chop undone");
+    EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
+    EXPECT_EQ (difference (start.live, undone.live), juce::String()) << "Ctrl+Z gives back the export before the chop";
+
+    pressUndo (true);
+    const auto redone = oracle->check ("stem chop redone");
+    EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
+    EXPECT_EQ (difference (chopped.live, redone.live), juce::String()) << "Ctrl+Shift+Z gives back the chop's export";
 }

@@ -112,6 +112,47 @@ TEST (PadKit, PadNodeMirrorsEveryField)
     EXPECT_TRUE (node[IDs::volume].isDouble());
 }
 
+// A pad read back from its node, as written and as a saved file gives it back, is the pad written.
+TEST (PadKit, PadNodeReadsBackThePadItHolds)
+{
+    auto pad = hxv::MpcPadSettings::forNote (41);
+    pad.name = "Slice 6";
+    pad.sourceType = hxv::MpcPadSettings::sampleFile;
+    pad.samplePath = "/clips/Hit.wav";
+    pad.volume = 0.8f;
+    pad.gainDb = 4.5f;
+    pad.tune = -2.0f;
+    pad.muteGroup = 1;
+    pad.playMode = hxv::MpcPadSettings::noteOn;
+    pad.polyphonyMode = hxv::MpcPadSettings::mono;
+    pad.reverse = true;
+    pad.sliceStartSample = 22050;
+    pad.sliceEndSample = 5000044100LL;
+    pad.muteTargets = { 3, -1, -1, 9 };
+
+    juce::ValueTree node (IDs::PAD);
+    Project::writePadNode (node, 5, pad, nullptr);
+    const auto saved = juce::ValueTree::fromXml (node.toXmlString());
+
+    for (const auto& source : { node, saved })
+    {
+        const auto read = Project::readPadNode (source);
+        juce::ValueTree again (IDs::PAD);
+        Project::writePadNode (again, 5, read, nullptr);
+        EXPECT_TRUE (again.isEquivalentTo (node)) << again.toXmlString() << node.toXmlString();
+        EXPECT_EQ (read.sliceEndSample, 5000044100LL);
+        EXPECT_EQ (read.samplePath, "/clips/Hit.wav");
+    }
+
+    // A node that lacks fields keeps the fresh pad's values for them.
+    juce::ValueTree sparse (IDs::PAD);
+    sparse.setProperty (IDs::midiNote, 40, nullptr);
+    const auto read = Project::readPadNode (sparse);
+    EXPECT_EQ (read.rootNote, 40);
+    EXPECT_FLOAT_EQ (read.releaseMs, hxv::MpcPadSettings::forNote (40).releaseMs);
+    EXPECT_EQ (read.sliceEndSample, 0);
+}
+
 TEST (PadKit, GainIsClampedAndOnlyKeptWhenNotZero)
 {
     struct GainCase

@@ -318,6 +318,18 @@ void ProjectEngineFollower::fxParameterChanged (const juce::ValueTree& parameter
 
 void ProjectEngineFollower::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree.hasType (IDs::PAD))
+    {
+        // A chop's pads play from what the track stores (a kit file's from the file).
+        const auto track = tree.getParent().getParent();
+
+        if (tree.getParent().hasType (IDs::MPC_PADS) && track.hasType (IDs::TRACK) && ! isAudioTrack (track)
+            && track[IDs::mpcKitPath].toString().trim().isEmpty())
+            askTrackPads (track.getProperty (IDs::index, -1), false);
+
+        return;
+    }
+
     if (tree.hasType (IDs::FX_UNIT))
     {
         fxUnitChanged (tree, property);
@@ -482,6 +494,9 @@ void ProjectEngineFollower::padsOfTrackChanged (const juce::ValueTree& parent, c
     // the project's own pads, may leave no pads at all.
     if (child.hasType (IDs::MPC_PADS) && parent.hasType (IDs::TRACK) && ! isAudioTrack (parent))
         askTrackPads (parent.getProperty (IDs::index, -1), false);
+    else if (const auto track = parent.getParent();
+             child.hasType (IDs::PAD) && parent.hasType (IDs::MPC_PADS) && track.hasType (IDs::TRACK) && ! isAudioTrack (track))
+        askTrackPads (track.getProperty (IDs::index, -1), false);
     else if ((child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && child.getChildWithName (IDs::MPC_PADS).isValid())
              || (child.hasType (IDs::MPC_PADS) && parent == project.getTree()))
         askTrackPads (-1, false);

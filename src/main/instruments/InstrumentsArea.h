@@ -193,6 +193,7 @@ private:
                      MpcPadDeckComponent::KitReplaced replaced = {});
     void runPadFollows();
     void followPadKit (int trackIndex, bool projectLoaded);
+    void followStoredPads (int trackIndex, int slot, const juce::ValueTree& track, bool projectLoaded);
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
 

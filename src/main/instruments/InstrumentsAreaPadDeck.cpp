@@ -178,8 +178,17 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     const int slot = getTrackMidiChannel (project, trackIndex);
     const auto path = track[Project::IDs::mpcKitPath].toString().trim();
 
-    // A chop (no kit file) keeps the pads it put on the track.
-    if (slot < 0 || slot > 15 || path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    if (slot < 0 || slot > 15)
+        return;
+
+    // A chop names no kit file: its pads are rebuilt from the samples and slices the track stores.
+    if (path.isEmpty())
+    {
+        followStoredPads (trackIndex, slot, track, projectLoaded);
+        return;
+    }
+
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return;
 
     ensureTrackSlots (slot);
@@ -243,6 +252,132 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
 
             if (self.audioEngine.getActivePadTrack() < 0)
                 self.audioEngine.setActivePadSampler (slot);
+
+            if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
+                deck->repaint();
+        },
+        forget);
+}
+
+void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::ValueTree& track, bool projectLoaded)
+{
+    // A track without pads (a chop undone on it) plays none, as its reopened copy does.
+    const auto storedOf = [] (const juce::ValueTree& t)
+    {
+        const auto node = t.getChildWithName (Project::IDs::MPC_PADS);
+        return node.isValid() ? node.createCopy() : juce::ValueTree (Project::IDs::MPC_PADS);
+    };
+    const auto stored = storedOf (track);
+    bool anyStoredSample = false;
+
+    for (const auto& child : stored)
+        anyStoredSample = anyStoredSample || child[Project::IDs::samplePath].toString().trim().isNotEmpty();
+
+    if (! anyStoredSample && ! audioEngine.getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
+        return;
+
+    ensureTrackSlots (slot);
+    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
+    const auto reading = "pads:" + juce::String (stored.toXmlString().hashCode64()) + "|" + juce::String (slot);
+
+    if (! projectLoaded)
+    {
+        if (const auto followed = followedKits.find (slot);
+            followed != followedKits.end() && followed->second.isEmpty()
+            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            return;
+
+        if (const auto running = padKitReads.find (trackIndex); running != padKitReads.end() && running->second == reading)
+            return;
+    }
+
+    if (instrumentLoads == nullptr)
+        return;
+
+    padKitReads[trackIndex] = reading;
+    const juce::WeakReference<InstrumentsArea> weak (this);
+    const auto forget = [weak, trackIndex, reading]
+    {
+        if (weak == nullptr)
+            return;
+
+        if (const auto running = weak->padKitReads.find (trackIndex);
+            running != weak->padKitReads.end() && running->second == reading)
+            weak->padKitReads.erase (running);
+    };
+
+    std::array<hxv::MpcPadSettings, Project::padsPerKit> pads;
+
+    for (int pad = 0; pad < Project::padsPerKit; ++pad)
+        pads[(size_t) pad] = hxv::MpcPadSampler::defaultPadSettings (pad);
+
+    for (const auto& child : stored)
+        if (const int pad = child.getProperty (Project::IDs::index, -1);
+            child.hasType (Project::IDs::PAD) && pad >= 0 && pad < Project::padsPerKit)
+            pads[(size_t) pad] = Project::readPadNode (child);
+
+    // The samples are decoded on the worker into a sampler of the job's own, each file once.
+    auto scratch = std::make_shared<hxv::MpcPadSampler>();
+    auto missing = std::make_shared<juce::StringArray>();
+    auto* engine = &audioEngine;
+
+    instrumentLoads->start (
+        trackIndex,
+        [engine, scratch, missing, pads]
+        {
+            std::map<juce::String, hxv::PadSampleData> decoded;
+
+            for (int pad = 0; pad < Project::padsPerKit; ++pad)
+            {
+                const auto& settings = pads[(size_t) pad];
+                const auto path = settings.samplePath.trim();
+
+                if (settings.sourceType == hxv::MpcPadSettings::sampleFile && path.isNotEmpty())
+                {
+                    if (decoded.find (path) == decoded.end())
+                        decoded[path] = juce::File::isAbsolutePath (path)
+                                            ? hxv::loadPadSampleFile (juce::File (path), engine->getFormatManager(), 120.0)
+                                            : hxv::PadSampleData();
+
+                    if (const auto& sample = decoded[path]; sample != nullptr)
+                        scratch->setPadSample (pad, sample, settings.sliceStartSample, settings.sliceEndSample,
+                                               settings.name, settings.rootNote);
+                    else
+                        missing->addIfNotAlreadyThere (juce::File::isAbsolutePath (path) ? juce::File (path).getFileName() : path);
+                }
+
+                scratch->setPadSettings (pad, settings);
+            }
+
+            return true;
+        },
+        [weak, forget, trackIndex, slot, stored, storedOf, tree = track, scratch, missing] (bool)
+        {
+            forget();
+
+            if (weak == nullptr)
+                return;
+
+            auto& self = *weak;
+            auto& projectNow = self.appState.getProjectState();
+
+            // The track went, names a kit or another channel, or its pads changed while they were read.
+            if (projectNow.getTrack (trackIndex) != tree
+                || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
+                || tree[Project::IDs::mpcKitPath].toString().trim().isNotEmpty()
+                || getTrackMidiChannel (projectNow, trackIndex) != slot
+                || ! storedOf (tree).isEquivalentTo (stored))
+                return;
+
+            self.audioEngine.getPadSampler (slot).copyPadsFrom (*scratch);
+            self.followedKits[slot] = {};
+
+            if (self.audioEngine.getActivePadTrack() < 0)
+                self.audioEngine.setActivePadSampler (slot);
+
+            if (! missing->isEmpty())
+                self.frame.showStatusMessage ("Pad samples not found: " + missing->joinIntoString (", "), true);
 
             if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
                 deck->repaint();

@@ -297,8 +297,8 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
     // the old kit until they are swapped in here, and a kit the tracks moved on from never is.
     readPadKit (
         trackIndex, file,
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, file, reporting] (
-            const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler& scratch)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, file, reporting] (
+            const hxv::MpcPadSampler::LoadResult& result, const hxv::MpcPadSampler&)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
@@ -318,12 +318,7 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
             if (! track.isValid())
                 return;
 
-            self.audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
-
-            // The first kit loaded is the one the pads play, as a kit loaded into the engine is.
-            if (self.audioEngine.getActivePadTrack() < 0)
-                self.audioEngine.setActivePadSampler (slot);
-
+            // The read only proves the kit: the follower reads the kit the track now names into its sampler.
             const auto kitName = file.getFileNameWithoutExtension();
             {
                 // A user's kit is one undo step, as any instrument choice is.

@@ -9,6 +9,7 @@ struct StemChopSource
 {
     hxv::PadSampleData sample;
     double sampleRate = 44100.0;
+    juce::File file; // the audio file the clip plays
     int audioTrackId = -1;
     juce::String clipId;
     juce::String label;

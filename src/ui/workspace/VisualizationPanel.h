@@ -278,11 +278,12 @@ public:
     void chopToPadsRequested (const juce::File& file, int chopMode, bool openChopEditor) override;
     /** The stem inspector's quick chop onto pads. */
     void chopStemToPads (int trackIndex, int clipIndex, const UI::AudioStemInspector::StemChopUiOptions& options);
-    /** Puts slices of a sample onto a reused or new "Sample: " pad track as one undo step; false
-        when nothing was filled or stored. */
-    bool applyChopToPadTrack (hxv::PadSampleData sample, const std::vector<hxv::ChopSliceRange>& slices,
-                              const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
-                              const juce::String& statusText);
+    /** Puts slices of a sample (decoded from sourceFile at sampleRate) onto a reused or new
+        "Sample: " pad track as one undo step; false when nothing was filled or stored. The pads
+        reach the sampler from the project, where they name the file and their slices. */
+    bool applyChopToPadTrack (hxv::PadSampleData sample, double sampleRate, const juce::File& sourceFile,
+                              const std::vector<hxv::ChopSliceRange>& slices, const hxv::PadSlicePlacement& placement,
+                              const juce::String& sourceName, const juce::String& statusText);
     /** The decoded file (at most 120 s), shared with a clip that plays it, else read from the
         file; empty when it cannot be read. The rate of the audio goes to sampleRate. */
     hxv::PadSampleData loadChopSourceFile (const juce::String& filePath, double& sampleRate);

@@ -359,8 +359,8 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
     }
 
     const Project::ProjectState::InstrumentChangeStep step (project, t);
+    // The follower reads the kit the track now names into the sampler.
     makePadSlot (c);
-    engine.getPadSampler (c).copyPadsFrom (scratch);
     switchToLiveMixForPads();
     const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
     std::array<hxv::MpcPadSettings, 16> pads;
@@ -397,8 +397,6 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
     if (isSelected || isActive)
     {
         bindPadDeckToTrack();
-        const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
-        padDeck->writePadsToProject();
         padDeck->repaint();
     }
 
@@ -494,7 +492,7 @@ void VisualizationPanel::chopToPadsRequested (const juce::File& file, int chopMo
     }
 
     const auto text = "Chopped " + name + " -> " + juce::String ((int) slices.size()) + " MPC Pads";
-    applyChopToPadTrack (sample, slices, { 0, 1, 0.0f, false, 0.0f, false }, name, text);
+    applyChopToPadTrack (sample, rate, file, slices, { 0, 1, 0.0f, false, 0.0f, false }, name, text);
 }
 
 void VisualizationPanel::chopStemToPads (int trackIndex, int clipIndex,
@@ -518,16 +516,34 @@ void VisualizationPanel::chopStemToPads (int trackIndex, int clipIndex,
     const hxv::PadSlicePlacement placement { 0, options.chokeGroup, bake, !options.oneShot, 0.0f,
                                              options.bakeGainAndReverse && source.reverse };
     const auto text = "Chopped " + source.label + " -> " + juce::String ((int) slices.size()) + " MPC Pads";
-    applyChopToPadTrack (source.sample, slices, placement, source.label, text);
+    applyChopToPadTrack (source.sample, source.sampleRate, source.file, slices, placement, source.label, text);
 }
 
-bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const std::vector<hxv::ChopSliceRange>& slices,
+bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double sampleRate, const juce::File& sourceFile,
+                                              const std::vector<hxv::ChopSliceRange>& slices,
                                               const hxv::PadSlicePlacement& placement, const juce::String& sourceName,
                                               const juce::String& statusText)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (sample == nullptr || sample->getNumSamples() < 1 || slices.empty())
+    if (sample == nullptr || sample->getNumSamples() < 1 || slices.empty() || !(sampleRate > 0.0))
         return false;
+
+    // The pads play the file, as a reopened copy does: one that is gone would leave them silent.
+    if (!sourceFile.existsAsFile())
+    {
+        reportStatus ("Cannot chop " + sourceName.trim() + ": " + sourceFile.getFullPathName() + " is not on disk", true);
+        return false;
+    }
+
+    // The sampler decodes the file at its own rate: the slices are put there.
+
+    const double toPadRate = hxv::MpcPadSampler::sampleDataRate / sampleRate;
+    std::vector<hxv::ChopSliceRange> padSlices;
+    juce::int64 padLength = (juce::int64) std::floor (sample->getNumSamples() * toPadRate);
+
+    for (const auto& [start, end] : slices)
+        padSlices.emplace_back (juce::jlimit<juce::int64> (0, padLength, (juce::int64) std::llround ((double) start * toPadRate)),
+                                juce::jlimit<juce::int64> (0, padLength, (juce::int64) std::llround ((double) end * toPadRate)));
 
     stopStemAudition();
     auto& project = appState.getProjectState();
@@ -569,13 +585,18 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const s
     if (channel >= 0)
         scratch.copyPadsFrom (engine.getPadSampler (channel));
 
-    if (scratch.assignSlicesToPads (sample, slices, placement) <= 0)
+    if (scratch.assignSlicesToPads (sample, padSlices, placement) <= 0)
         return false;
 
     std::array<hxv::MpcPadSettings, 16> pads;
 
     for (int pad = 0; pad < 16; ++pad)
+    {
         pads[(size_t) pad] = scratch.getPadSettings (pad);
+
+        if (scratch.padHasSample (pad))
+            pads[(size_t) pad].samplePath = sourceFile.getFullPathName();
+    }
 
     juce::StringArray masks;
 
@@ -594,7 +615,6 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, const s
         return false;
 
     channel = storedChannel >= 0 ? storedChannel : juce::jlimit (0, 15, index);
-    engine.getPadSampler (channel).copyPadsFrom (scratch);
     makePadSlot (channel);
 
     if (index >= 0)

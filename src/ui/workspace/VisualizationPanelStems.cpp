@@ -171,6 +171,7 @@ bool VisualizationPanel::loadStemChopSource (int trackIndex, int clipIndex, Stem
     const auto resolved = resolveStemClipPath (path, appState.currentFile.isNotEmpty() ? juce::File (appState.currentFile)
                                                                                         : juce::File());
     out.label = makeStemLabel (clipName, resolved != juce::File() ? resolved.getFullPathName() : path, trackName);
+    out.file = resolved;
 
     const auto audio = loadStemClipAudio (out.audioTrackId, out.clipId, path);
     out.sample = wrapAsPadSample (audio.buffer, audio.sampleRate);

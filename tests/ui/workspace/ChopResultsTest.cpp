@@ -180,9 +180,9 @@ TEST_F (ChopResultsTest, FileChopsReuseTheirTrackAndEmptyChopsChangeNothing)
     EXPECT_EQ (panel.getStatusText(), "Chopped loop -> 16 MPC Pads");
     ASSERT_EQ (trackCount(), before + 1);
     EXPECT_EQ (track (before)[IDs::name].toString(), "Sample: loop");
-    const int channel = track (before)[IDs::midiChannel];
-    EXPECT_TRUE (engine.getPadSampler (channel).padHasSample (15));
-    EXPECT_TRUE (panel.getPadDeck()->padHasSample (15));
+    // The pads reach the sampler from the project, where each names the file its slice comes from.
+    EXPECT_EQ (track (before).getChildWithName (IDs::MPC_PADS).getChildWithProperty (IDs::index, 15)[IDs::samplePath].toString(),
+               loop.getFullPathName());
 
     // With another track selected the second chop still finds "Sample: loop".
     selectTrackByClick (0);

@@ -2,6 +2,7 @@
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
+#include "project/PadNodes.h"
 #include "ui/arrangement/TrackLaneContent.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
@@ -632,17 +633,23 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
     EXPECT_EQ (tree[IDs::instrumentId].toString(), "mpc_pads");
     const int channel = tree[IDs::midiChannel];
     EXPECT_NE (channel, 9);
-    const auto pad = engine.getPadSampler (channel).getPadSettings (0);
+    // The pads reach the sampler from the project, where each names its file and slice.
+    const auto pads = tree.getChildWithName (IDs::MPC_PADS);
+    const auto pad = Project::readPadNode (pads.getChildWithProperty (IDs::index, 0));
     EXPECT_FLOAT_EQ (pad.gainDb, -8.0f) << "clip gain plus track trim goes into the level";
     EXPECT_FLOAT_EQ (pad.tune, 0.0f) << "and never retunes the pads";
-    EXPECT_TRUE (engine.getPadSampler (channel).padHasSample (11));
-    EXPECT_FALSE (engine.getPadSampler (channel).padHasSample (12));
+    const auto last = Project::readPadNode (pads.getChildWithProperty (IDs::index, 11));
+    EXPECT_TRUE (last.samplePath.isNotEmpty());
+    EXPECT_LT (last.sliceStartSample, last.sliceEndSample);
+    EXPECT_TRUE (Project::readPadNode (pads.getChildWithProperty (IDs::index, 12)).samplePath.isEmpty());
     EXPECT_EQ (panel.getViewMode(), 1);
     EXPECT_TRUE (panel.isPadDeckShowing());
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Chop Stem to 16 Pads");
 }
 
-TEST_F (StemInspectorTest, AFileChopSharesTheAudioOfAClipThatPlaysIt)
+// The pads play their file, as the reopened copy does: a file that is gone is no chop, even while a
+// clip still holds its audio decoded.
+TEST_F (StemInspectorTest, AFileChopOfAFileThatIsGoneSaysSoAndChangesNothing)
 {
     const int track = addStemTrack ("Break Stem");
     addStemClip (track, "break", 0.0, 3.0);
@@ -656,8 +663,10 @@ TEST_F (StemInspectorTest, AFileChopSharesTheAudioOfAClipThatPlaysIt)
         return engine.getAudioTrackEngine().getClipAsset (project().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
     }));
     ASSERT_TRUE (file.deleteFile());
+    const auto before = project().getTree().toXmlString();
     panel.chopToPadsRequested (file, 0, false);
-    EXPECT_EQ (panel.getStatusText(), "Chopped break -> 16 MPC Pads");
+    EXPECT_EQ (panel.getStatusText(), "Cannot chop break: " + file.getFullPathName() + " is not on disk");
+    EXPECT_EQ (project().getTree().toXmlString(), before);
 }
 
 namespace
