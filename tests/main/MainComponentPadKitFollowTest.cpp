@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/slots/DefaultSoundFont.h"
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
@@ -306,7 +307,8 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
 // saved and opened again plays it, and the pick's undo and redo play what played before and after.
 TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannelItsUndoAndRedoPlayAsTheReopenedCopy)
 {
-    const juce::File font ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    // The very font the General MIDI drums play from, so that its kit is the kit they played.
+    const auto font = hxv::findDefaultSoundFontFile();
 
     if (! font.existsAsFile())
         GTEST_SKIP() << "no General MIDI SoundFont on this machine";
