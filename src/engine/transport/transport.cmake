@@ -1,4 +1,5 @@
 orvane_sources(
     AudioEngineTransport.cpp
     MidiSequencePlayer.cpp
-    PlaySequence.cpp)
+    PlaySequence.cpp
+    Transport.cpp)
