@@ -11,7 +11,7 @@
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
-    keep in step with the sources.
+    keep in step with the sources, and the audio file it may play (transport/AudioFileSource).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -34,6 +34,7 @@
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
+#include "engine/transport/AudioFileSource.h"
 #include "engine/transport/Transport.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
@@ -402,10 +403,10 @@ public:
     bool hasPlayableContent() const;
     bool loadAudioFile (const juce::File& file);
     void unloadAudioFile();
-    bool isAudioFileLoaded() const noexcept { return audioFileLoaded.load(); }
+    bool isAudioFileLoaded() const noexcept { return audioFile.isLoaded(); }
     /** The rendered audio file's length in seconds, 0 when none is loaded. */
-    double getLoadedAudioLength() const { return getAudioFileLength(); }
-    juce::String getLoadedAudioFilePath() const;
+    double getLoadedAudioLength() const { return audioFile.getLength(); }
+    juce::String getLoadedAudioFilePath() const { return audioFile.getPath(); }
     void setMidiFile (const juce::MidiFile& file);
     void updateMidiFileLive (const juce::MidiFile& file);
     /** The same with a sequence already prepared; the message thread never waits for a block. */
@@ -699,9 +700,6 @@ private:
 
     void setTransportState (TransportState newState);
     void ensureRecordingSequence();
-    double getAudioFileLength() const;
-    double getAudioFilePosition() const;
-    void moveAudioFileTo (double seconds);
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
@@ -726,12 +724,7 @@ private:
     Transport transport;
     std::atomic<bool> testToneOn { false };
     std::atomic<double> testTonePhase { 0.0 };
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    juce::TimeSliceThread readAheadThread { "Audio file read-ahead" };
-    juce::AudioTransportSource transportSource;
-    juce::ResamplingAudioSource resampler { &transportSource, false, 2 };
-    std::atomic<bool> audioFileLoaded { false };
-    juce::String loadedAudioFilePath; // stringsLock
+    AudioFileSource audioFile;
     std::atomic<bool> midiSequenceMode { false };
     std::atomic<bool> autoStopMessagePosted { false };
     std::atomic<int> stopFadeMode { 0 };

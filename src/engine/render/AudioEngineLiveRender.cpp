@@ -261,7 +261,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     if (playFile)
     {
         if (haveOutput)
-            resampler.getNextAudioBlock (info);
+            audioFile.render (info);
 
         audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
         if (haveOutput)
@@ -272,26 +272,22 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 out->clear (start, n);
         }
 
-        const auto t = getAudioFilePosition();
+        const auto t = audioFile.getPosition();
         if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
         {
-            transportSource.setPosition (start0);
-            resampler.flushBuffers();
-            transportSource.start();
+            audioFile.restartFrom (start0);
             noteWrap();
         }
 
-        transport.setHeldPosition (getAudioFilePosition());
+        transport.setHeldPosition (audioFile.getPosition());
 
-        if (transportSource.hasStreamFinished())
+        if (audioFile.hasStreamFinished())
         {
-            const auto len = getAudioFileLength();
+            const auto len = audioFile.getLength();
             const auto totalLength = getTotalLength();
             if (! recording && loopOn && totalLength <= len + 0.02)
             {
-                transportSource.setPosition (juce::jmax (start0, 0.0));
-                resampler.flushBuffers();
-                transportSource.start();
+                audioFile.restartFrom (juce::jmax (start0, 0.0));
                 noteWrap();
             }
             else if (recording || totalLength > len + 0.02)
@@ -368,12 +364,10 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 {
                     p = start0;
                     noteWrap();
-                    if (usesAudioFileSource() && getAudioFileLength() > start0)
+                    if (usesAudioFileSource() && audioFile.getLength() > start0)
                     {
                         transport.setPositionHeld (false);
-                        transportSource.setPosition (start0);
-                        resampler.flushBuffers();
-                        transportSource.start();
+                        audioFile.restartFrom (start0);
                     }
                     else if (midiPlayer.isLoaded() && midiPlayer.getLengthSeconds() > start0)
                     {
@@ -393,9 +387,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                     if (usesAudioFileSource())
                     {
                         transport.setPositionHeld (false);
-                        transportSource.setPosition (0.0);
-                        resampler.flushBuffers();
-                        transportSource.start();
+                        audioFile.restartFrom (0.0);
                     }
                     else if (midiPlayer.isLoaded())
                     {
@@ -917,8 +909,7 @@ void AudioEngine::prepareRender (int b, double x)
         buffer->clear();
     }
 
-    transportSource.prepareToPlay (juce::jmax (1, b), rate);
-    resampler.prepareToPlay (juce::jmax (1, b), rate);
+    audioFile.prepare (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
     MixRender::setUpRoomReverb (roomReverb, rate);
@@ -935,8 +926,7 @@ MixRender::SendShape AudioEngine::getSendShape() const noexcept
 
 void AudioEngine::releaseRender()
 {
-    resampler.releaseResources();
-    transportSource.releaseResources();
+    audioFile.release();
     audioTrackEngine.releaseResources();
     mixerGraph.releaseResources();
     playbackEq.resetState();

@@ -646,7 +646,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         return finish (false);
 
     const bool midiLoaded = midiPlayer.isLoaded();
-    const bool fileOnly = ! midiLoaded && audioFileLoaded.load();
+    const bool fileOnly = ! midiLoaded && audioFile.isLoaded();
     const bool hasClips = audioTrackEngine.hasClips();
     if (! midiLoaded && ! fileOnly && ! hasClips)
         return finish (false);

@@ -2,7 +2,6 @@
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "util/MidiFileReader.h"
-#include "util/RegularFile.h"
 
 // Transport: every operation here runs on the message thread and moves the sources, keeping the
 // Transport part in step. The render reads the part once per block and reports back through
@@ -21,29 +20,7 @@ constexpr double stoppedAtZero = 0.001;
 
 bool AudioEngine::usesAudioFileSource() const noexcept
 {
-    return audioFileLoaded.load() && ! (midiSequenceMode.load() && midiPlayer.isLoaded());
-}
-
-double AudioEngine::getAudioFileLength() const
-{
-    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
-                          ? readerSource->getAudioFormatReader()->sampleRate
-                          : 0.0;
-    return rate > 0.0 ? (double) transportSource.getTotalLength() / rate : 0.0;
-}
-
-double AudioEngine::getAudioFilePosition() const
-{
-    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
-                          ? readerSource->getAudioFormatReader()->sampleRate
-                          : 0.0;
-    return rate > 0.0 ? (double) transportSource.getNextReadPosition() / rate : 0.0;
-}
-
-void AudioEngine::moveAudioFileTo (double seconds)
-{
-    transportSource.setPosition (juce::jmax (0.0, seconds));
-    resampler.flushBuffers();
+    return audioFile.isLoaded() && ! (midiSequenceMode.load() && midiPlayer.isLoaded());
 }
 
 void AudioEngine::startPlayer()
@@ -144,8 +121,8 @@ void AudioEngine::play()
                 transport.setPositionHeld (false);
                 transport.setHeldPosition (t);
                 midiPlayer.setPositionSeconds (t);
-                if (audioFileLoaded.load())
-                    moveAudioFileTo (t);
+                if (audioFile.isLoaded())
+                    audioFile.moveTo (t);
                 startPlayer();
             };
 
@@ -177,15 +154,15 @@ void AudioEngine::play()
     }
     else
     {
-        const auto fileLength = getAudioFileLength();
+        const auto fileLength = audioFile.getLength();
         const auto p = getCurrentPosition();
         const auto restartAt = [&] (double t)
         {
             transport.setPositionHeld (false);
             transport.setHeldPosition (t);
-            moveAudioFileTo (juce::jmin (fileLength, t));
+            audioFile.moveTo (juce::jmin (fileLength, t));
             midiPlayer.setPositionSeconds (t);
-            transportSource.start();
+            audioFile.start();
         };
 
         if (transport.isOutsideActiveLoop (p))
@@ -200,10 +177,10 @@ void AudioEngine::play()
         else
         {
             transport.setPositionHeld (false);
-            if (fileLength > 0.0 && transportSource.hasStreamFinished() && p < fileLength - atContentEnd)
-                moveAudioFileTo (p);
-            transport.setHeldPosition (getAudioFilePosition());
-            transportSource.start();
+            if (fileLength > 0.0 && audioFile.hasStreamFinished() && p < fileLength - atContentEnd)
+                audioFile.moveTo (p);
+            transport.setHeldPosition (audioFile.getPosition());
+            audioFile.start();
         }
     }
 
@@ -227,10 +204,10 @@ void AudioEngine::pause()
     setTransportState (TransportState::pausing);
     transport.setHeldPosition (getCurrentPosition());
 
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
     {
-        transportSource.stop();
-        resampler.flushBuffers();
+        audioFile.stop();
+        audioFile.flush();
     }
 
     midiPlayer.setPlaying (false);
@@ -280,9 +257,8 @@ void AudioEngine::stop()
         setTransportState (TransportState::stopping);
 
     testToneOn.store (false);
-    transportSource.stop();
-    transportSource.setPosition (0.0);
-    resampler.flushBuffers();
+    audioFile.stop();
+    audioFile.moveTo (0.0);
 
     midiPlayer.setPlaying (false);
     midiPlayer.setPositionSeconds (0.0);
@@ -329,16 +305,16 @@ void AudioEngine::setPosition (double t, bool resetVoices)
     audioTrackEngine.requestClickReset();
 
     const bool fileIsSource = usesAudioFileSource();
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
     {
-        const auto fileLength = getAudioFileLength();
-        moveAudioFileTo (fileLength > 0.0 && fileLength < t ? fileLength : t);
+        const auto fileLength = audioFile.getLength();
+        audioFile.moveTo (fileLength > 0.0 && fileLength < t ? fileLength : t);
         if (fileIsSource)
             transport.setPositionHeld (fileLength > 0.0 && t >= fileLength - atSourceEnd);
     }
     else
     {
-        resampler.flushBuffers();
+        audioFile.flush();
     }
 
     if (midiPlayer.isLoaded())
@@ -379,7 +355,7 @@ double AudioEngine::getCurrentPosition() const
     if (transport.isPositionHeld())
         return transport.getHeldPosition();
     if (usesAudioFileSource())
-        return getAudioFilePosition();
+        return audioFile.getPosition();
     if (midiPlayer.isLoaded())
         return midiPlayer.getPositionSeconds();
     return transport.getHeldPosition();
@@ -389,7 +365,7 @@ double AudioEngine::getTotalLength() const
 {
     double source = 0.0;
     if (usesAudioFileSource())
-        source = getAudioFileLength();
+        source = audioFile.getLength();
     else if (midiPlayer.isLoaded())
         source = midiPlayer.getLengthSeconds();
 
@@ -400,14 +376,14 @@ void AudioEngine::setBpm (double x)
 {
     transport.setBpm (x);
     midiPlayer.setPlaybackRate (1.0);
-    resampler.setResamplingRatio (1.0);
+    audioFile.setRatio (1.0);
 }
 
 void AudioEngine::setPlaybackTempo (double x)
 {
     const auto rate = transport.setPlaybackTempo (x, midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
     midiPlayer.setPlaybackRate (rate);
-    resampler.setResamplingRatio (rate);
+    audioFile.setRatio (rate);
 }
 
 void AudioEngine::setLoopEnabled (bool on)
@@ -427,7 +403,7 @@ void AudioEngine::setMidiRecordMode (bool on)
     if (! on)
         return;
 
-    if (audioFileLoaded.load() && midiPlayer.isLoaded() && ! midiSequenceMode.load())
+    if (audioFile.isLoaded() && midiPlayer.isLoaded() && ! midiSequenceMode.load())
         setMidiSequenceMode (true);
 
     if (usesAudioFileSource())
@@ -502,17 +478,17 @@ void AudioEngine::setMidiSequenceMode (bool on)
 
         transport.setPositionHeld (held);
         midiSequenceMode.store (true);
-        transportSource.stop();
+        audioFile.stop();
     }
     else
     {
-        if (audioFileLoaded.load())
+        if (audioFile.isLoaded())
         {
-            const auto fileLength = getAudioFileLength();
+            const auto fileLength = audioFile.getLength();
             const bool held = fileLength > 0.0 && p >= fileLength - atSourceEnd;
-            moveAudioFileTo (fileLength > 0.0 ? juce::jmin (p, fileLength) : p);
+            audioFile.moveTo (fileLength > 0.0 ? juce::jmin (p, fileLength) : p);
             if (running && ! held)
-                transportSource.start();
+                audioFile.start();
             transport.setPositionHeld (held);
         }
 
@@ -530,7 +506,7 @@ void AudioEngine::setMidiSequenceMode (bool on)
 
 bool AudioEngine::hasPlayableContent() const
 {
-    return audioFileLoaded.load() || midiPlayer.isLoaded() || audioTrackEngine.hasClips()
+    return audioFile.isLoaded() || midiPlayer.isLoaded() || audioTrackEngine.hasClips()
            || audioTrackEngine.hasArmedTracks() || audioRecording.load();
 }
 
@@ -543,37 +519,9 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
     stop();
     unloadAudioFile();
 
-    if (file.getFullPathName().isEmpty() || util::notARegularFile (file).isNotEmpty())
+    if (! audioFile.load (formatManager, file, blockSize.load(), sampleRate.load(), transport.getPlaybackRate()))
         return false;
 
-    auto* reader = formatManager.createReaderFor (file);
-    if (reader == nullptr)
-        return false;
-
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-    const auto fileRate = reader->sampleRate;
-
-    // Read ahead on the engine's own thread so that the audio thread never waits on the disk.
-    if (! readAheadThread.isThreadRunning())
-        readAheadThread.startThread();
-    transportSource.setSource (newSource.get(), 32768, &readAheadThread, fileRate, 2);
-    readerSource = std::move (newSource);
-    transportSource.setPosition (0.0);
-
-    if (sampleRate.load() > 0.0 && blockSize.load() > 0)
-    {
-        transportSource.prepareToPlay (blockSize.load(), sampleRate.load());
-        resampler.prepareToPlay (blockSize.load(), sampleRate.load());
-    }
-
-    resampler.setResamplingRatio (transport.getPlaybackRate());
-    resampler.flushBuffers();
-
-    audioFileLoaded.store (true);
-    {
-        const juce::ScopedLock sl (stringsLock);
-        loadedAudioFilePath = file.getFullPathName();
-    }
     midiSequenceMode.store (false);
     audioFileRamp.resetRequest.store (true);
     playStartRearm.store (true);
@@ -586,21 +534,8 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
 
 void AudioEngine::unloadAudioFile()
 {
-    transportSource.stop();
-    transportSource.setSource (nullptr);
-    resampler.flushBuffers();
-    readerSource.reset();
-    audioFileLoaded.store (false);
+    audioFile.unload();
     audioFileRamp.resetRequest.store (true);
-
-    const juce::ScopedLock sl (stringsLock);
-    loadedAudioFilePath.clear();
-}
-
-juce::String AudioEngine::getLoadedAudioFilePath() const
-{
-    const juce::ScopedLock sl (stringsLock);
-    return loadedAudioFilePath;
 }
 
 void AudioEngine::setMidiFile (const juce::MidiFile& file)
@@ -728,7 +663,7 @@ juce::String AudioEngine::getTransportStatusText() const
     juce::String text (transport.getState() == TransportState::playing ? "PLAY " : "STOP ");
     if (testToneOn.load())
         text << "TT ";
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
         text << "AUDIO ";
     text << "E:" << (midiPlayer.isLoaded() ? midiPlayer.getNumEvents() : 0) << " ";
     text << "L:" << juce::String (midiPlayer.getLastBlockPeak(), 3) << " ";

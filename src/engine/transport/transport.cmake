@@ -1,5 +1,6 @@
 orvane_sources(
     AudioEngineTransport.cpp
+    AudioFileSource.cpp
     MidiSequencePlayer.cpp
     PlaySequence.cpp
     Transport.cpp)
