@@ -9,7 +9,9 @@
     instruments), render (live and offline renders, MixRender, master limiter), inputs (audio and
     MIDI input, the second device, loopback capture), pads (pad sampler, controller, chops) and
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
-    (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device.
+    (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
+    so is the transport's state (Transport, through getTransport()), which play, stop and seek here
+    keep in step with the sources, and the audio file it may play (transport/AudioFileSource).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -32,7 +34,8 @@
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
-#include "engine/transport/TransportState.h"
+#include "engine/transport/AudioFileSource.h"
+#include "engine/transport/Transport.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
@@ -151,6 +154,9 @@ public:
     AudioInputs& getInputs() noexcept { return audioInputs; }
     const AudioInputs& getInputs() const noexcept { return audioInputs; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
+    /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
+    Transport& getTransport() noexcept { return transport; }
+    const Transport& getTransport() const noexcept { return transport; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
     MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
@@ -161,7 +167,7 @@ public:
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
     /** The separate capture's latency while it is active, else the main device's. */
     int getInputLatencySamples() const noexcept;
-    TransportState getTransportState() const noexcept { return transportState.load(); }
+    TransportState getTransportState() const noexcept { return transport.getState(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
     std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
@@ -379,28 +385,28 @@ public:
     double getCurrentPosition() const;
     double getTotalLength() const;
     void setBpm (double newBpm);
-    double getBpm() const noexcept { return bpm.load(); }
+    double getBpm() const noexcept { return transport.getBpm(); }
     void setPlaybackTempo (double targetTempo);
-    double getPlaybackRate() const noexcept { return playbackRate.load(); }
-    void setLoopRegion (double start, double end);
+    double getPlaybackRate() const noexcept { return transport.getPlaybackRate(); }
+    void setLoopRegion (double start, double end) noexcept { transport.setLoopRegion (start, end); }
     void setLoopEnabled (bool on);
-    bool isLoopEnabled() const noexcept { return loopEnabled.load(); }
-    double getLoopStart() const noexcept { return loopStart.load(); }
-    double getLoopEnd() const noexcept { return loopEnd.load(); }
-    bool hasValidLoopRegion() const noexcept;
+    bool isLoopEnabled() const noexcept { return transport.isLoopEnabled(); }
+    double getLoopStart() const noexcept { return transport.getLoopStart(); }
+    double getLoopEnd() const noexcept { return transport.getLoopEnd(); }
+    bool hasValidLoopRegion() const noexcept { return transport.hasValidLoopRegion(); }
     void setMidiRecordMode (bool on);
-    bool isMidiRecordMode() const noexcept { return midiRecordMode.load(); }
+    bool isMidiRecordMode() const noexcept { return transport.isMidiRecordMode(); }
     void setMidiSequenceMode (bool on);
     bool isMidiSequenceMode() const noexcept { return midiSequenceMode.load(); }
     bool usesAudioFileSource() const noexcept;
-    bool isTransportRunning() const noexcept;
+    bool isTransportRunning() const noexcept { return transport.isRunning(); }
     bool hasPlayableContent() const;
     bool loadAudioFile (const juce::File& file);
     void unloadAudioFile();
-    bool isAudioFileLoaded() const noexcept { return audioFileLoaded.load(); }
+    bool isAudioFileLoaded() const noexcept { return audioFile.isLoaded(); }
     /** The rendered audio file's length in seconds, 0 when none is loaded. */
-    double getLoadedAudioLength() const { return getAudioFileLength(); }
-    juce::String getLoadedAudioFilePath() const;
+    double getLoadedAudioLength() const { return audioFile.getLength(); }
+    juce::String getLoadedAudioFilePath() const { return audioFile.getPath(); }
     void setMidiFile (const juce::MidiFile& file);
     void updateMidiFileLive (const juce::MidiFile& file);
     /** The same with a sequence already prepared; the message thread never waits for a block. */
@@ -422,8 +428,6 @@ public:
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
     bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
 
-    /** Recording count-in length in bars (0..4); the transport bar writes it, recording reads it. */
-    std::atomic<int> countInBars { 0 };
     /** Set by whoever scans for VST3 plug-ins while the scan runs. */
     std::atomic<bool> vst3ScanRunning { false };
     bool setTestTone (bool on);
@@ -561,7 +565,6 @@ private:
     std::atomic<float> inputPeak { 0.0f }, inputRms { 0.0f };
     std::atomic<int> inputLoudestChannel { -1 };
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
-    std::atomic<TransportState> transportState { TransportState::stopped };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
     std::atomic<juce::int64> renderedBlocks { 0 };
@@ -702,9 +705,6 @@ private:
 
     void setTransportState (TransportState newState);
     void ensureRecordingSequence();
-    double getAudioFileLength() const;
-    double getAudioFilePosition() const;
-    void moveAudioFileTo (double seconds);
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
@@ -726,18 +726,10 @@ private:
     void prepareEngineForOfflineRender (double rate);
     MixRender::SendShape getSendShape() const noexcept;
 
-    std::atomic<double> heldPosition { 0.0 };
-    std::atomic<bool> positionHeld { false };
-    std::atomic<bool> midiRecordMode { false }, loopEnabled { false };
-    std::atomic<double> loopStart { -1.0 }, loopEnd { -1.0 };
+    Transport transport;
     std::atomic<bool> testToneOn { false };
     std::atomic<double> testTonePhase { 0.0 };
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    juce::TimeSliceThread readAheadThread { "Audio file read-ahead" };
-    juce::AudioTransportSource transportSource;
-    juce::ResamplingAudioSource resampler { &transportSource, false, 2 };
-    std::atomic<bool> audioFileLoaded { false };
-    juce::String loadedAudioFilePath; // stringsLock
+    AudioFileSource audioFile;
     std::atomic<bool> midiSequenceMode { false };
     std::atomic<bool> autoStopMessagePosted { false };
     std::atomic<int> stopFadeMode { 0 };
@@ -750,7 +742,6 @@ private:
     int declickFadeInRemaining = 0, declickFadeInLength = 0, declickHoldRemaining = 0, declickHoldLength = 0;
     double audioTrackClock = 0.0;
     bool audioTrackClockValid = false;
-    std::atomic<double> bpm { 120.0 }, playbackRate { 1.0 };
     RenderGainRamp audioFileRamp, roomReverbRamp;
     MixRamps mixRamps;
     Audio::CombReverb roomReverb;

@@ -103,7 +103,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     // The count-in pill cycles Off, 1 bar, 2 bars.
     UserInput::click (transport().countInButton);
     UserInput::click (transport().countInButton);
-    EXPECT_EQ (engine.countInBars.load(), 2);
+    EXPECT_EQ (engine.getTransport().getCountInBars(), 2);
     EXPECT_EQ (window->getStatusText(), "Count-In: 2 Bars");
 
     UserInput::press (*window, juce::KeyPress ('r'));
@@ -162,7 +162,7 @@ TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothi
 {
     project().addAudioTrack ("Vox", false);
     ASSERT_TRUE (project().setAudioTrackParameter (indexOf ("Vox"), IDs::armed, true));
-    engine.countInBars = 1;
+    engine.getTransport().setCountInBars (1);
 
     UserInput::click (transport().recordButton);
     EXPECT_EQ (window->getStatusText(), "Count-In (1 bar)...");

@@ -372,7 +372,7 @@ void AudioEngine::postTransportCommand (int command)
             {
                 case 1:
                 {
-                    if (isRunning (transportState.load()))
+                    if (isRunning (transport.getState()))
                         pause();
                     else
                         play();
@@ -411,7 +411,7 @@ void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highl
         deck.marked[p] = pad < markedCount;
     }
 
-    const auto state = transportState.load();
+    const auto state = transport.getState();
     deck.selectedPad = juce::jlimit (0, 15, selectedPad);
     deck.highlightedPad = highlightedPad;
     deck.bank = padBank.load();

@@ -183,7 +183,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         resetRenderDsp();
 
     const double rate = renderRate (sampleRate.load());
-    const double speed = playbackRate.load();
+    const double speed = transport.getPlaybackRate();
     const double blockSeconds = n / rate * speed;
 
     // Stage 2: block flags.
@@ -197,13 +197,13 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     const bool faded = fadeMode == 2;
     const bool stopping = fadeMode == 1 || fadeMode == 2 || autoStopPending.load();
 
-    const auto state = transportState.load();
+    const auto state = transport.getState();
     const bool tone = testToneOn.load();
     const bool recording = audioRecording.load();
     const bool audioSolo = audioTrackEngine.anySolo();
     const bool useFile = usesAudioFileSource();
-    const bool playFile = state == TransportState::playing && useFile && ! tone && ! positionHeld.load() && ! stopping;
-    const bool playMidi = ! playFile && state == TransportState::playing && midiPlayer.isLoaded() && ! tone && ! positionHeld.load() && ! stopping;
+    const bool playFile = state == TransportState::playing && useFile && ! tone && ! transport.isPositionHeld() && ! stopping;
+    const bool playMidi = ! playFile && state == TransportState::playing && midiPlayer.isLoaded() && ! tone && ! transport.isPositionHeld() && ! stopping;
     const double pos = getCurrentPosition();
     bool wasPlaying = previousBlockPlaying;
     if (playStartRearm.exchange (false))
@@ -254,14 +254,14 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stage 5: source and transport clock.
-    const auto start0 = loopStart.load(), end0 = loopEnd.load();
-    const bool loopOn = loopEnabled.load();
+    const auto start0 = transport.getLoopStart(), end0 = transport.getLoopEnd();
+    const bool loopOn = transport.isLoopEnabled();
     const bool validRegion = start0 >= 0.0 && end0 > start0;
 
     if (playFile)
     {
         if (haveOutput)
-            resampler.getNextAudioBlock (info);
+            audioFile.render (info);
 
         audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
         if (haveOutput)
@@ -272,32 +272,28 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 out->clear (start, n);
         }
 
-        const auto t = getAudioFilePosition();
+        const auto t = audioFile.getPosition();
         if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
         {
-            transportSource.setPosition (start0);
-            resampler.flushBuffers();
-            transportSource.start();
+            audioFile.restartFrom (start0);
             noteWrap();
         }
 
-        heldPosition.store (getAudioFilePosition());
+        transport.setHeldPosition (audioFile.getPosition());
 
-        if (transportSource.hasStreamFinished())
+        if (audioFile.hasStreamFinished())
         {
-            const auto len = getAudioFileLength();
+            const auto len = audioFile.getLength();
             const auto totalLength = getTotalLength();
             if (! recording && loopOn && totalLength <= len + 0.02)
             {
-                transportSource.setPosition (juce::jmax (start0, 0.0));
-                resampler.flushBuffers();
-                transportSource.start();
+                audioFile.restartFrom (juce::jmax (start0, 0.0));
                 noteWrap();
             }
             else if (recording || totalLength > len + 0.02)
             {
-                heldPosition.store (juce::jmax (pos + blockSeconds, len));
-                positionHeld.store (true);
+                transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                transport.setPositionHeld (true);
             }
             else
             {
@@ -322,7 +318,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                     out->addFrom (ch, start, view, ch, 0, n);
             }
 
-            heldPosition.store (midiPlayer.getPositionSeconds());
+            transport.setHeldPosition (midiPlayer.getPositionSeconds());
 
             if (midiPlayer.isPlaying())
             {
@@ -330,7 +326,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
                 {
                     midiPlayer.setPositionSeconds (start0);
-                    heldPosition.store (start0);
+                    transport.setHeldPosition (start0);
                     noteWrap();
                 }
             }
@@ -343,13 +339,13 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                     const double v = validRegion ? start0 : 0.0;
                     midiPlayer.setPositionSeconds (v);
                     midiPlayer.setPlaying (true);
-                    heldPosition.store (v);
+                    transport.setHeldPosition (v);
                     noteWrap();
                 }
                 else if (recording || totalLength > len + 0.02)
                 {
-                    heldPosition.store (juce::jmax (pos + blockSeconds, len));
-                    positionHeld.store (true);
+                    transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                    transport.setPositionHeld (true);
                 }
                 else
                 {
@@ -359,7 +355,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         }
         else if (state == TransportState::playing && ! tone && ! stopping)
         {
-            positionHeld.store (true);
+            transport.setPositionHeld (true);
             double p = pos + blockSeconds;
 
             if (loopOn && validRegion)
@@ -368,16 +364,14 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 {
                     p = start0;
                     noteWrap();
-                    if (usesAudioFileSource() && getAudioFileLength() > start0)
+                    if (usesAudioFileSource() && audioFile.getLength() > start0)
                     {
-                        positionHeld.store (false);
-                        transportSource.setPosition (start0);
-                        resampler.flushBuffers();
-                        transportSource.start();
+                        transport.setPositionHeld (false);
+                        audioFile.restartFrom (start0);
                     }
                     else if (midiPlayer.isLoaded() && midiPlayer.getLengthSeconds() > start0)
                     {
-                        positionHeld.store (false);
+                        transport.setPositionHeld (false);
                         midiPlayer.setPositionSeconds (start0);
                         midiPlayer.setPlaying (true);
                     }
@@ -392,20 +386,18 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                     noteWrap();
                     if (usesAudioFileSource())
                     {
-                        positionHeld.store (false);
-                        transportSource.setPosition (0.0);
-                        resampler.flushBuffers();
-                        transportSource.start();
+                        transport.setPositionHeld (false);
+                        audioFile.restartFrom (0.0);
                     }
                     else if (midiPlayer.isLoaded())
                     {
-                        positionHeld.store (false);
+                        transport.setPositionHeld (false);
                         midiPlayer.setPositionSeconds (0.0);
                         midiPlayer.setPlaying (true);
                     }
                 }
             }
-            else if (! recording && ! midiRecordMode.load())
+            else if (! recording && ! transport.isMidiRecordMode())
             {
                 const auto totalLength = getTotalLength();
                 const bool tailA = sendAReturnState.tailActive && ! sendAReturnMuted.load() && sendAReturnGain.load() > 1e-5f;
@@ -418,7 +410,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 }
             }
 
-            heldPosition.store (p);
+            transport.setHeldPosition (p);
         }
     }
 
@@ -429,18 +421,18 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     int repeatCount = 0;
     if (sampleRate.load() > 0.0 && n > 0)
     {
-        const double tempo = bpm.load();
+        const double tempo = transport.getBpm();
         const double beatTempo = tempo > 0.0 ? juce::jlimit (30.0, 300.0, tempo) : 120.0;
         NoteRepeatBlockInfo repeatInfo;
         repeatInfo.sampleRate = sampleRate.load();
         repeatInfo.numSamples = n;
-        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && positionHeld.load());
+        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && transport.isPositionHeld());
         repeatInfo.positionSeconds = pos;
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
         repeatInfo.rate = speed;
         repeatInfo.fullLevel = fullLevel.load();
-        repeatInfo.record = midiRecordMode.load();
+        repeatInfo.record = transport.isMidiRecordMode();
         repeatCount = noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
             dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
@@ -553,7 +545,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     AudioTrackEngine::RenderContext context;
     context.sampleRate = rate;
     context.numSamples = n;
-    context.bpm = bpm.load();
+    context.bpm = transport.getBpm();
     context.playbackRateRatio = speed;
     context.externalSolo = slotSolo;
     context.recording = recording;
@@ -917,8 +909,7 @@ void AudioEngine::prepareRender (int b, double x)
         buffer->clear();
     }
 
-    transportSource.prepareToPlay (juce::jmax (1, b), rate);
-    resampler.prepareToPlay (juce::jmax (1, b), rate);
+    audioFile.prepare (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
     MixRender::setUpRoomReverb (roomReverb, rate);
@@ -935,8 +926,7 @@ MixRender::SendShape AudioEngine::getSendShape() const noexcept
 
 void AudioEngine::releaseRender()
 {
-    resampler.releaseResources();
-    transportSource.releaseResources();
+    audioFile.release();
     audioTrackEngine.releaseResources();
     mixerGraph.releaseResources();
     playbackEq.resetState();

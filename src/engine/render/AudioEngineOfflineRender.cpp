@@ -109,15 +109,15 @@ struct AudioEngine::OfflineRenderGuard
 {
     explicit OfflineRenderGuard (AudioEngine& e)
         : engine (e),
-          savedTransportState (e.transportState.load()),
+          savedTransportState (e.transport.getState()),
           savedSampleRate (e.sampleRate.load()),
           savedBlockSize (e.blockSize.load()),
-          savedPositionHeld (e.positionHeld.load()),
-          savedHeldPosition (e.heldPosition.load()),
+          savedPositionHeld (e.transport.isPositionHeld()),
+          savedHeldPosition (e.transport.getHeldPosition()),
           savedPlayerPlaying (e.midiPlayer.isPlaying()),
           savedPlayerPosition (e.midiPlayer.getPositionSeconds()),
           savedPlayerOpenEnded (e.midiPlayer.isOpenEnded()),
-          savedPlaybackRate (e.playbackRate.load())
+          savedPlaybackRate (e.transport.getPlaybackRate())
     {
     }
 
@@ -235,9 +235,9 @@ void AudioEngine::OfflineRenderGuard::restore()
         e.midiPlayer.setPositionSeconds (savedPlayerPosition);
         e.midiPlayer.setPlaying (savedPlayerPlaying);
 
-        e.positionHeld.exchange (savedPositionHeld);
-        e.heldPosition.exchange (savedHeldPosition);
-        e.transportState.exchange (savedTransportState);
+        e.transport.setPositionHeld (savedPositionHeld);
+        e.transport.setHeldPosition (savedHeldPosition);
+        e.transport.exchangeState (savedTransportState);
     }
 
     e.offlineRenderActive.store (false);
@@ -454,8 +454,8 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
         return false;
 
     const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
-    const double speed = playbackRate.load() > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate.load()) : 1.0;
-    const double tempo = bpm.load() > 0.0 ? juce::jlimit (20.0, 320.0, bpm.load()) : 120.0;
+    const double speed = transport.getPlaybackRate() > 0.0 ? juce::jlimit (0.25, 4.0, transport.getPlaybackRate()) : 1.0;
+    const double tempo = transport.getBpm() > 0.0 ? juce::jlimit (20.0, 320.0, transport.getBpm()) : 120.0;
 
     const bool fileSource = usesAudioFileSource();
     const bool midiSource = ! fileSource && midiPlayer.isLoaded();
@@ -618,8 +618,8 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     }
 
     const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
-    const double speed = playbackRate.load() > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate.load()) : 1.0;
-    double baseTempo = bpm.load() > 0.0 ? bpm.load() : (midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
+    const double speed = transport.getPlaybackRate() > 0.0 ? juce::jlimit (0.25, 4.0, transport.getPlaybackRate()) : 1.0;
+    double baseTempo = transport.getBpm() > 0.0 ? transport.getBpm() : (midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
     baseTempo = juce::jlimit (20.0, 320.0, baseTempo);
     const double tempo = tempoOverride > 0.0 ? juce::jlimit (20.0, 320.0, tempoOverride) : speed * baseTempo;
     int beatsPerBar = midiPlayer.isLoaded() ? midiPlayer.getNumerator() : audioTrackEngine.beatsPerBar.load();
@@ -646,7 +646,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         return finish (false);
 
     const bool midiLoaded = midiPlayer.isLoaded();
-    const bool fileOnly = ! midiLoaded && audioFileLoaded.load();
+    const bool fileOnly = ! midiLoaded && audioFile.isLoaded();
     const bool hasClips = audioTrackEngine.hasClips();
     if (! midiLoaded && ! fileOnly && ! hasClips)
         return finish (false);

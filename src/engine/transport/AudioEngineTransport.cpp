@@ -2,15 +2,15 @@
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "util/MidiFileReader.h"
-#include "util/RegularFile.h"
 
-// Transport: every operation here runs on the message thread. The render reads the atomics below
-// once per block and reports back through playbackFinishedPending and autoStopPending.
+// Transport: every operation here runs on the message thread and moves the sources, keeping the
+// Transport part in step. The render reads the part once per block and reports back through
+// playbackFinishedPending and autoStopPending.
 namespace hxv
 {
 namespace
 {
-constexpr double outsideLoop = 0.01;
+constexpr double outsideLoop = 0.01; // the same margin the loop uses
 constexpr double atContentEnd = 0.05;
 constexpr double atSourceEnd = 0.005;
 constexpr double otherContentBeyond = 0.02;
@@ -18,42 +18,9 @@ constexpr double countsAsZero = 1e-6;
 constexpr double stoppedAtZero = 0.001;
 } // namespace
 
-bool AudioEngine::hasValidLoopRegion() const noexcept
-{
-    const auto start = loopStart.load();
-    return start >= 0.0 && start < loopEnd.load();
-}
-
 bool AudioEngine::usesAudioFileSource() const noexcept
 {
-    return audioFileLoaded.load() && ! (midiSequenceMode.load() && midiPlayer.isLoaded());
-}
-
-bool AudioEngine::isTransportRunning() const noexcept
-{
-    return isRunning (transportState.load());
-}
-
-double AudioEngine::getAudioFileLength() const
-{
-    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
-                          ? readerSource->getAudioFormatReader()->sampleRate
-                          : 0.0;
-    return rate > 0.0 ? (double) transportSource.getTotalLength() / rate : 0.0;
-}
-
-double AudioEngine::getAudioFilePosition() const
-{
-    const auto rate = readerSource != nullptr && readerSource->getAudioFormatReader() != nullptr
-                          ? readerSource->getAudioFormatReader()->sampleRate
-                          : 0.0;
-    return rate > 0.0 ? (double) transportSource.getNextReadPosition() / rate : 0.0;
-}
-
-void AudioEngine::moveAudioFileTo (double seconds)
-{
-    transportSource.setPosition (juce::jmax (0.0, seconds));
-    resampler.flushBuffers();
+    return audioFile.isLoaded() && ! (midiSequenceMode.load() && midiPlayer.isLoaded());
 }
 
 void AudioEngine::startPlayer()
@@ -97,7 +64,7 @@ void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
 
 void AudioEngine::setTransportState (TransportState newState)
 {
-    const auto previous = transportState.exchange (newState);
+    const auto previous = transport.exchangeState (newState);
     if (previous == newState)
         return;
 
@@ -134,14 +101,12 @@ void AudioEngine::play()
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
 
-    const bool loopActive = loopEnabled.load() && hasValidLoopRegion();
-    const auto start = loopStart.load(), end = loopEnd.load();
+    const auto start = transport.getLoopStart();
     const auto len = getTotalLength();
-    const auto outside = [&] (double p) { return p < start - outsideLoop || p >= end - outsideLoop; };
 
     if (! usesAudioFileSource())
     {
-        if (! midiPlayer.isLoaded() && midiRecordMode.load())
+        if (! midiPlayer.isLoaded() && transport.isMidiRecordMode())
             ensureRecordingSequence();
 
         if (midiPlayer.isLoaded())
@@ -153,69 +118,69 @@ void AudioEngine::play()
             const auto sequenceLength = midiPlayer.getLengthSeconds();
             const auto restartAt = [this] (double t)
             {
-                positionHeld.store (false);
-                heldPosition.store (t);
+                transport.setPositionHeld (false);
+                transport.setHeldPosition (t);
                 midiPlayer.setPositionSeconds (t);
-                if (audioFileLoaded.load())
-                    moveAudioFileTo (t);
+                if (audioFile.isLoaded())
+                    audioFile.moveTo (t);
                 startPlayer();
             };
 
-            if (loopActive && outside (p))
+            if (transport.isOutsideActiveLoop (p))
                 restartAt (start);
-            else if (! midiRecordMode.load() && ! audioRecording.load() && len > 0.0 && p >= len - atContentEnd)
+            else if (! transport.isMidiRecordMode() && ! audioRecording.load() && len > 0.0 && p >= len - atContentEnd)
                 restartAt (0.0);
             else if (p >= sequenceLength - outsideLoop && (audioRecording.load() || len > sequenceLength + otherContentBeyond))
             {
-                positionHeld.store (true);
-                heldPosition.store (p);
+                transport.setPositionHeld (true);
+                transport.setHeldPosition (p);
             }
             else
             {
-                positionHeld.store (false);
-                heldPosition.store (midiPlayer.getPositionSeconds());
+                transport.setPositionHeld (false);
+                transport.setHeldPosition (midiPlayer.getPositionSeconds());
                 startPlayer();
             }
         }
         else
         {
-            positionHeld.store (true);
-            const auto held = heldPosition.load();
-            if (loopActive && outside (held))
-                heldPosition.store (start);
-            else if (! audioRecording.load() && ! midiRecordMode.load() && len > 0.0 && held >= len - atContentEnd)
-                heldPosition.store (0.0);
+            transport.setPositionHeld (true);
+            const auto held = transport.getHeldPosition();
+            if (transport.isOutsideActiveLoop (held))
+                transport.setHeldPosition (start);
+            else if (! audioRecording.load() && ! transport.isMidiRecordMode() && len > 0.0 && held >= len - atContentEnd)
+                transport.setHeldPosition (0.0);
         }
     }
     else
     {
-        const auto fileLength = getAudioFileLength();
+        const auto fileLength = audioFile.getLength();
         const auto p = getCurrentPosition();
         const auto restartAt = [&] (double t)
         {
-            positionHeld.store (false);
-            heldPosition.store (t);
-            moveAudioFileTo (juce::jmin (fileLength, t));
+            transport.setPositionHeld (false);
+            transport.setHeldPosition (t);
+            audioFile.moveTo (juce::jmin (fileLength, t));
             midiPlayer.setPositionSeconds (t);
-            transportSource.start();
+            audioFile.start();
         };
 
-        if (loopActive && outside (p))
+        if (transport.isOutsideActiveLoop (p))
             restartAt (start);
         else if (! audioRecording.load() && len > 0.0 && p >= len - atContentEnd)
             restartAt (0.0);
         else if (p >= fileLength - outsideLoop && (audioRecording.load() || len > fileLength + otherContentBeyond))
         {
-            positionHeld.store (true);
-            heldPosition.store (p);
+            transport.setPositionHeld (true);
+            transport.setHeldPosition (p);
         }
         else
         {
-            positionHeld.store (false);
-            if (fileLength > 0.0 && transportSource.hasStreamFinished() && p < fileLength - atContentEnd)
-                moveAudioFileTo (p);
-            heldPosition.store (getAudioFilePosition());
-            transportSource.start();
+            transport.setPositionHeld (false);
+            if (fileLength > 0.0 && audioFile.hasStreamFinished() && p < fileLength - atContentEnd)
+                audioFile.moveTo (p);
+            transport.setHeldPosition (audioFile.getPosition());
+            audioFile.start();
         }
     }
 
@@ -237,12 +202,12 @@ void AudioEngine::pause()
     seekDeclickRequest.store (false);
 
     setTransportState (TransportState::pausing);
-    heldPosition.store (getCurrentPosition());
+    transport.setHeldPosition (getCurrentPosition());
 
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
     {
-        transportSource.stop();
-        resampler.flushBuffers();
+        audioFile.stop();
+        audioFile.flush();
     }
 
     midiPlayer.setPlaying (false);
@@ -260,7 +225,7 @@ void AudioEngine::stop()
     if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
         return;
 
-    const auto s = transportState.load();
+    const auto s = transport.getState();
     const auto fadeMode = stopFadeMode.load();
     const auto p = getCurrentPosition();
 
@@ -292,15 +257,14 @@ void AudioEngine::stop()
         setTransportState (TransportState::stopping);
 
     testToneOn.store (false);
-    transportSource.stop();
-    transportSource.setPosition (0.0);
-    resampler.flushBuffers();
+    audioFile.stop();
+    audioFile.moveTo (0.0);
 
     midiPlayer.setPlaying (false);
     midiPlayer.setPositionSeconds (0.0);
 
-    heldPosition.store (0.0);
-    positionHeld.store (false);
+    transport.setHeldPosition (0.0);
+    transport.setPositionHeld (false);
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
     audioTrackEngine.requestVoiceReset();
@@ -329,28 +293,28 @@ void AudioEngine::setPosition (double t, bool resetVoices)
         return;
 
     t = juce::jmax (t, 0.0);
-    if (! audioRecording.load() && ! midiRecordMode.load())
+    if (! audioRecording.load() && ! transport.isMidiRecordMode())
     {
         const auto len = getTotalLength();
         if (len > 0.0 && len < t)
             t = len;
     }
 
-    heldPosition.store (t);
+    transport.setHeldPosition (t);
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
 
     const bool fileIsSource = usesAudioFileSource();
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
     {
-        const auto fileLength = getAudioFileLength();
-        moveAudioFileTo (fileLength > 0.0 && fileLength < t ? fileLength : t);
+        const auto fileLength = audioFile.getLength();
+        audioFile.moveTo (fileLength > 0.0 && fileLength < t ? fileLength : t);
         if (fileIsSource)
-            positionHeld.store (fileLength > 0.0 && t >= fileLength - atSourceEnd);
+            transport.setPositionHeld (fileLength > 0.0 && t >= fileLength - atSourceEnd);
     }
     else
     {
-        resampler.flushBuffers();
+        audioFile.flush();
     }
 
     if (midiPlayer.isLoaded())
@@ -359,12 +323,12 @@ void AudioEngine::setPosition (double t, bool resetVoices)
         if (! fileIsSource)
         {
             const auto len = midiPlayer.getLengthSeconds();
-            positionHeld.store ((! midiRecordMode.load() && len <= 0.0) || (len > 0.0 && t >= len - atSourceEnd));
+            transport.setPositionHeld ((! transport.isMidiRecordMode() && len <= 0.0) || (len > 0.0 && t >= len - atSourceEnd));
         }
     }
     else if (! fileIsSource)
     {
-        positionHeld.store (true);
+        transport.setPositionHeld (true);
     }
 
     autoStopPending.store (false);
@@ -388,64 +352,45 @@ void AudioEngine::setPosition (double t, bool resetVoices)
 
 double AudioEngine::getCurrentPosition() const
 {
-    if (positionHeld.load())
-        return heldPosition.load();
+    if (transport.isPositionHeld())
+        return transport.getHeldPosition();
     if (usesAudioFileSource())
-        return getAudioFilePosition();
+        return audioFile.getPosition();
     if (midiPlayer.isLoaded())
         return midiPlayer.getPositionSeconds();
-    return heldPosition.load();
+    return transport.getHeldPosition();
 }
 
 double AudioEngine::getTotalLength() const
 {
     double source = 0.0;
     if (usesAudioFileSource())
-        source = getAudioFileLength();
+        source = audioFile.getLength();
     else if (midiPlayer.isLoaded())
         source = midiPlayer.getLengthSeconds();
 
-    return juce::jmax (source, audioTrackEngine.getContentLength (bpm.load(), playbackRate.load()));
+    return juce::jmax (source, audioTrackEngine.getContentLength (transport.getBpm(), transport.getPlaybackRate()));
 }
 
 void AudioEngine::setBpm (double x)
 {
-    bpm.store (x > 0.0 ? juce::jlimit (30.0, 300.0, x) : 120.0);
-    playbackRate.store (1.0);
+    transport.setBpm (x);
     midiPlayer.setPlaybackRate (1.0);
-    resampler.setResamplingRatio (1.0);
+    audioFile.setRatio (1.0);
 }
 
 void AudioEngine::setPlaybackTempo (double x)
 {
-    auto base = bpm.load();
-    if (base <= 0.0)
-        base = midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0;
-
-    const auto rate = juce::jlimit (0.5, 2.0, juce::jlimit (30.0, 300.0, x) / base);
-    playbackRate.store (rate);
+    const auto rate = transport.setPlaybackTempo (x, midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
     midiPlayer.setPlaybackRate (rate);
-    resampler.setResamplingRatio (rate);
-}
-
-void AudioEngine::setLoopRegion (double start, double end)
-{
-    if (start < 0.0 || end < 0.0 || start >= end)
-        start = end = -1.0;
-
-    loopStart.store (start);
-    loopEnd.store (end);
+    audioFile.setRatio (rate);
 }
 
 void AudioEngine::setLoopEnabled (bool on)
 {
-    loopEnabled.store (on);
-    if (! on || ! isTransportRunning() || ! hasValidLoopRegion())
-        return;
-
-    const auto p = getCurrentPosition();
-    if (p < loopStart.load() - outsideLoop || p >= loopEnd.load() - outsideLoop)
-        setPosition (loopStart.load(), true);
+    transport.setLoopEnabled (on);
+    if (isTransportRunning() && transport.isOutsideActiveLoop (getCurrentPosition()))
+        setPosition (transport.getLoopStart(), true);
 }
 
 void AudioEngine::setMidiRecordMode (bool on)
@@ -453,12 +398,12 @@ void AudioEngine::setMidiRecordMode (bool on)
     if (offlineRenderActive.load())
         return;
 
-    midiRecordMode.store (on);
+    transport.setMidiRecordMode (on);
     midiPlayer.setOpenEnded (on);
     if (! on)
         return;
 
-    if (audioFileLoaded.load() && midiPlayer.isLoaded() && ! midiSequenceMode.load())
+    if (audioFile.isLoaded() && midiPlayer.isLoaded() && ! midiSequenceMode.load())
         setMidiSequenceMode (true);
 
     if (usesAudioFileSource())
@@ -479,7 +424,7 @@ void AudioEngine::ensureRecordingSequence()
     juce::MidiFile file;
     file.setTicksPerQuarterNote (960);
     juce::MidiMessageSequence track;
-    const auto tempo = juce::jlimit (30.0, 300.0, bpm.load());
+    const auto tempo = juce::jlimit (30.0, 300.0, transport.getBpm());
     const auto micros = juce::jmax (1, (int) std::round (60000000.0 / tempo));
     track.addEvent (juce::MidiMessage::tempoMetaEvent (micros), 0.0);
     file.addTrack (track);
@@ -510,7 +455,7 @@ void AudioEngine::setMidiSequenceMode (bool on)
         if (loaded)
         {
             const auto len = midiPlayer.getLengthSeconds();
-            held = (! midiRecordMode.load() && len <= 0.0) || (len > 0.0 && p >= len - atSourceEnd);
+            held = (! transport.isMidiRecordMode() && len <= 0.0) || (len > 0.0 && p >= len - atSourceEnd);
             if (p > countsAsZero)
             {
                 if (running && ! held)
@@ -531,20 +476,20 @@ void AudioEngine::setMidiSequenceMode (bool on)
             }
         }
 
-        positionHeld.store (held);
+        transport.setPositionHeld (held);
         midiSequenceMode.store (true);
-        transportSource.stop();
+        audioFile.stop();
     }
     else
     {
-        if (audioFileLoaded.load())
+        if (audioFile.isLoaded())
         {
-            const auto fileLength = getAudioFileLength();
+            const auto fileLength = audioFile.getLength();
             const bool held = fileLength > 0.0 && p >= fileLength - atSourceEnd;
-            moveAudioFileTo (fileLength > 0.0 ? juce::jmin (p, fileLength) : p);
+            audioFile.moveTo (fileLength > 0.0 ? juce::jmin (p, fileLength) : p);
             if (running && ! held)
-                transportSource.start();
-            positionHeld.store (held);
+                audioFile.start();
+            transport.setPositionHeld (held);
         }
 
         midiSequenceMode.store (false);
@@ -561,7 +506,7 @@ void AudioEngine::setMidiSequenceMode (bool on)
 
 bool AudioEngine::hasPlayableContent() const
 {
-    return audioFileLoaded.load() || midiPlayer.isLoaded() || audioTrackEngine.hasClips()
+    return audioFile.isLoaded() || midiPlayer.isLoaded() || audioTrackEngine.hasClips()
            || audioTrackEngine.hasArmedTracks() || audioRecording.load();
 }
 
@@ -574,37 +519,9 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
     stop();
     unloadAudioFile();
 
-    if (file.getFullPathName().isEmpty() || util::notARegularFile (file).isNotEmpty())
+    if (! audioFile.load (formatManager, file, blockSize.load(), sampleRate.load(), transport.getPlaybackRate()))
         return false;
 
-    auto* reader = formatManager.createReaderFor (file);
-    if (reader == nullptr)
-        return false;
-
-    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-    const auto fileRate = reader->sampleRate;
-
-    // Read ahead on the engine's own thread so that the audio thread never waits on the disk.
-    if (! readAheadThread.isThreadRunning())
-        readAheadThread.startThread();
-    transportSource.setSource (newSource.get(), 32768, &readAheadThread, fileRate, 2);
-    readerSource = std::move (newSource);
-    transportSource.setPosition (0.0);
-
-    if (sampleRate.load() > 0.0 && blockSize.load() > 0)
-    {
-        transportSource.prepareToPlay (blockSize.load(), sampleRate.load());
-        resampler.prepareToPlay (blockSize.load(), sampleRate.load());
-    }
-
-    resampler.setResamplingRatio (playbackRate.load());
-    resampler.flushBuffers();
-
-    audioFileLoaded.store (true);
-    {
-        const juce::ScopedLock sl (stringsLock);
-        loadedAudioFilePath = file.getFullPathName();
-    }
     midiSequenceMode.store (false);
     audioFileRamp.resetRequest.store (true);
     playStartRearm.store (true);
@@ -617,21 +534,8 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
 
 void AudioEngine::unloadAudioFile()
 {
-    transportSource.stop();
-    transportSource.setSource (nullptr);
-    resampler.flushBuffers();
-    readerSource.reset();
-    audioFileLoaded.store (false);
+    audioFile.unload();
     audioFileRamp.resetRequest.store (true);
-
-    const juce::ScopedLock sl (stringsLock);
-    loadedAudioFilePath.clear();
-}
-
-juce::String AudioEngine::getLoadedAudioFilePath() const
-{
-    const juce::ScopedLock sl (stringsLock);
-    return loadedAudioFilePath;
 }
 
 void AudioEngine::setMidiFile (const juce::MidiFile& file)
@@ -652,9 +556,9 @@ void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
 void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 {
     liveMidiUpdates.fetch_add (1, std::memory_order_relaxed);
-    midiPlayer.updateSequenceLive (std::move (sequence), midiRecordMode.load());
+    midiPlayer.updateSequenceLive (std::move (sequence), transport.isMidiRecordMode());
 
-    if (transportState.load() == TransportState::playing && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
+    if (transport.getState() == TransportState::playing && ! usesAudioFileSource() && ! midiPlayer.isPlaying())
         startPlayer();
 }
 
@@ -728,7 +632,7 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
     if (initialised.load() && audioInputs.enableAudioInput (audioTrackEngine.getRequiredInputChannels(), false).isNotEmpty())
         return false;
 
-    const auto tempo = bpm.load() > 0.0 ? juce::jlimit (30.0, 300.0, bpm.load()) : 120.0;
+    const auto tempo = transport.getBpm() > 0.0 ? juce::jlimit (30.0, 300.0, transport.getBpm()) : 120.0;
     const auto rate = sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0;
     const auto startBeat = tempo / 60.0 * juce::jmax (getCurrentPosition(), 0.0);
     const auto latency = getInputLatencySamples() + getOutputLatencySamples();
@@ -756,10 +660,10 @@ std::vector<RecordedTake> AudioEngine::stopRecording (bool addTakesAsClips)
 
 juce::String AudioEngine::getTransportStatusText() const
 {
-    juce::String text (transportState.load() == TransportState::playing ? "PLAY " : "STOP ");
+    juce::String text (transport.getState() == TransportState::playing ? "PLAY " : "STOP ");
     if (testToneOn.load())
         text << "TT ";
-    if (audioFileLoaded.load())
+    if (audioFile.isLoaded())
         text << "AUDIO ";
     text << "E:" << (midiPlayer.isLoaded() ? midiPlayer.getNumEvents() : 0) << " ";
     text << "L:" << juce::String (midiPlayer.getLastBlockPeak(), 3) << " ";

@@ -1,4 +1,6 @@
 orvane_sources(
     AudioEngineTransport.cpp
+    AudioFileSource.cpp
     MidiSequencePlayer.cpp
-    PlaySequence.cpp)
+    PlaySequence.cpp
+    Transport.cpp)

@@ -115,7 +115,7 @@ void RecordingCommands::toggleRecording()
     }
 
     stopTransportWithAudioRecording = ! isTransportPlaying();
-    const int bars = engine.countInBars.load();
+    const int bars = engine.getTransport().getCountInBars();
 
     if (bars < 1 || isTransportPlaying())
     {

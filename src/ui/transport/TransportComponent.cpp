@@ -113,7 +113,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     metronomeButton.onRightClick = [this] { showCountInMenu (&metronomeButton); };
     countInButton.onClick = [this]
     {
-        const auto bars = engine.countInBars.load();
+        const auto bars = engine.getTransport().getCountInBars();
         setCountInBars (bars == 0 ? 1 : bars == 1 ? 2 : 0);
     };
     countInButton.onRightClick = [this] { showCountInMenu (&countInButton); };

@@ -255,7 +255,7 @@ void TransportComponent::setCountInBars (int bars)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const int c = juce::jlimit (0, 4, bars);
-    engine.countInBars = c;
+    engine.getTransport().setCountInBars (c);
     countInButton.setBars (c);
     updateCountInTooltips();
 
@@ -283,7 +283,7 @@ void TransportComponent::setMetronomeEnabled (bool on)
 void TransportComponent::showCountInMenu (juce::Component* target)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const int bars = engine.countInBars.load();
+    const int bars = engine.getTransport().getCountInBars();
     juce::PopupMenu menu;
     menu.addSectionHeader ("Recording Count-In");
     menu.addItem (1, "Count-In: Off", true, bars == 0);
@@ -319,7 +319,7 @@ void TransportComponent::updateCountInTooltips()
     metronomeButton.setTooltip ("Metronome Click (C): " + juce::String (on ? "ON" : "OFF")
                                 + " - Right-click for Count-In");
 
-    const int b = engine.countInBars.load();
+    const int b = engine.getTransport().getCountInBars();
 
     if (b > 0)
     {
@@ -348,7 +348,7 @@ void TransportComponent::syncCountInAndMetronome()
         changed = true;
     }
 
-    const int bars = juce::jlimit (0, 4, engine.countInBars.load());
+    const int bars = juce::jlimit (0, 4, engine.getTransport().getCountInBars());
 
     if (bars != countInButton.bars)
     {

@@ -320,7 +320,7 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
         SCOPED_TRACE (texts[i]);
         click (bar->countInButton);
         tick();
-        EXPECT_EQ (engine.countInBars.load(), bars[i]);
+        EXPECT_EQ (engine.getTransport().getCountInBars(), bars[i]);
         EXPECT_EQ (bar->countInButton.bars, bars[i]);
         EXPECT_EQ (bar->getStatusText(), texts[i]);
         EXPECT_EQ (bar->getStatusColour(), juce::Colour (bars[i] > 0 ? 0xffffb74d : 0xffa6a6b2));
@@ -330,9 +330,9 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
     }
 
     EXPECT_EQ (listener.countIns, std::vector<int> ({ 1, 2, 0 }));
-    engine.countInBars = 3; // set elsewhere
+    engine.getTransport().setCountInBars (3); // set elsewhere
     click (bar->countInButton);
-    EXPECT_EQ (engine.countInBars.load(), 0);
+    EXPECT_EQ (engine.getTransport().getCountInBars(), 0);
 
     int rightClicks = 0;
     bar->countInButton.onRightClick = [&rightClicks] { ++rightClicks; };
@@ -346,16 +346,16 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
     rightClick (bar->countInButton);
     rightClick (bar->metronomeButton);
     EXPECT_EQ (rightClicks, 2);
-    EXPECT_EQ (engine.countInBars.load(), 0);
+    EXPECT_EQ (engine.getTransport().getCountInBars(), 0);
     EXPECT_FALSE (engine.getAudioTrackEngine().metronomeEnabled.load());
     EXPECT_FALSE (bar->metronomeButton.getToggleState());
 
     bar->handleCountInMenuResult (10);
     EXPECT_TRUE (engine.getAudioTrackEngine().metronomeEnabled.load());
     bar->handleCountInMenuResult (3);
-    EXPECT_EQ (engine.countInBars.load(), 2);
+    EXPECT_EQ (engine.getTransport().getCountInBars(), 2);
     bar->handleCountInMenuResult (0);
-    EXPECT_EQ (engine.countInBars.load(), 2);
+    EXPECT_EQ (engine.getTransport().getCountInBars(), 2);
 }
 
 TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportChoices)
