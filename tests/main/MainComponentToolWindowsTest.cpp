@@ -148,6 +148,10 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
         EXPECT_LE (std::abs (at.getCentreY() - expected.getCentreY()), managed ? 32 : 1)
             << at.toString() << " over " << main.toString();
 
+        // As a hand closes a window it sees: a window closed before the manager has put it on the
+        // screen is put there by the manager all the same.
+        testsupport::DisplayInput().waitUntilOnTheScreen (*shown);
+
         if (auto* document = dynamic_cast<juce::DocumentWindow*> (shown))
             document->closeButtonPressed();
 
