@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -67,9 +68,17 @@ BENCHMARK (CatalogueListItemsFamily20k)->Unit (benchmark::kMillisecond);
 // What a search box makes once per change of the catalogue or family filter, and then each key's narrowing of it.
 void CatalogueMakeSearchBase20k (benchmark::State& state)
 {
+    constexpr double goalMs = 16.0;
     auto& catalog = large().catalog;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize (catalog.makeSearchBase ("All"));
+
+    const auto meanMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count()
+                        / (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["goal_ms"] = goalMs;
+    if (meanMs > goalMs)
+        state.SkipWithError ("missed the goal: a search base takes more than 16 ms");
 }
 BENCHMARK (CatalogueMakeSearchBase20k)->Unit (benchmark::kMillisecond);
 

@@ -4,8 +4,14 @@
 #include "main/instruments/InstrumentLibraryChoices.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "ui/library/InstrumentBrowserPanel.h"
+#include "util/Json.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
 
 // The engine sync runs after every result and on every audio track or clip that appears, on the
 // message thread, so it must stay far below the 33 ms timer tick: 64 MIDI tracks, 32 audio tracks
@@ -97,8 +103,13 @@ static void BM_SyncThirtyTwoAudioTracksAfterTheFirst (benchmark::State& state)
 }
 BENCHMARK (BM_SyncThirtyTwoAudioTracksAfterTheFirst)->Unit (benchmark::kMillisecond);
 
+// A finished library scan of 10000 samples as the window meets it: the listing is read (JSON, the
+// manifest, every file looked for, the search keys) on a worker, as the app does, and the time is
+// the message thread's share, the panel adopting it. whole_read_ms is what the message thread
+// waited when it read the listing itself. Fails when the share is not far below the tick.
 static void BM_ParseTenThousandLibraryEntries (benchmark::State& state)
 {
+    constexpr double goalMs = 8.0;
     TempDir temp;
     juce::Array<juce::var> entries;
 
@@ -110,16 +121,51 @@ static void BM_ParseTenThousandLibraryEntries (benchmark::State& state)
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("absolute_path", file.getFullPathName());
         entry->setProperty ("display_name", "Inst_RnB Keys " + juce::String (i));
+        entry->setProperty ("category", "keys");
+        entry->setProperty ("tags", juce::Array<juce::var> { "rnb", "keys" });
         entries.add (juce::var (entry));
     }
 
     auto* instruments = new juce::DynamicObject();
-    instruments->setProperty ("Keys", entries);
+    instruments->setProperty ("keys", entries);
     auto* root = new juce::DynamicObject();
+    root->setProperty ("count", entries.size());
     root->setProperty ("instruments", juce::var (instruments));
-    const juce::var payload (root);
+    const auto json = juce::JSON::toString (juce::var (root), true);
+
+    InstrumentBrowserPanel panel { nullptr };
+    panel.setBounds (0, 0, 860, 640);
+    double worstMs = 0.0, wholeReadMs = 0.0;
+    using Clock = std::chrono::steady_clock;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (parseInstrumentLibraryChoices (payload));
+    {
+        auto read = std::async (std::launch::async,
+                                [&json]
+                                {
+                                    const auto parsed = util::parseJson (json);
+                                    benchmark::DoNotOptimize (parseInstrumentLibraryChoices (parsed));
+                                    return InstrumentBrowserPanel::readScanResult (parsed);
+                                });
+        auto listing = read.get();
+
+        const auto start = Clock::now();
+        panel.adoptScanResult (std::move (listing));
+        const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        state.SetIterationTime (ms / 1000.0);
+        worstMs = std::max (worstMs, ms);
+
+        const auto wholeStart = Clock::now();
+        panel.applyScanResult (json);
+        wholeReadMs = std::chrono::duration<double, std::milli> (Clock::now() - wholeStart).count();
+    }
+
+    state.counters["worst_ms"] = worstMs;
+    state.counters["whole_read_ms"] = wholeReadMs;
+    state.counters["goal_ms"] = goalMs;
+    if (panel.getStatusText() != "Loaded 10000 instruments")
+        state.SkipWithError (("the listing was not shown: " + panel.getStatusText()).toRawUTF8());
+    else if (worstMs > goalMs)
+        state.SkipWithError ("missed the goal: the message thread's share is not far below the 33 ms tick");
 }
-BENCHMARK (BM_ParseTenThousandLibraryEntries)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParseTenThousandLibraryEntries)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);

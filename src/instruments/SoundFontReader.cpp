@@ -10,10 +10,6 @@
 #include <new>
 #include <unistd.h>
 
-#if defined(__linux__)
- #include <sys/mman.h>
-#endif
-
 namespace hxv
 {
 bool SoundFontSamplePool::allocate (size_t count)
@@ -28,12 +24,12 @@ bool SoundFontSamplePool::allocate (size_t count)
 #if defined(__linux__)
     if (bytes >= hugePageBytes)
     {
-        // Advised before the first touch, each 2 MiB the reader fills arrives as one page.
+        // Aligned so that the system may later gather it into huge pages. Not advised to: the
+        // kernel then compacts memory on the first touch of every 2 MiB, which cost a large font
+        // more set-up time than the render saved.
         const size_t rounded = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
         if (posix_memalign (&pool, hugePageBytes, rounded) != 0)
             pool = nullptr;
-        else
-            madvise (pool, rounded, MADV_HUGEPAGE); // a hint: without it the pool works the same
     }
 #endif
     if (pool == nullptr)

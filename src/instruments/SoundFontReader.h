@@ -79,8 +79,7 @@ class SoundFontSamplePool
 public:
     static constexpr size_t hugePageBytes = (size_t) 2 << 20;
 
-    /** A large pool is asked for in huge pages where the system offers them: every voice reads its own
-        part of it, and with small pages most of those reads would first miss the address cache. */
+    /** A large pool is aligned to huge pages, which the system may gather it into in its own time. */
     bool allocate (size_t count);
 
     const float* data() const noexcept { return samples.get(); }

@@ -4,6 +4,8 @@
 #include "library/InstrumentNameWords.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace hxv
 {
@@ -47,12 +49,49 @@ ListMode listModeFor (const juce::String& filter)
     return ListMode::family;
 }
 
+void appendLowerCase (std::string& text, const juce::String& field)
+{
+    for (auto p = field.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x80)
+        {
+            text.push_back ((char) (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            continue;
+        }
+
+        char bytes[8] = {};
+        juce::CharPointer_UTF8 out (bytes);
+        out.write (juce::CharacterFunctions::toLowerCase (c));
+        text.append (bytes, (size_t) (out.getAddress() - bytes));
+    }
+}
+
+// The fields and tags joined by spaces and lower-cased, built in one buffer, as a catalogue's
+// search base makes one for every item.
 juce::String searchTextOf (const InstrumentCatalogItem& item)
 {
-    return juce::StringArray { item.display_name, item.family, item.canonical_role, item.pack_name,
-                               item.source_type, item.pinned_role, item.tags.joinIntoString (" "), item.id }
-        .joinIntoString (" ")
-        .toLowerCase();
+    thread_local std::string text;
+    text.clear();
+
+    const juce::String* before[] = { &item.display_name, &item.family, &item.canonical_role, &item.pack_name,
+                                     &item.source_type, &item.pinned_role };
+    for (const auto* field : before)
+    {
+        appendLowerCase (text, *field);
+        text.push_back (' ');
+    }
+
+    for (int i = 0; i < item.tags.size(); ++i)
+    {
+        if (i > 0)
+            text.push_back (' ');
+        appendLowerCase (text, item.tags[i]);
+    }
+
+    text.push_back (' ');
+    appendLowerCase (text, item.id);
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 bool textHasWords (const juce::String& text, const juce::StringArray& words)
@@ -85,6 +124,42 @@ bool listedBefore (const InstrumentCatalogItem& a, const InstrumentCatalogItem& 
             return order < 0;
 
     return false;
+}
+
+// Each candidate's field as its place among the field's distinct values, compared ignoring case
+// (values equal but for case share a place).
+void rankIgnoringCase (const std::vector<std::pair<const InstrumentCatalogItem*, bool>>& candidates,
+                       juce::String InstrumentCatalogItem::*field, std::vector<int>& ranks)
+{
+    std::unordered_map<juce::String, int> valueIndex;
+    std::vector<juce::String> values;
+    ranks.resize (candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto& value = candidates[i].first->*field;
+        const auto [found, added] = valueIndex.emplace (value, (int) values.size());
+        if (added)
+            values.push_back (value);
+        ranks[i] = found->second;
+    }
+
+    std::vector<int> sorted (values.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = (int) i;
+    std::sort (sorted.begin(), sorted.end(),
+               [&values] (int a, int b) { return values[(size_t) a].compareIgnoreCase (values[(size_t) b]) < 0; });
+
+    std::vector<int> place (values.size());
+    int next = 0;
+    for (size_t i = 0; i < sorted.size(); ++i)
+    {
+        if (i > 0 && values[(size_t) sorted[i - 1]].compareIgnoreCase (values[(size_t) sorted[i]]) != 0)
+            ++next;
+        place[(size_t) sorted[i]] = next;
+    }
+
+    for (auto& rank : ranks)
+        rank = place[(size_t) rank];
 }
 
 const InstrumentCatalogItem* findStudioPreset (const juce::String& id)
@@ -286,15 +361,41 @@ InstrumentCatalog::SearchBase InstrumentCatalog::makeSearchBase (const juce::Str
                     candidates.emplace_back (&preset, true);
     }
 
-    std::stable_sort (candidates.begin(), candidates.end(),
-                      [] (const auto& a, const auto& b) { return listedBefore (*a.first, *b.first); });
+    // listedBefore's order, with families and packs (few, and shared by many items) compared once
+    // each as ranks: the sort then compares a name only between items of one pack.
+    std::vector<int> familyRank, packRank;
+    rankIgnoringCase (candidates, &InstrumentCatalogItem::family, familyRank);
+    rankIgnoringCase (candidates, &InstrumentCatalogItem::pack_name, packRank);
+
+    std::vector<size_t> order (candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (size_t ia, size_t ib)
+                      {
+                          const auto& a = *candidates[ia].first;
+                          const auto& b = *candidates[ib].first;
+                          if (a.favorite != b.favorite)
+                              return a.favorite;
+
+                          const bool aPinned = a.pinned_role.isNotEmpty(), bPinned = b.pinned_role.isNotEmpty();
+                          if (aPinned != bPinned)
+                              return aPinned;
+                          if (familyRank[ia] != familyRank[ib])
+                              return familyRank[ia] < familyRank[ib];
+                          if (packRank[ia] != packRank[ib])
+                              return packRank[ia] < packRank[ib];
+                          return a.display_name.compareIgnoreCase (b.display_name) < 0;
+                      });
 
     SearchBase base;
     base.items.reserve (candidates.size());
     base.texts.reserve (candidates.size());
     base.searchOnly.reserve (candidates.size());
-    for (const auto& [item, searchOnly] : candidates)
+    for (const auto index : order)
     {
+        const auto& [item, searchOnly] = candidates[index];
         base.items.push_back (*item);
         base.texts.push_back (searchTextOf (*item));
         base.searchOnly.push_back (searchOnly);

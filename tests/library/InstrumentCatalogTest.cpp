@@ -167,6 +167,8 @@ TEST (InstrumentCatalog, ASearchBaseNarrowsToWhatListingGivesInTheSameOrder)
              << "\", \"source_type\": \"" << sources[i % 4] << "\", \"tags\": [\"" << (i % 4 == 0 ? "LoFi" : "warm") << "\"]}";
     json << ",{\"id\": \"studio:rhodes_mk1\", \"display_name\": \"My Rhodes\", \"family\": \"Keys\","
             " \"pack_name\": \"Mine\", \"source_type\": \"orvane_studio\"}";
+    json << ",{\"id\": \"sfz:fluegel\", \"display_name\": \"\\u00c4RGER Fl\\u00dcgel\", \"family\": \"keys\","
+            " \"pack_name\": \"pack A\", \"source_type\": \"sfz\", \"tags\": [\"Stra\\u00dfe\", \"\"]}";
     CatalogWithItems c (json);
     auto& catalog = c.catalog;
     catalog.setUserOverride ("sfz:item7", {}, {}, {}, {}, true, {});
@@ -175,20 +177,26 @@ TEST (InstrumentCatalog, ASearchBaseNarrowsToWhatListingGivesInTheSameOrder)
 
     const char* filters[] = { "All", "", "Keys", " bass ", "Drums", "Analog", "Studio", "VST3", "Strings", "Pad" };
     const char* searches[] = { "", "r", "rh", "rhod", "RHODES", "rhodes lofi", "item 3", "pack b", "warm", "vst3",
-                               "keys", "bass", "lofiwarm", "DustyRhodes", "sub", "zzz", "  ", "-" };
+                               "keys", "bass", "lofiwarm", "DustyRhodes", "sub", "zzz", "  ", "-",
+                               "\u00e4rger", "FL\u00dcGEL", "stra\u00dfe fl\u00fc" };
 
     for (const auto* filter : filters)
     {
         const auto base = catalog.makeSearchBase (filter);
         for (const auto* text : searches)
         {
-            SCOPED_TRACE (juce::String ("\"") + text + "\" / " + filter);
+            const auto search = juce::String::fromUTF8 (text);
+            SCOPED_TRACE ("\"" + search + "\" / " + filter);
             juce::StringArray searched;
-            for (const int index : hxv::InstrumentCatalog::search (base, text))
+            for (const int index : hxv::InstrumentCatalog::search (base, search))
                 searched.add (base.items[(size_t) index].id);
-            EXPECT_EQ (searched, idsOf (catalog.listItems (text, filter)));
+            EXPECT_EQ (searched, idsOf (catalog.listItems (search, filter)));
         }
     }
+
+    // Letters beyond ASCII are found whatever their case.
+    for (const auto* text : { "\u00e4rger", "FL\u00dcGEL", "fl\u00fcgel stra\u00dfe" })
+        EXPECT_TRUE (idsOf (catalog.listItems (juce::String::fromUTF8 (text), "Keys")).contains ("sfz:fluegel")) << text;
 }
 
 TEST (InstrumentCatalog, EveryChangeOfTheItemsRaisesTheChangeCount)

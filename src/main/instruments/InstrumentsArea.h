@@ -235,6 +235,8 @@ private:
     /** What the track lists' expansion groups point into. */
     std::unique_ptr<ExpansionPresetChoices> expansionChoices;
     bool libraryScanQuiet = false;
+    /** The last listing handed to a worker: one read earlier is dropped when it comes back. */
+    int libraryListingsRead = 0;
     bool expansionResolvePending = false;
     std::map<int, std::unique_ptr<juce::DocumentWindow>> pluginEditorWindows;
     // Raised while the area loads an instrument the project already names: nothing is written back.

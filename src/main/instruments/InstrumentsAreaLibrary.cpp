@@ -251,30 +251,35 @@ void InstrumentsArea::instrumentsLoaded (const juce::String& json)
 {
     const bool showInStatus = ! libraryScanQuiet;
     libraryScanQuiet = false;
-    panels.instrumentBrowser->applyScanResult (json);
+    const int listingNumber = ++libraryListingsRead;
 
-    // Every listed file is looked for on disk, so the listing is read off the message thread.
-    std::thread ([json, showInStatus, weakThis = juce::WeakReference<InstrumentsArea> (this)]
+    // Every listed file is looked for on disk and every entry gets its search key, so the listing
+    // is read off the message thread, which then only swaps it in.
+    std::thread ([json, showInStatus, listingNumber, weakThis = juce::WeakReference<InstrumentsArea> (this)]
                  {
-                     auto choices = parseInstrumentLibraryChoices (util::parseJson (json));
-                     juce::MessageManager::callAsync ([weakThis, showInStatus, choices = std::move (choices)]() mutable
-                                                      {
-                                                          if (weakThis == nullptr)
-                                                              return;
+                     const auto parsed = util::parseJson (json);
+                     auto listing = std::make_shared<InstrumentBrowserPanel::ScanListing> (
+                         InstrumentBrowserPanel::readScanResult (parsed));
+                     auto choices = parseInstrumentLibraryChoices (parsed);
+                     juce::MessageManager::callAsync (
+                         [weakThis, showInStatus, listingNumber, listing, choices = std::move (choices)]() mutable
+                         {
+                             if (weakThis == nullptr || weakThis->libraryListingsRead != listingNumber)
+                                 return;
 
-                                                          const auto count = (int) choices.size();
-                                                          weakThis->trackInstrumentChoices = std::move (choices);
-                                                          weakThis->refreshInstrumentChoices();
+                             weakThis->panels.instrumentBrowser->adoptScanResult (std::move (*listing));
 
-                                                          // A background scan at link-up leaves the
-                                                          // status line to the link.
-                                                          if (showInStatus)
-                                                              weakThis->frame.setStatusText (
-                                                                  count == 0 ? juce::String ("Instrument library loaded")
-                                                                             : "Instrument library loaded ("
-                                                                                   + juce::String (count)
-                                                                                   + " track dropdown choices)");
-                                                      });
+                             const auto count = (int) choices.size();
+                             weakThis->trackInstrumentChoices = std::move (choices);
+                             weakThis->refreshInstrumentChoices();
+
+                             // A background scan at link-up leaves the status line to the link.
+                             if (showInStatus)
+                                 weakThis->frame.setStatusText (count == 0 ? juce::String ("Instrument library loaded")
+                                                                           : "Instrument library loaded ("
+                                                                                 + juce::String (count)
+                                                                                 + " track dropdown choices)");
+                         });
                  })
         .detach();
 }

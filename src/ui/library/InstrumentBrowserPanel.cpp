@@ -222,46 +222,37 @@ void InstrumentBrowserPanel::showNoFolderSet()
     repaint();
 }
 
-void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
+InstrumentBrowserPanel::ScanListing InstrumentBrowserPanel::readScanResult (const juce::var& parsed)
 {
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    endScanDisplay();
-    setNoFolderSet (false);
+    ScanListing listing;
+    if (parsed.isVoid())
+        return listing;
 
-    auto result = util::parseJson (json);
-    if (result.isVoid())
-    {
-        statusLine.setText ("Invalid instrument data received from backend", juce::dontSendNotification);
-        repaint();
-        return;
-    }
-
-    result = readManifest (result);
+    listing.valid = true;
+    const auto result = readManifest (parsed);
 
     const auto categoriesValue = result.getProperty ("categories", {});
     if (auto* object = categoriesValue.getDynamicObject())
     {
-        categories.clear();
+        listing.hasCategories = true;
         for (const auto& member : object->getProperties())
-            categories.add (parseCategoryInfo (member.name.toString(), member.value));
-        categoryTabs.setCategories (categories);
+            listing.categories.add (parseCategoryInfo (member.name.toString(), member.value));
     }
     else if (const auto* list = categoriesValue.getArray(); list != nullptr && ! list->isEmpty())
     {
-        categories.clear();
+        listing.hasCategories = true;
         for (const auto& element : *list)
         {
             CategoryInfo info;
             info.id = element.toString();
             info.displayName = info.id.substring (0, 1).toUpperCase() + info.id.substring (1);
-            categories.add (info);
+            listing.categories.add (info);
         }
-        categoryTabs.setCategories (categories);
     }
 
     if (auto* object = result.getProperty ("instruments", {}).getDynamicObject())
     {
-        instrumentsByCategory.clear();
+        listing.hasInstruments = true;
         for (const auto& member : object->getProperties())
         {
             std::vector<InstrumentListComponent::Item> entries;
@@ -272,14 +263,13 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
                     entry->readFromVar (element);
                     entries.push_back (std::move (entry));
                 }
-            instrumentsByCategory[member.name.toString()] = std::move (entries);
+            listing.instrumentsByCategory[member.name.toString()] = std::move (entries);
         }
 
-        searchKeysByCategory.clear();
         std::unordered_map<juce::String, size_t> files;
-        for (const auto& [key, entries] : instrumentsByCategory)
+        for (const auto& [key, entries] : listing.instrumentsByCategory)
         {
-            auto& keys = searchKeysByCategory[key];
+            auto& keys = listing.searchKeysByCategory[key];
             keys.reserve (entries.size());
             for (const auto& entry : entries)
             {
@@ -295,23 +285,60 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
                 keys.push_back ({ text.toStdString(), number });
             }
         }
-        numFiles = files.size();
+        listing.numFiles = files.size();
     }
 
-    const int count = (int) result.getProperty ("count", 0);
+    listing.count = (int) result.getProperty ("count", 0);
+    listing.totalFound = (int) result.getProperty ("total_found", 0);
 
     // The backend left files out: the user is told how many, and why, rather than shown a short list.
-    leftOutNote.clear();
-
-    if (const int found = (int) result.getProperty ("total_found", 0);
-        (bool) result.getProperty ("truncated", false) && found > count)
+    if ((bool) result.getProperty ("truncated", false) && listing.totalFound > listing.count)
     {
         const auto reason = result.getProperty ("truncated_reason", {}).toString().trim();
-        leftOutNote = juce::String (found - count) + " left out" + (reason.isNotEmpty() ? ": " + reason : juce::String());
+        listing.leftOutNote = juce::String (listing.totalFound - listing.count) + " left out"
+                              + (reason.isNotEmpty() ? ": " + reason : juce::String());
     }
 
     auto* sources = result.getProperty ("sources", {}).getDynamicObject();
-    const int folders = sources != nullptr ? sources->getProperties().size() : 0;
+    listing.folders = sources != nullptr ? sources->getProperties().size() : 0;
+    return listing;
+}
+
+void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
+{
+    adoptScanResult (readScanResult (util::parseJson (json)));
+}
+
+void InstrumentBrowserPanel::adoptScanResult (ScanListing listing)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    endScanDisplay();
+    setNoFolderSet (false);
+
+    if (! listing.valid)
+    {
+        statusLine.setText ("Invalid instrument data received from backend", juce::dontSendNotification);
+        repaint();
+        return;
+    }
+
+    if (listing.hasCategories)
+    {
+        categories.swapWith (listing.categories);
+        categoryTabs.setCategories (categories);
+    }
+
+    if (listing.hasInstruments)
+    {
+        // The old listing goes away with `listing`, after the swap.
+        instrumentsByCategory.swap (listing.instrumentsByCategory);
+        searchKeysByCategory.swap (listing.searchKeysByCategory);
+        numFiles = listing.numFiles;
+    }
+
+    const int count = listing.count;
+    leftOutNote = listing.leftOutNote;
+    const int folders = listing.folders;
 
     if (instrumentsByCategory.count (currentCategory) == 0 && ! instrumentsByCategory.empty())
         currentCategory = instrumentsByCategory.begin()->first;
@@ -329,7 +356,7 @@ void InstrumentBrowserPanel::applyScanResult (const juce::String& json)
         if (count < 1)
             setStatus ("0 instruments found - click 'Add Folder...' to select your sample/expansion directory", warning);
         else if (leftOutNote.isNotEmpty())
-            setStatus ("Listed " + juce::String (count) + " of " + juce::String ((int) result.getProperty ("total_found", 0))
+            setStatus ("Listed " + juce::String (count) + " of " + juce::String (listing.totalFound)
                            + " instruments" + fromFolders + "; " + leftOutNote,
                        warning);
         else

@@ -46,7 +46,32 @@ public:
     void beginScan (bool force);
     /** A progress report of the running scan: 0..1, other values keep the last. */
     void onScanProgress (float progress, const juce::String& message);
-    /** The backend's scan result as JSON text; ends the scan. */
+    /** What a scan result lists, with its search keys, read from the backend's JSON off the
+        message thread so that adopting it only swaps. */
+    struct ScanListing
+    {
+        /** What a search compares, made once per scan so that a keystroke only compares: the
+            lower-case UTF-8 text of the entry's fields, and one number for all entries of one file. */
+        struct SearchKey
+        {
+            std::string text;
+            size_t sameFile = 0;
+        };
+
+        bool valid = false, hasCategories = false, hasInstruments = false;
+        juce::Array<CategoryInfo> categories;
+        std::map<juce::String, std::vector<InstrumentListComponent::Item>> instrumentsByCategory;
+        std::map<juce::String, std::vector<SearchKey>> searchKeysByCategory;
+        size_t numFiles = 0;
+        int count = 0, totalFound = 0, folders = 0;
+        juce::String leftOutNote;
+    };
+
+    /** Reads a parsed scan result (and the manifest it may point to); any thread. */
+    static ScanListing readScanResult (const juce::var& result);
+    /** Shows a listing read by readScanResult; ends the scan. */
+    void adoptScanResult (ScanListing listing);
+    /** The backend's scan result as JSON text, read and adopted at once; ends the scan. */
     void applyScanResult (const juce::String& json);
     /** Ends the scan with an error; an empty message shows the default text. */
     void onScanFailed (const juce::String& message);
@@ -98,13 +123,7 @@ private:
     SamplePreviewPanel preview;
     std::unique_ptr<juce::FileChooser> chooser;
 
-    /** What a search compares, made once per scan so that a keystroke only compares: the
-        lower-case UTF-8 text of the entry's fields, and one number for all entries of one file. */
-    struct SearchKey
-    {
-        std::string text;
-        size_t sameFile = 0;
-    };
+    using SearchKey = ScanListing::SearchKey;
 
     juce::Array<CategoryInfo> categories;
     std::map<juce::String, std::vector<InstrumentListComponent::Item>> instrumentsByCategory;
