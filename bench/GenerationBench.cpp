@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "backend/PosixProcess.h"
+#include "PumpUntil.h"
 #include "StandInService.h"
 #include "engine/AudioEngine.h"
 #include "main/common/ProjectEngineSync.h"
@@ -23,20 +24,7 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = nowMs() + timeoutMs;
-
-    while (! condition())
-    {
-        if (nowMs() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
+using bench::pumpUntil;
 
 using bench::freeUdpPort;
 using bench::StandInService;

@@ -1,6 +1,7 @@
 #include "app/AppLookAndFeel.h"
 #include "app/HarmovexApplication.h"
 #include "backend/PosixProcess.h"
+#include "PumpUntil.h"
 #include "StandInService.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponent.h"
@@ -260,20 +261,7 @@ struct ArrivalHeartbeat : juce::Timer
     double last = 0.0, arrivedAt = 0.0, appliedAt = 0.0, frameAt = 0.0, longestToFrame = 0.0, longestAfterFrame = 0.0;
 };
 
-bool pumpUntil (const std::function<bool()>& condition, double timeoutMs)
-{
-    const auto deadline = nowMs() + timeoutMs;
-
-    while (! condition())
-    {
-        if (nowMs() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
+using bench::pumpUntil;
 
 void SongArrivalGeneratedInTheWindow (benchmark::State& state)
 {
