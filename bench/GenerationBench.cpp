@@ -1,6 +1,8 @@
 #include "state/AppState.h"
 #include "backend/OSCBridge.h"
 #include "backend/PosixProcess.h"
+#include "PumpUntil.h"
+#include "StandInService.h"
 #include "engine/AudioEngine.h"
 #include "main/common/ProjectEngineSync.h"
 #include "main/generation/GenerationWorkflow.h"
@@ -22,62 +24,10 @@ double nowMs()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = nowMs() + timeoutMs;
+using bench::pumpUntil;
 
-    while (! condition())
-    {
-        if (nowMs() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
-
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    probe.setEnablePortReuse (false);
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-int freeTcpPort()
-{
-    juce::StreamingSocket probe;
-    probe.createListener (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-/** The stand-in service on free ports with a home of its own, ended with the object. */
-struct StandIn
-{
-    explicit StandIn (int replyPort) : oscPort (freeUdpPort()), httpPort (freeTcpPort())
-    {
-        const juce::StringArray arguments { "-B", "-X", "utf8", "-m", "harmoback.server", "--gateway",
-                                            "--port", juce::String (oscPort), "--reply-port", juce::String (replyPort),
-                                            "--http-port", juce::String (httpPort), "--home", home.getFullPathName() };
-        int error = 0;
-        home.createDirectory();
-        process = PosixProcess::start ({ "python3", arguments, juce::File (ORVANE_SOURCE_ROOT), home.getChildFile ("log.txt") },
-                                       error);
-    }
-
-    ~StandIn()
-    {
-        if (process != nullptr)
-            process->terminateGroup (1000, 1000);
-
-        home.deleteRecursively();
-    }
-
-    juce::File home = juce::File::createTempFile ("generation_bench");
-    int oscPort, httpPort;
-    std::unique_ptr<PosixProcess> process;
-};
+using bench::freeUdpPort;
+using bench::StandInService;
 
 /** Notes when the views would have followed a result. */
 struct TimingHost : GenerationWorkflow::Host
@@ -138,7 +88,7 @@ static void BM_GenerateToApplied (benchmark::State& state)
     TimingForwarder forwarder (workflow);
 
     const int receivePort = freeUdpPort();
-    StandIn standIn (receivePort);
+    StandInService standIn (receivePort, "generation_bench");
     OSCBridge bridge (receivePort, standIn.oscPort, "127.0.0.1");
     bridge.addListener (&forwarder);
     workflow.setBridge (&bridge);

@@ -1,6 +1,8 @@
 #include "app/AppLookAndFeel.h"
 #include "app/HarmovexApplication.h"
 #include "backend/PosixProcess.h"
+#include "PumpUntil.h"
+#include "StandInService.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponent.h"
 #include "main/generation/GenerationArea.h"
@@ -200,48 +202,8 @@ BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterati
 // beside it. Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24".
 namespace
 {
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    probe.setEnablePortReuse (false);
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-int freeTcpPort()
-{
-    juce::StreamingSocket probe;
-    probe.createListener (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
-/** The stand-in service on free ports with a home of its own, ended with the object. */
-struct StandInService
-{
-    explicit StandInService (int replyPort) : oscPort (freeUdpPort()), httpPort (freeTcpPort())
-    {
-        const juce::StringArray arguments { "-B", "-X", "utf8", "-m", "harmoback.server", "--gateway",
-                                            "--port", juce::String (oscPort), "--reply-port", juce::String (replyPort),
-                                            "--http-port", juce::String (httpPort), "--web-port", "0",
-                                            "--home", home.getFullPathName() };
-        int error = 0;
-        home.createDirectory();
-        process = PosixProcess::start ({ "python3", arguments, juce::File (ORVANE_SOURCE_ROOT), home.getChildFile ("log.txt") },
-                                       error);
-    }
-
-    ~StandInService()
-    {
-        if (process != nullptr)
-            process->terminateGroup (1000, 1000);
-
-        home.deleteRecursively();
-    }
-
-    juce::File home = juce::File::createTempFile ("song_arrival_bench");
-    int oscPort, httpPort;
-    std::unique_ptr<PosixProcess> process;
-};
+using bench::freeUdpPort;
+using bench::StandInService;
 
 /** The window's parent on the desktop, noting each frame painted over all of it. */
 struct FrameHost final : juce::Component
@@ -299,20 +261,7 @@ struct ArrivalHeartbeat : juce::Timer
     double last = 0.0, arrivedAt = 0.0, appliedAt = 0.0, frameAt = 0.0, longestToFrame = 0.0, longestAfterFrame = 0.0;
 };
 
-bool pumpUntil (const std::function<bool()>& condition, double timeoutMs)
-{
-    const auto deadline = nowMs() + timeoutMs;
-
-    while (! condition())
-    {
-        if (nowMs() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
+using bench::pumpUntil;
 
 void SongArrivalGeneratedInTheWindow (benchmark::State& state)
 {
@@ -335,7 +284,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
             const auto folder = juce::File::createTempFile ("song_arrival_window");
             folder.getChildFile ("output").createDirectory();
             const int replyPort = freeUdpPort();
-            StandInService service (replyPort);
+            StandInService service (replyPort, "song_arrival_bench", { "--web-port", "0" });
 
             BackendLink::Settings link;
             link.receivePort = replyPort;

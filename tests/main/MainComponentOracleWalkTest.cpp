@@ -187,25 +187,7 @@ protected:
         return copy.toXmlString();
     }
 
-    /** Clicks the shown menu item with this text where it is on the screen. */
-    ::testing::AssertionResult clickMenuItem (const juce::String& text)
-    {
-        if (! testsupport::waitForShownMenu())
-            return ::testing::AssertionFailure() << "no menu showed for " << text;
-
-        auto* item = testsupport::findShownMenuItem (text);
-
-        if (item == nullptr)
-        {
-            const auto shown = testsupport::shownMenuItems().joinIntoString (" | ");
-            testsupport::dismissShownMenus();
-            return ::testing::AssertionFailure() << "no item " << text << " in " << shown;
-        }
-
-        input.click (*item);
-        runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult clickMenuItem (const juce::String& text) { return testsupport::clickMenuItem (input, text); }
 
     /** A press on the header's colour bar selects its track, as a user picks one. */
     void selectTrack (int track)

@@ -115,24 +115,7 @@ protected:
     VisualizationPanel& workspace() { return *window().getWorkspace(); }
     PianoRollComponent& pianoRoll() { return *workspace().getPianoRoll(); }
 
-    ::testing::AssertionResult clickMenuItem (const juce::String& text)
-    {
-        if (! testsupport::waitForShownMenu())
-            return ::testing::AssertionFailure() << "no menu showed for " << text;
-
-        auto* item = testsupport::findShownMenuItem (text);
-
-        if (item == nullptr)
-        {
-            const auto shown = testsupport::shownMenuItems().joinIntoString (" | ");
-            testsupport::dismissShownMenus();
-            return ::testing::AssertionFailure() << "no item " << text << " in " << shown;
-        }
-
-        input.click (*item);
-        runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult clickMenuItem (const juce::String& text) { return testsupport::clickMenuItem (input, text); }
 
     /** The piano roll on the drum track with the pad deck beside it, opened by their buttons. */
     MpcPadDeckComponent& showDrumDeck()

@@ -7,7 +7,9 @@
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/DisplayInput.h"
 #include "support/FakeOscPeer.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 
@@ -310,5 +312,24 @@ void clickTheEmptyCanvas (MainComponent& window)
     auto& viewport = arrangement.getLanesViewport();
     auto& canvas = arrangement.getLanesCanvas();
     UserInput::click (canvas, canvas.getLocalPoint (&viewport, juce::Point<int> (200, viewport.getMaximumVisibleHeight() - 6)));
+}
+
+::testing::AssertionResult clickMenuItem (DisplayInput& input, const juce::String& text)
+{
+    if (! waitForShownMenu())
+        return ::testing::AssertionFailure() << "no menu showed for " << text;
+
+    auto* item = findShownMenuItem (text);
+
+    if (item == nullptr)
+    {
+        const auto shown = shownMenuItems().joinIntoString (" | ");
+        dismissShownMenus();
+        return ::testing::AssertionFailure() << "no item " << text << " in " << shown;
+    }
+
+    input.click (*item);
+    runUntil ([] { return shownMenuItems().isEmpty(); }, 10000);
+    return ::testing::AssertionSuccess();
 }
 } // namespace testsupport

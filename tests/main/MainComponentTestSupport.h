@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 class MainComponent;
 
 namespace Project
@@ -13,6 +15,8 @@ class ProjectState;
 
 namespace testsupport
 {
+class DisplayInput;
+
 /** Backend settings that reach nothing: free ports and a launcher without an interpreter, so the
     window starts as it would on a machine without Python. Logs go into the folder. */
 BackendLink::Settings offlineBackend (const juce::File& folder);
@@ -57,4 +61,8 @@ juce::TextButton* alertButton (juce::AlertWindow& alert, const juce::String& tex
 /** Clicks the empty canvas below the arrangement's lanes through the display, as a user does before
     a shortcut: a text field that has the keyboard lets go of it. The window is on the desktop. */
 void clickTheEmptyCanvas (MainComponent& window);
+
+/** Clicks the shown menu item with this text where it is on the screen, once a menu shows, and
+    waits for the menus to go; says what was shown when the item is not there. */
+::testing::AssertionResult clickMenuItem (DisplayInput& input, const juce::String& text);
 } // namespace testsupport
