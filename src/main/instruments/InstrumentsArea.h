@@ -194,6 +194,9 @@ private:
     void runPadFollows();
     void followPadKit (int trackIndex, bool projectLoaded);
     void followStoredPads (int trackIndex, int slot, const juce::ValueTree& track, bool projectLoaded);
+    bool isPadReadRunning (int trackIndex, const juce::String& reading) const;
+    /** Marks the track's pads road as reading `reading` and gives what the read calls at its end. */
+    std::function<void()> startPadRead (int trackIndex, const juce::String& reading);
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */
     int trackForChosenInstrument();
 

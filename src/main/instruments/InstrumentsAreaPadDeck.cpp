@@ -93,6 +93,24 @@ bool samplerPlaysStoredPads (const hxv::MpcPadSampler& sampler, const juce::Valu
 }
 } // namespace
 
+bool InstrumentsArea::isPadReadRunning (int trackIndex, const juce::String& reading) const
+{
+    const auto running = padKitReads.find (trackIndex);
+    return running != padKitReads.end() && running->second == reading;
+}
+
+std::function<void()> InstrumentsArea::startPadRead (int trackIndex, const juce::String& reading)
+{
+    padKitReads[trackIndex] = reading;
+
+    // What the read calls when it ends: the track's entry goes unless a later read took its place.
+    return [weak = juce::WeakReference<InstrumentsArea> (this), trackIndex, reading]
+    {
+        if (weak != nullptr && weak->isPadReadRunning (trackIndex, reading))
+            weak->padKitReads.erase (trackIndex);
+    };
+}
+
 void InstrumentsArea::followTrackPads (int trackIndex, bool projectLoaded)
 {
     // An undo or a load changes a track's instrument, channel, kit and pads one after the other:
@@ -203,21 +221,12 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
             && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
             return;
 
-        if (const auto running = padKitReads.find (trackIndex); running != padKitReads.end() && running->second == reading)
+        if (isPadReadRunning (trackIndex, reading))
             return;
     }
 
-    padKitReads[trackIndex] = reading;
     const juce::WeakReference<InstrumentsArea> weak (this);
-    const auto forget = [weak, trackIndex, reading]
-    {
-        if (weak == nullptr)
-            return;
-
-        if (const auto running = weak->padKitReads.find (trackIndex);
-            running != weak->padKitReads.end() && running->second == reading)
-            weak->padKitReads.erase (running);
-    };
+    const auto forget = startPadRead (trackIndex, reading);
 
     readPadKit (
         trackIndex, juce::File (path),
@@ -288,24 +297,15 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
             && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
             return;
 
-        if (const auto running = padKitReads.find (trackIndex); running != padKitReads.end() && running->second == reading)
+        if (isPadReadRunning (trackIndex, reading))
             return;
     }
 
     if (instrumentLoads == nullptr)
         return;
 
-    padKitReads[trackIndex] = reading;
     const juce::WeakReference<InstrumentsArea> weak (this);
-    const auto forget = [weak, trackIndex, reading]
-    {
-        if (weak == nullptr)
-            return;
-
-        if (const auto running = weak->padKitReads.find (trackIndex);
-            running != weak->padKitReads.end() && running->second == reading)
-            weak->padKitReads.erase (running);
-    };
+    const auto forget = startPadRead (trackIndex, reading);
 
     std::array<hxv::MpcPadSettings, Project::padsPerKit> pads;
 
