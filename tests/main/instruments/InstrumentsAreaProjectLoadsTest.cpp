@@ -244,7 +244,8 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
     ASSERT_TRUE (runUntil ([&] { return w.project().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; }, 30000))
         << w.window->getStatusText();
     EXPECT_EQ (w.project().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
-    EXPECT_TRUE (w.engine.getPadSampler (slot).padHasSample (0));
+    // The engine takes the kit the project now names on a read of its own.
+    EXPECT_TRUE (runUntil ([&] { return w.engine.getPadSampler (slot).padHasSample (0); }, 30000));
 }
 
 // A track made in one step whose chosen sample is still being read when that step is undone: the
