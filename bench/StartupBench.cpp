@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -172,9 +173,10 @@ BENCHMARK (StartupToConnectedWindow)->Iterations (12)->UseManualTime()->Unit (be
 // "connected_frame" is when the window shows "Server Connected", read back from the display
 // server's copy of the window (what a user sees), and the starts over 500 ms count that. Run once with a
 // plain PATH (this one without the folders whose python3 is a script) and once with a version
-// manager's shim first on it: a `python3` that takes a quarter of a second before it runs the real
-// one, as such shims do, so that each start of the interpreter costs what it costs on many
-// developer desktops. Reports mean, median and p99 and the starts over 500 ms. Each application
+// manager's shim first on it: a `python3` that sleeps 0.3 s before it runs the real one, as such
+// shims do, so that each start of the interpreter costs what it costs on many developer desktops.
+// Reports mean, median, p75 and p99 and the starts over 500 ms; the goal is the connected frame
+// within 500 ms in three starts of four (p75), with the shim too. Each application
 // runs in a private network when one can be had (its backend ports are fixed), else only while
 // those ports are free.
 // Build Orvane first; run under a display with --benchmark_filter=AppStart.
@@ -308,6 +310,8 @@ private:
     unsigned long pid;
 };
 
+constexpr double goalConnectedMs = 500.0;
+
 void AppStartExecToConnectedWindow (benchmark::State& state)
 {
     const bool withShim = state.range (0) != 0;
@@ -339,7 +343,7 @@ void AppStartExecToConnectedWindow (benchmark::State& state)
             real = python.getFullPathName();
 
     const auto shim = shims.getChildFile ("python3");
-    shim.replaceWithText ("#!/bin/sh\nsleep 0.25\nexec '" + real + "' \"$@\"\n", false, false, "\n");
+    shim.replaceWithText ("#!/bin/sh\nsleep 0.3\nexec '" + real + "' \"$@\"\n", false, false, "\n");
     shim.setExecutePermission (true);
 
     const auto backendLog = app.getSiblingFile ("python_backend.log");
@@ -414,12 +418,31 @@ void AppStartExecToConnectedWindow (benchmark::State& state)
     report (state, "connected_frame", connectedFrames);
     state.counters["over_500ms"] = over;
     state.counters["not_connected"] = failed;
+
+    if (connectedFrames.empty())
+    {
+        state.SkipWithError ("no start reached a connected window");
+        return;
+    }
+
+    std::sort (connectedFrames.begin(), connectedFrames.end());
+    const auto p75 = connectedFrames[(connectedFrames.size() * 3) / 4];
+    state.counters["connected_frame_p75_ms"] = p75;
+    state.counters["goal_p75_ms"] = goalConnectedMs;
+
+    // The counters do not show beside a missed goal, so the figures go to the log as well.
+    std::cerr << (withShim ? "with the shim" : "plain") << ": connected frame p75 " << juce::String (p75, 1)
+              << " ms, median " << juce::String (connectedFrames[connectedFrames.size() / 2], 1) << " ms, "
+              << over << " of " << connectedFrames.size() << " over 500 ms, " << failed << " not connected" << std::endl;
+
+    if (p75 > goalConnectedMs || failed > 0)
+        state.SkipWithError ("missed the goal: the connected window took over 500 ms in more than one start of four");
 }
 BENCHMARK (AppStartExecToConnectedWindow)
     ->ArgName ("python3_shim")
     ->Arg (0)
     ->Arg (1)
-    ->Iterations (10)
+    ->Iterations (16)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 } // namespace

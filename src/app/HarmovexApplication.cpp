@@ -83,6 +83,11 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     juce::ignoreUnused (commandLine);
 #endif
 
+    // The interpreter's start (a version manager's shim adds a good part of a second to it) runs
+    // while the settings, the audio device and the window are set up.
+    auto backend = std::make_unique<BackendLink> (BackendLink::Settings {});
+    backend->startLauncherEarly();
+
     lookAndFeel = std::make_unique<AppLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
@@ -91,7 +96,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     audioEngine = std::make_unique<hxv::AudioEngine>();
     startAudioEngine (*audioEngine);
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine, std::move (backend));
     strandedXEvents = std::make_unique<StrandedXEvents>();
 }
 

@@ -49,6 +49,11 @@ public:
                     AppState& appState,
                     hxv::AudioEngine& engine,
                     BackendLink::Settings backend = {});
+        /** With a link the application made, its launcher perhaps started already. */
+        MainWindow (const juce::String& name,
+                    AppState& appState,
+                    hxv::AudioEngine& engine,
+                    std::unique_ptr<BackendLink> startedBackend);
 
         /** Null when the content is not a MainComponent. */
         MainComponent* getMainComponent() const;

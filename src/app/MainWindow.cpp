@@ -10,6 +10,14 @@ MainWindow::MainWindow (const juce::String& name,
                         AppState& state,
                         hxv::AudioEngine& audioEngine,
                         BackendLink::Settings backend)
+    : MainWindow (name, state, audioEngine, std::make_unique<BackendLink> (std::move (backend)))
+{
+}
+
+MainWindow::MainWindow (const juce::String& name,
+                        AppState& state,
+                        hxv::AudioEngine& audioEngine,
+                        std::unique_ptr<BackendLink> startedBackend)
     : juce::DocumentWindow (
         name,
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -18,7 +26,7 @@ MainWindow::MainWindow (const juce::String& name,
     , engine (audioEngine)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent (appState, engine, std::move (backend)), true);
+    setContentOwned (new MainComponent (appState, engine, std::move (startedBackend)), true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 

@@ -3,6 +3,8 @@
 #include "backend/BackendStartCommand.h"
 #include "util/ThreadChecks.h"
 
+#include <utility>
+
 namespace
 {
 constexpr juce::int64 firstLinkGraceMs = 20000;
@@ -26,6 +28,21 @@ BackendLink::~BackendLink()
 bool BackendLink::startLauncher (PythonManager::LaunchCallback onFinished)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    if (startedEarly)
+    {
+        startedEarly = false;
+        launchFinished = std::move (onFinished);
+
+        // Answered before the owner was made: the answer reaches it as a late one would.
+        if (const auto answer = std::exchange (earlyAnswer, std::nullopt); answer.has_value())
+            juce::MessageManager::callAsync ([weakThis = juce::WeakReference<BackendLink> (this), ready = *answer]
+                                             {
+                                                 if (weakThis != nullptr && weakThis->launchFinished != nullptr)
+                                                     weakThis->launchFinished (ready);
+                                             });
+        return true;
+    }
+
     if (launcher->isRunning())
         return false;
 
@@ -35,6 +52,11 @@ bool BackendLink::startLauncher (PythonManager::LaunchCallback onFinished)
     restartAtMs = 0;
     launch();
     return true;
+}
+
+void BackendLink::startLauncherEarly()
+{
+    startedEarly = startLauncher (nullptr);
 }
 
 void BackendLink::launch()
@@ -58,6 +80,8 @@ void BackendLink::launch()
 
                               if (launchFinished != nullptr)
                                   launchFinished (serverReady);
+                              else if (startedEarly)
+                                  earlyAnswer = serverReady;
                           });
 }
 

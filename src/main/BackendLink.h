@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** The main window's link to the backend: the launcher that starts or adopts the server, and the
     one OSC bridge, created on the first timer tick and reconnected at most every 500 ms while it
@@ -53,6 +54,11 @@ public:
     /** Starts the launcher; false, and nothing started, when a server of its own already runs.
         Restarts after a server ended report to the same callback. */
     bool startLauncher (PythonManager::LaunchCallback onFinished);
+
+    /** Starts the launcher before its owner is there to hear the answer, so the interpreter's own
+        start runs while the window is made; the owner's startLauncher then takes that answer,
+        given already or still to come, and returns true. */
+    void startLauncherEarly();
 
     /** Called from tick when the server the launcher started has ended on its own. */
     std::function<void (const ServerEnd&)> onServerEnded;
@@ -103,6 +109,8 @@ private:
     juce::int64 lastBridgeConnectAttemptMs = 0;
     PythonManager::LaunchCallback launchFinished;
     bool launchPending = false;
+    bool startedEarly = false;
+    std::optional<bool> earlyAnswer;
     bool awaitingFirstLink = false;
     bool gaveUp = false;
     int restartsUsed = 0;
@@ -117,5 +125,6 @@ private:
     mutable juce::String manualStartCommand, missingBackendPart;
     mutable bool manualStartCommandFound = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BackendLink)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackendLink)
 };

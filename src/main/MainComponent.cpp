@@ -65,6 +65,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine)
 }
 
 MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, BackendLink::Settings backendSettings)
+    : MainComponent (state, engine, std::make_unique<BackendLink> (std::move (backendSettings)))
+{
+}
+
+MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::unique_ptr<BackendLink> startedBackend)
     : appState (state),
       audioEngine (engine),
       dragStartWidth (std::make_shared<int> (sidebarWidth)),
@@ -87,7 +92,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, Backend
     setSize (1100, 700);
     setWantsKeyboardFocus (true);
 
-    backend = std::make_unique<BackendLink> (std::move (backendSettings));
+    backend = std::move (startedBackend);
     backend->onServerEnded = [safeThis = juce::Component::SafePointer<MainComponent> (this)] (const BackendLink::ServerEnd& end)
     {
         if (safeThis != nullptr)

@@ -110,6 +110,8 @@ public:
     MainComponent (AppState& appState, hxv::AudioEngine& engine);
     /** Tests pass their own ports and launcher settings. */
     MainComponent (AppState& appState, hxv::AudioEngine& engine, BackendLink::Settings backendSettings);
+    /** Takes a link whose launcher may have been started early (BackendLink::startLauncherEarly). */
+    MainComponent (AppState& appState, hxv::AudioEngine& engine, std::unique_ptr<BackendLink> startedBackend);
     ~MainComponent() override;
 
     //==============================================================================

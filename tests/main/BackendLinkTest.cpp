@@ -293,3 +293,38 @@ TEST (BackendLink, AProgramThatTakesThePortAfterTheStartedServerEndedIsNotTheBac
     EXPECT_TRUE (link.isRestarting());
     link.shutdown();
 }
+
+TEST (BackendLink, ALauncherStartedBeforeItsOwnerGivesTheOwnerItsOneAnswerWhetherItCameBeforeOrAfter)
+{
+    for (const bool ownerComesLate : { false, true })
+    {
+        SCOPED_TRACE (ownerComesLate ? "the answer is given before the owner asks" : "the owner asks at once");
+        PingServerFolder server;
+        BackendLink link (server.settings);
+        link.startLauncherEarly();
+
+        if (ownerComesLate)
+        {
+            ASSERT_TRUE (testsupport::runUntil ([&] { return link.getLauncher().getServerPid() > 0; }, 30000));
+            bool posted = false;
+            juce::MessageManager::callAsync ([&posted] { posted = true; });
+            ASSERT_TRUE (testsupport::runUntil ([&] { return posted; }, 5000));
+        }
+
+        std::vector<bool> answers;
+        EXPECT_TRUE (link.startLauncher ([&] (bool ready) { answers.push_back (ready); }));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return ! answers.empty(); }, 30000));
+        const int pid = link.getLauncher().getServerPid();
+        EXPECT_GT (pid, 0);
+
+        // One server and one answer: the owner's call started nothing more.
+        bool later = false;
+        juce::MessageManager::callAsync ([&later] { later = true; });
+        ASSERT_TRUE (testsupport::runUntil ([&] { return later; }, 5000));
+        EXPECT_EQ (answers, std::vector<bool> { true });
+        EXPECT_EQ (link.getLauncher().getServerPid(), pid);
+
+        server.endNow.create();
+        link.getLauncher().stop();
+    }
+}
