@@ -4,6 +4,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/transport/PlaySequence.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/generation/GenerationFixtures.h"
@@ -470,4 +471,111 @@ TEST (MainComponentFilesLongSong, ALongSongReadInTheBackgroundPlaysWhole)
     EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), hxv::PlaySequence::fromMidiFile (appState.getProjectState().buildMidiSequences())->events.size());
     EXPECT_TRUE (testsupport::runUntil ([&] { return component.getTransportBar()->totalTimeLabel.getText() == "/ 56:00"; }, 30000))
         << component.getTransportBar()->totalTimeLabel.getText();
+}
+
+namespace
+{
+/** The General MIDI font's read held until the test lets it go, as a big font's read takes seconds. */
+class MainComponentFontLoadTest : public MainComponentFilesTest
+{
+protected:
+    void holdTheFontsRead()
+    {
+        engine.setDefaultSoundFontReader (
+            [release = release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+            {
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+
+                while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                    juce::Thread::sleep (2);
+
+                return player.loadFromFile (path, &exitFlag);
+            });
+        engine.startDefaultSoundFontLoad();
+    }
+
+    /** The open returns, the window answers and the song waits until the font is in; then it lands
+        with its tracks on the font's programs. */
+    void expectTheOpenWaitsForTheFont (const juce::File& file, const std::function<bool()>& landed,
+                                       const std::function<void()>& meanwhile = {})
+    {
+        auto& project = appState.getProjectState();
+        ASSERT_FALSE (landed());
+
+        open (file);
+        bool later = false;
+        juce::MessageManager::callAsync ([&later] { later = true; });
+        ASSERT_TRUE (testsupport::runUntil ([&] { return later && component.getStatusText().contains ("waiting"); }, 5000))
+            << component.getStatusText();
+        EXPECT_FALSE (release->load());
+        EXPECT_EQ (component.getStatusText(), "Opening " + file.getFileName() + ": waiting for the General MIDI font to load");
+        EXPECT_FALSE (landed());
+
+        if (meanwhile != nullptr)
+            meanwhile();
+
+        release->store (true);
+        ASSERT_TRUE (testsupport::runUntil (landed, 20000));
+        EXPECT_EQ (midiTrackCount (project), 2);
+        EXPECT_TRUE (engine.isDefaultSoundFontLoaded());
+        EXPECT_FALSE (component.getStatusText().contains ("waiting")) << component.getStatusText();
+
+        for (const int slot : { 0, 9 })
+        {
+            SCOPED_TRACE (slot);
+            ASSERT_TRUE (testsupport::runUntil (
+                [&]
+                {
+                    const auto* s = engine.getTrackSlot (slot);
+                    return s != nullptr && s->getInstrumentKind() == hxv::InstrumentKind::soundFont;
+                },
+                5000));
+        }
+    }
+
+    /** Written by a state of its own, so this window's font is still unread. */
+    juce::File savedProject()
+    {
+        const auto saved = temp.getChildFile ("session.hxv");
+        AppState writer { temp.getChildFile ("writer.xml") };
+        writer.getProjectState().applyMidiImport (Project::readMidiImport (song ("song.mid")));
+        EXPECT_TRUE (writer.saveProject (saved));
+        return saved;
+    }
+
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>> (false);
+};
+} // namespace
+
+TEST_F (MainComponentFontLoadTest, AMidiFileOpenedWhileTheFontLoadsWaitsForItWithTheWindowAnswering)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    const auto file = song ("song.mid");
+    holdTheFontsRead();
+    expectTheOpenWaitsForTheFont (file, [&] { return appState.getMidiPath() == file.getFullPathName(); });
+}
+
+TEST_F (MainComponentFontLoadTest, AProjectOpenedWhileTheFontLoadsWaitsForItWithTheWindowAnswering)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    const auto saved = savedProject();
+    holdTheFontsRead();
+    expectTheOpenWaitsForTheFont (saved, [&] { return appState.currentFile == saved.getFullPathName(); });
+}
+
+TEST_F (MainComponentFontLoadTest, ASongOpenedWhileAProjectWaitsForTheFontStandsAndTheProjectNeverLands)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    const auto saved = savedProject();
+    const auto second = song ("second.mid");
+    holdTheFontsRead();
+    expectTheOpenWaitsForTheFont (saved, [&] { return appState.getMidiPath() == second.getFullPathName(); },
+                                  [&] { open (second); });
+    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 1000));
 }

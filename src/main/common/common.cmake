@@ -9,6 +9,7 @@ orvane_sources(
     ProjectMetadata.cpp
     RegenerationRules.cpp
     RenderReportSummary.cpp
+    SoundFontLoadWait.cpp
     ResultInstruments.cpp
     SessionSync.cpp
     TrackEngineSync.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/AreaContext.h"
+#include "main/common/SoundFontLoadWait.h"
 #include "main/files/WavBounce.h"
 #include "state/AppState.h"
 
@@ -128,9 +129,13 @@ private:
     /** Reads a large file on a worker, a small one at once; either way ends in midiFileRead. */
     void startMidiFileOpen (const juce::File& file);
     void midiFileRead (Project::MidiImport&& import, bool fillEditors);
+    void openReadMidiFile (Project::MidiImport&& import, bool fillEditors);
     /** Reads a project on a worker with a progress line; the state adopts it once it is read. */
     void startProjectOpen (const juce::File& file);
     void projectRead (AppState::ReadProject&& read);
+    void adoptReadProject (AppState::ReadProject&& read);
+    /** The step runs once the General MIDI font is read, the status saying what it waits for. */
+    void openOnceFontLoaded (const juce::File& file, std::function<void()> step);
     void dropPendingProjectRead();
     void applyOpenedTempo (int bpm);
     void finishAudioTrackImport (const UI::AudioFileProbe& probe, bool copyIntoImports, double tempo,
@@ -150,6 +155,8 @@ private:
     const AreaPanels& panels;
     AreaAnnouncements& announcements;
     SongTimeline& timeline;
+    // An opened song's tracks take their programs from the font.
+    SoundFontLoadWait fontWait { audioEngine };
 
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;

@@ -51,6 +51,13 @@ void FilesArea::midiFileRead (Project::MidiImport&& import, bool fillEditors)
         return;
     }
 
+    auto held = std::make_shared<Project::MidiImport> (std::move (import));
+    openOnceFontLoaded (file, [this, held, fillEditors] { openReadMidiFile (std::move (*held), fillEditors); });
+}
+
+void FilesArea::openReadMidiFile (Project::MidiImport&& import, bool fillEditors)
+{
+    const auto file = import.file;
     const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
     holdMidiRefreshAndMarkCleanAfterLoad();
     openMidiFile (std::move (import));

@@ -237,8 +237,10 @@ void FilesArea::openFileNow (const juce::File& file)
     if (projectWasRunning)
         projectOpenJob->cancel();
 
-    if (midiWasRunning || projectWasRunning)
+    if (midiWasRunning || projectWasRunning || fontWait.isWaiting())
         panels.transport->setStatusMessage ({}, juce::Colours::transparentBlack);
+
+    fontWait.drop();
 
     if (kind == FileKind::project)
     {
@@ -427,7 +429,25 @@ void FilesArea::startProjectOpen (const juce::File& file)
     progress (file, 0.0f);
 }
 
+void FilesArea::openOnceFontLoaded (const juce::File& file, std::function<void()> step)
+{
+    fontWait.runOnceLoaded (std::move (step));
+
+    if (fontWait.isWaiting())
+    {
+        frame.setStatusText ("Opening " + shownName (file) + ": waiting for the General MIDI font to load");
+        panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (Palette::accent));
+    }
+}
+
 void FilesArea::projectRead (AppState::ReadProject&& read)
+{
+    const auto file = read.file;
+    auto held = std::make_shared<AppState::ReadProject> (std::move (read));
+    openOnceFontLoaded (file, [this, held] { adoptReadProject (std::move (*held)); });
+}
+
+void FilesArea::adoptReadProject (AppState::ReadProject&& read)
 {
     const auto file = read.file;
 

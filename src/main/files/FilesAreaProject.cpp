@@ -164,6 +164,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
 void FilesArea::onProjectReset()
 {
     dropPendingProjectRead();
+    fontWait.drop();
     ++projectEpoch;
     areas.instruments->closePluginEditorWindows();
 

@@ -24,7 +24,6 @@ namespace
 {
 constexpr int minViewTempo = 40;
 constexpr int maxViewTempo = 240;
-constexpr int soundFontPollMs = 15;
 
 /** A renderer named by a path shows as its file name; any other text as it is. */
 juce::String rendererDisplayName (const juce::String& text)
@@ -150,7 +149,8 @@ GenerationResultApply::GenerationResultApply (AppState& state, hxv::AudioEngine&
       engineSync (sync),
       facts (requestFacts),
       setStatus (std::move (statusSetter)),
-      host (owner)
+      host (owner),
+      soundFontWait (audioEngine)
 {
 }
 
@@ -257,38 +257,9 @@ void GenerationResultApply::loadMasteredReference (const GenerationResult& resul
     setStatus (text);
 }
 
-bool GenerationResultApply::soundFontStillLoading() const
-{
-    return engine.isDefaultSoundFontLoadingOrLoaded() && ! engine.isDefaultSoundFontLoaded();
-}
-
 void GenerationResultApply::apply (const GenerationResult& received)
 {
-    // The tracks' programs would otherwise wait here for the font's loader thread, the window
-    // standing still for as long as the font takes to read (seconds for a big one).
-    if (! waitingForSoundFont.empty() || soundFontStillLoading())
-    {
-        waitingForSoundFont.push_back (received);
-        startTimer (soundFontPollMs);
-        return;
-    }
-
-    applyNow (received);
-}
-
-void GenerationResultApply::timerCallback()
-{
-    if (soundFontStillLoading())
-        return;
-
-    stopTimer();
-
-    while (! waitingForSoundFont.empty())
-    {
-        const auto next = std::move (waitingForSoundFont.front());
-        waitingForSoundFont.pop_front();
-        applyNow (next);
-    }
+    soundFontWait.runOnceLoaded ([this, received] { applyNow (received); });
 }
 
 void GenerationResultApply::applyNow (const GenerationResult& received)

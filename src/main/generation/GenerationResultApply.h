@@ -13,11 +13,11 @@
 */
 
 #include "backend/GenerationResult.h"
+#include "main/common/SoundFontLoadWait.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <deque>
 #include <functional>
 
 class AppState;
@@ -69,7 +69,7 @@ struct SongRequestFacts
     RegenerationBookkeeping regeneration;
 };
 
-class GenerationResultApply : private juce::Timer
+class GenerationResultApply
 {
 public:
     /** What applying a result needs of the window. Every operation has an empty default. */
@@ -96,7 +96,7 @@ public:
         General MIDI font is still loading, once it has loaded, results kept in their order. */
     void apply (const GenerationResult& result);
     /** A result is waiting for the General MIDI font. */
-    bool isWaitingForSoundFont() const noexcept { return ! waitingForSoundFont.empty(); }
+    bool isWaitingForSoundFont() const noexcept { return soundFontWait.isWaiting(); }
 
     /** The genre a result's tracks get their instruments by: the song's, else the project's, else
         the selector's. */
@@ -105,9 +105,7 @@ public:
     bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
 
 private:
-    bool soundFontStillLoading() const;
     void applyNow (const GenerationResult& result);
-    void timerCallback() override;
     void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
     void loadResultMidi (const GenerationResult& result);
     void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
@@ -119,7 +117,7 @@ private:
     std::function<void (const juce::String&)> setStatus;
     Host& host;
     bool midiRefreshHeld = false;
-    std::deque<GenerationResult> waitingForSoundFont;
+    SoundFontLoadWait soundFontWait;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationResultApply)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationResultApply)
