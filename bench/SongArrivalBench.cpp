@@ -8,6 +8,7 @@
 #include "main/generation/GenerationArea.h"
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "project/EngineSequenceBuilder.h"
 #include "project/MidiImport.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -20,7 +21,7 @@
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
 // then taken on the message thread as the window takes a generated or opened song (the engine's
 // load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload)
-// up to their first whole frame. A 1 ms heartbeat on the message thread records its longest gap from
+// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its longest gap from
 // the result's arrival to that frame; the goal is no gap over 50 ms.
 namespace
 {
@@ -91,6 +92,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     {
         Project::ProjectState project;
         hxv::AudioEngine engine;
+        Project::EngineSequenceBuilder sequences { engine };
         PianoRollComponent roll { engine };
         UI::ArrangementView arrangement { engine };
         roll.setSize (1920, 540);
@@ -100,7 +102,8 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         juce::Image frame { juce::Image::RGB, 1920, 540, true };
 
         const auto readStart = nowMs();
-        auto import = Project::readMidiImport (file);
+        auto import = Project::readMidiImport (file); // as the window's worker reads it
+        import.fileSequence = hxv::PlaySequence::fromMidiFile (import.midi);
         workerMs += nowMs() - readStart;
 
         Heartbeat heartbeat;
@@ -112,11 +115,11 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         juce::MessageManager::callAsync ([&]
         {
             arrivedAt = nowMs();
-            engine.loadMidiFile (import.midi);
+            engine.loadMidiFile (std::move (import.fileSequence));
             const auto engineLoaded = nowMs();
             project.applyMidiImport (std::move (import));
             const auto imported = nowMs();
-            engine.setMidiFile (project.buildMidiSequences());
+            sequences.play (project);
             const auto sequenced = nowMs();
             arrangement.setProjectState (&project);
             const auto arranged = nowMs();
@@ -142,15 +145,15 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
 
         const auto deadline = nowMs() + 120000.0;
 
-        while (! painted && nowMs() < deadline)
+        while ((! painted || sequences.isPreparing()) && nowMs() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the frame
         heartbeat.stopTimer();
 
-        if (! painted)
+        if (! painted || sequences.isPreparing())
         {
-            state.SkipWithError ("the song never reached a frame");
+            state.SkipWithError ("the song never reached a frame or the engine");
             break;
         }
 
