@@ -21,8 +21,9 @@
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
 // then taken on the message thread as the window takes a generated or opened song (the engine's
 // load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload)
-// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its longest gap from
-// the result's arrival to that frame; the goal is no gap over 50 ms.
+// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on
+// the message thread records its longest gap from the result's arrival to that frame, and from the
+// frame to the engine taking the sequences laid out on a worker; the goal is no gap over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
@@ -84,7 +85,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     const auto file = writeSong (juce::File::createTempFile ("arrival.mid"), notes);
 
-    double worstStall = 0.0, arrivalMs = 0.0, workerMs = 0.0;
+    double worstStall = 0.0, worstToFrame = 0.0, worstAfterFrame = 0.0, arrivalMs = 0.0, workerMs = 0.0;
     double steps[6] {};
     int runs = 0;
 
@@ -145,11 +146,20 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
 
         const auto deadline = nowMs() + 120000.0;
 
-        while ((! painted || sequences.isPreparing()) && nowMs() < deadline)
+        while (! painted && nowMs() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the frame
+
+        const auto gapToFrame = heartbeat.longestGap;
+        heartbeat.longestGap = 0.0;
+
+        while (sequences.isPreparing() && nowMs() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the hand-over
         heartbeat.stopTimer();
+        const auto gapAfterFrame = heartbeat.longestGap;
 
         if (! painted || sequences.isPreparing())
         {
@@ -158,7 +168,9 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         }
 
         state.SetIterationTime ((paintedAt - arrivedAt) / 1000.0);
-        worstStall = juce::jmax (worstStall, heartbeat.longestGap);
+        worstStall = juce::jmax (worstStall, gapToFrame, gapAfterFrame);
+        worstToFrame = juce::jmax (worstToFrame, gapToFrame);
+        worstAfterFrame = juce::jmax (worstAfterFrame, gapAfterFrame);
         arrivalMs += paintedAt - arrivedAt;
         ++runs;
     }
@@ -179,7 +191,11 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     const char* stepNames[] = { "engine_load", "project_import", "engine_sequences", "arrangement_reload",
                                 "piano_roll_reload", "first_frame" };
     juce::String line;
-    line << "notes " << notes << ": longest stall " << juce::String (worstStall, 1) << " ms, arrival to frame "
+    state.counters["longest_stall_to_frame_ms"] = worstToFrame;
+    state.counters["longest_stall_after_frame_ms"] = worstAfterFrame;
+    line << "notes " << notes << ": longest stall " << juce::String (worstStall, 1) << " ms (to the frame "
+         << juce::String (worstToFrame, 1) << ", from it to the engine's sequence " << juce::String (worstAfterFrame, 1)
+         << "), arrival to frame "
          << juce::String (arrivalMs / runs, 1) << " ms, worker read " << juce::String (workerMs / runs, 1) << " ms;";
 
     for (int i = 0; i < 6; ++i)
