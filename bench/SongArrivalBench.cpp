@@ -9,6 +9,7 @@
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
 #include "project/EngineSequenceBuilder.h"
+#include "project/Identifiers.h"
 #include "project/MidiImport.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -397,4 +398,108 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
         state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
 }
 BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+// A big MIDI file opened in the real window as the transport bar's open dialog opens it: read on the
+// files area's worker, then taken on the message thread (the project, the engine, the editors) up to
+// the first frame painted over the whole window, and the half second after it. The font has loaded
+// first, so the figure is the open's own. The goal is no gap over 50 ms from the read's arrival.
+namespace
+{
+void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
+{
+    const auto notes = (int) state.range (0);
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto song = writeSong (juce::File::createTempFile ("opened.mid"), notes);
+
+    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
+    int runs = 0;
+
+    for (auto _ : state)
+    {
+        const auto folder = juce::File::createTempFile ("midi_open_window");
+        folder.createDirectory();
+        BackendLink::Settings link;
+        link.receivePort = freeUdpPort();
+        link.sendPort = freeUdpPort();
+        link.launcher.executableFolder = folder;
+        link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
+
+        AppState appState (folder.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        startAudioEngine (engine);
+        juce::String error;
+        {
+            FrameHost host;
+            MainComponent window (appState, engine, link);
+            host.setOpaque (true);
+            host.setBounds (0, 0, 1100, 700);
+            window.setBounds (host.getLocalBounds());
+            host.addAndMakeVisible (window);
+            host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            host.setVisible (true);
+
+            const auto notesNode = [&] { return appState.getProjectState().tree.getChildWithName (Project::IDs::NOTES); };
+
+            if (! pumpUntil ([&] { return engine.isDefaultSoundFontLoaded(); }, 60000))
+            {
+                error = "the font never loaded";
+            }
+            else
+            {
+                window.getTransportBar()->handleOpenDialogResult (song);
+                const auto opened = [&] { return notesNode().getNumChildren() >= notes; };
+                ArrivalHeartbeat heartbeat (host, [&] { return ! opened(); }, opened);
+
+                if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+                {
+                    pumpUntil ([] { return false; }, 500); // the half second after the frame
+                    state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
+                    worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+                    worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+                    toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
+                    ++runs;
+                    std::cerr << "opened MIDI file of " << notes << " notes: longest stall to frame "
+                              << juce::String (heartbeat.longestToFrame, 1) << " ms, arrival to frame "
+                              << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
+                              << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
+                              << " ms" << std::endl;
+                }
+                else
+                {
+                    error = "the opened song never reached a whole frame";
+                }
+
+                heartbeat.stopTimer();
+            }
+
+            host.removeChildComponent (&window);
+            host.removeFromDesktop();
+        }
+        engine.shutdown();
+        folder.deleteRecursively();
+
+        if (error.isNotEmpty())
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+    }
+
+    song.deleteFile();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    if (runs == 0)
+        return;
+
+    state.counters["longest_stall_ms"] = worstToFrame;
+    state.counters["longest_after_frame_ms"] = worstAfter;
+    state.counters["arrival_to_frame_ms"] = toFrame / runs;
+    state.counters["goal_ms"] = goalStallMs;
+
+    if (juce::jmax (worstToFrame, worstAfter) > goalStallMs)
+        state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+}
+BENCHMARK (SongArrivalMidiFileOpenedInTheWindow)->Arg (1000000)->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
