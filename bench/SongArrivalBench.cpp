@@ -281,6 +281,65 @@ struct ArrivalHeartbeat : juce::Timer
     double last = 0.0, arrivedAt = 0.0, appliedAt = 0.0, frameAt = 0.0, longestToFrame = 0.0, longestAfterFrame = 0.0;
 };
 
+/** The main component shown at 1100x700 in a host on the desktop, taken off it when this goes. */
+struct ShownWindow
+{
+    explicit ShownWindow (MainComponent& shown) : window (shown)
+    {
+        host.setOpaque (true);
+        host.setBounds (0, 0, 1100, 700);
+        window.setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (window);
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        host.setVisible (true);
+    }
+
+    ~ShownWindow()
+    {
+        host.removeChildComponent (&window);
+        host.removeFromDesktop();
+    }
+
+    MainComponent& window;
+    FrameHost host;
+};
+
+/** The worst gaps over the runs; one over the goal fails the bench. */
+struct StallFigures
+{
+    void add (benchmark::State& state, const ArrivalHeartbeat& heartbeat, const juce::String& what,
+              const char* note = "")
+    {
+        const auto arrivalToFrame = heartbeat.frameAt - heartbeat.arrivedAt;
+        state.SetIterationTime (arrivalToFrame / 1000.0);
+        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+        toFrame += arrivalToFrame;
+        ++runs;
+        std::cerr << what << ": longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
+                  << " ms, arrival to frame " << juce::String (arrivalToFrame, 1) << " ms, longest in the half second after "
+                  << juce::String (heartbeat.longestAfterFrame, 1) << " ms" << note << std::endl;
+    }
+
+    /** The half second after the frame counts toward the goal where `afterFrameCounts`. */
+    void report (benchmark::State& state, bool afterFrameCounts) const
+    {
+        if (runs == 0)
+            return;
+
+        state.counters["longest_stall_ms"] = worstToFrame;
+        state.counters["longest_after_frame_ms"] = worstAfter;
+        state.counters["arrival_to_frame_ms"] = toFrame / runs;
+        state.counters["goal_ms"] = goalStallMs;
+
+        if (juce::jmax (worstToFrame, afterFrameCounts ? worstAfter : 0.0) > goalStallMs)
+            state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+    }
+
+    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
+    int runs = 0;
+};
+
 using bench::pumpUntil;
 
 void SongArrivalGeneratedInTheWindow (benchmark::State& state)
@@ -288,8 +347,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     AppLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
-    int runs = 0;
+    StallFigures figures;
 
     for (auto _ : state)
     {
@@ -317,14 +375,8 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
             hxv::AudioEngine engine;
             startAudioEngine (engine);
             {
-                FrameHost host;
                 MainComponent window (appState, engine, link);
-                host.setOpaque (true);
-                host.setBounds (0, 0, 1100, 700);
-                window.setBounds (host.getLocalBounds());
-                host.addAndMakeVisible (window);
-                host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-                host.setVisible (true);
+                ShownWindow shown (window);
                 window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
                 window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:"
                                                                           + juce::String (service.httpPort));
@@ -340,7 +392,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                     window.getPromptPanel()->generateFromPrompt ({});
 
                     auto& workflow = window.getGeneration().getWorkflow();
-                    ArrivalHeartbeat heartbeat (host,
+                    ArrivalHeartbeat heartbeat (shown.host,
                                                 [&] { return workflow.getGenerationState() != GenerationState::completed; },
                                                 [&]
                                                 {
@@ -351,16 +403,8 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                     if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
                     {
                         pumpUntil ([] { return false; }, 500); // the half second after the frame
-                        state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
-                        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
-                        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
-                        toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
-                        ++runs;
-                        std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
-                                  << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
-                                  << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
-                                  << " ms" << (fontInAtRequest ? "" : " (the font was still loading at the request)")
-                                  << std::endl;
+                        figures.add (state, heartbeat, "generated song",
+                                     fontInAtRequest ? "" : " (the font was still loading at the request)");
                     }
                     else
                     {
@@ -369,9 +413,6 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
 
                     heartbeat.stopTimer();
                 }
-
-                host.removeChildComponent (&window);
-                host.removeFromDesktop();
             }
             engine.shutdown();
             folder.deleteRecursively();
@@ -385,17 +426,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-    if (runs == 0)
-        return;
-
-    state.counters["longest_stall_ms"] = worstToFrame;
-    state.counters["longest_after_frame_ms"] = worstAfter;
-    state.counters["arrival_to_frame_ms"] = toFrame / runs;
-    state.counters["goal_ms"] = goalStallMs;
-
-    if (worstToFrame > goalStallMs)
-        state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+    figures.report (state, false);
 }
 BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
@@ -413,8 +444,7 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     const auto song = writeSong (juce::File::createTempFile ("opened.mid"), notes);
 
-    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
-    int runs = 0;
+    StallFigures figures;
 
     for (auto _ : state)
     {
@@ -431,14 +461,8 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
         startAudioEngine (engine);
         juce::String error;
         {
-            FrameHost host;
             MainComponent window (appState, engine, link);
-            host.setOpaque (true);
-            host.setBounds (0, 0, 1100, 700);
-            window.setBounds (host.getLocalBounds());
-            host.addAndMakeVisible (window);
-            host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            host.setVisible (true);
+            ShownWindow shown (window);
 
             const auto notesNode = [&] { return appState.getProjectState().tree.getChildWithName (Project::IDs::NOTES); };
 
@@ -450,21 +474,12 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
             {
                 window.getTransportBar()->handleOpenDialogResult (song);
                 const auto opened = [&] { return notesNode().getNumChildren() >= notes; };
-                ArrivalHeartbeat heartbeat (host, [&] { return ! opened(); }, opened);
+                ArrivalHeartbeat heartbeat (shown.host, [&] { return ! opened(); }, opened);
 
                 if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
                 {
                     pumpUntil ([] { return false; }, 500); // the half second after the frame
-                    state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
-                    worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
-                    worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
-                    toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
-                    ++runs;
-                    std::cerr << "opened MIDI file of " << notes << " notes: longest stall to frame "
-                              << juce::String (heartbeat.longestToFrame, 1) << " ms, arrival to frame "
-                              << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
-                              << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
-                              << " ms" << std::endl;
+                    figures.add (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes");
                 }
                 else
                 {
@@ -473,9 +488,6 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
 
                 heartbeat.stopTimer();
             }
-
-            host.removeChildComponent (&window);
-            host.removeFromDesktop();
         }
         engine.shutdown();
         folder.deleteRecursively();
@@ -489,17 +501,7 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
 
     song.deleteFile();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-    if (runs == 0)
-        return;
-
-    state.counters["longest_stall_ms"] = worstToFrame;
-    state.counters["longest_after_frame_ms"] = worstAfter;
-    state.counters["arrival_to_frame_ms"] = toFrame / runs;
-    state.counters["goal_ms"] = goalStallMs;
-
-    if (juce::jmax (worstToFrame, worstAfter) > goalStallMs)
-        state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+    figures.report (state, true);
 }
 BENCHMARK (SongArrivalMidiFileOpenedInTheWindow)->Arg (1000000)->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
