@@ -307,9 +307,15 @@ struct ShownWindow
 /** The worst gaps over the runs; one over the goal fails the bench. */
 struct StallFigures
 {
-    void add (benchmark::State& state, const ArrivalHeartbeat& heartbeat, const juce::String& what,
-              const char* note = "")
+    /** Waits for the heartbeat's frame and the half second after it, and adds the run; false when
+        no frame came. */
+    bool record (benchmark::State& state, const ArrivalHeartbeat& heartbeat, const juce::String& what,
+                 const char* note = "")
     {
+        if (! bench::pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+            return false;
+
+        bench::pumpUntil ([] { return false; }, 500);
         const auto arrivalToFrame = heartbeat.frameAt - heartbeat.arrivedAt;
         state.SetIterationTime (arrivalToFrame / 1000.0);
         worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
@@ -319,6 +325,7 @@ struct StallFigures
         std::cerr << what << ": longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
                   << " ms, arrival to frame " << juce::String (arrivalToFrame, 1) << " ms, longest in the half second after "
                   << juce::String (heartbeat.longestAfterFrame, 1) << " ms" << note << std::endl;
+        return true;
     }
 
     /** The half second after the frame counts toward the goal where `afterFrameCounts`. */
@@ -400,16 +407,9 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                                                     return summary != nullptr && summary->isShowing();
                                                 });
 
-                    if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
-                    {
-                        pumpUntil ([] { return false; }, 500); // the half second after the frame
-                        figures.add (state, heartbeat, "generated song",
-                                     fontInAtRequest ? "" : " (the font was still loading at the request)");
-                    }
-                    else
-                    {
+                    if (! figures.record (state, heartbeat, "generated song",
+                                          fontInAtRequest ? "" : " (the font was still loading at the request)"))
                         error = "the generated song never reached a whole frame";
-                    }
 
                     heartbeat.stopTimer();
                 }
@@ -476,15 +476,8 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
                 const auto opened = [&] { return notesNode().getNumChildren() >= notes; };
                 ArrivalHeartbeat heartbeat (shown.host, [&] { return ! opened(); }, opened);
 
-                if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
-                {
-                    pumpUntil ([] { return false; }, 500); // the half second after the frame
-                    figures.add (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes");
-                }
-                else
-                {
+                if (! figures.record (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes"))
                     error = "the opened song never reached a whole frame";
-                }
 
                 heartbeat.stopTimer();
             }
