@@ -8,6 +8,8 @@
 #include "main/generation/GenerationArea.h"
 #include "state/AppState.h"
 #include "engine/AudioEngine.h"
+#include "project/EngineSequenceBuilder.h"
+#include "project/Identifiers.h"
 #include "project/MidiImport.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -20,8 +22,9 @@
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
 // then taken on the message thread as the window takes a generated or opened song (the engine's
 // load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload)
-// up to their first whole frame. A 1 ms heartbeat on the message thread records its longest gap from
-// the result's arrival to that frame; the goal is no gap over 50 ms.
+// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on
+// the message thread records its longest gap from the result's arrival to that frame, and from the
+// frame to the engine taking the sequences laid out on a worker; the goal is no gap over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
@@ -83,7 +86,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     const auto file = writeSong (juce::File::createTempFile ("arrival.mid"), notes);
 
-    double worstStall = 0.0, arrivalMs = 0.0, workerMs = 0.0;
+    double worstStall = 0.0, worstToFrame = 0.0, worstAfterFrame = 0.0, arrivalMs = 0.0, workerMs = 0.0;
     double steps[6] {};
     int runs = 0;
 
@@ -91,6 +94,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     {
         Project::ProjectState project;
         hxv::AudioEngine engine;
+        Project::EngineSequenceBuilder sequences { engine };
         PianoRollComponent roll { engine };
         UI::ArrangementView arrangement { engine };
         roll.setSize (1920, 540);
@@ -100,7 +104,8 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         juce::Image frame { juce::Image::RGB, 1920, 540, true };
 
         const auto readStart = nowMs();
-        auto import = Project::readMidiImport (file);
+        auto import = Project::readMidiImport (file); // as the window's worker reads it
+        import.fileSequence = hxv::PlaySequence::fromMidiFile (import.midi);
         workerMs += nowMs() - readStart;
 
         Heartbeat heartbeat;
@@ -112,11 +117,11 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         juce::MessageManager::callAsync ([&]
         {
             arrivedAt = nowMs();
-            engine.loadMidiFile (import.midi);
+            engine.loadMidiFile (std::move (import.fileSequence));
             const auto engineLoaded = nowMs();
             project.applyMidiImport (std::move (import));
             const auto imported = nowMs();
-            engine.setMidiFile (project.buildMidiSequences());
+            sequences.play (project);
             const auto sequenced = nowMs();
             arrangement.setProjectState (&project);
             const auto arranged = nowMs();
@@ -146,16 +151,27 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the frame
-        heartbeat.stopTimer();
 
-        if (! painted)
+        const auto gapToFrame = heartbeat.longestGap;
+        heartbeat.longestGap = 0.0;
+
+        while (sequences.isPreparing() && nowMs() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the hand-over
+        heartbeat.stopTimer();
+        const auto gapAfterFrame = heartbeat.longestGap;
+
+        if (! painted || sequences.isPreparing())
         {
-            state.SkipWithError ("the song never reached a frame");
+            state.SkipWithError ("the song never reached a frame or the engine");
             break;
         }
 
         state.SetIterationTime ((paintedAt - arrivedAt) / 1000.0);
-        worstStall = juce::jmax (worstStall, heartbeat.longestGap);
+        worstStall = juce::jmax (worstStall, gapToFrame, gapAfterFrame);
+        worstToFrame = juce::jmax (worstToFrame, gapToFrame);
+        worstAfterFrame = juce::jmax (worstAfterFrame, gapAfterFrame);
         arrivalMs += paintedAt - arrivedAt;
         ++runs;
     }
@@ -176,7 +192,11 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     const char* stepNames[] = { "engine_load", "project_import", "engine_sequences", "arrangement_reload",
                                 "piano_roll_reload", "first_frame" };
     juce::String line;
-    line << "notes " << notes << ": longest stall " << juce::String (worstStall, 1) << " ms, arrival to frame "
+    state.counters["longest_stall_to_frame_ms"] = worstToFrame;
+    state.counters["longest_stall_after_frame_ms"] = worstAfterFrame;
+    line << "notes " << notes << ": longest stall " << juce::String (worstStall, 1) << " ms (to the frame "
+         << juce::String (worstToFrame, 1) << ", from it to the engine's sequence " << juce::String (worstAfterFrame, 1)
+         << "), arrival to frame "
          << juce::String (arrivalMs / runs, 1) << " ms, worker read " << juce::String (workerMs / runs, 1) << " ms;";
 
     for (int i = 0; i < 6; ++i)
@@ -261,6 +281,72 @@ struct ArrivalHeartbeat : juce::Timer
     double last = 0.0, arrivedAt = 0.0, appliedAt = 0.0, frameAt = 0.0, longestToFrame = 0.0, longestAfterFrame = 0.0;
 };
 
+/** The main component shown at 1100x700 in a host on the desktop, taken off it when this goes. */
+struct ShownWindow
+{
+    explicit ShownWindow (MainComponent& shown) : window (shown)
+    {
+        host.setOpaque (true);
+        host.setBounds (0, 0, 1100, 700);
+        window.setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (window);
+        host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        host.setVisible (true);
+    }
+
+    ~ShownWindow()
+    {
+        host.removeChildComponent (&window);
+        host.removeFromDesktop();
+    }
+
+    MainComponent& window;
+    FrameHost host;
+};
+
+/** The worst gaps over the runs; one over the goal fails the bench. */
+struct StallFigures
+{
+    /** Waits for the heartbeat's frame and the half second after it, and adds the run; false when
+        no frame came. */
+    bool record (benchmark::State& state, const ArrivalHeartbeat& heartbeat, const juce::String& what,
+                 const char* note = "")
+    {
+        if (! bench::pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
+            return false;
+
+        bench::pumpUntil ([] { return false; }, 500);
+        const auto arrivalToFrame = heartbeat.frameAt - heartbeat.arrivedAt;
+        state.SetIterationTime (arrivalToFrame / 1000.0);
+        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
+        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
+        toFrame += arrivalToFrame;
+        ++runs;
+        std::cerr << what << ": longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
+                  << " ms, arrival to frame " << juce::String (arrivalToFrame, 1) << " ms, longest in the half second after "
+                  << juce::String (heartbeat.longestAfterFrame, 1) << " ms" << note << std::endl;
+        return true;
+    }
+
+    /** The half second after the frame counts toward the goal where `afterFrameCounts`. */
+    void report (benchmark::State& state, bool afterFrameCounts) const
+    {
+        if (runs == 0)
+            return;
+
+        state.counters["longest_stall_ms"] = worstToFrame;
+        state.counters["longest_after_frame_ms"] = worstAfter;
+        state.counters["arrival_to_frame_ms"] = toFrame / runs;
+        state.counters["goal_ms"] = goalStallMs;
+
+        if (juce::jmax (worstToFrame, afterFrameCounts ? worstAfter : 0.0) > goalStallMs)
+            state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+    }
+
+    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
+    int runs = 0;
+};
+
 using bench::pumpUntil;
 
 void SongArrivalGeneratedInTheWindow (benchmark::State& state)
@@ -268,8 +354,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     AppLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    double worstToFrame = 0.0, worstAfter = 0.0, toFrame = 0.0;
-    int runs = 0;
+    StallFigures figures;
 
     for (auto _ : state)
     {
@@ -297,14 +382,8 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
             hxv::AudioEngine engine;
             startAudioEngine (engine);
             {
-                FrameHost host;
                 MainComponent window (appState, engine, link);
-                host.setOpaque (true);
-                host.setBounds (0, 0, 1100, 700);
-                window.setBounds (host.getLocalBounds());
-                host.addAndMakeVisible (window);
-                host.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-                host.setVisible (true);
+                ShownWindow shown (window);
                 window.getGeneration().getWorkflow().setOutputFolder (folder.getChildFile ("output"));
                 window.getGeneration().getWorkflow().setTaskPollEndpoint ("http://127.0.0.1:"
                                                                           + juce::String (service.httpPort));
@@ -320,7 +399,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                     window.getPromptPanel()->generateFromPrompt ({});
 
                     auto& workflow = window.getGeneration().getWorkflow();
-                    ArrivalHeartbeat heartbeat (host,
+                    ArrivalHeartbeat heartbeat (shown.host,
                                                 [&] { return workflow.getGenerationState() != GenerationState::completed; },
                                                 [&]
                                                 {
@@ -328,30 +407,12 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                                                     return summary != nullptr && summary->isShowing();
                                                 });
 
-                    if (pumpUntil ([&] { return heartbeat.frameAt > 0.0; }, 120000))
-                    {
-                        pumpUntil ([] { return false; }, 500); // the half second after the frame
-                        state.SetIterationTime ((heartbeat.frameAt - heartbeat.arrivedAt) / 1000.0);
-                        worstToFrame = juce::jmax (worstToFrame, heartbeat.longestToFrame);
-                        worstAfter = juce::jmax (worstAfter, heartbeat.longestAfterFrame);
-                        toFrame += heartbeat.frameAt - heartbeat.arrivedAt;
-                        ++runs;
-                        std::cerr << "generated song: longest stall to frame " << juce::String (heartbeat.longestToFrame, 1)
-                                  << " ms, arrival to frame " << juce::String (heartbeat.frameAt - heartbeat.arrivedAt, 1)
-                                  << " ms, longest in the half second after " << juce::String (heartbeat.longestAfterFrame, 1)
-                                  << " ms" << (fontInAtRequest ? "" : " (the font was still loading at the request)")
-                                  << std::endl;
-                    }
-                    else
-                    {
+                    if (! figures.record (state, heartbeat, "generated song",
+                                          fontInAtRequest ? "" : " (the font was still loading at the request)"))
                         error = "the generated song never reached a whole frame";
-                    }
 
                     heartbeat.stopTimer();
                 }
-
-                host.removeChildComponent (&window);
-                host.removeFromDesktop();
             }
             engine.shutdown();
             folder.deleteRecursively();
@@ -365,17 +426,75 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-    if (runs == 0)
-        return;
-
-    state.counters["longest_stall_ms"] = worstToFrame;
-    state.counters["longest_after_frame_ms"] = worstAfter;
-    state.counters["arrival_to_frame_ms"] = toFrame / runs;
-    state.counters["goal_ms"] = goalStallMs;
-
-    if (worstToFrame > goalStallMs)
-        state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+    figures.report (state, false);
 }
 BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+// A big MIDI file opened in the real window as the transport bar's open dialog opens it: read on the
+// files area's worker, then taken on the message thread (the project, the engine, the editors) up to
+// the first frame painted over the whole window, and the half second after it. The font has loaded
+// first, so the figure is the open's own. The goal is no gap over 50 ms from the read's arrival.
+namespace
+{
+void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
+{
+    const auto notes = (int) state.range (0);
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto song = writeSong (juce::File::createTempFile ("opened.mid"), notes);
+
+    StallFigures figures;
+
+    for (auto _ : state)
+    {
+        const auto folder = juce::File::createTempFile ("midi_open_window");
+        folder.createDirectory();
+        BackendLink::Settings link;
+        link.receivePort = freeUdpPort();
+        link.sendPort = freeUdpPort();
+        link.launcher.executableFolder = folder;
+        link.pythonPath = folder.getChildFile ("no-python-here").getFullPathName();
+
+        AppState appState (folder.getChildFile ("settings.xml"));
+        hxv::AudioEngine engine;
+        startAudioEngine (engine);
+        juce::String error;
+        {
+            MainComponent window (appState, engine, link);
+            ShownWindow shown (window);
+
+            const auto notesNode = [&] { return appState.getProjectState().tree.getChildWithName (Project::IDs::NOTES); };
+
+            if (! pumpUntil ([&] { return engine.isDefaultSoundFontLoaded(); }, 60000))
+            {
+                error = "the font never loaded";
+            }
+            else
+            {
+                window.getTransportBar()->handleOpenDialogResult (song);
+                const auto opened = [&] { return notesNode().getNumChildren() >= notes; };
+                ArrivalHeartbeat heartbeat (shown.host, [&] { return ! opened(); }, opened);
+
+                if (! figures.record (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes"))
+                    error = "the opened song never reached a whole frame";
+
+                heartbeat.stopTimer();
+            }
+        }
+        engine.shutdown();
+        folder.deleteRecursively();
+
+        if (error.isNotEmpty())
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+    }
+
+    song.deleteFile();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    figures.report (state, true);
+}
+BENCHMARK (SongArrivalMidiFileOpenedInTheWindow)->Arg (1000000)->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

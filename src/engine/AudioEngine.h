@@ -408,6 +408,14 @@ public:
     double getLoadedAudioLength() const { return audioFile.getLength(); }
     juce::String getLoadedAudioFilePath() const { return audioFile.getPath(); }
     void setMidiFile (const juce::MidiFile& file);
+    /** Stops and unloads the audio file as setMidiFile does, and gives a ticket for the sequence
+        now prepared off the message thread; any later load of the engine's MIDI, or a later
+        ticket, outdates it. */
+    juce::uint64 beginPreparedSequence();
+    /** Plays the prepared sequence from where the transport stands, handed over as a live update
+        is (constant time, an audio file loaded meanwhile kept); false, dropping it, when a newer
+        load came after its ticket. */
+    bool setPreparedSequence (juce::uint64 ticket, std::unique_ptr<PlaySequence> sequence);
     void updateMidiFileLive (const juce::MidiFile& file);
     /** The same with a sequence already prepared; the message thread never waits for a block. */
     void updateSequenceLive (std::unique_ptr<PlaySequence> sequence);
@@ -417,6 +425,8 @@ public:
     bool loadMidiFile (const juce::File& file);
     /** The same for a file already read, perhaps on another thread. */
     bool loadMidiFile (const juce::MidiFile& midi);
+    /** The same for a file's sequence prepared on another thread. */
+    bool loadMidiFile (std::unique_ptr<PlaySequence> fileSequence);
     void clearMidiSequence();
     void resetSession();
     bool startRecording (const juce::String& takesFolder);

@@ -21,6 +21,32 @@ struct MidiExportEvent
     juce::MidiMessage message;
 };
 
+/** A note read out of the project, on the 1-based MIDI channel it plays on. */
+struct MidiExportNote
+{
+    int noteNumber = 60;
+    double start = 0.0;
+    double length = 0.0;
+    int velocity = 100;
+    int midiChannel = 1;
+};
+
+/** One output track read out of the project: its events other than notes, then its notes, whose
+    events follow the others in creation order. */
+struct MidiExportTrack
+{
+    std::vector<MidiExportEvent> events;
+    std::vector<MidiExportNote> notes;
+    juce::uint64 nextSequence = 0;
+};
+
+/** A song's MIDI as read out of the project tree, holding nothing of the tree: it is read on the
+    message thread and may be laid out into a file on any thread. */
+struct MidiExportSource
+{
+    std::vector<MidiExportTrack> tracks;
+};
+
 namespace MidiExportPriority
 {
 constexpr int meta = 0;
@@ -47,4 +73,6 @@ void appendMidiEventRecord (std::vector<MidiExportEvent>& events,
 void sortIntoSequence (std::vector<MidiExportEvent>& events, juce::MidiMessageSequence& sequence);
 /** The same into a new track at the end of the file. */
 void addSortedTrack (juce::MidiFile& file, std::vector<MidiExportEvent>& events);
+/** The file of a source, each track's events and notes ordered as addSortedTrack orders them. */
+juce::MidiFile layOutMidiExport (MidiExportSource&& source);
 } // namespace Project

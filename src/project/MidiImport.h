@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/transport/PlaySequence.h"
 #include "project/TakeRecords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Project
@@ -18,6 +20,7 @@ struct MidiImport
     juce::File file;
     juce::String error;          // why the file was refused; empty when it was read
     juce::MidiFile midi;         // the file as read, for the engine to play
+    std::unique_ptr<hxv::PlaySequence> fileSequence; // the same as the engine plays it, when read on a worker
     double tempoSecondsPerQuarter = 0.0; // the first positive tempo, 0 when there is none
     std::vector<juce::ValueTree> tracks; // MIDI tracks in project order, without defaults
     juce::ValueTree notes;

@@ -16,7 +16,15 @@ class MidiImportJob : public util::FileReadJob<MidiImport>
 public:
     MidiImportJob()
         : FileReadJob ([] (const juce::File& file, std::atomic<float>& progress, const std::atomic<bool>& cancelled)
-                       { return readMidiImport (file, &progress, &cancelled); })
+                       {
+                           auto import = readMidiImport (file, &progress, &cancelled);
+
+                           // The engine's own sequence of a big file takes longer than a frame too.
+                           if (! import.failed())
+                               import.fileSequence = hxv::PlaySequence::fromMidiFile (import.midi);
+
+                           return import;
+                       })
     {
     }
 };

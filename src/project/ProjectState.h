@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/MidiClips.h"
+#include "project/MidiExport.h"
 #include "project/TakeRecords.h"
 #include "util/XmlText.h"
 
@@ -267,6 +268,10 @@ public:
     // MIDI files: built fresh on every call and handed to the engine or a file by value
     juce::MidiFile buildMidiSequences() const;
     juce::MidiFile buildSingleTrackMidiFile() const;
+    /** What buildMidiSequences lays out, read out of the tree: layOutMidiExport gives the same
+        file from it on any thread. */
+    MidiExportSource readMidiSequences() const;
+    MidiExportSource readSingleTrackMidi() const;
     juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
     TrackChannelMap buildTrackChannelMap() const;
     double getBpm (double fallback) const;

@@ -52,19 +52,9 @@ std::vector<MidiTrackRef> midiTracksSortedByIndex (const juce::ValueTree& mixer)
     return tracks;
 }
 
-struct ExportNote
+void appendNoteEvents (std::vector<MidiExportEvent>& events, juce::uint64& counter, const MidiExportNote& note)
 {
-    int noteNumber = 60;
-    double start = 0.0;
-    double length = 0.0;
-    int velocity = 100;
-};
-
-void appendNoteEvents (std::vector<MidiExportEvent>& events,
-                       juce::uint64& counter,
-                       const ExportNote& note,
-                       int midiChannel)
-{
+    const int midiChannel = note.midiChannel;
     // A note-off on the note-on's own tick would sort before it (and a file reader puts it there
     // anyway), leaving the note hanging; so even a zero-length note ends one tick later.
     const int onTick = beatsToTicks (note.start);
@@ -111,9 +101,10 @@ private:
     std::map<int, bool> known;
 };
 
-ExportNote readNote (const juce::ValueTree& node)
+MidiExportNote readNote (const juce::ValueTree& node, int midiChannel)
 {
-    ExportNote note;
+    MidiExportNote note;
+    note.midiChannel = midiChannel;
     note.noteNumber = node.getProperty (IDs::n, 60);
     note.start = node.getProperty (IDs::s, 0.0);
     note.length = juce::jmax (0.0, (double) node.getProperty (IDs::l, 0.0));
@@ -233,6 +224,24 @@ void addSortedTrack (juce::MidiFile& file, std::vector<MidiExportEvent>& events)
     sortIntoSequence (events, track);
 }
 
+juce::MidiFile layOutMidiExport (MidiExportSource&& source)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+
+    for (auto& track : source.tracks)
+    {
+        track.events.reserve (track.events.size() + 2 * track.notes.size());
+
+        for (const auto& note : track.notes)
+            appendNoteEvents (track.events, track.nextSequence, note);
+
+        addSortedTrack (file, track.events);
+    }
+
+    return file;
+}
+
 //==============================================================================
 double ProjectState::getBpm (double fallback) const
 {
@@ -319,11 +328,15 @@ TrackChannelMap ProjectState::buildTrackChannelMap() const
 
 juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 {
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+    return layOutMidiExport (readSingleTrackMidi());
+}
 
-    std::vector<MidiExportEvent> events;
-    juce::uint64 counter = 0;
+MidiExportSource ProjectState::readSingleTrackMidi() const
+{
+    MidiExportSource source;
+    auto& track = source.tracks.emplace_back();
+    auto& events = track.events;
+    auto& counter = track.nextSequence;
     events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (getBpm (120.0)) });
 
     const auto channels = buildTrackChannelMap();
@@ -385,33 +398,31 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
             continue;
 
         const int c = node.getProperty (IDs::c, 0);
-        const auto note = readNote (node);
+        const auto note = readNote (node, toMidiChannel (channelOf (c)));
 
         if (mutedClips.mayMute (c) && isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
             continue;
 
-        appendNoteEvents (events, counter, note, toMidiChannel (channelOf (c)));
+        track.notes.push_back (note);
     }
 
-    addSortedTrack (file, events);
-    return file;
+    return source;
 }
 
 juce::MidiFile ProjectState::buildMidiSequences() const
 {
+    return layOutMidiExport (readMidiSequences());
+}
+
+MidiExportSource ProjectState::readMidiSequences() const
+{
     if (takeMap.empty())
-        return buildSingleTrackMidiFile();
+        return readSingleTrackMidi();
 
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (midiTicksPerQuarterNote);
+    MidiExportSource source;
+    source.tracks.emplace_back().events.push_back ({ 0, MidiExportPriority::meta, 0, tempoEvent (getBpm (120.0)) });
 
-    {
-        juce::MidiMessageSequence tempoTrack;
-        tempoTrack.addEvent (tempoEvent (getBpm (120.0)), 0.0);
-        file.addTrack (tempoTrack);
-    }
-
-    std::map<int, std::vector<ExportNote>> noteGroups;
+    std::map<int, std::vector<MidiExportNote>> noteGroups;
     MutedClipTracks mutedClips (*this);
 
     for (const auto& node : tree.getChildWithName (IDs::NOTES))
@@ -420,7 +431,7 @@ juce::MidiFile ProjectState::buildMidiSequences() const
             continue;
 
         const int c = node.getProperty (IDs::c, 0);
-        const auto note = readNote (node);
+        const auto note = readNote (node, 0);
 
         if (! mutedClips.mayMute (c) || ! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
             noteGroups[c].push_back (note);
@@ -460,8 +471,9 @@ juce::MidiFile ProjectState::buildMidiSequences() const
         if (name.isEmpty())
             name = "Track " + juce::String (index + 1);
 
-        std::vector<MidiExportEvent> events;
-        juce::uint64 counter = 0;
+        auto& part = source.tracks.emplace_back();
+        auto& events = part.events;
+        auto& counter = part.nextSequence;
         events.push_back ({ 0, MidiExportPriority::meta, counter++, trackNameEvent (name) });
 
         int programAtZero = -1;
@@ -486,13 +498,13 @@ juce::MidiFile ProjectState::buildMidiSequences() const
                                     juce::MidiMessage::programChange (midiChannel, program) });
         }
 
-        for (const auto& note : notes->second)
-            appendNoteEvents (events, counter, note, midiChannel);
+        part.notes = std::move (notes->second);
 
-        addSortedTrack (file, events);
+        for (auto& note : part.notes)
+            note.midiChannel = midiChannel;
     }
 
-    return file;
+    return source;
 }
 
 juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) const

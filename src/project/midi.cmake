@@ -1,5 +1,6 @@
 orvane_sources(
     MidiImport.cpp
+    EngineSequenceBuilder.cpp
     MidiImportNames.cpp
     ProjectStateAgentChat.cpp
     ProjectStateAudioTracks.cpp

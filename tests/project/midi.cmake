@@ -1,4 +1,5 @@
 orvane_tests(
+    EngineSequenceBuilderTest.cpp
     MidiImportJobTest.cpp
     MidiImportNamesTest.cpp
     ProjectStateAgentChatTest.cpp

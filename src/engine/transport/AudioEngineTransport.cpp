@@ -548,6 +548,26 @@ void AudioEngine::setMidiFile (const juce::MidiFile& file)
     midiPlayer.loadMidiFile (file);
 }
 
+juce::uint64 AudioEngine::beginPreparedSequence()
+{
+    if (! offlineRenderActive.load())
+    {
+        stop();
+        unloadAudioFile();
+    }
+
+    return midiPlayer.beginPreparedLoad();
+}
+
+bool AudioEngine::setPreparedSequence (juce::uint64 ticket, std::unique_ptr<PlaySequence> sequence)
+{
+    if (sequence == nullptr || ! midiPlayer.isLatestLoad (ticket) || offlineRenderActive.load())
+        return false;
+
+    updateSequenceLive (std::move (sequence));
+    return true;
+}
+
 void AudioEngine::updateMidiFileLive (const juce::MidiFile& file)
 {
     updateSequenceLive (PlaySequence::fromMidiFile (file));
@@ -577,14 +597,19 @@ bool AudioEngine::loadMidiFile (const juce::File& file)
 
 bool AudioEngine::loadMidiFile (const juce::MidiFile& midi)
 {
-    if (offlineRenderActive.load())
+    return loadMidiFile (PlaySequence::fromMidiFile (midi));
+}
+
+bool AudioEngine::loadMidiFile (std::unique_ptr<PlaySequence> fileSequence)
+{
+    if (offlineRenderActive.load() || fileSequence == nullptr)
         return false;
 
     stop();
     unloadAudioFile();
     midiSequenceMode.store (false);
     resetSession();
-    midiPlayer.loadMidiFile (midi);
+    midiPlayer.loadSequence (std::move (fileSequence));
     applyGmProgramsToTracks (false, false);
     return true;
 }

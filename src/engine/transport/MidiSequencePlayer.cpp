@@ -102,6 +102,7 @@ void MidiSequencePlayer::adoptPendingLocked() noexcept
 
 void MidiSequencePlayer::handOver (std::unique_ptr<PlaySequence> sequence, bool resetPosition, const juce::String& path)
 {
+    ++loadTicket;
     // An update still waiting is older than this whole load.
     std::unique_ptr<PlaySequence> superseded (pending.exchange (nullptr));
     std::unique_ptr<PlaySequence> replaced;
@@ -124,6 +125,12 @@ void MidiSequencePlayer::handOver (std::unique_ptr<PlaySequence> sequence, bool 
 void MidiSequencePlayer::loadMidiFile (const juce::MidiFile& file)
 {
     handOver (PlaySequence::fromMidiFile (file), true, {});
+}
+
+void MidiSequencePlayer::loadSequence (std::unique_ptr<PlaySequence> sequence)
+{
+    if (sequence != nullptr)
+        handOver (std::move (sequence), true, {});
 }
 
 bool MidiSequencePlayer::loadMidiFileFromDisk (const juce::File& file)
@@ -149,6 +156,7 @@ void MidiSequencePlayer::updateSequenceLive (std::unique_ptr<PlaySequence> seque
     if (sequence == nullptr)
         return;
 
+    ++loadTicket;
     openEnded.store (shouldBeOpenEnded);
 
     // One that the audio thread has not taken yet is never played: this one is newer.
@@ -169,6 +177,7 @@ void MidiSequencePlayer::updateSequenceLive (std::unique_ptr<PlaySequence> seque
 
 void MidiSequencePlayer::clearSequence()
 {
+    ++loadTicket;
     std::unique_ptr<PlaySequence> superseded (pending.exchange (nullptr));
     std::unique_ptr<PlaySequence> old;
     {

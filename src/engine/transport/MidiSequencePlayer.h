@@ -42,6 +42,11 @@ public:
     ~MidiSequencePlayer();
 
     void loadMidiFile (const juce::MidiFile& file);
+    /** The same with a sequence prepared by the caller, perhaps on another thread. */
+    void loadSequence (std::unique_ptr<PlaySequence> sequence);
+    /** A ticket for a sequence still being prepared: every load, update or clear after it outdates it. */
+    juce::uint64 beginPreparedLoad() noexcept { return ++loadTicket; }
+    bool isLatestLoad (juce::uint64 ticket) const noexcept { return ticket == loadTicket.load(); }
     bool loadMidiFileFromDisk (const juce::File& file);
     /** Replaces the sequence while it plays (MIDI recording), keeping the position. */
     void updateSequenceLive (const juce::MidiFile& file, bool openEnded);
@@ -126,6 +131,7 @@ private:
     std::atomic<int> lastBlockEvents { 0 };
     std::atomic<bool> internalSynthOn { true };
     std::atomic<bool> openEnded { false };
+    std::atomic<juce::uint64> loadTicket { 0 };
     std::atomic<MidiPlayerListener*> listener { nullptr };
     std::array<std::atomic<int>, 16> bankMsb {}, bankLsb {};
     std::array<int, 16> firstProgram {}, firstProgramBank {};

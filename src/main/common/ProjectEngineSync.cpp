@@ -7,8 +7,20 @@
 #include "util/ThreadChecks.h"
 
 ProjectEngineSync::ProjectEngineSync (AppState& state, hxv::AudioEngine& audioEngine)
-    : appState (state), engine (audioEngine), sessionSync (state, audioEngine)
+    : appState (state), engine (audioEngine), sessionSync (state, audioEngine), sequenceBuilder (audioEngine)
 {
+}
+
+void ProjectEngineSync::playProjectSequences()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    sequenceBuilder.play (appState.getProjectState());
+}
+
+void ProjectEngineSync::finishProjectSequences()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    sequenceBuilder.finishNow (appState.getProjectState());
 }
 
 void ProjectEngineSync::syncTracksToEngine()

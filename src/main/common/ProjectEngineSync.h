@@ -18,6 +18,7 @@
 #include "main/common/ProjectEngineFollower.h"
 #include "main/common/SessionSync.h"
 #include "main/common/TrackEngineSync.h"
+#include "project/EngineSequenceBuilder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -63,6 +64,12 @@ public:
     /** Gives a result's listed instruments, then its instrument patches, to the placeholder tracks. */
     void applyResultInstruments (const GenerationResult& result);
 
+    /** Makes the engine play the project's sequences, a big song's laid out off the message thread. */
+    void playProjectSequences();
+    /** Gives the engine a song still being laid out at once, for a render that starts now. */
+    void finishProjectSequences();
+    const Project::EngineSequenceBuilder& getSequenceBuilder() const noexcept { return sequenceBuilder; }
+
     SessionSync& getSessionSync() noexcept { return sessionSync; }
     const SessionSync& getSessionSync() const noexcept { return sessionSync; }
 
@@ -77,6 +84,7 @@ private:
     TrackFileLoadStarter fileLoadStarter;
     std::function<juce::var (const juce::String&)> projectMetadataLookup;
     ClipFileStamps clipFileStamps;
+    Project::EngineSequenceBuilder sequenceBuilder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectEngineSync)
 };

@@ -60,6 +60,9 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
         return;
     }
 
+    // A big song that just arrived may still be laid out: the bounce plays what the project holds.
+    engineSync.finishProjectSequences();
+
     const bool clips = audioEngine.getAudioTrackEngine().hasClips();
     const bool hasLength = audioEngine.getTotalLength() > 0.0001;
     const bool content = kind == Kind::master    ? audioEngine.isAudioFileLoaded() || audioEngine.isMidiSequenceLoaded() || clips

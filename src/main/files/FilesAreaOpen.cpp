@@ -359,7 +359,11 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
 
     // The tracks come from the file; the engine plays the project's own sequences.
     auto& project = appState.getProjectState();
-    audioEngine.loadMidiFile (import.midi);
+    if (import.fileSequence != nullptr)
+        audioEngine.loadMidiFile (std::move (import.fileSequence));
+    else
+        audioEngine.loadMidiFile (import.midi);
+
     project.applyMidiImport (std::move (import));
     areas.instruments->autoAssignTrackInstruments ({});
     engineSync.applyResultInstruments (scratch);
@@ -381,7 +385,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
 
     // The file itself no longer plays: its length, its tail and its timing would be its own, not
     // those of the project a save writes and a tempo change or its undo rebuilds.
-    audioEngine.setMidiFile (project.buildMidiSequences());
+    engineSync.playProjectSequences();
 
     const auto mastered = findSiblingMasteredAudio (file);
 

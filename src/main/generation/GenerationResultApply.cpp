@@ -216,7 +216,7 @@ void GenerationResultApply::loadResultMidi (const GenerationResult& result)
 
     // The engine plays the project's sequences, not the file: a tempo change, its undo and a
     // reopened copy then time every note by the same rule.
-    engine.setMidiFile (project.buildMidiSequences());
+    engineSync.playProjectSequences();
 
     engineSync.applyResultInstruments (result);
 }
