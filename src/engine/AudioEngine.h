@@ -11,7 +11,8 @@
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
-    keep in step with the sources, and the audio file it may play (transport/AudioFileSource).
+    keep in step with the sources, and the audio file it may play (transport/AudioFileSource); so
+    are the offline renders (OfflineRender, through offlineRender()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -33,6 +34,7 @@
 #include "engine/core/LevelMeter.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
+#include "engine/render/OfflineRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
 #include "engine/transport/AudioFileSource.h"
 #include "engine/transport/Transport.h"
@@ -433,8 +435,6 @@ public:
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);
-    /** True while an offline render owns the engine; transport calls and loaders return at once. */
-    bool isOfflineRenderActive() const noexcept { return offlineRenderActive.load(); }
     double getPlayheadLatency() const noexcept;
     /** The position shown to the user, trailing the rendered one by the output latency. */
     double getPlayheadBeats() const;
@@ -483,16 +483,9 @@ public:
         defaultSoundFont.setFontReader (std::move (reader));
     }
 
-    /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
-        target is replaced only once the new one is complete. */
-    bool renderProjectToWav (const juce::File& target, double sampleRate);
-    /** A window of whole bars as a stereo 16-bit bed, muting tracks by role (message thread). */
-    bool renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
-                                  BedRenderResult* result, double sampleRate, int ignoredBits, double tempoOverride,
-                                  bool drumsBassOnly);
-    /** How long an offline render waits for a running live render before it gives up (10 s);
-        tests shorten it. */
-    void setLiveRenderWaitMilliseconds (double milliseconds) noexcept { liveRenderWaitMs.store (milliseconds); }
+    /** The bounce and the stems' beds; while one runs, transport calls and loaders return at once. */
+    OfflineRender& offlineRender() noexcept { return offlineRenderer; }
+    const OfflineRender& offlineRender() const noexcept { return offlineRenderer; }
     // end of transport and renders
 
 private:
@@ -700,9 +693,6 @@ private:
         AudioEngine& engine;
     };
 
-    struct OfflineRenderGuard;
-    struct OfflineMix;
-
     void setTransportState (TransportState newState);
     void ensureRecordingSequence();
     void startPlayer();
@@ -719,11 +709,7 @@ private:
     /** Audio thread: the slot side of the block's repeat events, over the published slots. */
     void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
     std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
-    static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,
-                                                                int block);
-    bool suspendLiveOutputForOfflineRender();
     void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
-    void prepareEngineForOfflineRender (double rate);
     MixRender::SendShape getSendShape() const noexcept;
 
     Transport transport;
@@ -751,9 +737,8 @@ private:
     juce::AudioBuffer<float> captureScratch, deviceScratch;
     std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread
     std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
-    juce::CriticalSection offlineRenderLock;
-    std::atomic<bool> offlineRenderActive { false };
-    std::atomic<double> liveRenderWaitMs { 10000.0 };
+    OfflineRender offlineRenderer { *this };
+    friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
     std::atomic<double> playheadLatency { 0.0 };
     double playheadLatencyOverride = -1.0;
     DefaultSoundFont defaultSoundFont;

@@ -85,7 +85,7 @@ void AudioEngine::setTransportState (TransportState newState)
 //==============================================================================
 void AudioEngine::play()
 {
-    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+    if (offlineRenderer.isActive() || (! initialised.load() && sampleRate.load() <= 0.0))
         return;
 
     autoStopPending.store (false);
@@ -190,7 +190,7 @@ void AudioEngine::play()
 
 void AudioEngine::pause()
 {
-    if (offlineRenderActive.load() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
+    if (offlineRenderer.isActive() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
         return;
 
     if (stopFadeMode.load() != 2)
@@ -222,7 +222,7 @@ void AudioEngine::pause()
 
 void AudioEngine::stop()
 {
-    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+    if (offlineRenderer.isActive() || (! initialised.load() && sampleRate.load() <= 0.0))
         return;
 
     const auto s = transport.getState();
@@ -289,7 +289,7 @@ void AudioEngine::stop()
 //==============================================================================
 void AudioEngine::setPosition (double t, bool resetVoices)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     t = juce::jmax (t, 0.0);
@@ -395,7 +395,7 @@ void AudioEngine::setLoopEnabled (bool on)
 
 void AudioEngine::setMidiRecordMode (bool on)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     transport.setMidiRecordMode (on);
@@ -513,7 +513,7 @@ bool AudioEngine::hasPlayableContent() const
 //==============================================================================
 bool AudioEngine::loadAudioFile (const juce::File& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return false;
 
     stop();
@@ -540,7 +540,7 @@ void AudioEngine::unloadAudioFile()
 
 void AudioEngine::setMidiFile (const juce::MidiFile& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     stop();
@@ -564,7 +564,7 @@ void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 
 bool AudioEngine::loadMidiFile (const juce::File& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return false;
 
     // Read first: a file that does not load leaves the live set-up as it was.
@@ -577,7 +577,7 @@ bool AudioEngine::loadMidiFile (const juce::File& file)
 
 bool AudioEngine::loadMidiFile (const juce::MidiFile& midi)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return false;
 
     stop();
@@ -597,7 +597,7 @@ void AudioEngine::clearMidiSequence()
 
 void AudioEngine::resetSession()
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     clearAllFxChains();

@@ -52,7 +52,7 @@ juce::AudioBuffer<float> renderOffline (const std::function<void (hxv::AudioEngi
     setUp (engine);
 
     juce::AudioBuffer<float> bounce;
-    if (! engine.renderProjectToWav (target, rate))
+    if (! engine.offlineRender().renderProjectToWav (target, rate))
         return bounce;
 
     juce::WavAudioFormat wav;
