@@ -76,6 +76,18 @@ void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuff
     }
 }
 
+/** The rate asked for, else the device's, else 44.1 kHz. */
+double renderRate (double requested, double deviceRate) noexcept
+{
+    return requested > 0.0 ? requested : (deviceRate > 0.0 ? deviceRate : 44100.0);
+}
+
+/** The live playback rate within 0.25..4, 1 when there is none. */
+double renderSpeed (double playbackRate) noexcept
+{
+    return playbackRate > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate) : 1.0;
+}
+
 AudioTrackRenderContext offlineTrackContext (double rate, int n, double position, double tempo,
                                              double playbackRate, bool midiTrackSoloed)
 {
@@ -178,10 +190,7 @@ void OfflineRender::Guard::restore()
         e.audioTrackEngine.resetForRender();
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
-        e.masterLimiter.reset();
-        e.roomReverb.reset();
-        e.roomReverbActive = false;
-        e.requestRenderRampResets();
+        e.liveRenderer.clearAfterOfflineRender();
         e.resetAllFxChains();
 
         {
@@ -220,8 +229,7 @@ void OfflineRender::Guard::restore()
             e.audioTrackEngine.prepareToPlay (savedSampleRate, savedBlockSize);
             e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
             e.playbackEq.resetState();
-            e.masterLimiter.prepare (savedSampleRate, juce::jmax (2048, 2 * savedBlockSize));
-            MixRender::setUpRoomReverb (e.roomReverb, savedSampleRate);
+            e.liveRenderer.prepareAfterOfflineRender (savedSampleRate, savedBlockSize);
         }
         else
         {
@@ -242,19 +250,19 @@ void OfflineRender::Guard::restore()
     }
 
     e.offlineRenderer.active.store (false);
-    e.liveOutputSuspended.store (false);
+    e.liveRenderer.setSuspended (false);
 }
 
 //==============================================================================
 bool OfflineRender::suspendLiveOutput()
 {
     active.store (true);
-    engine.liveOutputSuspended.store (true);
+    engine.liveRenderer.setSuspended (true);
 
     // Never go on beside a live render: it may be waiting on a slot lock and would then run the
     // same slots, player and equaliser as this thread.
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
-    while (engine.rendersInProgress.load() > 0)
+    while (engine.liveRenderer.getRendersInProgress() > 0)
     {
         if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs.load())
             return false;
@@ -454,10 +462,8 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     if (! handedOver)
         return false;
 
-    const double liveRate = engine.sampleRate.load();
-    const double rate = requestedRate > 0.0 ? requestedRate : (liveRate > 0.0 ? liveRate : 44100.0);
-    const double liveSpeed = engine.transport.getPlaybackRate();
-    const double speed = liveSpeed > 0.0 ? juce::jlimit (0.25, 4.0, liveSpeed) : 1.0;
+    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double speed = renderSpeed (engine.transport.getPlaybackRate());
     const double liveTempo = engine.transport.getBpm();
     const double tempo = liveTempo > 0.0 ? juce::jlimit (20.0, 320.0, liveTempo) : 120.0;
 
@@ -624,10 +630,8 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         }
     }
 
-    const double liveRate = engine.sampleRate.load();
-    const double rate = requestedRate > 0.0 ? requestedRate : (liveRate > 0.0 ? liveRate : 44100.0);
-    const double liveSpeed = engine.transport.getPlaybackRate();
-    const double speed = liveSpeed > 0.0 ? juce::jlimit (0.25, 4.0, liveSpeed) : 1.0;
+    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double speed = renderSpeed (engine.transport.getPlaybackRate());
     const double liveTempo = engine.transport.getBpm();
     const double sequenceTempo = engine.midiPlayer.getBpm();
     double baseTempo = liveTempo > 0.0 ? liveTempo : (sequenceTempo > 0.0 ? sequenceTempo : 120.0);

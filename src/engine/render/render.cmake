@@ -1,5 +1,5 @@
 orvane_sources(
-    AudioEngineLiveRender.cpp
+    LiveRender.cpp
     OfflineRender.cpp
     MasterLimiter.cpp
     MixRender.cpp

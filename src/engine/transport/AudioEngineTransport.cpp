@@ -50,18 +50,6 @@ void AudioEngine::clearSlotMeters()
         slot->clearMeters();
 }
 
-void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
-{
-    sendAMeters.clear();
-    sendBMeters.clear();
-    if (! includeMaster)
-        return;
-
-    masterMeters.clear();
-    masterLevel.store (0.0f, std::memory_order_relaxed);
-    masterPeak.store (0.0f, std::memory_order_relaxed);
-}
-
 void AudioEngine::setTransportState (TransportState newState)
 {
     const auto previous = transport.exchangeState (newState);
@@ -89,10 +77,8 @@ void AudioEngine::play()
         return;
 
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
-    stopFadeMode.store (0);
-    stopDeclickRequest.store (false);
-    stopDeclickCancel.store (true);
+    liveRenderer.cancelStopFade();
+    liveRenderer.cancelStopDeclick();
     playbackFinishedPending.store (false);
 
     if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -193,13 +179,9 @@ void AudioEngine::pause()
     if (offlineRenderer.isActive() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
         return;
 
-    if (stopFadeMode.load() != 2)
-    {
-        stopDeclickCancel.store (false);
-        stopDeclickRequest.store (true);
-    }
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
+    if (liveRenderer.getStopFadeMode() != 2)
+        liveRenderer.requestStopDeclick();
+    liveRenderer.rearmPlayStart();
 
     setTransportState (TransportState::pausing);
     transport.setHeldPosition (getCurrentPosition());
@@ -213,11 +195,10 @@ void AudioEngine::pause()
     midiPlayer.setPlaying (false);
     allNotesOffAllSlots (false);
 
-    dspResetRequest.store (true);
+    liveRenderer.requestDspReset();
     setTransportState (TransportState::paused);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
 }
 
 void AudioEngine::stop()
@@ -226,7 +207,7 @@ void AudioEngine::stop()
         return;
 
     const auto s = transport.getState();
-    const auto fadeMode = stopFadeMode.load();
+    const auto fadeMode = liveRenderer.getStopFadeMode();
     const auto p = getCurrentPosition();
 
     if (audioRecording.exchange (false))
@@ -237,21 +218,16 @@ void AudioEngine::stop()
 
     if (s == TransportState::stopped && p <= stoppedAtZero)
     {
-        stopFadeMode.store (0);
+        liveRenderer.cancelStopFade();
         autoStopPending.store (false);
-        autoStopMessagePosted.store (false);
         playbackFinishedPending.store (false);
         return;
     }
 
     if (isRunning (s) && fadeMode != 2)
-    {
-        stopDeclickRequest.store (true);
-        stopDeclickCancel.store (false);
-    }
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
-    requestRenderRampResets();
+        liveRenderer.requestStopDeclick();
+    liveRenderer.rearmPlayStart();
+    liveRenderer.requestRampResets();
 
     if (s != TransportState::stopped)
         setTransportState (TransportState::stopping);
@@ -268,7 +244,7 @@ void AudioEngine::stop()
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
     audioTrackEngine.requestVoiceReset();
-    dspResetRequest.store (true);
+    liveRenderer.requestDspReset();
 
     allNotesOffAllSlots (false);
     requestSlotRampResets();
@@ -276,11 +252,10 @@ void AudioEngine::stop()
     stopAllPreviewNotes();
     stopAllPadActivity();
 
-    testTonePhase = 0.0;
+    liveRenderer.resetTestTone();
     setTransportState (TransportState::stopped);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
     playbackFinishedPending.store (false);
 
     postToListeners ([] (Listener* l) { l->playheadMoved (0.0); });
@@ -332,20 +307,19 @@ void AudioEngine::setPosition (double t, bool resetVoices)
     }
 
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
 
     if (resetVoices)
     {
         allNotesOffAllSlots (false);
         audioTrackEngine.requestVoiceReset();
-        dspResetRequest.store (true);
+        liveRenderer.requestDspReset();
         if (midiPlayer.isLoaded() && ! fileIsSource && t > countsAsZero)
             midiPlayer.seekWithoutChase (t);
     }
 
     if (isTransportRunning())
-        seekDeclickRequest.store (true);
+        liveRenderer.requestSeekDeclick();
 
     postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
 }
@@ -498,10 +472,10 @@ void AudioEngine::setMidiSequenceMode (bool on)
         clearSlotMeters();
     }
 
-    clearEngineMeters (false);
+    liveRenderer.clearMeters (false);
 
     if (! running)
-        dspResetRequest.store (true);
+        liveRenderer.requestDspReset();
 }
 
 bool AudioEngine::hasPlayableContent() const
@@ -523,19 +497,18 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
         return false;
 
     midiSequenceMode.store (false);
-    audioFileRamp.resetRequest.store (true);
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
+    liveRenderer.requestAudioFileRampReset();
+    liveRenderer.rearmPlayStart();
 
     clearSlotMeters();
-    clearEngineMeters (false);
+    liveRenderer.clearMeters (false);
     return true;
 }
 
 void AudioEngine::unloadAudioFile()
 {
     audioFile.unload();
-    audioFileRamp.resetRequest.store (true);
+    liveRenderer.requestAudioFileRampReset();
 }
 
 void AudioEngine::setMidiFile (const juce::MidiFile& file)
@@ -611,11 +584,11 @@ void AudioEngine::resetSession()
     }
 
     clearSlotMeters();
-    clearEngineMeters (true);
-    dspResetRequest.store (true);
+    liveRenderer.clearMeters (true);
+    liveRenderer.requestDspReset();
 
-    if ((! initialised.load() || liveOutputSuspended.load()) && rendersInProgress.load() == 0)
-        resetRenderDsp();
+    if ((! initialised.load() || liveRenderer.isSuspended()) && liveRenderer.getRendersInProgress() == 0)
+        liveRenderer.resetDsp();
 
     releaseRetiredFxChains();
 }
@@ -675,7 +648,7 @@ bool AudioEngine::setTestTone (bool on)
 {
     const bool previous = testToneOn.exchange (on);
     if (on)
-        testTonePhase = 0.0;
+        liveRenderer.resetTestTone();
     return previous;
 }
 } // namespace hxv

@@ -167,5 +167,5 @@ TEST (MixRenderTest, TheLiveMixThroughChainsBusesAndBothSendsAllocatesNothing)
         engine.getNextAudioBlock (info);
     }
     EXPECT_EQ (counter.getTotal(), 0u);
-    EXPECT_GT (engine.getMasterPeak(), 0.0f);
+    EXPECT_GT (engine.liveRender().getMasterPeak(), 0.0f);
 }

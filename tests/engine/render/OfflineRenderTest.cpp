@@ -357,7 +357,7 @@ float deviceOutputPeak (hxv::AudioEngine& engine)
     juce::AudioBuffer<float> out (2, 512);
     out.clear();
     for (int i = 0; i < 8; ++i)
-        engine.renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
+        engine.liveRender().renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
     return out.getMagnitude (0, 512);
 }
 } // namespace
