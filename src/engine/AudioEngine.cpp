@@ -25,15 +25,6 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
 
     dsp::registerCheckedFormats (formatManager);
     publishedSlots.publish (std::make_unique<SlotList>());
-    masterLimiter.prepare (44100.0, 2048);
-
-    for (auto* buffer : { &mixScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
-                          &melodicBusBuffer, &sendABuffer, &sendBBuffer })
-    {
-        buffer->setSize (2, 2048, false, true, false);
-        buffer->clear();
-    }
-
     MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), 44100.0, 2048);
 
     deviceManager->addChangeListener (this);

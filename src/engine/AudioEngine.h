@@ -11,7 +11,9 @@
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
-    keep in step with the sources, and the audio file it may play (transport/AudioFileSource).
+    keep in step with the sources, and the audio file it may play (transport/AudioFileSource); so
+    are the offline renders (OfflineRender, through offlineRender()) and the live render's mix,
+    declicks and meters (LiveRender, through liveRender()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -31,8 +33,10 @@
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/inputs/AudioInputs.h"
 #include "engine/core/LevelMeter.h"
+#include "engine/render/LiveRender.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
+#include "engine/render/OfflineRender.h"
 #include "engine/transport/MidiSequencePlayer.h"
 #include "engine/transport/AudioFileSource.h"
 #include "engine/transport/Transport.h"
@@ -242,7 +246,6 @@ public:
     /** A note is muted only when every playable pad of it on the track's sampler is muted. */
     bool isPadNoteMuted (int track, int note) const;
     void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
-    void setLiveOutputSuspended (bool suspended) noexcept { liveOutputSuspended.store (suspended); }
     void setPadDeckTrack (int track) noexcept { padDeckTrack.store (track); }
     int getPadDeckTrack() const noexcept { return padDeckTrack.load(); }
     int getActivePadTrack() const noexcept { return activePadTrack.load(); }
@@ -264,11 +267,6 @@ public:
     void retireFxChain (std::shared_ptr<TrackFxChain> chain);
 
     //==============================================================================
-    float getMasterLevel() const noexcept { return masterLevel.load (std::memory_order_relaxed); }
-    float getMasterPeak() const noexcept { return masterPeak.load (std::memory_order_relaxed); }
-    const StereoMeter& getMasterMeters() const noexcept { return masterMeters; }
-    const StereoMeter& getSendAMeters() const noexcept { return sendAMeters; }
-    const StereoMeter& getSendBMeters() const noexcept { return sendBMeters; }
     /** The separate capture's levels while it is active, else the main device input's. */
     float getInputPeak() const noexcept;
     float getInputRms() const noexcept;
@@ -443,8 +441,6 @@ public:
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);
-    /** True while an offline render owns the engine; transport calls and loaders return at once. */
-    bool isOfflineRenderActive() const noexcept { return offlineRenderActive.load(); }
     double getPlayheadLatency() const noexcept;
     /** The position shown to the user, trailing the rendered one by the output latency. */
     double getPlayheadBeats() const;
@@ -453,15 +449,9 @@ public:
     juce::StringArray getInputChannelNames() const;
     MpcPadSampler& getActivePadSampler() noexcept;
 
-    /** One block of the live output; audio thread. Blocks larger than the prepared size are
-        rendered in pieces. */
-    void renderBlock (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
-    /** Sizes the render's buffers for blocks of up to max(2048, 2 * block) and resets its state. */
-    void prepareRender (int samplesPerBlockExpected, double newSampleRate);
-    void releaseRender();
-    /** The device callback's body: inputs, the render, mono or extra outputs. */
-    void renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                            int numSamples);
+    /** The device callback's mix and the master and send meters. */
+    LiveRender& liveRender() noexcept { return liveRenderer; }
+    const LiveRender& liveRender() const noexcept { return liveRenderer; }
 
     /** A file load that cancel stops gives up within a piece of its file. */
     bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
@@ -493,16 +483,9 @@ public:
         defaultSoundFont.setFontReader (std::move (reader));
     }
 
-    /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
-        target is replaced only once the new one is complete. */
-    bool renderProjectToWav (const juce::File& target, double sampleRate);
-    /** A window of whole bars as a stereo 16-bit bed, muting tracks by role (message thread). */
-    bool renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
-                                  BedRenderResult* result, double sampleRate, int ignoredBits, double tempoOverride,
-                                  bool drumsBassOnly);
-    /** How long an offline render waits for a running live render before it gives up (10 s);
-        tests shorten it. */
-    void setLiveRenderWaitMilliseconds (double milliseconds) noexcept { liveRenderWaitMs.store (milliseconds); }
+    /** The bounce and the stems' beds; while one runs, transport calls and loaders return at once. */
+    OfflineRender& offlineRender() noexcept { return offlineRenderer; }
+    const OfflineRender& offlineRender() const noexcept { return offlineRenderer; }
     // end of transport and renders
 
 private:
@@ -580,10 +563,8 @@ private:
     std::atomic<juce::int64> renderedBlocks { 0 };
     MidiSequencePlayer midiPlayer;
     std::atomic<bool> autoStopPending { false };
-    juce::AudioBuffer<float> mixScratch;
     std::atomic<float> masterGain { 1.0f };
     std::atomic<bool> masterMuted { false };
-    MasterLimiter masterLimiter;
 
     std::array<juce::SpinLock, 4> busChainLocks;
     std::array<std::shared_ptr<TrackFxChain>, 4> busChains;
@@ -591,17 +572,12 @@ private:
     std::vector<std::shared_ptr<TrackFxChain>> retiredChains;
     double chainSampleRate = 44100.0;
     int chainBlockSize = 512;
-    juce::AudioBuffer<float> midiScratch, chainScratch, drumsBusBuffer, bassBusBuffer, melodicBusBuffer;
-    juce::MidiBuffer emptyMidi;
-    juce::AudioBuffer<float> sendABuffer, sendBBuffer;
     Audio::ReverbProcessor sendReverb;
     Audio::DelayProcessor sendDelay;
     std::atomic<float> sendAReturnGain { 1.0f }, sendBReturnGain { 1.0f };
     std::atomic<bool> sendAReturnMuted { false }, sendBReturnMuted { false };
     float sendReverbRoomSize = defaultSendReverbRoomSize, sendReverbDamping = defaultSendReverbDamping;
     float sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
-    std::atomic<bool> liveOutputSuspended { false };
-    std::atomic<int> rendersInProgress { 0 };
     std::atomic<bool> shuttingDown { false };
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     Audio::MixerGraph mixerGraph;
@@ -646,9 +622,6 @@ private:
     std::atomic<juce::uint32> previewMask { 0 };
     std::atomic<bool> previewTailPending { false }; // also read by the render without the lock
 
-    std::atomic<float> masterLevel { 0.0f }, masterPeak { 0.0f };
-    StereoMeter masterMeters, sendAMeters, sendBMeters;
-
     std::array<std::atomic<VisualizationListener*>, 8> visualizationListeners {};
     std::atomic<int> visualizationCallsInProgress { 0 };
     juce::ListenerList<Listener> listeners;
@@ -679,95 +652,28 @@ private:
 
     //==============================================================================
     // Transport, live render, instrument assignment, default SoundFont, offline renders
-    using RenderGain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
-    /** A 12 ms gain ramp with the rate it was set up for; set up afresh on a reset request. */
-    struct RenderGainRamp
-    {
-        RenderGain value;
-        double preparedRate = 0.0;
-        bool ready = false;
-        std::atomic<bool> resetRequest { true };
-
-        void setTarget (float target, double rate) noexcept;
-    };
-
-    struct MixRamps
-    {
-        RenderGain master, sendA, sendB;
-        double preparedRate = 0.0;
-        bool ready = false;
-        std::atomic<bool> resetRequest { true };
-    };
-
-    /** Runs the stop that ends an automatic fade, on the message thread, from a message posted
-        without allocating. */
-    struct AutoStopTrigger : public juce::AsyncUpdater
-    {
-        explicit AutoStopTrigger (AudioEngine& e) : engine (e) {}
-        ~AutoStopTrigger() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
-        AudioEngine& engine;
-    };
-
-    struct OfflineRenderGuard;
-    struct OfflineMix;
-
     void setTransportState (TransportState newState);
     void ensureRecordingSequence();
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
-    /** The send return meters, and with includeMaster the master meters and levels too. */
-    void clearEngineMeters (bool includeMaster) noexcept;
-    void requestRenderRampResets() noexcept;
-    void resetRenderState() noexcept;
-    void resetRenderDsp() noexcept;
-    void beginAutoStopFade (int& fadeMode) noexcept;
-    void noteWrap() noexcept;
-    void renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
     /** Audio thread: the slot side of the block's repeat events, over the published slots. */
     void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
     std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
-    static std::shared_ptr<TrackFxChain> cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain, double rate,
-                                                                int block);
-    bool suspendLiveOutputForOfflineRender();
     void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
-    void prepareEngineForOfflineRender (double rate);
     MixRender::SendShape getSendShape() const noexcept;
 
     Transport transport;
     std::atomic<bool> testToneOn { false };
-    std::atomic<double> testTonePhase { 0.0 };
     AudioFileSource audioFile;
     std::atomic<bool> midiSequenceMode { false };
-    std::atomic<bool> autoStopMessagePosted { false };
-    std::atomic<int> stopFadeMode { 0 };
-    int stopFadeRemaining = 0, stopFadeLength = 0;
-    std::atomic<bool> stopDeclickRequest { false }, stopDeclickCancel { false };
-    int stopDeclickRemaining = 0, stopDeclickLength = 0;
-    std::array<float, 2> stopDeclickHeld {}, lastOutput {}, declickHeld {};
-    bool previousBlockUsedAudioFile = false, previousBlockPlaying = false;
-    std::atomic<bool> playStartRearm { true }, seekDeclickRequest { false }, dspResetRequest { false };
-    int declickFadeInRemaining = 0, declickFadeInLength = 0, declickHoldRemaining = 0, declickHoldLength = 0;
-    double audioTrackClock = 0.0;
-    bool audioTrackClockValid = false;
-    RenderGainRamp audioFileRamp, roomReverbRamp;
-    MixRamps mixRamps;
-    Audio::CombReverb roomReverb;
-    bool roomReverbActive = false;
-    MixRender::SendReturn sendAReturnState, sendBReturnState;
-    int renderCapacity = 2048;
-    juce::AudioBuffer<float> captureScratch, deviceScratch;
-    std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread
-    std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
-    juce::CriticalSection offlineRenderLock;
-    std::atomic<bool> offlineRenderActive { false };
-    std::atomic<double> liveRenderWaitMs { 10000.0 };
+    OfflineRender offlineRenderer { *this };
+    friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
     std::atomic<double> playheadLatency { 0.0 };
     double playheadLatencyOverride = -1.0;
     DefaultSoundFont defaultSoundFont;
-    AutoStopTrigger autoStopTrigger { *this };
+    LiveRender liveRenderer { *this };
+    friend class LiveRender; // mixes the slots, pads, player and audio tracks each block
     // end of transport and renders
 
     // Last, so the calls still pending are cancelled before anything they would touch goes.

@@ -59,7 +59,6 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
 
     midiPlayer.prepareToPlay (rate, block);
     audioTrackEngine.prepareToPlay (rate, block);
-    emptyMidi.ensureSize (256);
     chainSampleRate = rate;
     chainBlockSize = juce::jmax (64, block);
 
@@ -102,7 +101,7 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     }
     stale.clear(); // the retire list must hold the last reference to each old chain
 
-    prepareRender (block, newSampleRate);
+    liveRenderer.prepare (block, newSampleRate);
     releaseRetiredFxChains();
 
     // Pad holds end with the device; the rate index may have come from a knob.
@@ -115,14 +114,14 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
 
 void AudioEngine::releaseResources()
 {
-    releaseRender();
+    liveRenderer.release();
     resetAllFxChains();
     releaseRetiredFxChains();
 }
 
 void AudioEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    renderBlock (nullptr, info);
+    liveRenderer.renderBlock (nullptr, info);
     renderedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -134,7 +133,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCha
                                                     const juce::AudioIODeviceCallbackContext&)
 {
     ORVANE_ASSERT_NOT_MESSAGE_THREAD;
-    renderDeviceBlock (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples);
+    liveRenderer.renderDeviceBlock (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples);
     renderedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 

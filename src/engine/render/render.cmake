@@ -1,6 +1,6 @@
 orvane_sources(
-    AudioEngineLiveRender.cpp
-    AudioEngineOfflineRender.cpp
+    LiveRender.cpp
+    OfflineRender.cpp
     MasterLimiter.cpp
     MixRender.cpp
     SoftClip.cpp)

@@ -294,7 +294,7 @@ bool AudioEngine::isPadNoteMuted (int track, int note) const
 // slots and samplers take the notes through their lock-free rings.
 void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffset)
 {
-    if (autoStopPending.load() && !liveOutputSuspended.load())
+    if (autoStopPending.load() && !liveRenderer.isSuspended())
         return;
 
     SlotReader reader (slotReaders);

@@ -44,7 +44,7 @@ void AudioEngine::startDefaultSoundFontLoad()
                                         return;
 
                                     // A bounce owns the slots now; the next play or render applies them.
-                                    if (offlineRenderActive.load())
+                                    if (offlineRenderer.isActive())
                                         defaultSoundFont.programsPending().store (true);
                                     else
                                         applyGmProgramsToTracks (false, true);
@@ -89,7 +89,7 @@ bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
 
 bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
 {
-    if (offlineRenderActive.load() || getTrackSlot (trackIndex) == nullptr)
+    if (offlineRenderer.isActive() || getTrackSlot (trackIndex) == nullptr)
         return false;
 
     if (! ensureDefaultSoundFont())
@@ -174,7 +174,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
                                     const juce::String& genre, const std::atomic<bool>* cancel)
 {
     auto* slot = getTrackSlot (trackIndex);
-    if (slot == nullptr || offlineRenderActive.load())
+    if (slot == nullptr || offlineRenderer.isActive())
         return false;
 
     slot->setRequestedLoadError ({});
@@ -415,7 +415,7 @@ bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<Sfz
                                              const juce::String& path, const juce::String& instrumentId)
 {
     auto* slot = getTrackSlot (trackIndex);
-    return slot != nullptr && ! offlineRenderActive.load()
+    return slot != nullptr && ! offlineRenderer.isActive()
            && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
 }
 
@@ -449,7 +449,7 @@ IHostedInstrument* AudioEngine::getTrackHostedInstrument (int trackIndex) const
 void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
 {
     auto* slot = getTrackSlot (trackIndex);
-    if (slot == nullptr || offlineRenderActive.load())
+    if (slot == nullptr || offlineRenderer.isActive())
         return;
 
     slot->loadSampleFile (path, formatManager, {});

@@ -50,18 +50,6 @@ void AudioEngine::clearSlotMeters()
         slot->clearMeters();
 }
 
-void AudioEngine::clearEngineMeters (bool includeMaster) noexcept
-{
-    sendAMeters.clear();
-    sendBMeters.clear();
-    if (! includeMaster)
-        return;
-
-    masterMeters.clear();
-    masterLevel.store (0.0f, std::memory_order_relaxed);
-    masterPeak.store (0.0f, std::memory_order_relaxed);
-}
-
 void AudioEngine::setTransportState (TransportState newState)
 {
     const auto previous = transport.exchangeState (newState);
@@ -85,14 +73,12 @@ void AudioEngine::setTransportState (TransportState newState)
 //==============================================================================
 void AudioEngine::play()
 {
-    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+    if (offlineRenderer.isActive() || (! initialised.load() && sampleRate.load() <= 0.0))
         return;
 
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
-    stopFadeMode.store (0);
-    stopDeclickRequest.store (false);
-    stopDeclickCancel.store (true);
+    liveRenderer.cancelStopFade();
+    liveRenderer.cancelStopDeclick();
     playbackFinishedPending.store (false);
 
     if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -190,16 +176,12 @@ void AudioEngine::play()
 
 void AudioEngine::pause()
 {
-    if (offlineRenderActive.load() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
+    if (offlineRenderer.isActive() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
         return;
 
-    if (stopFadeMode.load() != 2)
-    {
-        stopDeclickCancel.store (false);
-        stopDeclickRequest.store (true);
-    }
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
+    if (liveRenderer.getStopFadeMode() != 2)
+        liveRenderer.requestStopDeclick();
+    liveRenderer.rearmPlayStart();
 
     setTransportState (TransportState::pausing);
     transport.setHeldPosition (getCurrentPosition());
@@ -213,20 +195,19 @@ void AudioEngine::pause()
     midiPlayer.setPlaying (false);
     allNotesOffAllSlots (false);
 
-    dspResetRequest.store (true);
+    liveRenderer.requestDspReset();
     setTransportState (TransportState::paused);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
 }
 
 void AudioEngine::stop()
 {
-    if (offlineRenderActive.load() || (! initialised.load() && sampleRate.load() <= 0.0))
+    if (offlineRenderer.isActive() || (! initialised.load() && sampleRate.load() <= 0.0))
         return;
 
     const auto s = transport.getState();
-    const auto fadeMode = stopFadeMode.load();
+    const auto fadeMode = liveRenderer.getStopFadeMode();
     const auto p = getCurrentPosition();
 
     if (audioRecording.exchange (false))
@@ -237,21 +218,16 @@ void AudioEngine::stop()
 
     if (s == TransportState::stopped && p <= stoppedAtZero)
     {
-        stopFadeMode.store (0);
+        liveRenderer.cancelStopFade();
         autoStopPending.store (false);
-        autoStopMessagePosted.store (false);
         playbackFinishedPending.store (false);
         return;
     }
 
     if (isRunning (s) && fadeMode != 2)
-    {
-        stopDeclickRequest.store (true);
-        stopDeclickCancel.store (false);
-    }
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
-    requestRenderRampResets();
+        liveRenderer.requestStopDeclick();
+    liveRenderer.rearmPlayStart();
+    liveRenderer.requestRampResets();
 
     if (s != TransportState::stopped)
         setTransportState (TransportState::stopping);
@@ -268,7 +244,7 @@ void AudioEngine::stop()
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
     audioTrackEngine.requestVoiceReset();
-    dspResetRequest.store (true);
+    liveRenderer.requestDspReset();
 
     allNotesOffAllSlots (false);
     requestSlotRampResets();
@@ -276,11 +252,10 @@ void AudioEngine::stop()
     stopAllPreviewNotes();
     stopAllPadActivity();
 
-    testTonePhase = 0.0;
+    liveRenderer.resetTestTone();
     setTransportState (TransportState::stopped);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
     playbackFinishedPending.store (false);
 
     postToListeners ([] (Listener* l) { l->playheadMoved (0.0); });
@@ -289,7 +264,7 @@ void AudioEngine::stop()
 //==============================================================================
 void AudioEngine::setPosition (double t, bool resetVoices)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     t = juce::jmax (t, 0.0);
@@ -332,20 +307,19 @@ void AudioEngine::setPosition (double t, bool resetVoices)
     }
 
     autoStopPending.store (false);
-    autoStopMessagePosted.store (false);
-    stopFadeMode.store (0);
+    liveRenderer.cancelStopFade();
 
     if (resetVoices)
     {
         allNotesOffAllSlots (false);
         audioTrackEngine.requestVoiceReset();
-        dspResetRequest.store (true);
+        liveRenderer.requestDspReset();
         if (midiPlayer.isLoaded() && ! fileIsSource && t > countsAsZero)
             midiPlayer.seekWithoutChase (t);
     }
 
     if (isTransportRunning())
-        seekDeclickRequest.store (true);
+        liveRenderer.requestSeekDeclick();
 
     postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
 }
@@ -395,7 +369,7 @@ void AudioEngine::setLoopEnabled (bool on)
 
 void AudioEngine::setMidiRecordMode (bool on)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     transport.setMidiRecordMode (on);
@@ -498,10 +472,10 @@ void AudioEngine::setMidiSequenceMode (bool on)
         clearSlotMeters();
     }
 
-    clearEngineMeters (false);
+    liveRenderer.clearMeters (false);
 
     if (! running)
-        dspResetRequest.store (true);
+        liveRenderer.requestDspReset();
 }
 
 bool AudioEngine::hasPlayableContent() const
@@ -513,7 +487,7 @@ bool AudioEngine::hasPlayableContent() const
 //==============================================================================
 bool AudioEngine::loadAudioFile (const juce::File& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return false;
 
     stop();
@@ -523,24 +497,23 @@ bool AudioEngine::loadAudioFile (const juce::File& file)
         return false;
 
     midiSequenceMode.store (false);
-    audioFileRamp.resetRequest.store (true);
-    playStartRearm.store (true);
-    seekDeclickRequest.store (false);
+    liveRenderer.requestAudioFileRampReset();
+    liveRenderer.rearmPlayStart();
 
     clearSlotMeters();
-    clearEngineMeters (false);
+    liveRenderer.clearMeters (false);
     return true;
 }
 
 void AudioEngine::unloadAudioFile()
 {
     audioFile.unload();
-    audioFileRamp.resetRequest.store (true);
+    liveRenderer.requestAudioFileRampReset();
 }
 
 void AudioEngine::setMidiFile (const juce::MidiFile& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     stop();
@@ -550,7 +523,7 @@ void AudioEngine::setMidiFile (const juce::MidiFile& file)
 
 juce::uint64 AudioEngine::beginPreparedSequence()
 {
-    if (! offlineRenderActive.load())
+    if (! offlineRenderer.isActive())
     {
         stop();
         unloadAudioFile();
@@ -561,7 +534,7 @@ juce::uint64 AudioEngine::beginPreparedSequence()
 
 bool AudioEngine::setPreparedSequence (juce::uint64 ticket, std::unique_ptr<PlaySequence> sequence)
 {
-    if (sequence == nullptr || ! midiPlayer.isLatestLoad (ticket) || offlineRenderActive.load())
+    if (sequence == nullptr || ! midiPlayer.isLatestLoad (ticket) || offlineRenderer.isActive())
         return false;
 
     updateSequenceLive (std::move (sequence));
@@ -584,7 +557,7 @@ void AudioEngine::updateSequenceLive (std::unique_ptr<PlaySequence> sequence)
 
 bool AudioEngine::loadMidiFile (const juce::File& file)
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return false;
 
     // Read first: a file that does not load leaves the live set-up as it was.
@@ -602,7 +575,7 @@ bool AudioEngine::loadMidiFile (const juce::MidiFile& midi)
 
 bool AudioEngine::loadMidiFile (std::unique_ptr<PlaySequence> fileSequence)
 {
-    if (offlineRenderActive.load() || fileSequence == nullptr)
+    if (offlineRenderer.isActive() || fileSequence == nullptr)
         return false;
 
     stop();
@@ -622,7 +595,7 @@ void AudioEngine::clearMidiSequence()
 
 void AudioEngine::resetSession()
 {
-    if (offlineRenderActive.load())
+    if (offlineRenderer.isActive())
         return;
 
     clearAllFxChains();
@@ -636,11 +609,11 @@ void AudioEngine::resetSession()
     }
 
     clearSlotMeters();
-    clearEngineMeters (true);
-    dspResetRequest.store (true);
+    liveRenderer.clearMeters (true);
+    liveRenderer.requestDspReset();
 
-    if ((! initialised.load() || liveOutputSuspended.load()) && rendersInProgress.load() == 0)
-        resetRenderDsp();
+    if ((! initialised.load() || liveRenderer.isSuspended()) && liveRenderer.getRendersInProgress() == 0)
+        liveRenderer.resetDsp();
 
     releaseRetiredFxChains();
 }
@@ -700,7 +673,7 @@ bool AudioEngine::setTestTone (bool on)
 {
     const bool previous = testToneOn.exchange (on);
     if (on)
-        testTonePhase = 0.0;
+        liveRenderer.resetTestTone();
     return previous;
 }
 } // namespace hxv

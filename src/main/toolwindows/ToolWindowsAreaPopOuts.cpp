@@ -78,8 +78,8 @@ void ToolWindowsArea::openMasteringSuiteWindow()
 
             if (auto* self = safeThis.get())
             {
-                reading.level = self->context.engine.getMasterLevel();
-                reading.peak = self->context.engine.getMasterPeak();
+                reading.level = self->context.engine.liveRender().getMasterLevel();
+                reading.peak = self->context.engine.liveRender().getMasterPeak();
             }
 
             return reading;

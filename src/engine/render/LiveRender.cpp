@@ -1,3 +1,4 @@
+#include "engine/render/LiveRender.h"
 #include "engine/AudioEngine.h"
 
 #include "engine/render/MixRender.h"
@@ -34,7 +35,19 @@ void applyRampToRange (RampValue& ramp, juce::AudioBuffer<float>& buffer, int st
 } // namespace
 
 //==============================================================================
-void AudioEngine::RenderGainRamp::setTarget (float target, double rate) noexcept
+LiveRender::LiveRender (AudioEngine& owner) : engine (owner)
+{
+    masterLimiter.prepare (44100.0, 2048);
+
+    for (auto* buffer : { &mixScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
+                          &melodicBusBuffer, &sendABuffer, &sendBBuffer })
+    {
+        buffer->setSize (2, 2048, false, true, false);
+        buffer->clear();
+    }
+}
+
+void LiveRender::RenderGainRamp::setTarget (float target, double rate) noexcept
 {
     if (resetRequest.exchange (false) || ! ready || std::abs (rate - preparedRate) > 0.5)
     {
@@ -49,20 +62,46 @@ void AudioEngine::RenderGainRamp::setTarget (float target, double rate) noexcept
     }
 }
 
-void AudioEngine::AutoStopTrigger::handleAsyncUpdate()
+void LiveRender::AutoStopTrigger::handleAsyncUpdate()
 {
     if (! engine.shuttingDown.load() && engine.autoStopPending.exchange (false))
         engine.stop();
 }
 
-void AudioEngine::requestRenderRampResets() noexcept
+void LiveRender::requestRampResets() noexcept
 {
     audioFileRamp.resetRequest.store (true);
     mixRamps.resetRequest.store (true);
     roomReverbRamp.resetRequest.store (true);
 }
 
-void AudioEngine::resetRenderState() noexcept
+void LiveRender::clearMeters (bool includeMaster) noexcept
+{
+    sendAMeters.clear();
+    sendBMeters.clear();
+    if (! includeMaster)
+        return;
+
+    masterMeters.clear();
+    masterLevel.store (0.0f, std::memory_order_relaxed);
+    masterPeak.store (0.0f, std::memory_order_relaxed);
+}
+
+void LiveRender::clearAfterOfflineRender() noexcept
+{
+    masterLimiter.reset();
+    roomReverb.reset();
+    roomReverbActive = false;
+    requestRampResets();
+}
+
+void LiveRender::prepareAfterOfflineRender (double rate, int block)
+{
+    masterLimiter.prepare (rate, juce::jmax (2048, 2 * block));
+    MixRender::setUpRoomReverb (roomReverb, rate);
+}
+
+void LiveRender::resetState() noexcept
 {
     sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
@@ -71,7 +110,7 @@ void AudioEngine::resetRenderState() noexcept
     masterLevel.store (0.0f);
     masterPeak.store (0.0f);
     dspResetRequest.store (false);
-    autoStopPending.store (false);
+    engine.autoStopPending.store (false);
     autoStopMessagePosted.store (false);
     stopFadeMode.store (0);
     stopFadeRemaining = stopFadeLength = 0;
@@ -83,18 +122,18 @@ void AudioEngine::resetRenderState() noexcept
     declickHeld = {};
     lastOutput = {};
     playStartRearm.store (true);
-    requestRenderRampResets();
+    requestRampResets();
     audioFileRamp.ready = roomReverbRamp.ready = mixRamps.ready = false;
 }
 
-void AudioEngine::resetRenderDsp() noexcept
+void LiveRender::resetDsp() noexcept
 {
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;
     roomReverbRamp.ready = false;
-    sendReverb.reset();
-    sendDelay.reset();
+    engine.sendReverb.reset();
+    engine.sendDelay.reset();
     sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
     sendBMeters.clear();
@@ -103,33 +142,33 @@ void AudioEngine::resetRenderDsp() noexcept
         if (chain != nullptr)
             chain->resetUnits();
 
-    for (auto* slot : fastSlots)
+    for (auto* slot : engine.fastSlots)
         if (slot != nullptr)
             if (auto chain = slot->getFxChain())
                 chain->resetUnits();
 }
 
-void AudioEngine::beginAutoStopFade (int& fadeMode) noexcept
+void LiveRender::beginAutoStopFade (int& fadeMode) noexcept
 {
-    if (autoStopPending.load())
+    if (engine.autoStopPending.load())
         return;
 
-    autoStopPending.store (true);
-    stopFadeLength = stopFadeRemaining = rampLength (renderRate (sampleRate.load()), 20.0);
+    engine.autoStopPending.store (true);
+    stopFadeLength = stopFadeRemaining = rampLength (renderRate (engine.sampleRate.load()), 20.0);
     autoStopMessagePosted.store (false);
     stopFadeMode.store (1);
     fadeMode = 1;
 }
 
-void AudioEngine::noteWrap() noexcept
+void LiveRender::noteWrap() noexcept
 {
-    audioTrackEngine.clickResetRequest.store (true);
+    engine.audioTrackEngine.clickResetRequest.store (true);
     seekDeclickRequest.store (true);
-    playbackFinishedPending.store (true);
+    engine.playbackFinishedPending.store (true);
 }
 
 //==============================================================================
-void AudioEngine::renderBlock (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
+void LiveRender::renderBlock (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
 {
     const int total = info.numSamples;
     const int chunk = juce::jmax (1, renderCapacity);
@@ -161,11 +200,11 @@ void AudioEngine::renderBlock (const juce::AudioBuffer<float>* capturedInput, co
     }
 }
 
-void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
+void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info)
 {
     // Stage 1: entry.
     rendersInProgress.fetch_add (1);
-    slotReaders.fetch_add (1);
+    engine.slotReaders.fetch_add (1);
 
     auto* out = info.buffer;
     const int start = info.startSample;
@@ -177,13 +216,13 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         out->clear (start, n);
 
     for (int b = 0; b < 4; ++b)
-        renderBusChains[(size_t) b] = getBusFxChain (b);
+        renderBusChains[(size_t) b] = engine.getBusFxChain (b);
 
     if (dspResetRequest.exchange (false))
-        resetRenderDsp();
+        resetDsp();
 
-    const double rate = renderRate (sampleRate.load());
-    const double speed = transport.getPlaybackRate();
+    const double rate = renderRate (engine.sampleRate.load());
+    const double speed = engine.transport.getPlaybackRate();
     const double blockSeconds = n / rate * speed;
 
     // Stage 2: block flags.
@@ -195,16 +234,18 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     if (fadeMode == 0)
         stopFadeRemaining = stopFadeLength = 0;
     const bool faded = fadeMode == 2;
-    const bool stopping = fadeMode == 1 || fadeMode == 2 || autoStopPending.load();
+    const bool stopping = fadeMode == 1 || fadeMode == 2 || engine.autoStopPending.load();
 
-    const auto state = transport.getState();
-    const bool tone = testToneOn.load();
-    const bool recording = audioRecording.load();
-    const bool audioSolo = audioTrackEngine.anySolo();
-    const bool useFile = usesAudioFileSource();
-    const bool playFile = state == TransportState::playing && useFile && ! tone && ! transport.isPositionHeld() && ! stopping;
-    const bool playMidi = ! playFile && state == TransportState::playing && midiPlayer.isLoaded() && ! tone && ! transport.isPositionHeld() && ! stopping;
-    const double pos = getCurrentPosition();
+    const auto state = engine.transport.getState();
+    const bool tone = engine.testToneOn.load();
+    const bool recording = engine.audioRecording.load();
+    const bool audioSolo = engine.audioTrackEngine.anySolo();
+    const bool useFile = engine.usesAudioFileSource();
+    const bool positionHeld = engine.transport.isPositionHeld();
+    const bool playFile = state == TransportState::playing && useFile && ! tone && ! positionHeld && ! stopping;
+    const bool playMidi = ! playFile && state == TransportState::playing && engine.midiPlayer.isLoaded() && ! tone
+                          && ! positionHeld && ! stopping;
+    const double pos = engine.getCurrentPosition();
     bool wasPlaying = previousBlockPlaying;
     if (playStartRearm.exchange (false))
         wasPlaying = false;
@@ -222,7 +263,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
     else if (switched)
     {
-        resetRenderDsp();
+        resetDsp();
         if (useFile)
             audioFileRamp.resetRequest.store (true);
         const int length = rampLength (rate, 15.0);
@@ -239,9 +280,9 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stage 4: mix ramps.
-    const float masterTarget = masterMuted.load() ? 0.0f : masterGain.load();
-    const float sendATarget = sendAReturnMuted.load() ? 0.0f : sendAReturnGain.load();
-    const float sendBTarget = sendBReturnMuted.load() ? 0.0f : sendBReturnGain.load();
+    const float masterTarget = engine.masterMuted.load() ? 0.0f : engine.masterGain.load();
+    const float sendATarget = engine.sendAReturnMuted.load() ? 0.0f : engine.sendAReturnGain.load();
+    const float sendBTarget = engine.sendBReturnMuted.load() ? 0.0f : engine.sendBReturnGain.load();
     if (mixRamps.resetRequest.exchange (false) || ! mixRamps.ready || std::abs (rate - mixRamps.preparedRate) > 0.5)
     {
         for (auto* ramp : { &mixRamps.master, &mixRamps.sendA, &mixRamps.sendB })
@@ -254,14 +295,14 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stage 5: source and transport clock.
-    const auto start0 = transport.getLoopStart(), end0 = transport.getLoopEnd();
-    const bool loopOn = transport.isLoopEnabled();
+    const auto start0 = engine.transport.getLoopStart(), end0 = engine.transport.getLoopEnd();
+    const bool loopOn = engine.transport.isLoopEnabled();
     const bool validRegion = start0 >= 0.0 && end0 > start0;
 
     if (playFile)
     {
         if (haveOutput)
-            audioFile.render (info);
+            engine.audioFile.render (info);
 
         audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
         if (haveOutput)
@@ -272,28 +313,28 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 out->clear (start, n);
         }
 
-        const auto t = audioFile.getPosition();
+        const auto t = engine.audioFile.getPosition();
         if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
         {
-            audioFile.restartFrom (start0);
+            engine.audioFile.restartFrom (start0);
             noteWrap();
         }
 
-        transport.setHeldPosition (audioFile.getPosition());
+        engine.transport.setHeldPosition (engine.audioFile.getPosition());
 
-        if (audioFile.hasStreamFinished())
+        if (engine.audioFile.hasStreamFinished())
         {
-            const auto len = audioFile.getLength();
-            const auto totalLength = getTotalLength();
+            const auto len = engine.audioFile.getLength();
+            const auto totalLength = engine.getTotalLength();
             if (! recording && loopOn && totalLength <= len + 0.02)
             {
-                audioFile.restartFrom (juce::jmax (start0, 0.0));
+                engine.audioFile.restartFrom (juce::jmax (start0, 0.0));
                 noteWrap();
             }
             else if (recording || totalLength > len + 0.02)
             {
-                transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
-                transport.setPositionHeld (true);
+                engine.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                engine.transport.setPositionHeld (true);
             }
             else
             {
@@ -307,45 +348,45 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
         if (playMidi)
         {
-            midiPlayer.setPlaying (true);
+            engine.midiPlayer.setPlaying (true);
             if (haveOutput)
             {
                 const int c = juce::jmin (outChannels, midiScratch.getNumChannels());
                 juce::AudioBuffer<float> view (midiScratch.getArrayOfWritePointers(), c, n);
                 view.clear();
-                midiPlayer.dispatchBlock (view, n);
+                engine.midiPlayer.dispatchBlock (view, n);
                 for (int ch = 0; ch < c; ++ch)
                     out->addFrom (ch, start, view, ch, 0, n);
             }
 
-            transport.setHeldPosition (midiPlayer.getPositionSeconds());
+            engine.transport.setHeldPosition (engine.midiPlayer.getPositionSeconds());
 
-            if (midiPlayer.isPlaying())
+            if (engine.midiPlayer.isPlaying())
             {
-                const auto t = midiPlayer.getPositionSeconds();
+                const auto t = engine.midiPlayer.getPositionSeconds();
                 if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
                 {
-                    midiPlayer.setPositionSeconds (start0);
-                    transport.setHeldPosition (start0);
+                    engine.midiPlayer.setPositionSeconds (start0);
+                    engine.transport.setHeldPosition (start0);
                     noteWrap();
                 }
             }
             else
             {
-                const auto len = midiPlayer.getLengthSeconds();
-                const auto totalLength = getTotalLength();
+                const auto len = engine.midiPlayer.getLengthSeconds();
+                const auto totalLength = engine.getTotalLength();
                 if (! recording && loopOn && totalLength <= len + 0.02)
                 {
                     const double v = validRegion ? start0 : 0.0;
-                    midiPlayer.setPositionSeconds (v);
-                    midiPlayer.setPlaying (true);
-                    transport.setHeldPosition (v);
+                    engine.midiPlayer.setPositionSeconds (v);
+                    engine.midiPlayer.setPlaying (true);
+                    engine.transport.setHeldPosition (v);
                     noteWrap();
                 }
                 else if (recording || totalLength > len + 0.02)
                 {
-                    transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
-                    transport.setPositionHeld (true);
+                    engine.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                    engine.transport.setPositionHeld (true);
                 }
                 else
                 {
@@ -355,7 +396,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         }
         else if (state == TransportState::playing && ! tone && ! stopping)
         {
-            transport.setPositionHeld (true);
+            engine.transport.setPositionHeld (true);
             double p = pos + blockSeconds;
 
             if (loopOn && validRegion)
@@ -364,44 +405,46 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 {
                     p = start0;
                     noteWrap();
-                    if (usesAudioFileSource() && audioFile.getLength() > start0)
+                    if (engine.usesAudioFileSource() && engine.audioFile.getLength() > start0)
                     {
-                        transport.setPositionHeld (false);
-                        audioFile.restartFrom (start0);
+                        engine.transport.setPositionHeld (false);
+                        engine.audioFile.restartFrom (start0);
                     }
-                    else if (midiPlayer.isLoaded() && midiPlayer.getLengthSeconds() > start0)
+                    else if (engine.midiPlayer.isLoaded() && engine.midiPlayer.getLengthSeconds() > start0)
                     {
-                        transport.setPositionHeld (false);
-                        midiPlayer.setPositionSeconds (start0);
-                        midiPlayer.setPlaying (true);
+                        engine.transport.setPositionHeld (false);
+                        engine.midiPlayer.setPositionSeconds (start0);
+                        engine.midiPlayer.setPlaying (true);
                     }
                 }
             }
             else if (loopOn)
             {
-                const auto totalLength = getTotalLength();
+                const auto totalLength = engine.getTotalLength();
                 if (totalLength > 0.0 && p >= totalLength)
                 {
                     p = 0.0;
                     noteWrap();
-                    if (usesAudioFileSource())
+                    if (engine.usesAudioFileSource())
                     {
-                        transport.setPositionHeld (false);
-                        audioFile.restartFrom (0.0);
+                        engine.transport.setPositionHeld (false);
+                        engine.audioFile.restartFrom (0.0);
                     }
-                    else if (midiPlayer.isLoaded())
+                    else if (engine.midiPlayer.isLoaded())
                     {
-                        transport.setPositionHeld (false);
-                        midiPlayer.setPositionSeconds (0.0);
-                        midiPlayer.setPlaying (true);
+                        engine.transport.setPositionHeld (false);
+                        engine.midiPlayer.setPositionSeconds (0.0);
+                        engine.midiPlayer.setPlaying (true);
                     }
                 }
             }
-            else if (! recording && ! transport.isMidiRecordMode())
+            else if (! recording && ! engine.transport.isMidiRecordMode())
             {
-                const auto totalLength = getTotalLength();
-                const bool tailA = sendAReturnState.tailActive && ! sendAReturnMuted.load() && sendAReturnGain.load() > 1e-5f;
-                const bool tailB = sendBReturnState.tailActive && ! sendBReturnMuted.load() && sendBReturnGain.load() > 1e-5f;
+                const auto totalLength = engine.getTotalLength();
+                const bool tailA = sendAReturnState.tailActive && ! engine.sendAReturnMuted.load()
+                                   && engine.sendAReturnGain.load() > 1e-5f;
+                const bool tailB = sendBReturnState.tailActive && ! engine.sendBReturnMuted.load()
+                                   && engine.sendBReturnGain.load() > 1e-5f;
                 const auto end = totalLength > 0.0 && (tailA || tailB) ? totalLength + 2.0 : totalLength;
                 if (totalLength > 0.0 && p >= end)
                 {
@@ -410,7 +453,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
                 }
             }
 
-            transport.setHeldPosition (p);
+            engine.transport.setHeldPosition (p);
         }
     }
 
@@ -419,23 +462,23 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // Stage 6: note repeat. The events live on the stack; the generator writes at most 128.
     std::array<NoteRepeatEvent, MpcNoteRepeat::maxEventsPerBlock> repeatEvents;
     int repeatCount = 0;
-    if (sampleRate.load() > 0.0 && n > 0)
+    if (engine.sampleRate.load() > 0.0 && n > 0)
     {
-        const double tempo = transport.getBpm();
+        const double tempo = engine.transport.getBpm();
         const double beatTempo = tempo > 0.0 ? juce::jlimit (30.0, 300.0, tempo) : 120.0;
         NoteRepeatBlockInfo repeatInfo;
-        repeatInfo.sampleRate = sampleRate.load();
+        repeatInfo.sampleRate = engine.sampleRate.load();
         repeatInfo.numSamples = n;
-        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && transport.isPositionHeld());
+        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && engine.transport.isPositionHeld());
         repeatInfo.positionSeconds = pos;
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
         repeatInfo.rate = speed;
-        repeatInfo.fullLevel = fullLevel.load();
-        repeatInfo.record = transport.isMidiRecordMode();
-        repeatCount = noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
+        repeatInfo.fullLevel = engine.fullLevel.load();
+        repeatInfo.record = engine.transport.isMidiRecordMode();
+        repeatCount = engine.noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
-            dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
+            engine.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
     }
     const NoteRepeatEvent* const blockEvents = repeatCount > 0 ? repeatEvents.data() : nullptr;
 
@@ -454,9 +497,9 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     auto* sendA = tone ? nullptr : &sendABuffer;
     auto* sendB = tone ? nullptr : &sendBBuffer;
 
-    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && usesAudioFileSource()))
+    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && engine.usesAudioFileSource()))
     {
-        publishedSlots.read ([&] (const SlotList* published)
+        engine.publishedSlots.read ([&] (const AudioEngine::SlotList* published)
         {
             if (published == nullptr)
                 return;
@@ -483,7 +526,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             tracks.numEvents = repeatCount;
             tracks.soloActive = soloActive;
             for (int i = 0; i < juce::jmin (16, (int) live.size()); ++i)
-                if (consumePreviewActivity (i, n))
+                if (engine.consumePreviewActivity (i, n))
                     tracks.auditioning |= 1u << i;
 
             const auto rendered = MixRender::renderTracks (live, tracks);
@@ -491,24 +534,24 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
             // Room reverb: only when nothing else gives the mix a space.
             const bool reverbInUse = MixRender::spaceGivenElsewhere (
-                rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0),
+                rendered.reverbSendInUse || engine.audioTrackEngine.hasActiveSend (0),
                 { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
-            roomReverbRamp.setTarget (! tone && state == TransportState::playing && midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
+            roomReverbRamp.setTarget (! tone && state == TransportState::playing && engine.midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
             MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
                                    mixScratch);
         });
     }
 
-    else if (! tone && (getPreviewMask() != 0 || previewTailPending))
+    else if (! tone && (engine.getPreviewMask() != 0 || engine.previewTailPending))
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
-        publishedSlots.read ([&] (const SlotList* published)
+        engine.publishedSlots.read ([&] (const AudioEngine::SlotList* published)
         {
             const int count = published != nullptr ? juce::jmin (16, (int) published->size()) : 0;
             for (int i = 0; i < count; ++i)
             {
                 auto& slot = *(*published)[(size_t) i];
-                if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                if (! engine.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
                     continue;
 
                 auditionRendered[(size_t) i] = true;
@@ -533,19 +576,19 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
         // Once every tail has run out, later blocks skip the auditions again. Checked under
         // previewLock, which a stopped audition holds while it sets a tail and the flag.
-        const juce::SpinLock::ScopedLockType pl (previewLock);
-        bool tailsLeft = previewMask.load() != 0;
-        for (const auto& record : previewRecords)
+        const juce::SpinLock::ScopedLockType pl (engine.previewLock);
+        bool tailsLeft = engine.previewMask.load() != 0;
+        for (const auto& record : engine.previewRecords)
             tailsLeft = tailsLeft || record.tail > 0;
         if (! tailsLeft)
-            previewTailPending = false;
+            engine.previewTailPending = false;
     }
 
     // Stage 9: audio tracks.
     AudioTrackEngine::RenderContext context;
     context.sampleRate = rate;
     context.numSamples = n;
-    context.bpm = transport.getBpm();
+    context.bpm = engine.transport.getBpm();
     context.playbackRateRatio = speed;
     context.externalSolo = slotSolo;
     context.recording = recording;
@@ -572,10 +615,10 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     if (! tone && ! faded)
     {
         input = capturedInput;
-        if (input == nullptr && audioInputs.getSeparateInput().isActive() && ! liveOutputSuspended.load()
+        if (input == nullptr && engine.audioInputs.getSeparateInput().isActive() && ! liveOutputSuspended.load()
             && captureScratch.getNumChannels() >= 1 && captureScratch.getNumSamples() >= n)
         {
-            const int c = audioInputs.getSeparateInput().readBlock (captureScratch, n, rate);
+            const int c = engine.audioInputs.getSeparateInput().readBlock (captureScratch, n, rate);
             if (c >= 1)
             {
                 separateView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), n);
@@ -586,20 +629,20 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
         float audioVocal = 0.0f;
         if (out != nullptr)
-            audioVocal = audioTrackEngine.renderBlock (context, *out, start);
-        vocalLevel.store (std::sqrt (vocalSum + audioVocal));
+            audioVocal = engine.audioTrackEngine.renderBlock (context, *out, start);
+        engine.vocalLevel.store (std::sqrt (vocalSum + audioVocal));
     }
 
     // Stage 10: while the file plays, pad tracks sound from their samplers directly, each started
     // or released at its repeat events' offsets.
     if (filePlays && haveOutput)
     {
-        for (size_t i = 0; i < padSamplers.size(); ++i)
+        for (size_t i = 0; i < engine.padSamplers.size(); ++i)
         {
             if (auditionRendered[i])
                 continue;
 
-            auto& sampler = padSamplers[i];
+            auto& sampler = engine.padSamplers[i];
             const auto ours = [i] (const NoteRepeatEvent& e)
             { return e.padVoice && (size_t) juce::jlimit (0, 15, e.trackIndex) == i; };
             int c = 0;
@@ -636,14 +679,14 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stage 11: preview sampler.
-    if (haveOutput && previewSampler.isSounding())
-        previewSampler.renderBlock (*out, start, n);
+    if (haveOutput && engine.previewSampler.isSounding())
+        engine.previewSampler.renderBlock (*out, start, n);
 
     // Stage 12: test tone.
-    if (tone && sampleRate.load() > 0.0 && haveOutput)
+    if (tone && engine.sampleRate.load() > 0.0 && haveOutput)
     {
         double phase = testTonePhase.load();
-        const double step = 2764.601535159018 / sampleRate.load();
+        const double step = 2764.601535159018 / engine.sampleRate.load();
         for (int i = 0; i < n; ++i)
         {
             const auto v = (float) std::sin (phase) * 0.25f;
@@ -660,11 +703,11 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // Stage 13: send returns.
     if (! tone && ! faded && n >= 1 && outChannels >= 1)
     {
-        MixRender::returnSend (sendAReturnState, sendReverb, sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
-                               sendAReturnMuted.load(), &sendAMeters, *out, start, n, emptyMidi);
-        const int delayLimit = (int) (juce::jmax (sendDelayTimeMs * 0.001 + 0.25, 0.5) * rate);
-        MixRender::returnSend (sendBReturnState, sendDelay, sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
-                               sendBReturnMuted.load(), &sendBMeters, *out, start, n, emptyMidi);
+        MixRender::returnSend (sendAReturnState, engine.sendReverb, sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
+                               engine.sendAReturnMuted.load(), &sendAMeters, *out, start, n, emptyMidi);
+        const int delayLimit = (int) (juce::jmax (engine.sendDelayTimeMs * 0.001 + 0.25, 0.5) * rate);
+        MixRender::returnSend (sendBReturnState, engine.sendDelay, sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
+                               engine.sendBReturnMuted.load(), &sendBMeters, *out, start, n, emptyMidi);
     }
     else
     {
@@ -673,7 +716,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stages 14 and 15: master chain, equaliser, gain and limiter.
-    MixRender::master (renderBusChains[3].get(), playbackEq, mixRamps.master, masterTarget, masterLimiter,
+    MixRender::master (renderBusChains[3].get(), engine.playbackEq, mixRamps.master, masterTarget, masterLimiter,
                        haveOutput ? out : nullptr, start, n, ! tone && out != nullptr && n > 0,
                        tone ? MixRender::Ceiling::clip : MixRender::Ceiling::limiter, emptyMidi);
 
@@ -749,7 +792,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
         if (stopFadeRemaining <= 0)
         {
-            resetRenderDsp();
+            resetDsp();
             stopFadeMode.store (2);
             if (! autoStopMessagePosted.exchange (true) && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
                 autoStopTrigger.triggerAsyncUpdate();
@@ -769,7 +812,8 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
     if (stopDeclickRemaining > 0)
     {
-        if (masterMuted.load() || masterGain.load() <= 1e-4f || outChannels == 0 || n < 1 || out == nullptr)
+        if (engine.masterMuted.load() || engine.masterGain.load() <= 1e-4f || outChannels == 0 || n < 1
+            || out == nullptr)
         {
             stopDeclickRemaining = stopDeclickLength = 0;
         }
@@ -801,7 +845,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     previousBlockPlaying = state == TransportState::playing && stopFadeMode.load() != 2;
 
     // Stage 21: master meters.
-    if (! masterMuted.load() && haveOutput)
+    if (! engine.masterMuted.load() && haveOutput)
     {
         masterMeters.measure (*out, start, n);
         masterLevel.store ((masterMeters.rmsLeft.load() + masterMeters.rmsRight.load()) * 0.5f, std::memory_order_relaxed);
@@ -816,16 +860,16 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     // Stage 22: visualisation listeners.
     if (haveOutput)
-        callVisualizationListeners (*out, start, n, input);
+        engine.callVisualizationListeners (*out, start, n, input);
 
     // Stage 23: metronome click, neither metered nor seen by the listeners.
     if (! tone && ! liveOutputSuspended.load() && out != nullptr)
-        audioTrackEngine.renderMetronome (context, *out, start);
+        engine.audioTrackEngine.renderMetronome (context, *out, start);
 
     // Stage 24: exit.
     for (auto& chain : renderBusChains)
         chain.reset();
-    slotReaders.fetch_sub (1);
+    engine.slotReaders.fetch_sub (1);
     rendersInProgress.fetch_sub (1);
 }
 } // namespace hxv
@@ -887,19 +931,20 @@ void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int c
 // Device side: the buffers the render uses, and the callback's channel handling.
 namespace hxv
 {
-void AudioEngine::prepareRender (int b, double x)
+void LiveRender::prepare (int b, double x)
 {
+    emptyMidi.ensureSize (256);
     const double rate = x > 0.0 ? x : 44100.0;
     const int capacity = juce::jmax (2048, 2 * b);
     renderCapacity = capacity;
-    updatePlayheadLatency (b, x);
+    engine.updatePlayheadLatency (b, x);
 
-    mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
-    playbackEq.prepare (x > 8000.0 ? x : 44100.0);
-    playbackEq.resetState();
-    for (auto& sampler : padSamplers)
+    engine.mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
+    engine.playbackEq.prepare (x > 8000.0 ? x : 44100.0);
+    engine.playbackEq.resetState();
+    for (auto& sampler : engine.padSamplers)
         sampler.setSampleRate (rate);
-    previewSampler.setSampleRate (rate);
+    engine.previewSampler.setSampleRate (rate);
 
     captureScratch.setSize (16, capacity, false, true, true);
     for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -909,14 +954,14 @@ void AudioEngine::prepareRender (int b, double x)
         buffer->clear();
     }
 
-    audioFile.prepare (juce::jmax (1, b), rate);
+    engine.audioFile.prepare (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
     MixRender::setUpRoomReverb (roomReverb, rate);
     roomReverbActive = false;
-    MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), rate, capacity);
+    MixRender::setUpSendEffects (engine.sendReverb, engine.sendDelay, engine.getSendShape(), rate, capacity);
 
-    resetRenderState();
+    resetState();
 }
 
 MixRender::SendShape AudioEngine::getSendShape() const noexcept
@@ -924,24 +969,24 @@ MixRender::SendShape AudioEngine::getSendShape() const noexcept
     return { sendReverbRoomSize, sendReverbDamping, sendDelayTimeMs, sendDelayFeedback };
 }
 
-void AudioEngine::releaseRender()
+void LiveRender::release()
 {
-    audioFile.release();
-    audioTrackEngine.releaseResources();
-    mixerGraph.releaseResources();
-    playbackEq.resetState();
-    stopAllPadVoices();
-    previewSampler.stopAllVoices();
+    engine.audioFile.release();
+    engine.audioTrackEngine.releaseResources();
+    engine.mixerGraph.releaseResources();
+    engine.playbackEq.resetState();
+    engine.stopAllPadVoices();
+    engine.previewSampler.stopAllVoices();
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;
-    sendReverb.reset();
-    sendDelay.reset();
-    resetRenderState();
+    engine.sendReverb.reset();
+    engine.sendDelay.reset();
+    resetState();
 }
 
-void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                                     int n)
+void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                    int n)
 {
     if (n <= 0)
         return;
@@ -970,15 +1015,16 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float> inputView;
     const int channelsIn = juce::jmin (16, numInputs);
-    if (audioInputs.getSeparateInput().isActive())
+    if (engine.audioInputs.getSeparateInput().isActive())
     {
         // Read no more than the prepared scratch holds rather than growing it here; the separate
         // capture meters itself.
         const int count = juce::jmin (n, captureScratch.getNumSamples());
         if (captureScratch.getNumChannels() >= 16 && count > 0)
         {
-            const auto rate = sampleRate.load();
-            const int c = audioInputs.getSeparateInput().readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
+            const auto rate = engine.sampleRate.load();
+            auto& separate = engine.audioInputs.getSeparateInput();
+            const int c = separate.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
             if (c > 0)
             {
                 inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), count);
@@ -986,9 +1032,9 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
             }
         }
 
-        inputPeak.store (0.0f, std::memory_order_relaxed);
-        inputRms.store (0.0f, std::memory_order_relaxed);
-        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+        engine.inputPeak.store (0.0f, std::memory_order_relaxed);
+        engine.inputRms.store (0.0f, std::memory_order_relaxed);
+        engine.inputLoudestChannel.store (-1, std::memory_order_relaxed);
     }
     else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
              channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
@@ -1007,17 +1053,17 @@ void AudioEngine::renderDeviceBlock (const float* const* inputs, int numInputs, 
             if (peak > peakAll)
                 peakAll = peak, loudest = c;
         }
-        inputPeak.store (peakAll, std::memory_order_relaxed);
-        inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
-        inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
+        engine.inputPeak.store (peakAll, std::memory_order_relaxed);
+        engine.inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
+        engine.inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
         inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
         input = &inputView;
     }
     else
     {
-        inputPeak.store (0.0f, std::memory_order_relaxed);
-        inputRms.store (0.0f, std::memory_order_relaxed);
-        inputLoudestChannel.store (-1, std::memory_order_relaxed);
+        engine.inputPeak.store (0.0f, std::memory_order_relaxed);
+        engine.inputRms.store (0.0f, std::memory_order_relaxed);
+        engine.inputLoudestChannel.store (-1, std::memory_order_relaxed);
     }
 
     for (int c = 2; c < numOutputs; ++c)

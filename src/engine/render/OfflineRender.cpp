@@ -1,3 +1,4 @@
+#include "engine/render/OfflineRender.h"
 #include "engine/AudioEngine.h"
 
 #include "engine/render/MixRender.h"
@@ -57,7 +58,7 @@ bool writeWavReplacing (const juce::File& target, double rate, int bits,
         .wasOk();
 }
 
-bool isActive (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }
+bool isActiveChain (const std::shared_ptr<TrackFxChain>& chain) { return chain != nullptr && chain->hasActiveUnits(); }
 
 /** Reads a resampled audio file's next block, silencing what lies past the file's end. */
 void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuffer<float>& block, int n, double t,
@@ -75,6 +76,18 @@ void readResampledBlock (juce::ResamplingAudioSource& resampler, juce::AudioBuff
     }
 }
 
+/** The rate asked for, else the device's, else 44.1 kHz. */
+double renderRate (double requested, double deviceRate) noexcept
+{
+    return requested > 0.0 ? requested : (deviceRate > 0.0 ? deviceRate : 44100.0);
+}
+
+/** The live playback rate within 0.25..4, 1 when there is none. */
+double renderSpeed (double playbackRate) noexcept
+{
+    return playbackRate > 0.0 ? juce::jlimit (0.25, 4.0, playbackRate) : 1.0;
+}
+
 AudioTrackRenderContext offlineTrackContext (double rate, int n, double position, double tempo,
                                              double playbackRate, bool midiTrackSoloed)
 {
@@ -90,8 +103,8 @@ AudioTrackRenderContext offlineTrackContext (double rate, int n, double position
 }
 } // namespace
 
-std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::shared_ptr<TrackFxChain>& chain,
-                                                                  double rate, int block)
+std::shared_ptr<TrackFxChain> OfflineRender::cloneFxChain (const std::shared_ptr<TrackFxChain>& chain, double rate,
+                                                         int block)
 {
     if (chain == nullptr || ! chain->hasActiveUnits() || chain->sourceJson.isEmpty())
         return {};
@@ -105,9 +118,9 @@ std::shared_ptr<TrackFxChain> AudioEngine::cloneFxChainForRender (const std::sha
 
 //==============================================================================
 /** Saves the live playback state and puts it back on every way out of an offline render. */
-struct AudioEngine::OfflineRenderGuard
+struct OfflineRender::Guard
 {
-    explicit OfflineRenderGuard (AudioEngine& e)
+    explicit Guard (AudioEngine& e)
         : engine (e),
           savedTransportState (e.transport.getState()),
           savedSampleRate (e.sampleRate.load()),
@@ -121,7 +134,7 @@ struct AudioEngine::OfflineRenderGuard
     {
     }
 
-    ~OfflineRenderGuard() { restore(); }
+    ~Guard() { restore(); }
 
     void restore();
 
@@ -148,7 +161,7 @@ struct AudioEngine::OfflineRenderGuard
     bool mutesChanged = false;
 };
 
-void AudioEngine::OfflineRenderGuard::restore()
+void OfflineRender::Guard::restore()
 {
     auto& e = engine;
 
@@ -177,10 +190,7 @@ void AudioEngine::OfflineRenderGuard::restore()
         e.audioTrackEngine.resetForRender();
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
-        e.masterLimiter.reset();
-        e.roomReverb.reset();
-        e.roomReverbActive = false;
-        e.requestRenderRampResets();
+        e.liveRenderer.clearAfterOfflineRender();
         e.resetAllFxChains();
 
         {
@@ -219,8 +229,7 @@ void AudioEngine::OfflineRenderGuard::restore()
             e.audioTrackEngine.prepareToPlay (savedSampleRate, savedBlockSize);
             e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
             e.playbackEq.resetState();
-            e.masterLimiter.prepare (savedSampleRate, juce::jmax (2048, 2 * savedBlockSize));
-            MixRender::setUpRoomReverb (e.roomReverb, savedSampleRate);
+            e.liveRenderer.prepareAfterOfflineRender (savedSampleRate, savedBlockSize);
         }
         else
         {
@@ -240,20 +249,20 @@ void AudioEngine::OfflineRenderGuard::restore()
         e.transport.exchangeState (savedTransportState);
     }
 
-    e.offlineRenderActive.store (false);
-    e.liveOutputSuspended.store (false);
+    e.offlineRenderer.active.store (false);
+    e.liveRenderer.setSuspended (false);
 }
 
 //==============================================================================
-bool AudioEngine::suspendLiveOutputForOfflineRender()
+bool OfflineRender::suspendLiveOutput()
 {
-    offlineRenderActive.store (true);
-    liveOutputSuspended.store (true);
+    active.store (true);
+    engine.liveRenderer.setSuspended (true);
 
     // Never go on beside a live render: it may be waiting on a slot lock and would then run the
     // same slots, player and equaliser as this thread.
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
-    while (rendersInProgress.load() > 0)
+    while (engine.liveRenderer.getRendersInProgress() > 0)
     {
         if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs.load())
             return false;
@@ -262,40 +271,40 @@ bool AudioEngine::suspendLiveOutputForOfflineRender()
     return true;
 }
 
-void AudioEngine::prepareEngineForOfflineRender (double rate)
+void OfflineRender::prepareEngine (double rate)
 {
-    allNotesOffAllSlots (false);
-    stopAllPadVoices();
-    previewSampler.stopAllVoices();
-    audioTrackEngine.resetForRender();
-    playbackEq.resetState();
-    midiPlayer.prepareToPlay (rate, offlineBlock);
+    engine.allNotesOffAllSlots (false);
+    engine.stopAllPadVoices();
+    engine.previewSampler.stopAllVoices();
+    engine.audioTrackEngine.resetForRender();
+    engine.playbackEq.resetState();
+    engine.midiPlayer.prepareToPlay (rate, offlineBlock);
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (engine.slotListLock);
+        for (auto& slot : engine.slots)
         {
             slot->setHostedNonRealtime (true);
             slot->setMetering (false);
             slot->prepareToPlay (rate, offlineBlock);
         }
     }
-    for (auto& sampler : padSamplers)
+    for (auto& sampler : engine.padSamplers)
     {
         sampler.setSampleRate (rate);
         sampler.setRenderWaitsForLock (true);
     }
-    previewSampler.setSampleRate (rate);
-    previewSampler.setRenderWaitsForLock (true);
-    audioTrackEngine.prepareToPlay (rate, offlineBlock);
-    playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
-    playbackEq.resetState();
+    engine.previewSampler.setSampleRate (rate);
+    engine.previewSampler.setRenderWaitsForLock (true);
+    engine.audioTrackEngine.prepareToPlay (rate, offlineBlock);
+    engine.playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
+    engine.playbackEq.resetState();
 }
 
 //==============================================================================
 /** The local processors, buffers and chain copies of one offline render. */
-struct AudioEngine::OfflineMix
+struct OfflineRender::Mix
 {
-    OfflineMix (AudioEngine& e, double rate, bool withSends) : engine (e), sampleRate (rate)
+    Mix (AudioEngine& e, double rate, bool withSends) : engine (e), sampleRate (rate)
     {
         for (auto* b : { &mix, &player, &drums, &bass, &melodic, &chainScratch, &roomScratch, &sendA, &sendB })
             b->setSize (2, offlineBlock, false, true, false);
@@ -327,12 +336,12 @@ struct AudioEngine::OfflineMix
 
     void copyChains (bool includeTrackChains)
     {
-        master = cloneFxChainForRender (engine.getBusFxChain (3), sampleRate, offlineBlock);
+        master = cloneFxChain (engine.getBusFxChain (3), sampleRate, offlineBlock);
         if (! includeTrackChains)
             return;
 
         for (int b = 0; b < 3; ++b)
-            buses[(size_t) b] = cloneFxChainForRender (engine.getBusFxChain (b), sampleRate, offlineBlock);
+            buses[(size_t) b] = cloneFxChain (engine.getBusFxChain (b), sampleRate, offlineBlock);
 
         std::vector<std::shared_ptr<TrackFxChain>> live;
         {
@@ -341,7 +350,7 @@ struct AudioEngine::OfflineMix
                 live.push_back (slot->getFxChain());
         }
         for (auto& chain : live)
-            slotChains.push_back (cloneFxChainForRender (chain, sampleRate, offlineBlock));
+            slotChains.push_back (cloneFxChain (chain, sampleRate, offlineBlock));
     }
 
     bool anyLongTail() const
@@ -362,7 +371,7 @@ struct AudioEngine::OfflineMix
         block.numSamples = n;
         block.busBuffers = { &drums, &bass, &melodic };
         for (size_t b = 0; b < 3; ++b)
-            block.busChains[b] = isActive (buses[b]) ? buses[b].get() : nullptr;
+            block.busChains[b] = isActiveChain (buses[b]) ? buses[b].get() : nullptr;
         block.chainScratch = &chainScratch;
         block.emptyMidi = &emptyMidi;
         block.sendA = withSends ? &sendA : nullptr;
@@ -371,7 +380,7 @@ struct AudioEngine::OfflineMix
         block.trackChains = &slotChains;
 
         const juce::ScopedLock sl (engine.slotListLock);
-        return engine.publishedSlots.read ([&] (const SlotList* list)
+        return engine.publishedSlots.read ([&] (const AudioEngine::SlotList* list)
                                            { return list != nullptr ? MixRender::renderTracks (*list, block) : MixRender::TrackResult {}; });
     }
 
@@ -442,29 +451,30 @@ struct AudioEngine::OfflineMix
 };
 
 //==============================================================================
-bool AudioEngine::renderProjectToWav (const juce::File& target, double requestedRate)
+bool OfflineRender::renderProjectToWav (const juce::File& target, double requestedRate)
 {
-    if (target.getFullPathName().isEmpty() || audioRecording.load())
+    if (target.getFullPathName().isEmpty() || engine.audioRecording.load())
         return false;
 
-    const juce::ScopedLock renderLock (offlineRenderLock);
-    const bool handedOver = suspendLiveOutputForOfflineRender();
-    OfflineRenderGuard guard (*this);
+    const juce::ScopedLock oneAtATime (renderLock);
+    const bool handedOver = suspendLiveOutput();
+    Guard guard (engine);
     if (! handedOver)
         return false;
 
-    const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
-    const double speed = transport.getPlaybackRate() > 0.0 ? juce::jlimit (0.25, 4.0, transport.getPlaybackRate()) : 1.0;
-    const double tempo = transport.getBpm() > 0.0 ? juce::jlimit (20.0, 320.0, transport.getBpm()) : 120.0;
+    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double speed = renderSpeed (engine.transport.getPlaybackRate());
+    const double liveTempo = engine.transport.getBpm();
+    const double tempo = liveTempo > 0.0 ? juce::jlimit (20.0, 320.0, liveTempo) : 120.0;
 
-    const bool fileSource = usesAudioFileSource();
-    const bool midiSource = ! fileSource && midiPlayer.isLoaded();
-    const bool hasClips = audioTrackEngine.hasClips();
+    const bool fileSource = engine.usesAudioFileSource();
+    const bool midiSource = ! fileSource && engine.midiPlayer.isLoaded();
+    const bool hasClips = engine.audioTrackEngine.hasClips();
     if (! fileSource && ! midiSource && ! hasClips)
         return false;
 
-    if (midiSource && (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load()))
-        applyGmProgramsToTracks (true, true);
+    if (midiSource && (engine.defaultSoundFont.isLoading() || engine.defaultSoundFont.programsPending().load()))
+        engine.applyGmProgramsToTracks (true, true);
 
     // The audio file, read by a reader of its own.
     std::unique_ptr<juce::AudioFormatReaderSource> fileReader;
@@ -472,10 +482,10 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
     double fileDuration = 0.0;
     if (fileSource)
     {
-        const auto path = getLoadedAudioFilePath();
+        const auto path = engine.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
+            std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
             {
                 const auto fileRate = reader->sampleRate;
@@ -491,18 +501,18 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
             return false;
     }
 
-    const double content = getTotalLength() / speed;
+    const double content = engine.getTotalLength() / speed;
     if (content <= 0.0001)
         return false;
 
-    OfflineMix mix (*this, rate, true);
+    Mix mix (engine, rate, true);
     mix.copyChains (! fileSource);
 
-    bool sendAUsed = audioTrackEngine.hasActiveSend (0), sendBUsed = audioTrackEngine.hasActiveSend (1);
+    bool sendAUsed = engine.audioTrackEngine.hasActiveSend (0), sendBUsed = engine.audioTrackEngine.hasActiveSend (1);
     if (! fileSource)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (engine.slotListLock);
+        for (auto& slot : engine.slots)
         {
             if (slot->isMuted())
                 continue;
@@ -517,22 +527,22 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
         return false;
 
     guard.changed = true;
-    prepareEngineForOfflineRender (rate);
+    prepareEngine (rate);
 
     if (midiSource)
     {
-        midiPlayer.setOpenEnded (false);
-        midiPlayer.setPlaybackRate (speed);
-        midiPlayer.setPositionSeconds (0.0);
-        midiPlayer.setPlaying (true);
+        engine.midiPlayer.setOpenEnded (false);
+        engine.midiPlayer.setPlaybackRate (speed);
+        engine.midiPlayer.setPositionSeconds (0.0);
+        engine.midiPlayer.setPlaying (true);
     }
 
-    const bool audioSolo = audioTrackEngine.anySolo();
+    const bool audioSolo = engine.audioTrackEngine.anySolo();
     bool slotSolo = false;
     if (! fileSource)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (engine.slotListLock);
+        for (auto& slot : engine.slots)
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -561,13 +571,13 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
                     mix.dispatchPlayer (block, n);
                 const auto rendered = mix.renderSlots (block, n, anySolo, true);
                 if (midiSource)
-                    mix.room (block, n, rendered.reverbSendInUse || audioTrackEngine.hasActiveSend (0));
+                    mix.room (block, n, rendered.reverbSendInUse || engine.audioTrackEngine.hasActiveSend (0));
             }
 
             auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
             context.sendABuffer = &mix.sendA;
             context.sendBBuffer = &mix.sendB;
-            audioTrackEngine.renderBlock (context, block, 0);
+            engine.audioTrackEngine.renderBlock (context, block, 0);
 
             mix.sendReturns (n);
 
@@ -584,9 +594,9 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
 }
 
 //==============================================================================
-bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
-                                           BedRenderResult* resultOut, double requestedRate, int /*ignoredBits*/,
-                                           double tempoOverride, bool drumsBassOnly)
+bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int startBar, int barCount, const juce::String& role,
+                                             BedRenderResult* resultOut, double requestedRate, int /*ignoredBits*/,
+                                             double tempoOverride, bool drumsBassOnly)
 {
     BedRenderResult result;
     const auto finish = [&] (bool ok)
@@ -596,11 +606,11 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         return ok;
     };
 
-    if (target.getFullPathName().isEmpty() || audioRecording.load())
+    if (target.getFullPathName().isEmpty() || engine.audioRecording.load())
         return finish (false);
 
-    const juce::ScopedLock renderLock (offlineRenderLock);
-    const bool handedOver = suspendLiveOutputForOfflineRender();
+    const juce::ScopedLock oneAtATime (renderLock);
+    const bool handedOver = suspendLiveOutput();
 
     struct Snapshot
     {
@@ -611,18 +621,24 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     };
     std::vector<Snapshot> snapshot;
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (size_t i = 0; i < slots.size(); ++i)
-            snapshot.push_back ({ (int) i, slots[i]->getTrackName(), slots[i]->getInstrumentId(), slots[i]->isMuted(),
-                                  slots[i]->isSoloed(), slots[i]->getSoundFontPreset() });
+        const juce::ScopedLock sl (engine.slotListLock);
+        for (size_t i = 0; i < engine.slots.size(); ++i)
+        {
+            const auto& slot = *engine.slots[i];
+            snapshot.push_back ({ (int) i, slot.getTrackName(), slot.getInstrumentId(), slot.isMuted(), slot.isSoloed(),
+                                  slot.getSoundFontPreset() });
+        }
     }
 
-    const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
-    const double speed = transport.getPlaybackRate() > 0.0 ? juce::jlimit (0.25, 4.0, transport.getPlaybackRate()) : 1.0;
-    double baseTempo = transport.getBpm() > 0.0 ? transport.getBpm() : (midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : 120.0);
+    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double speed = renderSpeed (engine.transport.getPlaybackRate());
+    const double liveTempo = engine.transport.getBpm();
+    const double sequenceTempo = engine.midiPlayer.getBpm();
+    double baseTempo = liveTempo > 0.0 ? liveTempo : (sequenceTempo > 0.0 ? sequenceTempo : 120.0);
     baseTempo = juce::jlimit (20.0, 320.0, baseTempo);
     const double tempo = tempoOverride > 0.0 ? juce::jlimit (20.0, 320.0, tempoOverride) : speed * baseTempo;
-    int beatsPerBar = midiPlayer.isLoaded() ? midiPlayer.getNumerator() : audioTrackEngine.beatsPerBar.load();
+    int beatsPerBar = engine.midiPlayer.isLoaded() ? engine.midiPlayer.getNumerator()
+                                                   : engine.audioTrackEngine.beatsPerBar.load();
     if (beatsPerBar < 1 || beatsPerBar > 16)
         beatsPerBar = 4;
 
@@ -632,39 +648,39 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     const double startSeconds = 60.0 / tempo * startBeat;
     const auto total = (juce::int64) std::llround (60.0 / tempo * lengthBeats * rate);
     const double audioRate = tempo / baseTempo;
-    const double playerBpm = midiPlayer.getBpm() > 0.0 ? midiPlayer.getBpm() : baseTempo;
+    const double playerBpm = engine.midiPlayer.getBpm() > 0.0 ? engine.midiPlayer.getBpm() : baseTempo;
     const double playerRate = tempo / playerBpm;
     const double playerStart = 60.0 / playerBpm * startBeat;
     const double playerEnd = 60.0 / playerBpm * endBeat;
 
-    OfflineRenderGuard guard (*this);
-    guard.audioTracks = audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
+    Guard guard (engine);
+    guard.audioTracks = engine.audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
     for (const auto& s : snapshot)
         guard.slotFlags.push_back ({ s.index, s.muted, s.soloed, s.soundFontPreset });
 
     if (! handedOver || total < 1 || total > (juce::int64) (rate * 3600.0))
         return finish (false);
 
-    const bool midiLoaded = midiPlayer.isLoaded();
-    const bool fileOnly = ! midiLoaded && audioFile.isLoaded();
-    const bool hasClips = audioTrackEngine.hasClips();
+    const bool midiLoaded = engine.midiPlayer.isLoaded();
+    const bool fileOnly = ! midiLoaded && engine.audioFile.isLoaded();
+    const bool hasClips = engine.audioTrackEngine.hasClips();
     if (! midiLoaded && ! fileOnly && ! hasClips)
         return finish (false);
 
-    result.renderedMidiOverMaster = midiLoaded && ! midiSequenceMode.load();
+    result.renderedMidiOverMaster = midiLoaded && ! engine.midiSequenceMode.load();
     result.audioFileOnly = fileOnly;
 
     if (midiLoaded)
     {
-        if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
-            applyGmProgramsToTracks (true, true);
+        if (engine.defaultSoundFont.isLoading() || engine.defaultSoundFont.programsPending().load())
+            engine.applyGmProgramsToTracks (true, true);
 
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (engine.slotListLock);
         for (auto& s : snapshot)
-            if (juce::isPositiveAndBelow (s.index, (int) slots.size()))
+            if (juce::isPositiveAndBelow (s.index, (int) engine.slots.size()))
             {
-                s.name = slots[(size_t) s.index]->getTrackName();
-                s.instrumentId = slots[(size_t) s.index]->getInstrumentId();
+                s.name = engine.slots[(size_t) s.index]->getTrackName();
+                s.instrumentId = engine.slots[(size_t) s.index]->getInstrumentId();
             }
     }
 
@@ -675,9 +691,9 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         juce::uint16 windowMask = 0, wholeMask = 0;
         if (midiLoaded)
         {
-            windowMask = midiPlayer.getActiveChannelMask (playerStart, playerEnd);
+            windowMask = engine.midiPlayer.getActiveChannelMask (playerStart, playerEnd);
             if (drumsBassOnly)
-                wholeMask = midiPlayer.getActiveChannelMask (0.0, playerEnd);
+                wholeMask = engine.midiPlayer.getActiveChannelMask (0.0, playerEnd);
         }
 
         int playing = fileOnly ? 1 : 0, matched = 0;
@@ -729,11 +745,11 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         {
             guard.mutesChanged = true;
             {
-                const juce::ScopedLock sl (slotListLock);
+                const juce::ScopedLock sl (engine.slotListLock);
                 for (const auto index : slotsToMute)
-                    if (juce::isPositiveAndBelow (index, (int) slots.size()))
+                    if (juce::isPositiveAndBelow (index, (int) engine.slots.size()))
                     {
-                        auto& slot = *slots[(size_t) index];
+                        auto& slot = *engine.slots[(size_t) index];
                         slot.setMute (true);
                         slot.setSolo (false);
                         ++result.mutedTrackSlots;
@@ -742,9 +758,9 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
             }
             for (const auto& t : tracksToMute)
             {
-                audioTrackEngine.setTrackMute (t.trackId, true);
+                engine.audioTrackEngine.setTrackMute (t.trackId, true);
                 if (t.solo)
-                    audioTrackEngine.setTrackSolo (t.trackId, false);
+                    engine.audioTrackEngine.setTrackSolo (t.trackId, false);
                 ++result.mutedAudioTracks;
                 result.mutedTrackNames.add (t.name);
             }
@@ -759,10 +775,10 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     juce::int64 fileStart = 0, fileLength = 0;
     if (fileOnly)
     {
-        const auto path = getLoadedAudioFilePath();
+        const auto path = engine.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
+            std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
             {
                 const auto fileRate = reader->sampleRate;
@@ -789,18 +805,18 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
             return finish (false);
     }
 
-    OfflineMix mix (*this, rate, false);
+    Mix mix (engine, rate, false);
     mix.copyChains (! fileOnly);
 
     guard.changed = true;
-    prepareEngineForOfflineRender (rate);
+    prepareEngine (rate);
 
-    const bool audioSolo = audioTrackEngine.anySolo();
+    const bool audioSolo = engine.audioTrackEngine.anySolo();
     bool slotSolo = false;
     if (! fileOnly)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (engine.slotListLock);
+        for (auto& slot : engine.slots)
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -811,13 +827,14 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
 
     if (midiLoaded)
     {
-        midiPlayer.setOpenEnded (true);
-        midiPlayer.setPlaybackRate (playerRate);
+        engine.midiPlayer.setOpenEnded (true);
+        engine.midiPlayer.setPlaybackRate (playerRate);
         if (preRoll > 0)
-            midiPlayer.seekWithChase (juce::jmax (playerStart - (double) preRoll / rate * playerRate - 1e-7, 0.0));
+            engine.midiPlayer.seekWithChase (
+                juce::jmax (playerStart - (double) preRoll / rate * playerRate - 1e-7, 0.0));
         else
-            midiPlayer.setPositionSeconds (0.0);
-        midiPlayer.setPlaying (true);
+            engine.midiPlayer.setPositionSeconds (0.0);
+        engine.midiPlayer.setPlaying (true);
     }
 
     const auto renderBedBlock = [&] (int n, double q, bool inPreRoll, juce::int64 offset)
@@ -846,7 +863,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         }
         else
         {
-            if (midiLoaded && midiPlayer.isPlaying())
+            if (midiLoaded && engine.midiPlayer.isPlaying())
                 mix.dispatchPlayer (block, n);
             mix.renderSlots (block, n, anySolo, false);
             // A bed carries no sends, so only a chain's reverb keeps the room reverb out.
@@ -854,7 +871,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
                 mix.room (block, n, false);
         }
 
-        audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
+        engine.audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
 
         mix.masterPath (block, n, false);
     };
@@ -869,7 +886,7 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
             q += n / rate * audioRate;
         }
         if (midiLoaded)
-            midiPlayer.setPositionForOfflineRender (juce::jmax (playerStart - 5e-8, 0.0));
+            engine.midiPlayer.setPositionForOfflineRender (juce::jmax (playerStart - 5e-8, 0.0));
     }
 
     juce::AudioBuffer<float> bed (2, (int) total);
