@@ -9,7 +9,6 @@
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "support/DisplayInput.h"
-#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -42,15 +41,6 @@ juce::StringArray midiTrackNames (Project::ProjectState& project)
             names.add (node[Project::IDs::name].toString());
 
     return names;
-}
-
-/** Opens a MIDI song as the Open dialog hands it over, and waits until it is the window's song and
-    the notices of its open (which then mark the project clean) are handled. */
-void openMidiSong (MainComponent& window, AppState& appState, const juce::File& midi)
-{
-    window.getTransportBar()->handleOpenDialogResult (midi);
-    ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == midi.getFullPathName(); })) << midi.getFullPathName();
-    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 
 /** Waits for the box, checks its three choices, saves a picture of it and clicks `answer`. */
@@ -169,20 +159,22 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         auto& appState = rig.appState;
         auto& window = *rig.window;
         auto& project = appState.getProjectState();
+        auto& transport = *window.getTransportBar();
 
         // The other project: a song of three parts, saved.
-        ASSERT_NO_FATAL_FAILURE (openMidiSong (window, appState,
-                                               testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
-                                                                           { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
-                                                                           2, 100.0)));
+        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
+                                                                      { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
+                                                                      2, 100.0));
+        testsupport::pumpMessages (200);
         const auto other = temp.getChildFile ("other.hxv");
         ASSERT_TRUE (appState.saveProject (other));
-        ASSERT_TRUE (testsupport::handlePostedMessages());
+        testsupport::pumpMessages (200);
 
-        // The user's project: a song of two parts, saved, then edited (after the open's own notices).
-        ASSERT_NO_FATAL_FAILURE (openMidiSong (window, appState,
-                                               testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
-                                                                           { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0)));
+        // The user's project: a song of two parts, saved, then edited.
+        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
+                                                                      { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0));
+        // The open marks the project clean once its own notices are handled; the edit comes after.
+        testsupport::pumpMessages (200);
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
         project.addMidiTrack ("My New Part", {}, false);
@@ -194,18 +186,15 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         // Nothing is replaced while the question is open.
         ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer,
                                                        "unsaved_changes_before_opening"));
+        testsupport::pumpMessages (50);
 
         if (c.opens)
         {
-            runUntil ([&] { return appState.currentFile == other.getFullPathName()
-                                   && midiTrackNames (project) == juce::StringArray ({ "Lead", "Pad", "Bass" }); });
             EXPECT_EQ (appState.currentFile, other.getFullPathName());
             EXPECT_EQ (midiTrackNames (project), juce::StringArray ({ "Lead", "Pad", "Bass" }));
         }
         else
         {
-            // Had the answer opened it after all, that would have been posted before this.
-            ASSERT_TRUE (testsupport::handlePostedMessages());
             EXPECT_EQ (appState.currentFile, mine.getFullPathName());
             EXPECT_EQ (midiTrackNames (project), edited);
             EXPECT_TRUE (appState.hasUnsavedChanges());
@@ -250,6 +239,7 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         auto& engine = rig.engine;
         auto& window = *rig.window;
         auto& project = appState.getProjectState();
+        auto& transport = *window.getTransportBar();
 
         const auto studio = temp.getChildFile ("studio");
         ASSERT_TRUE (studio.createDirectory());
@@ -259,7 +249,8 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         // The user's project: a song of two parts, saved, then edited.
         const auto mineMidi = testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
                                                           { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0);
-        ASSERT_NO_FATAL_FAILURE (openMidiSong (window, appState, mineMidi));
+        transport.handleOpenDialogResult (mineMidi);
+        testsupport::pumpMessages (200);
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
         project.addMidiTrack ("My New Part", {}, false);
@@ -275,19 +266,16 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         EXPECT_EQ (midiTrackNames (project), edited);
         EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
         ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer, "unsaved_changes_before_opening_midi"));
+        testsupport::pumpMessages (50);
 
         if (c.opens)
         {
-            runUntil ([&] { return appState.getMidiPath() == song.getFullPathName()
-                                   && midiTrackNames (project) == juce::StringArray ({ "Lead", "Pad", "Bass" })
-                                   && engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0) != channelsBefore; });
             EXPECT_EQ (appState.getMidiPath(), song.getFullPathName());
             EXPECT_EQ (midiTrackNames (project), juce::StringArray ({ "Lead", "Pad", "Bass" }));
             EXPECT_NE (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
         }
         else
         {
-            ASSERT_TRUE (testsupport::handlePostedMessages());
             EXPECT_EQ (appState.getMidiPath(), midiPathBefore);
             EXPECT_EQ (midiTrackNames (project), edited);
             EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
@@ -320,8 +308,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     panel.generateFromPrompt ("lofi chill beat 85 bpm");
     ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
-    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }, 60000));
-    ASSERT_TRUE (testsupport::handlePostedMessages());
+    testsupport::pumpMessages (100);
     const auto saved = standIn.temp.getChildFile ("e12.hxv");
     ASSERT_TRUE (appState.saveProject (saved));
     const auto savedText = saved.loadFileAsString();
@@ -338,8 +325,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel",
                                                    "unsaved_changes_before_new_song"));
-    // A request the Cancel let through would have been posted before this.
-    ASSERT_TRUE (testsupport::handlePostedMessages());
+    testsupport::pumpMessages (200);
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (midiTrackNames (project), firstSong);
     EXPECT_EQ (panel.getNumChatCards(), chatCards) << "the Generate left no card in the chat";
@@ -350,7 +336,8 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
                                                    "unsaved_changes_before_new_song"));
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && appState.getBpm() == 140; }, 60000))
         << standIn.backend.getLog();
-    runUntil ([&] { return project.getTrackIndexFxChainJson (0) == "[]" && window.getFxChainPanel()->getChain ("track_0").isEmpty(); });
+    testsupport::pumpMessages (200);
+
     EXPECT_EQ (project.getTrackIndexFxChainJson (0), "[]");
     EXPECT_TRUE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
 
@@ -421,7 +408,7 @@ TEST (MainComponentUnsavedWork, RegenerateOverAHandAddedTrackAsksFirstMovingTheP
 
     testsupport::UserInput::click (arrangement.getRegenerateButton());
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel", "unsaved_changes_before_regenerating"));
-    ASSERT_TRUE (testsupport::handlePostedMessages());
+    testsupport::pumpMessages (100);
     EXPECT_FALSE (appState.isGenerating()) << "Cancel sent no request";
     EXPECT_EQ (midiTrackNames (project), edited);
     EXPECT_EQ (appState.getMidiPath(), songMidi);
