@@ -90,11 +90,12 @@ add_test(NAME tests_on_a_small_screen
 set_tests_properties(tests_on_a_small_screen PROPERTIES TIMEOUT 300 LABELS window)
 
 # Tests of keys kept in the desktop's Secret Service get a session bus and an unlocked keyring of
-# their own (Debian's dbus and gnome-keyring), never the desktop's.
+# their own (Debian's dbus and gnome-keyring), never the desktop's, and a display of their own,
+# where a hand types the key and presses the page's buttons.
 add_test(NAME tests_with_a_private_keyring
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/private_keyring.sh $<TARGET_FILE:orvane_tests>
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/support/private_keyring.sh ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=*WithAPrivateKeyring*)
-set_tests_properties(tests_with_a_private_keyring PROPERTIES TIMEOUT 300)
+set_tests_properties(tests_with_a_private_keyring PROPERTIES TIMEOUT 300 LABELS window)
 
 # The stand-in backend's own tests.
 add_test(NAME harmoback_tests

@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
 
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST_F (MainWindowWithStateTest, OpensAtSavedBoundsAndSavesMoves)
 
     // The posted bring-to-front finds the window gone and does nothing.
     window.reset();
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 
 TEST_F (MainWindowWithStateTest, NoSettingsGiveTheCentredDefault)

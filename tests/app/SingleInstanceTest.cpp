@@ -145,8 +145,10 @@ TEST (SingleInstanceTest, ForeignPathsAreRefused)
         EXPECT_NE (instance.startListening (received.handler()), juce::String());
         EXPECT_FALSE (instance.isListening());
 
-        testsupport::pumpMessages (50);
-        EXPECT_TRUE (elsewhereReceived.lines.isEmpty());
+        // A start after it that does reach the other listener: had the first leaked there, it came first.
+        EXPECT_TRUE (SingleInstance (elsewhere).sendToRunningInstance ("--after"));
+        EXPECT_TRUE (testsupport::runUntil ([&] { return elsewhereReceived.lines.contains ("--after"); }));
+        EXPECT_EQ (elsewhereReceived.lines, juce::StringArray ("--after"));
 
         const auto socketPath = folder.getChildFile ("instance.sock");
         if (socketPath.existsAsFile() && !socketPath.isSymbolicLink())

@@ -14,6 +14,7 @@
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
 #include "support/FileDialogAnswer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -350,14 +351,15 @@ TEST_F (MainComponentAgentTest, ABatchAppliesOnceInEveryModeHoweverOftenItsButto
         auto* apply = card->getActionButtons()[0];
         doubleClick (apply);
         ASSERT_TRUE (runUntil ([&] { return std::abs (volume() - c.afterTwoPresses) < 0.05f; }, 5000)) << volume();
-        testsupport::pumpMessages (50);
+        // A second apply would have been posted before this.
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_NEAR (volume(), c.afterTwoPresses, 0.05f);
 
         bool saved = false;
         window->saveProject (true, false, [&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (testsupport::answerFileDialog (temp.getChildFile ("once" + juce::String (c.mode) + ".hxv")));
         ASSERT_TRUE (runUntil ([&] { return saved; }, 10000));
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         ASSERT_NE (safeCard, nullptr);
         // A save is no edit: the agent's step is still what the card's Undo takes back.
         EXPECT_EQ (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
@@ -544,7 +546,7 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
     drums().setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
     syncMidiTracksToEngine (project(), engine, {});
     project().getUndoManager().clearUndoHistory();
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     // The first sample where two renders of equal length differ, or -1.
     const auto firstDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -559,7 +561,7 @@ TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
 
     const auto exportLiveMix = [this] (const juce::String& name)
     {
-        testsupport::pumpMessages (30);
+        EXPECT_TRUE (testsupport::handlePostedMessages());
         const auto file = temp.getChildFile (name + ".wav");
         window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")

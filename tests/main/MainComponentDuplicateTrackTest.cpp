@@ -3,6 +3,7 @@
 
 #include "OfflineWindowFixture.h"
 #include "main/files/WavBounce.h"
+#include "support/PostedMessages.h"
 
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
@@ -29,7 +30,7 @@ protected:
     juce::String subtitle (int strip)
     {
         EXPECT_TRUE (runUntil ([this] { return ! window->getMixer()->isRebuildPending(); }, 10000));
-        testsupport::pumpMessages (10);
+        EXPECT_TRUE (testsupport::handlePostedMessages());
         return window->getMixer()->getStrip (strip)->getSubtitleLabel().getText();
     }
 
@@ -38,7 +39,7 @@ protected:
         for (int i = 0; project().getTrack (i).isValid(); ++i)
             project().setTrackSolo (i, i == track);
 
-        testsupport::pumpMessages (30);
+        EXPECT_TRUE (testsupport::handlePostedMessages());
         const auto file = temp.getChildFile (name + ".wav");
         window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")
@@ -87,14 +88,14 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
         "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
     project().getUndoManager().clearUndoHistory();
     window->syncTracksToEngine();
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (subtitle (0), "Standard Kit") << "a drum track names its kit, not a melodic program";
     EXPECT_EQ (subtitle (1), "Electric Bass (finger)");
 
     auto& trackList = window->getWorkspace()->getArrangementView()->getTrackList();
     trackList.duplicateTrack (0);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     const int copyIndex = project().getMixerNode().getNumChildren() - 1;
     const auto copy = project().getTrack (copyIndex);
@@ -111,10 +112,10 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     // One undo takes the whole copy back, one redo gives it again.
     const auto withCopy = project().getTree().toXmlString();
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    testsupport::pumpMessages (30);
+    runUntil ([&] { return ! project().getTrack (copyIndex).isValid(); });
     EXPECT_FALSE (project().getTrack (copyIndex).isValid());
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    testsupport::pumpMessages (30);
+    runUntil ([&] { return project().getTree().toXmlString() == withCopy; });
     EXPECT_EQ (project().getTree().toXmlString(), withCopy);
 
     ASSERT_TRUE (runUntil ([&] { return engine.isMidiSequenceLoaded(); }, 10000));
@@ -122,7 +123,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     // Each copy, soloed, sounds as its source soloed, sample for sample: the drum copy plays the kit
     // off the drum channel, the bass copy the bass program.
     trackList.duplicateTrack (1);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     const int bassCopy = project().getMixerNode().getNumChildren() - 1;
     ASSERT_EQ (project().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
 

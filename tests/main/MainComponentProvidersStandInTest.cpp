@@ -78,31 +78,53 @@ protected:
         testsupport::writeSnapshot (*rig.window, "chat_card_sign_in_" + chosen);
     }
 
-    /** The BYOK row of the stand-in's demo instance, once the providers page shows it. */
+    /** The BYOK row of the stand-in's demo instance, once the providers page shows the one the fresh
+        settings reply built: a row shown at once from the reply kept earlier is rebuilt when it comes. */
     Tab::ByokProviderRow* openByokRow()
     {
+        if (! rig.window->isShowing())
+            testsupport::UserInput::showOnDesktop (*rig.window);
+
         panel().openAgentSettings (true);
 
-        if (! runUntil ([&] { return panel().getAgentSettingsDialog() != nullptr && tab().findByokRow ("demo_byok") != nullptr; },
-                        10000))
+        if (auto* replayed = tab().findByokRow ("demo_byok"))
+            replayed->getProperties().set ("replayed", true);
+
+        if (! runUntil ([&]
+                        {
+                            auto* row = tab().findByokRow ("demo_byok");
+                            return row != nullptr && ! row->getProperties().contains ("replayed") && row->isShowing();
+                        }))
             return nullptr;
 
         return tab().findByokRow ("demo_byok");
+    }
+
+    /** Clicks a button of the demo row through the display once it shows and can be pressed. */
+    void clickRowButton (juce::TextButton& (Tab::ByokProviderRow::*button)() noexcept)
+    {
+        auto* row = tab().findByokRow ("demo_byok");
+        ASSERT_NE (row, nullptr);
+        auto& target = (row->*button)();
+        ASSERT_TRUE (runUntil ([&] { return target.isShowing() && target.isEnabled(); })) << target.getButtonText();
+        ASSERT_TRUE (testsupport::UserInput::clickWhenShown (target)) << target.getButtonText();
     }
 
     void saveKey()
     {
         auto* row = openByokRow();
         ASSERT_NE (row, nullptr) << rig.backend.getLog();
-        row->getKeyField().setText (secret, juce::dontSendNotification);
-        // At once: a posted click could land after a settings reply has rebuilt the rows.
-        row->getSaveKeyButton().onClick();
+        // Typed as a hand types it, into the field a click gave the keyboard.
+        ASSERT_TRUE (testsupport::UserInput::clickToFocus (row->getKeyField()));
+        testsupport::UserInput::type (row->getKeyField(), secret);
+        ASSERT_TRUE (runUntil ([&] { return row->getKeyField().getText() == secret; })) << rig.backend.getLog();
+        ASSERT_EQ (tab().findByokRow ("demo_byok"), row) << "the row was rebuilt while the key was typed";
+        ASSERT_NO_FATAL_FAILURE (clickRowButton (&Tab::ByokProviderRow::getSaveKeyButton));
         ASSERT_TRUE (runUntil ([&]
                                {
                                    auto* r = tab().findByokRow ("demo_byok");
                                    return r != nullptr && r->getClearKeyButton().isEnabled();
-                               },
-                               10000))
+                               }))
             << rig.backend.getLog();
     }
 
@@ -268,16 +290,15 @@ TEST_F (ProvidersStandInWithAPrivateKeyring, AKeySavedInTheSecretServiceIsThereA
     testsupport::writeSnapshot (*panel().getAgentSettingsDialog(), "providers_key_in_keyring_after_restart");
 
     // Test probes the stored key; Clear Key takes it out of the keyring for good.
-    row->getTestButton().onClick();
-    ASSERT_TRUE (runUntil ([&] { return tab().getStatusLine().getText().startsWith ("Probe demo_byok [ready]"); }, 10000))
+    ASSERT_NO_FATAL_FAILURE (clickRowButton (&Tab::ByokProviderRow::getTestButton));
+    ASSERT_TRUE (runUntil ([&] { return tab().getStatusLine().getText().startsWith ("Probe demo_byok [ready]"); }))
         << tab().getStatusLine().getText();
-    tab().findByokRow ("demo_byok")->getClearKeyButton().onClick();
+    ASSERT_NO_FATAL_FAILURE (clickRowButton (&Tab::ByokProviderRow::getClearKeyButton));
     ASSERT_TRUE (runUntil ([&]
                            {
                                auto* r = tab().findByokRow ("demo_byok");
                                return r != nullptr && ! r->getClearKeyButton().isEnabled();
-                           },
-                           10000));
+                           }));
     restart();
     row = openByokRow();
     ASSERT_NE (row, nullptr) << rig.backend.getLog();

@@ -61,7 +61,10 @@ protected:
             return nullptr;
 
         window->getGeneration().getSummaryDialog()->setVisible (false);
-        testsupport::pumpMessages (200);
+
+        if (! runUntil ([&] { return state().getMidiPath().isNotEmpty() && state().getAudioPath().isNotEmpty(); }))
+            return nullptr;
+
         firstMidi = state().getMidiPath();
         firstAudio = state().getAudioPath();
 
@@ -115,7 +118,7 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
     EXPECT_EQ (stored.endBar, 8);
     EXPECT_FALSE (stored.reverted);
 
-    restart();
+    ASSERT_NO_FATAL_FAILURE (restart());
     ASSERT_TRUE (state().getMidiPath().isEmpty()) << "the new session has no song of its own";
     rig.engine.unloadAudioFile(); // the rig keeps one engine across windows; a started application has none
     ASSERT_FALSE (rig.engine.isAudioFileLoaded());
@@ -162,7 +165,7 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
     testsupport::writeSnapshot (*window, "regeneration_card_reverted_1920x1080");
 
     // A revert done stays done.
-    restart();
+    ASSERT_NO_FATAL_FAILURE (restart());
     card = findCard ("Regeneration Complete");
     ASSERT_NE (card, nullptr);
     ASSERT_NE (card->getRevertButton(), nullptr);
@@ -196,18 +199,19 @@ TEST_F (RegenerationCardRestartTest, RestoredRegenerationCardsOfferRevertOnlyWhi
         const juce::File midi (record.midiPath), audio (record.audioPath);
         const juce::File midiAside (midi.getFullPathName() + ".aside"), audioAside (audio.getFullPathName() + ".aside");
 
-        restart ([&]
-                 {
-                     if (! c.keepMidi)
-                     {
-                         ASSERT_TRUE (midi.moveFileTo (midiAside));
-                     }
+        const auto moveAside = [&]
+        {
+            if (! c.keepMidi)
+            {
+                ASSERT_TRUE (midi.moveFileTo (midiAside));
+            }
 
-                     if (! c.keepAudio)
-                     {
-                         ASSERT_TRUE (audio.moveFileTo (audioAside));
-                     }
-                 });
+            if (! c.keepAudio)
+            {
+                ASSERT_TRUE (audio.moveFileTo (audioAside));
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE (restart (moveAside));
 
         card = findCard ("Regeneration Complete");
         ASSERT_NE (card, nullptr);
@@ -238,7 +242,7 @@ TEST_F (RegenerationCardRestartTest, RestoredRegenerationCardsOfferRevertOnlyWhi
     }
 
     // Files that vanish after the card came back: Revert changes nothing and says why.
-    restart();
+    ASSERT_NO_FATAL_FAILURE (restart());
     card = findCard ("Regeneration Complete");
     ASSERT_NE (card, nullptr);
     ASSERT_TRUE (card->getRevertButton()->isEnabled());
@@ -251,17 +255,18 @@ TEST_F (RegenerationCardRestartTest, RestoredRegenerationCardsOfferRevertOnlyWhi
 TEST_F (RegenerationCardRestartTest, AThreadsFileWithoutRevertRecordsStillLoads)
 {
     // A threads file written before cards kept their revert: the card comes back without one.
-    restart ([]
-             {
-                 ASSERT_TRUE (homeThreadsFile().getParentDirectory().createDirectory());
-                 ASSERT_TRUE (homeThreadsFile().replaceWithText (R"({"schema_version": 1, "active_thread_id": "thread_old",
-                     "threads": [{"thread_id": "thread_old", "title": "Old", "provider_id": "orvane_local",
-                       "messages": [{"message_id": "m1", "role": "system", "header": "Regeneration Complete",
-                                     "text": "Bars 1-4 regenerated.", "body": "Bars 1-4 regenerated."},
-                                    {"message_id": "m2", "role": "system", "header": "Regeneration Complete",
-                                     "text": "Bars 5-8.", "body": "Bars 5-8.",
-                                     "regeneration_revert": "not an object"}]}]})"));
-             });
+    const auto writeOldThreads = []
+    {
+        ASSERT_TRUE (homeThreadsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (homeThreadsFile().replaceWithText (R"({"schema_version": 1, "active_thread_id": "thread_old",
+            "threads": [{"thread_id": "thread_old", "title": "Old", "provider_id": "orvane_local",
+              "messages": [{"message_id": "m1", "role": "system", "header": "Regeneration Complete",
+                            "text": "Bars 1-4 regenerated.", "body": "Bars 1-4 regenerated."},
+                           {"message_id": "m2", "role": "system", "header": "Regeneration Complete",
+                            "text": "Bars 5-8.", "body": "Bars 5-8.",
+                            "regeneration_revert": "not an object"}]}]})"));
+    };
+    ASSERT_NO_FATAL_FAILURE (restart (writeOldThreads));
 
     ASSERT_EQ (panel().getActiveThreadId(), "thread_old");
     ASSERT_EQ (panel().getNumChatCards(), 2);

@@ -7,6 +7,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -122,7 +123,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << backend.getLog();
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     auto* arrangement = window->getWorkspace()->getArrangementView();
     EXPECT_GE (arrangement->getTrackCount(), 3);
@@ -139,7 +140,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {
         window->setSize (size.x, size.y);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         // Every panel sits inside the window, and none covers another.
         const juce::Component* panels[] = { window->getTransportBar(),
@@ -351,7 +352,7 @@ TEST_F (MainComponentStandInTest, ANewSongLeavesNothingToUndoBelowTheUsersFirstE
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << backend.getLog();
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     auto& undo = appState.getProjectState().getUndoManager();
     EXPECT_FALSE (undo.canUndo()) << undo.getUndoDescriptions().joinIntoString (" | ");

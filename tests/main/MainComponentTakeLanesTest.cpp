@@ -11,6 +11,7 @@
 #include "util/Json.h"
 #include "project/Identifiers.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -108,7 +109,7 @@ TEST_F (MainComponentTakeLanesTest, TheLanesShowTheProjectsTakesAndAreClearedWit
     // Saved first, so the open does not stop to ask about unsaved changes.
     ASSERT_TRUE (appState.saveProject (temp.getChildFile ("takes.hxv")));
     window->getTransportBar()->handleOpenDialogResult (plain);
-    testsupport::pumpMessages (20);
+    testsupport::runUntil ([&] { return window->getStatusText() == "Opened project: plain.hxv"; });
     ASSERT_EQ (window->getStatusText(), "Opened project: plain.hxv");
     EXPECT_EQ (panel().getLaneCount(), 0);
     EXPECT_FALSE (drawerShowsTakes());
@@ -192,7 +193,7 @@ TEST_F (MainComponentTakeLanesTest, ATakeSwitchLoadsTheEngineOnceAndAtOnce)
     window->selectTrackTake (0, 1);
     EXPECT_FALSE (window->getMidiRefresh().isPosted());
     EXPECT_EQ (playedPitches (engine), std::set<int> ({ 61 }));
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (playedPitches (engine), std::set<int> ({ 61 }));
 }
 

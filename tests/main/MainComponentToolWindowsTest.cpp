@@ -24,6 +24,7 @@
 #include "main/generation/GenerationFixtures.h"
 #include "main/stems/NeuralStemRoles.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -159,7 +160,7 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
     }
 
     // The closed dialogs are deleted by messages of their own.
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 
 // Every tool of the Tools menu opens its own window at its size, once, and the drawers fold away
@@ -268,7 +269,7 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
     {
         SCOPED_TRACE (step.id);
         chooseFromTools (window, step.id);
-        testsupport::pumpMessages (20);
+        runUntil ([&] { return ticked() == step.ticks; });
         EXPECT_EQ (ticked(), step.ticks);
     }
 
@@ -284,7 +285,7 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* other = desktop.getComponent (i); other != &window && other->isShowing() && other->getScreenBounds().contains (button))
             other->setTopLeftPosition (window.getScreenBounds().getRight() + 20, other->getY());
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::DisplayInput().waitUntilUncovered (window, button)) << "a window still covers Pop Out";
     UserInput::click (chain.getPopOutButton());
     ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
     EXPECT_EQ (ticked(), std::set<int> ({ 1, 2, 3, 6, 7, 8 }));
@@ -293,7 +294,7 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
     auto* rack = dynamic_cast<juce::DocumentWindow*> (chain.getTopLevelComponent());
     ASSERT_NE (rack, nullptr);
     rack->closeButtonPressed();
-    testsupport::pumpMessages (20);
+    runUntil ([&] { return window.isToolPanelShowing (MainComponent::fxChainDock) && ! chain.isPoppedOut(); });
     EXPECT_TRUE (window.isToolPanelShowing (MainComponent::fxChainDock));
     EXPECT_EQ (ticked().count (2), 1u);
     chooseFromTools (window, 2);
@@ -310,7 +311,7 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
         SCOPED_TRACE (id);
         ASSERT_NE (shown, nullptr);
         shown->closeButtonPressed();
-        testsupport::pumpMessages (20);
+        runUntil ([&, id = id] { return ticked().count (id) == 0; });
         EXPECT_EQ (ticked().count (id), 0u);
     }
 
@@ -504,8 +505,7 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
     auto& browser = *window.getInstrumentBrowser();
     ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning() && ! browser.isLibraryEmpty(); }, 20000))
         << browser.getStatusText() << "\n" << standIn.backend.getLog();
-    testsupport::pumpMessages (200);
-    EXPECT_EQ (window.getStatusText(), "Ready");
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() == "Ready"; })) << window.getStatusText();
 
     // Opening the library with instruments listed scans nothing; a scan the user asks for reports
     // in the status line.
@@ -579,8 +579,20 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
         << window.getStatusText();
     EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
 
+    // The resolve goes after the stand-in has taken the pack's switch.
+    const auto switches = [&]
+    {
+        const auto log = standIn.backend.getLog();
+        int count = 0;
+
+        for (int at = log.indexOf ("osc /expansion/enable"); at >= 0; at = log.indexOf (at + 1, "osc /expansion/enable"))
+            ++count;
+
+        return count;
+    };
+    const auto before = switches();
     window.getInstruments().setExpansionEnabled ("keys_pack", false);
-    testsupport::pumpMessages (700);
+    ASSERT_TRUE (runUntil ([&] { return switches() > before; })) << standIn.backend.getLog();
     window.getInstruments().resolveExpansionInstrument ("Piano", "");
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
         << window.getStatusText();
@@ -662,7 +674,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     const auto wav = w.temp.getChildFile ("vocal.wav");
     project.addAudioClip (index, "v1", "Vocal", wav.getFullPathName(), 0.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0, false,
                           0xff2ec4b6, false);
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));
     auto context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_FLOAT_EQ (context.loudnessLufs, -120.0f);

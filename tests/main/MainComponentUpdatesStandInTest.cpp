@@ -1,6 +1,8 @@
+#include "backend/JsonRpcClient.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
@@ -189,8 +191,10 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
     EXPECT_EQ (first->getProposal().status, "approved") << "the card shows the decision at once";
     ASSERT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Promoted trap"; }, 10000)) << panel().getStatusDetail();
 
-    // The window listed the genre's other pending proposal again; the decided card stays decided.
-    testsupport::pumpMessages (500);
+    // The window listed the genre's other pending proposal again (a call sent with the click, its
+    // answer handled once in); the decided card stays decided.
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (proposalCard (0), first);
     EXPECT_EQ (first->getProposal().status, "approved");
     EXPECT_EQ (second->getProposal().status, "pending");

@@ -66,7 +66,6 @@ struct StandInWindow
         window.reset();
         // The window's reply port is held from the moment its bridge let it go.
         replySocket = boundUdpSocket (replyPort);
-        pumpMessages (20);
 
         if (! runUntil ([&] { return ! backend.isRunning(); }, 10000))
             return false;

@@ -87,22 +87,25 @@ bool HarmobackProcess::isRunning() const
 
 bool HarmobackProcess::start()
 {
-    // The service binds ports the system chooses and says which; a port probed free and let go
-    // beforehand could be taken by a program beside it before the service binds it.
+    // Ports below the range the system hands out for port 0 and for outgoing connections, claimed
+    // among the tests: between a stop and a restart no program beside can be given them. A port
+    // probed free may still be taken by something else before the service binds it; then others.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        oscPort = freeUdpPortKeptFree();
+        httpPort = freeTcpPortKeptFree();
+
+        if (launch())
+            return true;
+
+        if (! getLog().contains ("already in use"))
+            break;
+    }
+
+    heldOscPort.reset();
+    heldHttpPort.reset();
     oscPort = 0;
     httpPort = 0;
-
-    if (! launch())
-        return false;
-
-    const auto ready = getLog().fromFirstOccurrenceOf (readyLine, false, false);
-    oscPort = ready.fromFirstOccurrenceOf ("127.0.0.1:", false, false).getIntValue();
-    httpPort = ready.fromFirstOccurrenceOf ("http://127.0.0.1:", false, false).getIntValue();
-
-    if (oscPort > 0 && httpPort > 0)
-        return true;
-
-    kill();
     return false;
 }
 

@@ -24,7 +24,7 @@ public:
     explicit HarmobackProcess (int replyPort, juce::StringArray hooks = {});
     ~HarmobackProcess();
 
-    /** Starts the service on ports the system chooses and waits until it listens and says which. */
+    /** Starts the service on free ports outside the system's ephemeral range and waits until it listens. */
     bool start();
     /** Starts it again on the ports it had. */
     bool restart();

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,17 @@ TEST (TestSupport, RunUntilSeesAsyncCallsAndTimesOut)
     juce::MessageManager::callAsync ([&called] { called = true; });
     EXPECT_TRUE (testsupport::runUntil ([&called] { return called; }, 2000));
     EXPECT_FALSE (testsupport::runUntil ([] { return false; }, 20));
+}
+
+TEST (TestSupport, HandlingPostedMessagesHandlesEveryOnePostedBefore)
+{
+    int handled = 0;
+
+    for (int i = 0; i < 100; ++i)
+        juce::MessageManager::callAsync ([&handled] { ++handled; });
+
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    EXPECT_EQ (handled, 100);
 }
 
 TEST (TestSupport, UserFoldersAreIsolated)

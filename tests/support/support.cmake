@@ -4,6 +4,7 @@ orvane_tests(
     FakeWebView.cpp
     FileDialogAnswer.cpp
     MagentaPageServer.cpp
+    PostedMessages.cpp
     FrameworkXEvents.cpp
     RealWebViews.cpp
     ShownMenus.cpp

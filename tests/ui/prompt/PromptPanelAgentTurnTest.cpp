@@ -459,7 +459,8 @@ TEST_F (AgentTurnTest, UndoTakesBackOnlyAnAgentStepAndReportsIt)
     EXPECT_TRUE (runUntil ([&] { return turns.undos == 1; }));
     // Only the second click sent an outcome.
     const auto sent = outcomesOnceThere (1);
-    testsupport::pumpMessages (50);
+    // Every call sent so far has reached the store, a first outcome included had there been one.
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
     ASSERT_EQ (outcomes().size(), 1) << outcomes().joinIntoString ("\n");
     EXPECT_TRUE (sent[0].startsWith ("undone -1 ")) << sent[0];
 
