@@ -234,11 +234,7 @@ protected:
         auto& stem = *workspace().getStemInspector();
         ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
 
-        if (! stem.getChopToPadsButton().isShowing())
-            input.click (stem.getQuickChopButton());
-
-        ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
-        input.click (stem.getChopToPadsButton());
+        ASSERT_TRUE (testsupport::clickChopToPads (input, stem));
         ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
             << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
             << workspace().getStatusLabel().getText();
