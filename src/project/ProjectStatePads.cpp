@@ -166,12 +166,15 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
 
     if (track.isValid())
     {
-        // Unlike a kit store, an empty name or path leaves the track's own alone.
+        // Unlike a kit store, an empty name leaves the track's own alone. A kit file the track still
+        // names goes: it would be read in place of the chopped pads, live and when reopened.
         if (name.isNotEmpty())
             track.setProperty (IDs::mpcKitName, name, &undoManager);
 
         if (path.isNotEmpty())
             track.setProperty (IDs::mpcKitPath, path, &undoManager);
+        else
+            track.removeProperty (IDs::mpcKitPath, &undoManager);
 
         writeTrackKit (track, pads, &undoManager);
     }

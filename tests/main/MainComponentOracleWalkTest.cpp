@@ -850,10 +850,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               selectTrack (audioTrack);
               auto& stem = *workspace().getStemInspector();
               ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
-              if (! stem.getChopToPadsButton().isShowing())
-                  input.click (stem.getQuickChopButton());
-              ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
-              input.click (stem.getChopToPadsButton());
+              ASSERT_TRUE (testsupport::clickChopToPads (input, stem));
               int padTrack = -1;
               ASSERT_TRUE (runUntil ([&]
                                      {

@@ -8,6 +8,7 @@
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
 #include "project/ProjectState.h"
+#include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
@@ -171,6 +172,96 @@ protected:
         return workspace().getArrangementView()->getTrackList().getTrackHeader (drums)->instrumentCombo.getText();
     }
 
+    /** A stem of eight hits on an audio track, chopped to pads through its inspector onto the pad
+        track named after it (which names a kit file first when asked), each step's export checked
+        against the reopened copy's and the exports before and after the chop. */
+    void chopStemOntoPadTrack (bool namesKit)
+    {
+        auto& p = project();
+        // Eight decaying hits a beat apart, each slice a sound of its own.
+        auto hits = arrangementtest::sine (1, 2.0, 44100.0);
+
+        for (int i = 0; i < hits.getNumSamples(); ++i)
+            hits.setSample (0, i, hits.getSample (0, i) * std::exp (-(float) (i % 11025) / 1500.0f));
+
+        juce::WavAudioFormat format;
+        rig.temp.getChildFile ("clips").createDirectory();
+        const auto wav = arrangementtest::writeAudio (format, rig.temp.getChildFile ("clips/Hit.wav"), hits, 44100.0);
+        const auto audio = p.addAudioTrack ("Audio", false);
+        ASSERT_TRUE (audio.isValid());
+        const int audioTrack = audio[IDs::index];
+        p.addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
+                        0xff3388cc, true);
+        // The chop goes onto the pad track named after the stem, whose notes then play its slices.
+        const auto pads = p.addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);
+        ASSERT_TRUE (pads.isValid());
+        const int padTrack = pads[IDs::index];
+
+        if (namesKit)
+        {
+            const auto kit = writeKit (rig.temp.getChildFile ("Kits/Dusty"), "Dusty Kit", 0.3);
+            p.getTrack (padTrack).setProperty (IDs::mpcKitName, "Dusty Kit", nullptr);
+            p.getTrack (padTrack).setProperty (IDs::mpcKitPath, kit.getFullPathName(), nullptr);
+            const int channel = Project::trackPlayChannel (p.getTrack (padTrack), padTrack);
+            EXPECT_TRUE (runUntil ([&] { return rig.engine.getPadSampler (channel).hasAnySample(); }, 30000))
+                << "the kit the track names is read";
+        }
+
+        for (int step = 0; step < 4; ++step)
+            p.addNote (36 + step, step * 0.5, 0.3, 110, padTrack);
+
+        p.getUndoManager().clearUndoHistory();
+        window().refreshEngineMidiIfPending();
+        window().syncTracksToEngine();
+        pumpMessages (200);
+
+        const auto start = oracle->check ("start");
+        ASSERT_EQ (start.problem, juce::String());
+        const auto treeBefore = p.getTree().toXmlString();
+
+        if (workspace().getViewMode() != 0)
+            input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
+        ASSERT_TRUE (runUntil ([&] { return workspace().getViewMode() == 0; }, 10000));
+        auto& trackList = workspace().getArrangementView()->getTrackList();
+        ASSERT_TRUE (runUntil ([&] { return trackList.getNumTracks() > padTrack; }, 10000)) << trackList.getNumTracks();
+        auto& header = *trackList.getTrackHeader (audioTrack);
+        ASSERT_TRUE (runUntil ([&] { return header.isShowing(); }, 10000));
+        trackList.getViewport().setViewPosition (0, juce::jmax (0, header.getY() - 10));
+        pumpMessages (30);
+        input.click (header, { 8, juce::jmin (30, header.getHeight() / 2) });
+        ASSERT_TRUE (runUntil ([&] { return workspace().getSelectedTrackIndex() == audioTrack; }, 10000))
+            << workspace().getSelectedTrackIndex() << " " << header.getScreenBounds().toString();
+        auto& stem = *workspace().getStemInspector();
+        ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+
+        ASSERT_TRUE (testsupport::clickChopToPads (input, stem));
+        ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
+            << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
+            << workspace().getStatusLabel().getText();
+        pumpMessages (100);
+        const auto stored = p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
+        ASSERT_TRUE (stored.isValid()) << "the chop went onto the pad track named after the stem";
+        EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
+            << "a chopped pad names the file its slice comes from";
+        testsupport::writeSnapshot (window(), "pad_stem_chop_follow_1100x700");
+
+        const auto chopped = oracle->check ("stem chop");
+        EXPECT_EQ (chopped.problem, juce::String()) << "the reopened copy plays the chopped pads";
+        EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
+        EXPECT_FALSE (p.getTrack (padTrack).hasProperty (IDs::mpcKitPath)) << "the chops play, not the kit file";
+
+        pressUndo (false);
+        EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
+        const auto undone = oracle->check ("stem chop undone");
+        EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
+        EXPECT_EQ (difference (start.live, undone.live), juce::String()) << "Ctrl+Z gives back the export before the chop";
+
+        pressUndo (true);
+        const auto redone = oracle->check ("stem chop redone");
+        EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
+        EXPECT_EQ (difference (chopped.live, redone.live), juce::String()) << "Ctrl+Shift+Z gives back the chop's export";
+    }
+
     testsupport::StandInWindow rig;
     testsupport::DisplayInput input;
     std::unique_ptr<testsupport::LiveMixOracle> oracle;
@@ -193,6 +284,8 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), first.getFullPathName());
     EXPECT_NE ((int) track[IDs::midiChannel], 9) << "a pad track's notes leave the drum channel";
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.isTrackPadMode (track[IDs::midiChannel]); }, 10000))
+        << "the follower puts the pad track's slot in pad mode";
     EXPECT_EQ (headerText(), "Sample Kit: Dusty Kit");
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Load Kit Dusty Kit");
     testsupport::writeSnapshot (window(), "pad_kit_follow_first_kit_1100x700");
@@ -226,6 +319,9 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
         SCOPED_TRACE (c.name);
         pressUndo (c.redo);
         EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
+        const int slot = project().getTrack (drums)[IDs::midiChannel];
+        EXPECT_TRUE (runUntil ([&] { return rig.engine.isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }, 10000))
+            << "the slot plays pads only while the track is a pad track";
         const auto now = oracle->check (c.name);
         EXPECT_EQ (now.problem, juce::String()) << "the reopened copy";
         EXPECT_EQ (difference (c.expected, now.live), juce::String()) << "the export of that state before";
@@ -327,83 +423,15 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
 
 // A stem chopped to pads from its inspector onto the pad track that plays its notes: the pads reach
 // the sampler from the project, so the live export is the reopened copy's, and Ctrl+Z and
-// Ctrl+Shift+Z give back the exports before and after the chop (with no pads left behind).
+// Ctrl+Shift+Z give back the exports before and after the chop (with no pads left behind). The pad
+// track may still name a kit file it played before: the chop's pads play in its place, and the
+// kit again after Ctrl+Z.
 TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AStemChoppedToPadsItsUndoAndRedoPlayAsTheReopenedCopy)
 {
-    auto& p = project();
-    // Eight decaying hits a beat apart, each slice a sound of its own.
-    auto hits = arrangementtest::sine (1, 2.0, 44100.0);
+    chopStemOntoPadTrack (false);
+}
 
-    for (int i = 0; i < hits.getNumSamples(); ++i)
-        hits.setSample (0, i, hits.getSample (0, i) * std::exp (-(float) (i % 11025) / 1500.0f));
-
-    juce::WavAudioFormat format;
-    rig.temp.getChildFile ("clips").createDirectory();
-    const auto wav = arrangementtest::writeAudio (format, rig.temp.getChildFile ("clips/Hit.wav"), hits, 44100.0);
-    const auto audio = p.addAudioTrack ("Audio", false);
-    ASSERT_TRUE (audio.isValid());
-    const int audioTrack = audio[IDs::index];
-    p.addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
-                    0xff3388cc, true);
-    // The chop goes onto the pad track named after the stem, whose notes then play its slices.
-    const auto pads = p.addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);
-    ASSERT_TRUE (pads.isValid());
-    const int padTrack = pads[IDs::index];
-
-    for (int step = 0; step < 4; ++step)
-        p.addNote (36 + step, step * 0.5, 0.3, 110, padTrack);
-
-    p.getUndoManager().clearUndoHistory();
-    window().refreshEngineMidiIfPending();
-    window().syncTracksToEngine();
-    pumpMessages (200);
-
-    const auto start = oracle->check ("start");
-    ASSERT_EQ (start.problem, juce::String());
-    const auto treeBefore = p.getTree().toXmlString();
-
-    if (workspace().getViewMode() != 0)
-        input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
-    ASSERT_TRUE (runUntil ([&] { return workspace().getViewMode() == 0; }, 10000));
-    auto& trackList = workspace().getArrangementView()->getTrackList();
-    ASSERT_TRUE (runUntil ([&] { return trackList.getNumTracks() > padTrack; }, 10000)) << trackList.getNumTracks();
-    auto& header = *trackList.getTrackHeader (audioTrack);
-    ASSERT_TRUE (runUntil ([&] { return header.isShowing(); }, 10000));
-    trackList.getViewport().setViewPosition (0, juce::jmax (0, header.getY() - 10));
-    pumpMessages (30);
-    input.click (header, { 8, juce::jmin (30, header.getHeight() / 2) });
-    ASSERT_TRUE (runUntil ([&] { return workspace().getSelectedTrackIndex() == audioTrack; }, 10000))
-        << workspace().getSelectedTrackIndex() << " " << header.getScreenBounds().toString();
-    auto& stem = *workspace().getStemInspector();
-    ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
-
-    if (! stem.getChopToPadsButton().isShowing())
-        input.click (stem.getQuickChopButton());
-
-    ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000));
-    input.click (stem.getChopToPadsButton());
-    ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
-        << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
-        << workspace().getStatusLabel().getText();
-    pumpMessages (100);
-    const auto stored = p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
-    ASSERT_TRUE (stored.isValid()) << "the chop went onto the pad track named after the stem";
-    EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
-        << "a chopped pad names the file its slice comes from";
-    testsupport::writeSnapshot (window(), "pad_stem_chop_follow_1100x700");
-
-    const auto chopped = oracle->check ("stem chop");
-    EXPECT_EQ (chopped.problem, juce::String()) << "the reopened copy plays the chopped pads";
-    EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
-
-    pressUndo (false);
-    EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
-    const auto undone = oracle->check ("stem chop undone");
-    EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
-    EXPECT_EQ (difference (start.live, undone.live), juce::String()) << "Ctrl+Z gives back the export before the chop";
-
-    pressUndo (true);
-    const auto redone = oracle->check ("stem chop redone");
-    EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
-    EXPECT_EQ (difference (chopped.live, redone.live), juce::String()) << "Ctrl+Shift+Z gives back the chop's export";
+TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AStemChoppedOntoAPadTrackThatNamesAKitPlaysTheChops)
+{
+    chopStemOntoPadTrack (true);
 }

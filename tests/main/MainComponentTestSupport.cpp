@@ -3,6 +3,7 @@
 #include "app/AppLookAndFeel.h"
 #include "main/MainComponent.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/inspectors/AudioStemInspector.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include "project/Identifiers.h"
@@ -312,6 +313,18 @@ void clickTheEmptyCanvas (MainComponent& window)
     auto& viewport = arrangement.getLanesViewport();
     auto& canvas = arrangement.getLanesCanvas();
     UserInput::click (canvas, canvas.getLocalPoint (&viewport, juce::Point<int> (200, viewport.getMaximumVisibleHeight() - 6)));
+}
+
+::testing::AssertionResult clickChopToPads (DisplayInput& input, UI::AudioStemInspector& stem)
+{
+    if (! stem.getChopToPadsButton().isShowing())
+        input.click (stem.getQuickChopButton());
+
+    if (! runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000))
+        return ::testing::AssertionFailure() << "Chop to Pads never showed";
+
+    input.click (stem.getChopToPadsButton());
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult clickMenuItem (DisplayInput& input, const juce::String& text)

@@ -13,6 +13,11 @@ namespace Project
 class ProjectState;
 }
 
+namespace UI
+{
+class AudioStemInspector;
+}
+
 namespace testsupport
 {
 class DisplayInput;
@@ -65,4 +70,8 @@ void clickTheEmptyCanvas (MainComponent& window);
 /** Clicks the shown menu item with this text where it is on the screen, once a menu shows, and
     waits for the menus to go; says what was shown when the item is not there. */
 ::testing::AssertionResult clickMenuItem (DisplayInput& input, const juce::String& text);
+
+/** Clicks the stem inspector's Chop to Pads through the display, opening its Quick Chop row first
+    when it is closed. The inspector is showing. */
+::testing::AssertionResult clickChopToPads (DisplayInput& input, UI::AudioStemInspector& stem);
 } // namespace testsupport

@@ -334,13 +334,18 @@ TEST (PadKit, ChopReusesATrack)
 
     // An existing mask text is overwritten, even with an empty one.
     projectKit.setProperty (IDs::trackMuteMasks, "1,0", nullptr);
+    plain.setProperty (IDs::mpcKitPath, "/kits/old.xpm", nullptr);
     trackIndex = 4;
     ASSERT_TRUE (state.chopStemToPads (makeKit ("K"), 3, "", false, "", trackIndex, channel, "Keys Kit", ""));
     EXPECT_EQ (trackIndex, 4);
     EXPECT_EQ (plain[IDs::mpcKitName].toString(), "Keys Kit");
+    EXPECT_FALSE (plain.hasProperty (IDs::mpcKitPath)) << "the chopped pads play, not the kit file read before";
     EXPECT_TRUE (projectKit.hasProperty (IDs::trackMuteMasks));
     EXPECT_EQ (projectKit[IDs::trackMuteMasks].toString(), "");
     EXPECT_EQ (projectKit.getChild (0)[IDs::name].toString(), "K1");
+
+    ASSERT_TRUE (state.undoManager.undo());
+    EXPECT_EQ (plain[IDs::mpcKitPath].toString(), "/kits/old.xpm");
 }
 
 TEST (PadKit, ChopWithNoTrackStoresOnlyTheProjectKit)

@@ -153,14 +153,15 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
     {
         auto& slot = *slots[i];
         // A sine the track chose is its voice, not a stand-in for the font (a reopened copy plays it so).
-        if (onlyDefaultSineSlots && (slot.getInstrumentKind() != InstrumentKind::synthVoices || slot.isSampleLoaded()
-                                     || slot.getInstrumentId() == "default_sine"))
+        if (onlyDefaultSineSlots && ! slot.isStandInVoice())
             continue;
 
+        // The slot says again whether it is a stand-in when the program goes in: a file load that
+        // ends in between keeps its instrument.
         if (shared != nullptr)
         {
             const bool ownChannel = i < 16;
-            slot.loadGmProgram (*shared, ownChannel ? banks[i] : 0, ownChannel ? programs[i] : 0);
+            slot.loadGmProgram (*shared, ownChannel ? banks[i] : 0, ownChannel ? programs[i] : 0, onlyDefaultSineSlots);
         }
         else if (! onlyDefaultSineSlots)
         {

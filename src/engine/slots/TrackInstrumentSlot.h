@@ -221,7 +221,16 @@ public:
                           const juce::String& instrumentId);
     bool loadExpansionPreset (const juce::String& presetId, ExpansionInstrumentIndex& index,
                               juce::AudioFormatManager& formats);
-    bool loadGmProgram (SoundFontPlayer& shared, int bank, int program);
+    /** With onlyOverStandIn, the program goes in only while the slot still plays a stand-in (see
+        isStandInVoice) when it is swapped in: an instrument loaded meanwhile stays. */
+    bool loadGmProgram (SoundFontPlayer& shared, int bank, int program, bool onlyOverStandIn = false);
+    /** True while the slot plays the sine that stands in for the General MIDI font: not a sine its
+        track chose, a sample or any other instrument. */
+    bool isStandInVoice() const;
+    /** Called in loadGmProgram once its player is built, before it takes the slot: a test loads
+        another instrument there, as a file load ending at that moment does. None by default. */
+    using GmProgramHook = void (*) (TrackInstrumentSlot&);
+    static void setGmProgramHookForTests (GmProgramHook hook);
     /** A program of a font another player already holds, named by the id of that font's file. */
     bool loadSharedSoundFont (SoundFontPlayer& shared, int bank, int program, const juce::String& instrumentId);
     /** A load whose cancel flag turns true gives up within a piece of its file. */
@@ -285,6 +294,7 @@ private:
                            int numEvents, InstrumentKind kind);
     void refreshBusIndexLocked();
     void setIdentityLocked (InstrumentKind kind, const juce::String& id, const juce::String& name);
+    bool isStandInVoiceLocked() const;
 
     const int trackIndex;
     mutable juce::SpinLock nameLock;

@@ -357,7 +357,25 @@ bool TrackInstrumentSlot::loadExpansionPreset (const juce::String& presetId, Exp
     return loadZonedPreset (copy, formats, presetId);
 }
 
-bool TrackInstrumentSlot::loadGmProgram (SoundFontPlayer& shared, int bank, int program)
+namespace
+{
+std::atomic<TrackInstrumentSlot::GmProgramHook> gmProgramHook { nullptr };
+} // namespace
+
+void TrackInstrumentSlot::setGmProgramHookForTests (GmProgramHook hook) { gmProgramHook.store (hook); }
+
+bool TrackInstrumentSlot::isStandInVoiceLocked() const
+{
+    return instrumentKind == InstrumentKind::synthVoices && ! sampleLoaded && instrumentId != "default_sine";
+}
+
+bool TrackInstrumentSlot::isStandInVoice() const
+{
+    const juce::ScopedLock sl (slotLock);
+    return isStandInVoiceLocked();
+}
+
+bool TrackInstrumentSlot::loadGmProgram (SoundFontPlayer& shared, int bank, int program, bool onlyOverStandIn)
 {
     if (! shared.isLoaded() || shared.getNumPresets() < 1)
     {
@@ -393,10 +411,18 @@ bool TrackInstrumentSlot::loadGmProgram (SoundFontPlayer& shared, int bank, int 
             player->prepareToPlay (rate, block);
     }
 
+    if (auto* hook = gmProgramHook.load())
+        hook (*this);
+
     std::unique_ptr<IHostedInstrument> retiredPlugin;
     std::unique_ptr<SfzInstrument> retiredSfz;
     {
         const juce::ScopedLock sl (slotLock);
+
+        // A file load may have ended since the caller looked: what it loaded is the track's.
+        if (onlyOverStandIn && ! isStandInVoiceLocked())
+            return false;
+
         QuietOptions options;
         options.clearZoned = true;
         options.synthStop = QuietOptions::SynthStop::allSoundOffAndResetControllers;

@@ -195,6 +195,10 @@ private:
     void followPadKit (int trackIndex, bool projectLoaded);
     void followStoredPads (int trackIndex, int slot, const juce::ValueTree& track, bool projectLoaded);
     bool isPadReadRunning (int trackIndex, const juce::String& reading) const;
+    /** A read's end for the slot: it plays the pads read (from the kit file, or from the samples the
+        track names when kitPath is empty), saying which samples were not found. */
+    void padsRead (int slot, const hxv::MpcPadSampler& scratch, const juce::String& kitPath,
+                   const juce::StringArray& missing);
     /** Marks the track's pads road as reading `reading` and gives what the read calls at its end. */
     std::function<void()> startPadRead (int trackIndex, const juce::String& reading);
     /** The selected MIDI track, else the first, else a new one; -1 when none can be made. */

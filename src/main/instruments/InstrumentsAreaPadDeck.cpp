@@ -66,6 +66,22 @@ void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPad
 //==============================================================================
 namespace
 {
+bool isPadTrackOn (Project::ProjectState& project, const juce::ValueTree& track, int slot)
+{
+    return track.hasType (Project::IDs::TRACK) && ! Project::isAudioTrack (track)
+           && track[Project::IDs::instrumentId].toString().trim() == Project::padInstrumentId
+           && getTrackMidiChannel (project, (int) track.getProperty (Project::IDs::index, -1)) == slot;
+}
+
+bool slotHasPadTrack (Project::ProjectState& project, int slot)
+{
+    for (const auto& track : project.getMixerNode())
+        if (isPadTrackOn (project, track, slot))
+            return true;
+
+    return false;
+}
+
 /** True when the sampler plays the very pads the track's tree stores (the same samples and
     settings): a kit the user loaded there in this session, or one already read back. */
 bool samplerPlaysStoredPads (const hxv::MpcPadSampler& sampler, const juce::ValueTree& track)
@@ -111,6 +127,22 @@ std::function<void()> InstrumentsArea::startPadRead (int trackIndex, const juce:
     };
 }
 
+void InstrumentsArea::padsRead (int slot, const hxv::MpcPadSampler& scratch, const juce::String& kitPath,
+                                const juce::StringArray& missing)
+{
+    audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
+    followedKits[slot] = kitPath;
+
+    if (audioEngine.getActivePadTrack() < 0)
+        audioEngine.setActivePadSampler (slot);
+
+    if (! missing.isEmpty())
+        frame.showStatusMessage ("Pad samples not found: " + missing.joinIntoString (", "), true);
+
+    if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
+        deck->repaint();
+}
+
 void InstrumentsArea::followTrackPads (int trackIndex, bool projectLoaded)
 {
     // An undo or a load changes a track's instrument, channel, kit and pads one after the other:
@@ -142,10 +174,8 @@ void InstrumentsArea::runPadFollows()
 
         for (const auto& track : project.getMixerNode())
             kept = kept
-                   || (track.hasType (Project::IDs::TRACK) && ! Project::isAudioTrack (track)
-                       && track[Project::IDs::instrumentId].toString().trim() == Project::padInstrumentId
-                       && track[Project::IDs::mpcKitPath].toString().trim() == followed->second
-                       && getTrackMidiChannel (project, (int) track.getProperty (Project::IDs::index, -1)) == followed->first);
+                   || (isPadTrackOn (project, track, followed->first)
+                       && track[Project::IDs::mpcKitPath].toString().trim() == followed->second);
 
         if (kept)
         {
@@ -189,8 +219,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     auto& project = appState.getProjectState();
     const auto track = project.getTrack (trackIndex);
 
-    if (! track.isValid() || Project::isAudioTrack (track)
-        || track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+    if (! track.isValid() || Project::isAudioTrack (track))
         return;
 
     const int slot = getTrackMidiChannel (project, trackIndex);
@@ -198,6 +227,19 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
 
     if (slot < 0 || slot > 15)
         return;
+
+    // The slot plays pads while a pad track plays from it, as in a reopened copy.
+    if (track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
+    {
+        if (audioEngine.isTrackPadMode (slot) && ! slotHasPadTrack (project, slot))
+            audioEngine.ensureTrackSlot (slot, false);
+
+        return;
+    }
+
+    ensureTrackSlots (slot);
+    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
 
     // A chop names no kit file: its pads are rebuilt from the samples and slices the track stores.
     if (path.isEmpty())
@@ -209,9 +251,6 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
         return;
 
-    ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
-    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
     const auto reading = path + "|" + juce::String (slot);
 
     if (! projectLoaded)
@@ -256,14 +295,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
                 return;
             }
 
-            self.audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
-            self.followedKits[slot] = path;
-
-            if (self.audioEngine.getActivePadTrack() < 0)
-                self.audioEngine.setActivePadSampler (slot);
-
-            if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
-                deck->repaint();
+            self.padsRead (slot, scratch, path, {});
         },
         forget);
 }
@@ -285,9 +317,6 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
     if (! anyStoredSample && ! audioEngine.getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
         return;
 
-    ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
-    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
     const auto reading = "pads:" + juce::String (stored.toXmlString().hashCode64()) + "|" + juce::String (slot);
 
     if (! projectLoaded)
@@ -370,17 +399,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
                 || ! storedOf (tree).isEquivalentTo (stored))
                 return;
 
-            self.audioEngine.getPadSampler (slot).copyPadsFrom (*scratch);
-            self.followedKits[slot] = {};
-
-            if (self.audioEngine.getActivePadTrack() < 0)
-                self.audioEngine.setActivePadSampler (slot);
-
-            if (! missing->isEmpty())
-                self.frame.showStatusMessage ("Pad samples not found: " + missing->joinIntoString (", "), true);
-
-            if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
-                deck->repaint();
+            self.padsRead (slot, *scratch, {}, *missing);
         },
         forget);
 }

@@ -427,24 +427,6 @@ bool MpcPadDeckComponent::padHasSample (int pad) const
     return engine.getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
 }
 
-void MpcPadDeckComponent::writePadsToProject()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto track = project.getTrack (boundTrack);
-
-    if (!track.isValid())
-        return;
-
-    auto& sampler = engine.getPadSampler (juce::jlimit (0, 15, boundChannel));
-    std::array<hxv::MpcPadSettings, 16> pads;
-
-    for (int pad = 0; pad < 16; ++pad)
-        pads[(size_t) pad] = sampler.getPadSettings (pad);
-
-    project.setTrackPadKit (boundTrack, pads, track[Project::IDs::mpcKitName].toString(),
-                            track[Project::IDs::mpcKitPath].toString(), nullptr);
-}
-
 void MpcPadDeckComponent::closeChopEditor()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

@@ -144,8 +144,6 @@ public:
         pads that hold a sample. */
     void showPadsFromChop (const juce::String& statusText);
     void setPadMuteMode (bool on);
-    /** Writes the pads of the bound channel's sampler into the bound track of the project. */
-    void writePadsToProject();
     bool padHasSample (int pad) const;
     const juce::String& getStatusMessage() const noexcept { return statusText; }
     void notifyPadRecordStateChanged (int trackIndex, bool record, bool overdub);

@@ -471,8 +471,7 @@ void VisualizationPanel::reloadFromProject()
             || track[Project::IDs::instrumentId].toString() != "mpc_pads")
             continue;
 
-        const int channel = Project::trackPlayChannel (track, index);
-        engine.ensureTrackSlot (channel, true);
+        // The slot's pad mode comes with the load, from the project's follower.
         ensureTrackLists (index);
         trackInstrumentIds.set (index, "mpc_pads");
         padTrackFlags.set (index, true);

@@ -381,7 +381,6 @@ private:
     double getQuantizedPlayheadBeat() override;
     double getGridStepBeats() override;
     int mpcKitLoadedResolveChannel (const juce::String& kitName, bool createNewTrack) override;
-    void makePadSlot (int channel);
     void switchToLiveMixForPads();
     void markPadTrack (int trackIndex);
     /** A track header's kit, read off the message thread: it goes onto the track unless the track

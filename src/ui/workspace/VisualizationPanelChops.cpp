@@ -53,12 +53,6 @@ int VisualizationPanel::pickNewPadChannel() const
     return taken[(size_t) drumChannel] ? 15 : drumChannel;
 }
 
-void VisualizationPanel::makePadSlot (int channel)
-{
-    engine.ensureTrackSlot (channel, true);
-    engine.setActivePadSampler (channel);
-}
-
 void VisualizationPanel::switchToLiveMixForPads()
 {
     // With both the master file and a sequence loaded, the pads are heard only in the live mix.
@@ -145,7 +139,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
             header->repaint();
         }
 
-        makePadSlot (channel);
+        engine.setActivePadSampler (channel);
         markPadTrack (n);
         selectedTrack = n;
 
@@ -178,7 +172,6 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
         if (kit.isNotEmpty())
             tree.setProperty (IDs::mpcKitName, kit, nullptr);
 
-        engine.ensureTrackSlot (channel, true);
         auto* header = trackList.getTrackHeader (target);
         const auto name = tree[IDs::name].toString();
 
@@ -295,7 +288,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
             tree.setProperty (IDs::instrumentId, instrumentId, nullptr);
         }
 
-        makePadSlot (padChannel);
+        engine.setActivePadSampler (padChannel);
         switchToLiveMixForPads();
         markPadTrack (t);
         refreshViews();
@@ -309,9 +302,6 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 
     if (t >= 0)
         project.getOrCreateTrack (t).setProperty (IDs::instrumentId, id, nullptr);
-
-    if (engine.isTrackPadMode (c))
-        engine.ensureTrackSlot (c, false);
 
     if (t >= 0)
     {
@@ -360,7 +350,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
 
     const Project::ProjectState::InstrumentChangeStep step (project, t);
     // The follower reads the kit the track now names into the sampler.
-    makePadSlot (c);
+    engine.setActivePadSampler (c);
     switchToLiveMixForPads();
     const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
     std::array<hxv::MpcPadSettings, 16> pads;
@@ -585,16 +575,20 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     if (channel >= 0)
         scratch.copyPadsFrom (engine.getPadSampler (channel));
 
-    if (scratch.assignSlicesToPads (sample, padSlices, placement) <= 0)
+    const int assigned = scratch.assignSlicesToPads (sample, padSlices, placement);
+
+    if (assigned <= 0)
         return false;
 
     std::array<hxv::MpcPadSettings, 16> pads;
+    const int firstPad = juce::jlimit (0, 15, placement.startPad);
 
+    // The pads the chop took play the file; the others keep the samples they name.
     for (int pad = 0; pad < 16; ++pad)
     {
         pads[(size_t) pad] = scratch.getPadSettings (pad);
 
-        if (scratch.padHasSample (pad))
+        if (pad >= firstPad && pad < firstPad + assigned)
             pads[(size_t) pad].samplePath = sourceFile.getFullPathName();
     }
 
@@ -615,7 +609,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
         return false;
 
     channel = storedChannel >= 0 ? storedChannel : juce::jlimit (0, 15, index);
-    makePadSlot (channel);
+    engine.setActivePadSampler (channel);
 
     if (index >= 0)
     {

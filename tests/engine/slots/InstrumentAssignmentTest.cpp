@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,54 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
     // Either the load was still running (sine now, programs posted later) or it had finished.
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
     EXPECT_TRUE (engine.getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
+}
+
+namespace
+{
+hxv::AudioEngine* engineOfTheFileLoad = nullptr;
+juce::File fileOfTheFileLoad;
+
+/** The track's SoundFont file ends its load after the General MIDI program step looked at the slot,
+    before it swaps its program in: the losing order of the two. */
+void loadTheFileNow (hxv::TrackInstrumentSlot& slot)
+{
+    if (engineOfTheFileLoad != nullptr && &slot == engineOfTheFileLoad->getTrackSlot (0))
+        slot.loadSoundFontFile (fileOfTheFileLoad.getFullPathName(), "sf2:" + fileOfTheFileLoad.getFullPathName());
+}
+} // namespace
+
+// A reopened project's track on a SoundFont file plays the file, however its load and the General
+// MIDI font's arrival (which gives the stand-in sines their programs) fall on their threads.
+TEST (InstrumentAssignmentTest, AFileLoadEndingWhileTheFontsProgramsGoInKeepsItsInstrument)
+{
+    if (enginetest::testSoundFont() == juce::File())
+        GTEST_SKIP() << "ORVANE_SOUNDFONT_PATH names no SoundFont";
+
+    testsupport::TempFolder temp;
+    testsupport::Sf2Builder builder;
+    const int sample = builder.addSample (std::vector<int16_t> (2000, 8000), 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto file = builder.writeTo (temp.getChildFile ("Organ.sf2"));
+    const auto id = "sf2:" + file.getFullPathName();
+
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
+    ASSERT_TRUE (engine.ensureDefaultSoundFont());
+    engine.getTrackSlot (0)->usePlaceholderSine();
+    engine.getTrackSlot (1)->usePlaceholderSine();
+
+    engineOfTheFileLoad = &engine;
+    fileOfTheFileLoad = file;
+    hxv::TrackInstrumentSlot::setGmProgramHookForTests (loadTheFileNow);
+    engine.applyGmProgramsToTracks (false, true);
+    hxv::TrackInstrumentSlot::setGmProgramHookForTests (nullptr);
+    engineOfTheFileLoad = nullptr;
+
+    EXPECT_EQ (engine.getTrackInstrumentId (0), id) << "the file's instrument stays";
+    EXPECT_EQ (engine.getTrackSlot (0)->getDisplayName(), "Organ");
+    EXPECT_TRUE (engine.getTrackInstrumentId (1).startsWith ("gm_program:")) << "a stand-in still gets its program";
 }
 
 namespace

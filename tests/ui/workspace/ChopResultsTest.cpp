@@ -82,7 +82,7 @@ TEST_F (ChopResultsTest, KitOnANewTrackTakesAFreeChannelAwayFromTheDrumChannel)
     EXPECT_EQ (made[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (made[IDs::mpcKitName].toString(), "Vintage Boom Bap Drum Collection Vol 3");
     EXPECT_EQ (panel.getSelectedTrackIndex(), before);
-    EXPECT_TRUE (engine.isTrackPadMode (2));
+    EXPECT_FALSE (engine.isTrackPadMode (2)) << "the slot follows the project, not the panel";
 
     struct Case
     {
@@ -161,12 +161,15 @@ TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
     for (const auto& [id, drums] : guesses)
         EXPECT_EQ (panel.guessDrumInstrument (id), drums) << id;
 
+    // The slot's pad mode follows the project (the window's follower), never the panel.
+    const int channel = juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel]);
     panel.instrumentSelected (0, "mpc_pads");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "mpc_pads");
-    EXPECT_TRUE (engine.isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
+    EXPECT_FALSE (engine.isTrackPadMode (channel));
+    engine.ensureTrackSlot (channel, true);
     panel.instrumentSelected (0, "warm_bass");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "warm_bass");
-    EXPECT_FALSE (engine.isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
+    EXPECT_TRUE (engine.isTrackPadMode (channel));
 }
 
 TEST_F (ChopResultsTest, FileChopsReuseTheirTrackAndEmptyChopsChangeNothing)

@@ -368,17 +368,18 @@ TEST_F (VisualizationPanelTest, PianoRollLanesFollowTheTrackKind)
     EXPECT_EQ (panel.getPadDeck()->getBoundTrackName(), "Big DRUM loop");
 }
 
-TEST_F (VisualizationPanelTest, ReloadPutsPadTracksIntoPadMode)
+// The deck shows the reloaded project's pads; the slots' pad mode comes from the project's follower,
+// never from the panel.
+TEST_F (VisualizationPanelTest, ReloadRefreshesThePadDeckAndLeavesTheSlotsToTheProject)
 {
     auto& project = appState.getProjectState();
     auto track = project.addMidiTrack ("Pads", "mpc_pads", false);
     track.setProperty (IDs::midiChannel, 3, nullptr);
-    EXPECT_FALSE (engine.isTrackPadMode (3));
 
     const int refreshes = panel.getPadDeck()->getProjectRefreshCount();
     panel.reloadFromProject();
-    EXPECT_TRUE (engine.isTrackPadMode (3));
     EXPECT_EQ (panel.getPadDeck()->getProjectRefreshCount(), refreshes + 1);
+    EXPECT_FALSE (engine.isTrackPadMode (3));
 }
 
 TEST_F (VisualizationPanelTest, LiveSamplerTakesOnlyAnAddressAndOpensTheChopEditor)
