@@ -26,6 +26,11 @@
 class ExpansionPresetChoices;
 class TrackInstrumentLoads;
 
+namespace hxv
+{
+class SfzInstrument;
+}
+
 /** The window's instruments: what each track plays (a header's choice, SFZ and SoundFont files,
     library instruments loaded in the background, the automatic choice after a result), the
     instrument library and its scan, the expansion packs and the catalogue, and plug-in instruments
@@ -264,6 +269,13 @@ private:
     bool instrumentFollowPending = false;
     std::map<int, juce::String> autoAssignReplaced; // what an automatic choice being read replaced
     std::map<int, juce::String> samplePickNames;    // the library's name of a sample being read for a track
+    /** An SFZ a chooser's read parsed, kept until the track that names it swaps it in. */
+    struct PreparedSfz
+    {
+        juce::String id;
+        std::shared_ptr<std::unique_ptr<hxv::SfzInstrument>> parsed;
+    };
+    std::map<int, PreparedSfz> preparedSfz;
     bool padFollowPending = false, padFollowsAfterLoad = false;
     TrackInstrumentAdvice instrumentAdvice;
     juce::String catalogEndpoint { CatalogPost::defaultEndpoint };

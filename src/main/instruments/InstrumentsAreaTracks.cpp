@@ -349,6 +349,16 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         return;
     }
 
+    // An SFZ a chooser's read has parsed already is swapped in, not read again.
+    if (const auto prepared = preparedSfz.find (trackIndex);
+        prepared != preparedSfz.end() && prepared->second.id == id && *prepared->second.parsed != nullptr)
+    {
+        auto parsed = std::move (*prepared->second.parsed);
+        preparedSfz.erase (prepared);
+        audioEngine.installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
+        return;
+    }
+
     if (id != "default_sine" && id.isNotEmpty())
     {
         if (reporting)
@@ -714,10 +724,12 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             }
 
             *parsed = std::make_unique<hxv::SfzInstrument>();
-            const bool loaded = (*parsed)->loadFromFile (path, cancel.get());
+            // A file the slot would refuse (no region) is no choice either: its step is never made.
+            const bool loaded = (*parsed)->loadFromFile (path, cancel.get()) && (*parsed)->regionCount() >= 1;
 
             if (! loaded)
-                *reason = (*parsed)->getLastError();
+                *reason = (*parsed)->getLastError().isNotEmpty() ? (*parsed)->getLastError()
+                                                                 : "The SFZ file has no region: " + path;
 
             return loaded;
         },
@@ -727,13 +739,9 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
+            // The parsed SFZ waits for the track to name it; the follow of the track swaps it in.
             if (ok && ! soundFont)
-            {
-                ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
-
-                if (auto* s = weakThis->audioEngine.getTrackSlot (slot); ! ok && s != nullptr)
-                    *reason = s->getLastLoadError();
-            }
+                weakThis->preparedSfz[trackIndex] = { id, parsed };
 
             weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
@@ -764,6 +772,23 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
+
+        // A SoundFont was read into the slot as the project's copy would be; an SFZ is swapped in now.
+        instrumentFollows.erase (trackIndex);
+        if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+            followTrackInstrument (trackIndex, false);
+    }
+
+    preparedSfz.erase (trackIndex);
+
+    if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+    {
+        auto* s = audioEngine.getTrackSlot (slot);
+        const auto why = s != nullptr ? s->getLastLoadError() : juce::String();
+        const juce::String failed (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.setStatusText (why.isNotEmpty() ? failed + ": " + why : failed);
+        frame.repaintFrame();
+        return;
     }
 
     showInstrumentResult ("Loaded " + file.getFileName() + " on " + trackLabel (trackIndex) + " (Live Mix)");

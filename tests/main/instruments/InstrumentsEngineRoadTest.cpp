@@ -77,8 +77,8 @@ TEST (InstrumentsEngineRoad, OnlyTheRoadsFromTheTreeSetATracksSoundInTheEngine)
         // follower's change of a track's instrument, and the reads it starts on the load worker.
         { "src/main/instruments/InstrumentsAreaTracks.cpp",
           { "followTrackInstrument", "startLibraryInstrumentLoad", "startSampleLoad",
-            // An SFZ or SoundFont file from a chooser is read before its step is recorded, so that
-            // a file that does not load changes nothing.
+            // A SoundFont file from a chooser is read into the slot before its step is recorded, so
+            // that a file that does not load changes nothing.
             "instrumentFileChosen" } },
         // A pad track's slot in pad mode, as the pads road gives it the kit the tree names.
         { "src/main/instruments/InstrumentsAreaPadDeck.cpp", { "followPadKit", "followStoredPads" } },
