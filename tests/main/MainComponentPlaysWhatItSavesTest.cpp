@@ -2,6 +2,8 @@
 
 #include "../instruments/SampleFiles.h"
 #include "engine/AudioEngine.h"
+#include "main/instruments/InstrumentsArea.h"
+#include "main/instruments/TrackInstrumentAdvice.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
 #include "main/LiveMixOracle.h"
@@ -434,4 +436,29 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentL
     EXPECT_EQ (check.problem, juce::String());
     EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (check.reopened, exported, engine.getSampleRate()), juce::String())
         << "the export made while the instrument loaded plays another song than the reopened copy";
+}
+
+// A song's tracks given instruments automatically: the tracks name them and the engine loads what
+// they name, so that the window plays what the copy saved and opened again plays.
+TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnAutomaticallyAssignedSongPlaysAsItsReopenedCopy)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const juce::String lead ("analog:classic_saw_lead");
+    const auto before = project().getTrack (keysTrack)[IDs::instrumentId].toString();
+    TrackInstrumentAdvice advice;
+    advice.suggest = [lead] (const juce::String&, const juce::String&) { return lead; };
+    window->getInstruments().setTrackInstrumentAdvice (advice);
+    project().getTrack (keysTrack).setProperty (IDs::name, "Lead", nullptr);
+    window->autoAssignTrackInstruments ("pop");
+
+    EXPECT_EQ (project().getTrack (keysTrack)[IDs::instrumentId].toString(), lead) << "it named " << before;
+    const int slot = Project::trackEngineSlot (project().getTrack (keysTrack));
+    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == lead
+                                        && ! window->getInstruments().trackInstrumentsLoading(); }, 60000))
+        << engine.getTrackInstrumentId (slot) << " " << window->getStatusText();
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto check = oracle.check ("assigned");
+    EXPECT_EQ (check.problem, juce::String()) << "the window plays what its reopened copy plays";
+    ASSERT_GT (check.live.getMagnitude (0, check.live.getNumSamples()), 0.05f) << "the lead was heard";
 }

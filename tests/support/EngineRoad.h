@@ -38,6 +38,7 @@ struct EngineRoad : ProjectEngineFollower::Host,
     void mixerEdited() override {}
     void trackRemoved (const juce::ValueTree&) override {}
     void trackPadsChanged (int, bool) override {}
+    void trackInstrumentChanged (int) override {}
     void projectTempoChanged() override {}
 
     Project::ProjectState& project;

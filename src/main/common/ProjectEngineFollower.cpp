@@ -109,6 +109,12 @@ void ProjectEngineFollower::askTrackPads (int trackIndex, bool loaded)
         instruments->trackPadsChanged (trackIndex, loaded);
 }
 
+void ProjectEngineFollower::askTrackInstrument (int trackIndex)
+{
+    if (instruments != nullptr)
+        instruments->trackInstrumentChanged (trackIndex);
+}
+
 //==============================================================================
 void ProjectEngineFollower::pushMidiTrackSetting (hxv::AudioEngine& engine, const juce::ValueTree& track,
                                                   const juce::Identifier& property)
@@ -189,7 +195,10 @@ void ProjectEngineFollower::midiTrackPropertyChanged (const juce::ValueTree& tra
 
     // Whether a track counts as drums (which channel its notes take) goes by its instrument.
     if (property == IDs::instrumentId)
+    {
+        askTrackInstrument (track.getProperty (IDs::index, -1));
         host.notesChanged();
+    }
 
     if (isUserMixerSetting (property))
         askMixerEdited();

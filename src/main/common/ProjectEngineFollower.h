@@ -62,6 +62,8 @@ public:
             takes the kit the project names. After a load (`loaded`) the kit is read again whatever
             the sampler held; a track index of -1 asks every pad track to be looked at again. */
         virtual void trackPadsChanged (int trackIndex, bool loaded) = 0;
+        /** A MIDI track's instrument changed in the tree: its slot loads what the track now names. */
+        virtual void trackInstrumentChanged (int trackIndex) = 0;
     };
 
     /** The audio tracks in the engine: the project's engine sync. */
@@ -106,6 +108,7 @@ private:
     void askMixerEdited();
     void askTrackRemoved (const juce::ValueTree& track);
     void askTrackPads (int trackIndex, bool loaded);
+    void askTrackInstrument (int trackIndex);
     void askAudioTracksSynced();
     void fxUnitChanged (const juce::ValueTree& unit, const juce::Identifier& property);
     /** One parameter of a stored unit into its running unit, or its chain built again where the

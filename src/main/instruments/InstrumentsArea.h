@@ -26,6 +26,11 @@
 class ExpansionPresetChoices;
 class TrackInstrumentLoads;
 
+namespace hxv
+{
+class SfzInstrument;
+}
+
 /** The window's instruments: what each track plays (a header's choice, SFZ and SoundFont files,
     library instruments loaded in the background, the automatic choice after a result), the
     instrument library and its scan, the expansion packs and the catalogue, and plug-in instruments
@@ -136,6 +141,7 @@ public:
     /** A track left the mixer: the editors close, and its channel no longer sounds through a plug-in. */
     void trackRemoved (const juce::ValueTree& track) override;
     void trackPadsChanged (int trackIndex, bool loaded) override { followTrackPads (trackIndex, loaded); }
+    void trackInstrumentChanged (int trackIndex) override;
     void storeTrackPluginState (int trackIndex);
     void storePluginStatesInProject() override;
     void scanVst3Requested() override;
@@ -167,7 +173,17 @@ private:
     void loadPadKitIntoTrack (int trackIndex, const juce::String& instrumentId, bool reporting);
     void startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id, const juce::String& name,
                                      const juce::String& genre, bool reporting);
-    void startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting);
+    void startSampleLoad (int trackIndex, int slot, const juce::String& id, const juce::File& file, bool reporting);
+    /** Loads into the track's slot what its tree names (files on the track's load worker); a
+        user's choice (`reporting`) says what it did. The one road of a track's instrument into
+        the engine: picks, undo and redo, automatic choices and the follower's changes take it. */
+    void followTrackInstrument (int trackIndex, bool reporting);
+    void queueInstrumentFollow (int trackIndex);
+    void runInstrumentFollows();
+    /** False, with the track's instrument followed again, when a read that ends is no longer what
+        the track names (`id`). */
+    bool loadStillWanted (int trackIndex, const juce::String& id);
+    juce::String takeAutoAssignReplaced (int trackIndex);
     void syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested);
     void switchToLiveMixAfterInstrumentChange (bool reporting);
     void showInstrumentResult (const juce::String& text);
@@ -177,8 +193,8 @@ private:
     juce::String shownInstrumentName (const juce::String& instrumentId) const;
     bool isMasterReferencePlaying() const;
     bool isTransportIdle() const;
-    void startAutoAssignLoad (int trackIndex, int slot, const juce::String& replaced, const juce::String& suggestion,
-                              const juce::String& name, const juce::String& genre);
+    /** A reader takes the file (its header is read, not its samples). */
+    bool isReadableSample (const juce::File& file);
     bool shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
                            const juce::String& name, const juce::String& genre);
 
@@ -253,6 +269,17 @@ private:
     std::map<int, juce::String> padKitReads;   // the kit file (and sampler) each track's pads road is reading
     std::map<int, juce::String> followedKits;  // the kit file this road put into each pad sampler
     std::set<int> padFollows;                  // the tracks whose pads follow once the burst is over
+    std::set<int> instrumentFollows;           // the tracks whose slots load once the burst is over
+    bool instrumentFollowPending = false;
+    std::map<int, juce::String> autoAssignReplaced; // what an automatic choice being read replaced
+    std::map<int, juce::String> samplePickNames;    // the library's name of a sample being read for a track
+    /** An SFZ a chooser's read parsed, kept until the track that names it swaps it in. */
+    struct PreparedSfz
+    {
+        juce::String id;
+        std::shared_ptr<std::unique_ptr<hxv::SfzInstrument>> parsed;
+    };
+    std::map<int, PreparedSfz> preparedSfz;
     bool padFollowPending = false, padFollowsAfterLoad = false;
     TrackInstrumentAdvice instrumentAdvice;
     juce::String catalogEndpoint { CatalogPost::defaultEndpoint };

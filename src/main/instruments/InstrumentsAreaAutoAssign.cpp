@@ -133,62 +133,15 @@ void InstrumentsArea::autoAssignTrackInstruments (const juce::String& genreArg)
         closeTrackPluginEditor (index, false);
         ensureTrackSlots (slot);
 
-        if (hxv::isBuiltInSynthPresetId (suggestion))
-        {
-            if (audioEngine.assignInstrument (slot, suggestion, name, genre))
-            {
-                const auto held = audioEngine.getTrackInstrumentId (slot);
-                track.setProperty (IDs::instrumentId, held.isNotEmpty() ? held : suggestion, nullptr);
-            }
-        }
-        else
-        {
-            startAutoAssignLoad (index, slot, current, suggestion, name, genre);
-        }
+        // The tree names the choice and the slot loads what it names; a read that fails gives the
+        // track back what it had.
+        if (! hxv::isBuiltInSynthPresetId (suggestion))
+            autoAssignReplaced[index] = current;
+
+        track.setProperty (IDs::instrumentId, suggestion, nullptr);
+        instrumentFollows.erase (index);
+        followTrackInstrument (index, false);
     }
-}
-
-void InstrumentsArea::startAutoAssignLoad (int trackIndex, int slot, const juce::String& replaced,
-                                         const juce::String& suggestion, const juce::String& name,
-                                         const juce::String& genre)
-{
-    const int token = projectLoadToken.load();
-    auto* engine = &audioEngine;
-
-    // A catalogue item reads its samples or font: the window stays in use meanwhile.
-    instrumentLoads->start (
-        trackIndex,
-        [engine, slot, suggestion, name, genre, token, &tokenSource = projectLoadToken, cancel = instrumentLoads->getCancelFlag()]
-        {
-            return tokenSource.load() == token && engine->assignInstrument (slot, suggestion, name, genre, cancel.get());
-        },
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, replaced, suggestion] (bool ok)
-        {
-            if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
-                return;
-
-            auto& self = *weakThis;
-            auto track = self.appState.getProjectState().getTrack (trackIndex);
-
-            if (! track.isValid())
-                return;
-
-            // The track was given something else while the item was read: the sync gives it that back.
-            if (track.getProperty (IDs::instrumentId).toString().trim() != replaced)
-            {
-                self.engineSync.syncTracksToEngine();
-                return;
-            }
-
-            if (ok)
-            {
-                const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
-                const auto held = self.audioEngine.getTrackInstrumentId (slot);
-                track.setProperty (IDs::instrumentId, held.isNotEmpty() ? held : suggestion, nullptr);
-            }
-
-            self.frame.repaintFrame();
-        });
 }
 
 void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJson)
@@ -266,10 +219,9 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
         closeTrackPluginEditor (index, false);
         ensureTrackSlots (slot);
 
-        if (! audioEngine.assignInstrument (slot, t.preset, name, genre))
-            continue;
-
         track.setProperty (IDs::instrumentId, t.preset, nullptr);
+        instrumentFollows.erase (index);
+        followTrackInstrument (index, false);
         project.resetSynthMacros (index, false);
 
         for (int macro = 0; macro < TrackTemplate::numMacros; ++macro)

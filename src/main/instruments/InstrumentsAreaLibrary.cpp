@@ -137,36 +137,23 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
         return;
     }
 
-    while (audioEngine.getTrackSlotCount() <= slotIndex)
-        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
-
-    // An editor must not outlive the plug-in it shows.
-    pluginEditorWindows.erase (trackIndex);
-
-    const auto instrumentId = "sample:" + file.getFullPathName();
-    auto* slot = audioEngine.getTrackSlot (slotIndex);
-    const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
-
-    if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))
+    if (! isReadableSample (file))
     {
         frame.setStatusText ("Failed to load sample");
         return;
     }
 
+    // The choice and its file are one step; the slot reads the sample the track then names.
+    const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
+    {
+        const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        project.getOrCreateTrack (trackIndex).setProperty (IDs::path, file.getFullPathName(), nullptr);
+    }
+
     if (entry.displayName.isNotEmpty())
-        slot->setTrackName (entry.displayName);
+        samplePickNames[trackIndex] = entry.displayName;
 
-    const auto text = "Loaded " + entry.displayName + " on " + trackLabel (trackIndex) + " (Live Mix)";
-
-    if (audioEngine.getLoadedAudioFilePath().isNotEmpty() && audioEngine.isMidiSequenceLoaded()
-        && ! audioEngine.isMidiSequenceMode())
-        areas.mix->setLiveMixMode (true, text, false);
-    else
-        frame.setStatusText (text);
-
-    auto track = project.getOrCreateTrack (trackIndex);
-    track.setProperty (IDs::instrumentId, instrumentId, nullptr);
-    track.setProperty (IDs::path, file.getFullPathName(), nullptr);
+    trackInstrumentChangeRequested (trackIndex, "sample:" + file.getFullPathName());
     frame.repaintFrame();
 }
 

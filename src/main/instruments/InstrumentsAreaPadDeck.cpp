@@ -31,8 +31,8 @@ int InstrumentsArea::getRunningLoadCount() const
 
 bool InstrumentsArea::trackInstrumentsLoading() const
 {
-    // Kits still to follow count too: they start their reads in a moment.
-    return padFollowPending || (instrumentLoads != nullptr && ! instrumentLoads->isIdle());
+    // Kits and instruments still to follow count too: they start their reads in a moment.
+    return padFollowPending || instrumentFollowPending || (instrumentLoads != nullptr && ! instrumentLoads->isIdle());
 }
 
 void InstrumentsArea::readPadKit (int trackIndex, const juce::File& file, MpcPadDeckComponent::KitRead done,

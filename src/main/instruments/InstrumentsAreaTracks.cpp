@@ -51,6 +51,12 @@ bool InstrumentsArea::isMasterReferencePlaying() const
     return audioEngine.isAudioFileLoaded() && audioEngine.isMidiSequenceLoaded() && ! audioEngine.isMidiSequenceMode();
 }
 
+bool InstrumentsArea::isReadableSample (const juce::File& file)
+{
+    // Only the file's header is read here; the samples are read on the track's load worker.
+    return std::unique_ptr<juce::AudioFormatReader> (audioEngine.getFormatManager().createReaderFor (file)) != nullptr;
+}
+
 bool InstrumentsArea::isTransportIdle() const
 {
     return ! hxv::isRunning (audioEngine.getTransportState());
@@ -78,8 +84,12 @@ void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, c
 
     auto track = appState.getProjectState().getTrack (trackIndex);
 
+    // What the engine resolved the choice to is known only after the load; it plays already.
     if (track.isValid() && held.isNotEmpty() && held != requested)
+    {
+        const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
         track.setProperty (IDs::instrumentId, held, nullptr);
+    }
 }
 
 void InstrumentsArea::switchToLiveMixAfterInstrumentChange (bool reporting)
@@ -106,7 +116,8 @@ void InstrumentsArea::instrumentStepRestored (int trackIndex)
 
     // Loaded as a project's instrument is: nothing is written back as a new choice.
     const juce::ScopedValueSetter<bool> restoring (instrumentWriteGuard, true);
-    trackInstrumentChangeRequested (trackIndex, track.getProperty (IDs::instrumentId).toString());
+    instrumentFollows.erase (trackIndex);
+    followTrackInstrument (trackIndex, false);
     frame.repaintFrame();
 }
 
@@ -119,35 +130,122 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
         return;
 
     const bool reporting = ! areas.generation->isApplyingResult() && ! instrumentWriteGuard;
-    // A user's choice is one undo step; a result's or an undo's load is none.
+
+    if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
+    {
+        // Its undo step is made once the kit is in: the track changes only then.
+        loadPadKitIntoTrack (trackIndex, instrumentId, reporting);
+        return;
+    }
+
+    const auto id = instrumentId.trim().isNotEmpty() ? instrumentId.trim() : juce::String ("default_sine");
+
+    // A sample that is not on disk is no choice, nor is a file no reader takes: the track keeps what it plays.
+    if (id.startsWithIgnoreCase ("sample:"))
+    {
+        if (const auto path = afterPrefix (id); ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            return;
+
+        if (reporting && ! isReadableSample (juce::File (afterPrefix (id))))
+        {
+            frame.setStatusText ("Failed to load sample");
+            return;
+        }
+    }
+
+    // A user's choice is one undo step, and what its load resolves is folded into it; a result's
+    // or an undo's load is none. The tree says the choice first, and the slot loads what it says.
     std::optional<Project::ProjectState::InstrumentChangeStep> step;
 
     if (reporting)
         step.emplace (project, trackIndex);
 
-    if (instrumentId.startsWithIgnoreCase ("mpc_kit:"))
-    {
-        // Its undo step is made once the kit is in: the track changes only then.
-        step.reset();
-        loadPadKitIntoTrack (trackIndex, instrumentId, reporting);
-        return;
-    }
-
-    closeTrackPluginEditor (trackIndex, false);
-    const int slot = getTrackMidiChannel (project, trackIndex);
-    const auto id = instrumentId.trim();
-
     if (reporting && ! hxv::isVst3InstrumentId (id))
         project.clearTrackPluginState (trackIndex);
 
+    {
+        const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        recordChosenInstrument (project, trackIndex, id);
+    }
+
+    instrumentFollows.erase (trackIndex);
+    followTrackInstrument (trackIndex, reporting);
+}
+
+void InstrumentsArea::trackInstrumentChanged (int trackIndex)
+{
+    // The area's own writes load where they are made; a result's tracks are loaded once it is in.
+    if (instrumentWriteGuard || trackIndex < 0 || areas.generation == nullptr || areas.generation->isApplyingResult())
+        return;
+
+    queueInstrumentFollow (trackIndex);
+}
+
+void InstrumentsArea::queueInstrumentFollow (int trackIndex)
+{
+    // An edit writes a track's instrument, path and plug-in state one after the other: the slot
+    // loads once the burst is over, when the track says what it plays.
+    instrumentFollows.insert (trackIndex);
+
+    if (std::exchange (instrumentFollowPending, true))
+        return;
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InstrumentsArea> (this)]
+                                     {
+                                         if (weak != nullptr)
+                                             weak->runInstrumentFollows();
+                                     });
+}
+
+void InstrumentsArea::runInstrumentFollows()
+{
+    instrumentFollowPending = false;
+    auto& project = appState.getProjectState();
+
+    for (const int trackIndex : std::exchange (instrumentFollows, {}))
+    {
+        const auto track = project.getTrack (trackIndex);
+
+        // A load under way for the track looks at the tree again when it ends.
+        if (! track.isValid() || project.isAudioTrackIndex (trackIndex)
+            || (instrumentLoads != nullptr && instrumentLoads->isBusy (trackIndex)))
+            continue;
+
+        const auto id = track.getProperty (IDs::instrumentId).toString().trim();
+        const int slot = getTrackMidiChannel (project, trackIndex);
+
+        if (id.startsWithIgnoreCase ("mpc_kit:")
+            || (slot >= 0 && slot <= highestTrackSlot && id.isNotEmpty() && audioEngine.getTrackInstrumentId (slot) == id))
+            continue;
+
+        const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
+        followTrackInstrument (trackIndex, false);
+    }
+}
+
+void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
+{
+    auto& project = appState.getProjectState();
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+        return;
+
+    const auto stored = track.getProperty (IDs::instrumentId).toString().trim();
+    const auto id = stored.isNotEmpty() ? stored : juce::String ("default_sine");
+
+    if (id.startsWithIgnoreCase ("mpc_kit:"))
+        return;
+
+    closeTrackPluginEditor (trackIndex, false);
+    const int slot = getTrackMidiChannel (project, trackIndex);
     ensureTrackSlots (slot);
     const auto number = juce::String (trackIndex + 1);
 
     if (id == "mpc_pads")
     {
         audioEngine.ensureTrackSlot (slot, true);
-        if (audioEngine.assignInstrument (slot, "mpc_pads", {}, {}))
-            recordChosenInstrument (project, trackIndex, id);
+        audioEngine.assignInstrument (slot, "mpc_pads", {}, {});
 
         if (reporting)
         {
@@ -164,8 +262,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     if (id.startsWithIgnoreCase ("gm_program:") || id.startsWithIgnoreCase ("midi:"))
     {
         const auto gm = resolveTrackGmProgram (track, id, slot);
-        if (audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank))
-            recordChosenInstrument (project, trackIndex, id);
+        audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank);
 
         if (reporting)
         {
@@ -192,12 +289,9 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
         if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
         {
             if (reporting)
-            {
-                recordChosenInstrument (project, trackIndex, id);
                 frame.setStatusText ("Loading sample...");
-            }
 
-            startSampleLoad (trackIndex, slot, juce::File (path), reporting);
+            startSampleLoad (trackIndex, slot, id, juce::File (path), reporting);
         }
         return;
     }
@@ -205,8 +299,6 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     if (hxv::isBuiltInSynthPresetId (id))
     {
         const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
-        if (ok)
-            recordChosenInstrument (project, trackIndex, id);
         syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (ok && reporting)
@@ -229,8 +321,6 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
     {
         const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
         const bool loaded = ok && audioEngine.getTrackInstrumentId (slot) == id;
-        if (loaded)
-            recordChosenInstrument (project, trackIndex, id);
         syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (loaded && reporting)
@@ -259,21 +349,26 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
         return;
     }
 
+    // An SFZ a chooser's read has parsed already is swapped in, not read again.
+    if (const auto prepared = preparedSfz.find (trackIndex);
+        prepared != preparedSfz.end() && prepared->second.id == id && *prepared->second.parsed != nullptr)
+    {
+        auto parsed = std::move (*prepared->second.parsed);
+        preparedSfz.erase (prepared);
+        audioEngine.installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
+        return;
+    }
+
     if (id != "default_sine" && id.isNotEmpty())
     {
         if (reporting)
-        {
-            // The choice is the track's from now on, as a header's is, so that its step holds it.
-            recordChosenInstrument (project, trackIndex, id);
             frame.setStatusText ("Loading instrument...");
-        }
 
         startLibraryInstrumentLoad (trackIndex, slot, id, name, genre, reporting);
         return;
     }
 
     audioEngine.assignInstrument (slot, {}, {}, {});
-    recordChosenInstrument (project, trackIndex, "default_sine");
     pushDefaultVoiceSettings (project, audioEngine, trackIndex);
     switchToLiveMixAfterInstrumentChange (reporting);
 }
@@ -335,6 +430,36 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
         });
 }
 
+bool InstrumentsArea::loadStillWanted (int trackIndex, const juce::String& id)
+{
+    const auto track = appState.getProjectState().getTrack (trackIndex);
+
+    if (! track.isValid())
+        return false;
+
+    // The track moved on while it was read: what it names now loads once this read is out of the way.
+    if (id.isNotEmpty() && track.getProperty (IDs::instrumentId).toString().trim() != id)
+    {
+        takeAutoAssignReplaced (trackIndex);
+        queueInstrumentFollow (trackIndex);
+        return false;
+    }
+
+    return true;
+}
+
+juce::String InstrumentsArea::takeAutoAssignReplaced (int trackIndex)
+{
+    const auto held = autoAssignReplaced.find (trackIndex);
+
+    if (held == autoAssignReplaced.end())
+        return {};
+
+    auto replaced = held->second;
+    autoAssignReplaced.erase (held);
+    return replaced;
+}
+
 //==============================================================================
 void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, const juce::String& id,
                                                 const juce::String& name, const juce::String& genre, bool reporting)
@@ -358,9 +483,24 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
-            if (ok)
-                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, id);
-            weakThis->syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+            if (! weakThis->loadStillWanted (trackIndex, id))
+                return;
+
+            auto& self = *weakThis;
+            const auto replaced = self.takeAutoAssignReplaced (trackIndex);
+
+            if (! ok && replaced.isNotEmpty())
+            {
+                // An automatic choice that did not load leaves the track with what it had.
+                const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
+                recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced);
+                self.followTrackInstrument (trackIndex, false);
+            }
+            else
+            {
+                // A failed choice leaves the slot sounding as it did, and the track names that.
+                self.syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
+            }
 
             if (reporting)
             {
@@ -382,7 +522,8 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
         });
 }
 
-void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::File& file, bool reporting)
+void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::String& id, const juce::File& file,
+                                       bool reporting)
 {
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
@@ -404,16 +545,12 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Fil
             s->setTrackName (name);
             return true;
         },
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, name, path, reporting] (bool ok)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, name, reporting] (bool ok)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
-            // What the library picked is recorded once it plays; a header has written it already.
-            if (ok)
-                recordChosenInstrument (weakThis->appState.getProjectState(), trackIndex, "sample:" + path);
-
-            if (! reporting)
+            if (! weakThis->loadStillWanted (trackIndex, id) || ! reporting)
                 return;
 
             // A sample that did not load is said so, and nothing switches to the live mix.
@@ -423,8 +560,18 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Fil
                 return;
             }
 
-            weakThis->showInstrumentResult ("Loaded " + name + " on Track " + juce::String (trackIndex + 1)
-                                            + " (Live Mix)");
+            // A library card names the sample as the library shows it.
+            if (const auto picked = weakThis->samplePickNames.find (trackIndex); picked != weakThis->samplePickNames.end())
+            {
+                const auto shown = picked->second;
+                weakThis->samplePickNames.erase (picked);
+                weakThis->showInstrumentResult ("Loaded " + shown + " on " + weakThis->trackLabel (trackIndex) + " (Live Mix)");
+            }
+            else
+            {
+                weakThis->showInstrumentResult ("Loaded " + name + " on Track " + juce::String (trackIndex + 1)
+                                                + " (Live Mix)");
+            }
 
             if (weakThis->isTransportIdle())
                 weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
@@ -577,10 +724,12 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             }
 
             *parsed = std::make_unique<hxv::SfzInstrument>();
-            const bool loaded = (*parsed)->loadFromFile (path, cancel.get());
+            // A file the slot would refuse (no region) is no choice either: its step is never made.
+            const bool loaded = (*parsed)->loadFromFile (path, cancel.get()) && (*parsed)->regionCount() >= 1;
 
             if (! loaded)
-                *reason = (*parsed)->getLastError();
+                *reason = (*parsed)->getLastError().isNotEmpty() ? (*parsed)->getLastError()
+                                                                 : "The SFZ file has no region: " + path;
 
             return loaded;
         },
@@ -590,13 +739,9 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
+            // The parsed SFZ waits for the track to name it; the follow of the track swaps it in.
             if (ok && ! soundFont)
-            {
-                ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
-
-                if (auto* s = weakThis->audioEngine.getTrackSlot (slot); ! ok && s != nullptr)
-                    *reason = s->getLastLoadError();
-            }
+                weakThis->preparedSfz[trackIndex] = { id, parsed };
 
             weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
@@ -627,6 +772,23 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
+
+        // A SoundFont was read into the slot as the project's copy would be; an SFZ is swapped in now.
+        instrumentFollows.erase (trackIndex);
+        if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+            followTrackInstrument (trackIndex, false);
+    }
+
+    preparedSfz.erase (trackIndex);
+
+    if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+    {
+        auto* s = audioEngine.getTrackSlot (slot);
+        const auto why = s != nullptr ? s->getLastLoadError() : juce::String();
+        const juce::String failed (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
+        frame.setStatusText (why.isNotEmpty() ? failed + ": " + why : failed);
+        frame.repaintFrame();
+        return;
     }
 
     showInstrumentResult ("Loaded " + file.getFileName() + " on " + trackLabel (trackIndex) + " (Live Mix)");

@@ -20,7 +20,7 @@ namespace IDs = Project::IDs;
 
 /** Each rebuild the follower asks for, as one letter: n(otes of the whole song), k (one track's
     notes, followed by the track's number), a(udio), c(hains), m(ixer edit), r(emoved track), t(empo),
-    p (a track's pads, followed by its number). */
+    p (a track's pads, followed by its number), i (a track's instrument, followed by its number). */
 struct RecordingHost : ProjectEngineFollower::Host,
                        ProjectEngineFollower::ChainsOwner,
                        ProjectEngineFollower::InstrumentsOwner,
@@ -37,6 +37,7 @@ struct RecordingHost : ProjectEngineFollower::Host,
     void trackRemoved (const juce::ValueTree&) override { calls << "r"; }
     void projectTempoChanged() override { calls << "t"; }
     void trackPadsChanged (int track, bool) override { calls << "p" << track; }
+    void trackInstrumentChanged (int track) override { calls << "i" << track; }
 };
 
 class ProjectEngineFollowerTest : public ::testing::Test
@@ -97,8 +98,9 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "the master", [&] { project.setMasterVolume (0.5f); }, "" },
         { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
         { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
-        // Its pads play from the sampler of its channel; whether it counts as drums goes by its instrument.
-        { "a track's instrument", [&] { project.getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); }, "p2n" },
+        // Its slot loads it and its pads play from the sampler of its channel; whether it counts as
+        // drums goes by its instrument.
+        { "a track's instrument", [&] { project.getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); }, "p2in" },
         { "a track's kit file", [&] { project.getTrack (2).setProperty (IDs::mpcKitPath, "/kits/a.xpm", nullptr); }, "p2" },
         { "a track's pads put back", [&] { project.getTrack (2).appendChild (juce::ValueTree (IDs::MPC_PADS), nullptr); }, "p2" },
         { "the tempo", [&] { setTempo (97.0); }, "t" },

@@ -211,12 +211,15 @@ TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowSt
     HeldSample held (pack.getChildFile ("Slow.wav"), wav);
     w.window->autoAssignTrackInstruments ("pop");
     w.expectWindowAnswersWhileHeld (held);
-    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
+    // The track names the choice at once; its slot takes it from there once the files are in.
+    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
+    EXPECT_TRUE (w.window->getInstruments().trackInstrumentsLoading());
 
     held.handOver();
-    ASSERT_TRUE (runUntil ([&] { return w.project().getTrack (w.track)[IDs::instrumentId].toString() == piano.id; }, 30000))
-        << w.project().getTrack (w.track)[IDs::instrumentId].toString();
-    EXPECT_EQ (w.engine.getTrackInstrumentId (getTrackMidiChannel (w.project(), w.track)), piano.id);
+    const int slot = getTrackMidiChannel (w.project(), w.track);
+    ASSERT_TRUE (runUntil ([&] { return w.engine.getTrackInstrumentId (slot) == piano.id; }, 30000))
+        << w.engine.getTrackInstrumentId (slot);
+    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
 }
 
 // A kit named for a track (a catalogue item, an undo) is read on the worker; the track becomes a pad
@@ -276,9 +279,8 @@ TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeaves
     ASSERT_TRUE (undo.undo());
     ASSERT_FALSE (project.getTrack (index).isValid());
     held.handOver();
-    ASSERT_TRUE (runUntil ([&] { return w.window->getStatusText().startsWith ("Loaded ")
-                                        || w.window->getStatusText().startsWith ("Failed"); },
-                           30000))
+    // A read for a track no longer there ends without a word.
+    ASSERT_TRUE (runUntil ([&] { return ! w.window->getInstruments().trackInstrumentsLoading(); }, 30000))
         << w.window->getStatusText();
     testsupport::pumpMessages (20);
 

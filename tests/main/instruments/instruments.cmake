@@ -2,4 +2,5 @@ orvane_tests(
     InstrumentCatalogueLoaderTest.cpp
     InstrumentLibraryChoicesTest.cpp
     InstrumentsAreaProjectLoadsTest.cpp
+    InstrumentsEngineRoadTest.cpp
     TrackInstrumentLoadsTest.cpp)
