@@ -5,6 +5,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/TrackListComponent.h"
 
 #include <gtest/gtest.h>
@@ -426,7 +427,7 @@ TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
     // A move past the first place does nothing.
     recorder.calls.clear();
     list->getTrackHeader (0)->handleContextMenuResult (3);
-    testsupport::pumpMessages();
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_TRUE (recorder.calls.isEmpty());
 
     ASSERT_TRUE (state.undoManager.undo());
@@ -550,7 +551,7 @@ TEST_F (TrackListTest, DeletingFromTheTracksOwnMenuOutlivesTheCall)
         list->deleteTrack (i);
     ASSERT_EQ (list->getNumTracks(), 1);
     list->getTrackHeader (0)->handleContextMenuResult (6); // the only track stays
-    testsupport::pumpMessages();
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (list->getNumTracks(), 1);
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 1);
 }

@@ -1,6 +1,7 @@
 #include "ui/prompt/ProgressOverlayTestSupport.h"
 
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/prompt/SponsorFeed.h"
 
 using testsupport::ProgressOverlayTest;
@@ -107,7 +108,8 @@ TEST_F (ProgressOverlayTest, AReplyForAnOverlayThatIsGoneIsDropped)
     ASSERT_TRUE (transport->waitUntilRequested (5000));
     overlay.reset();
     transport->openGate();
-    pumpMessages (300);
+    // The overlay waited for its download's thread as it went, so what that posted is queued.
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 
     // Nothing of the old reply reaches the next overlay, whose own download still works.
     SetUp();
