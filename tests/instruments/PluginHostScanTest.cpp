@@ -3,6 +3,7 @@
 #include "instruments/PluginHostManager.h"
 #include "instruments/Vst3HostedInstrument.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +143,13 @@ TEST (PluginHostScan, EditorWindowsFallBackToTheGenericEditorAndCloseOnce)
     EXPECT_FALSE (first->showsGenericEditor());
     EXPECT_EQ (first->getName(), "Track 1 - " + instrument->getName());
     EXPECT_GT (first->getContentComponent()->getWidth(), 0);
-    testsupport::pumpMessages (200);
+    testsupport::runMessagesPostedSoFar();
     testsupport::writeSnapshot (*first, "plugin_editor_window");
 
     auto second = std::make_unique<PluginEditorWindow> ("", instrument->getPluginInstance(), nullptr, true);
     EXPECT_TRUE (second->showsGenericEditor()) << "the editor is already shown in the first window";
     EXPECT_EQ (second->getName(), instrument->getPluginInstance()->getName());
-    testsupport::pumpMessages (200);
+    testsupport::runMessagesPostedSoFar();
     testsupport::writeSnapshot (*second, "plugin_editor_window_generic");
 
     first->closeButtonPressed();

@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST (AudioEngineNotificationsTest, CallsQueuedBeforeDestructionReachNoListener)
         poster.join();
     }
 
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_TRUE (listener.states.empty());
 }
 
@@ -121,7 +122,7 @@ TEST (AudioEngineNotificationsTest, ManyWrapsBeforeTheTimerRunGiveOnePlaybackFin
         engine.notePlaybackWrapped();
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return listener.finished > 0; }));
-    testsupport::pumpMessages (40);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (40)); // more ticks of the engine's timer
     EXPECT_EQ (listener.finished, 1);
 }
 

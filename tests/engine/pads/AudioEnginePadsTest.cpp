@@ -3,6 +3,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include "engine/EngineLockHolders.h"
 #include "engine/SyntheticAudioDevice.h"
@@ -229,12 +230,11 @@ TEST_F (PadFixture, ASecondHitBeforeTheAutoReleaseReplacesTheNote)
 {
     auto* slot = engine.getTrackSlot (1);
     engine.triggerPad (0, 1.0f, 1, true);
-    testsupport::pumpMessages (100);
     engine.triggerPad (0, 1.0f, 1, true); // ends the first note and restarts the timer
 
     // The first timer finds a newer hit and does nothing; the second ends the note.
-    ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() >= 4; }, 2000));
-    testsupport::pumpMessages (400);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() >= 4; }));
+    ASSERT_TRUE (testsupport::runTimersDueWithin (280)); // both auto-releases are past
     const auto notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 4u);
     EXPECT_TRUE (notes[0].on);
@@ -366,11 +366,11 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
         engine.playNoteForDuration (3, 60, 1.0f, 0.02f);
     } // deleted before that note-off is due
 
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (100));
 
     hxv::AudioEngine uninitialised;
     uninitialised.playNoteForDuration (2, 60, 1.0f, 0.01f);
-    testsupport::pumpMessages (80);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (80));
     EXPECT_EQ (pendingNotes (*uninitialised.getTrackSlot (2)).size(), 1u); // note-offs need an open engine
 }
 

@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "support/AllocationCounter.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransportState() == hxv::TransportState::stopped; }, 2000));
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (30)); // ticks of the engine's timer, which reports an end
     EXPECT_EQ (listener.finished, 0);
     engine.removeListener (&listener);
 }
@@ -86,8 +87,8 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
         engine.getNextAudioBlock (info);
         EXPECT_NEAR (one.getSample (0, 0), previousLast, 0.02f);
 
-        ASSERT_TRUE (testsupport::runUntil ([&] { return listener.finished == pass; }, 1000));
-        testsupport::pumpMessages (25);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return listener.finished == pass; }));
+        ASSERT_TRUE (testsupport::runTimersDueWithin (30));
         EXPECT_EQ (listener.finished, pass);
     }
 

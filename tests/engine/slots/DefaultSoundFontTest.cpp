@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST (DefaultSoundFontTest, LoadsOnceOnItsOwnThreadAndPostsPendingPrograms)
 
     soundFont.startLoad (48000.0, 512, [&] { ++completions; }); // never a second load
     soundFont.waitForLoader();
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (completions, 1);
 }
 
@@ -162,7 +163,7 @@ TEST (DefaultSoundFontTest, DestroyingWhileLoadingPostsNothing)
         soundFont.programsPending().store (true);
         soundFont.startLoad (44100.0, 512, [&] { ++completions; });
     }
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (completions, 0);
 }
 
@@ -206,6 +207,6 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
     EXPECT_LT (elapsed, 30000.0); // a hang bound; how long it takes is bench/'s
 
     const auto readsAtDestruction = reads->load();
-    testsupport::pumpMessages (100); // nothing is posted to the engine that is gone
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar()); // nothing is posted to the engine that is gone
     EXPECT_EQ (reads->load(), readsAtDestruction);
 }

@@ -5,6 +5,7 @@
 #include "ui/agentsettings/NeuralStemsCard.h"
 #include "util/FileManagerLauncher.h"
 #include "util/Json.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST (NeuralStemsCardCalls, AStartReplyAfterStopAndARepliesForADeletedCardChange
     release.signal();
     ASSERT_TRUE (testsupport::runUntil ([&] { return f.host.statusText == "Local GPU Stem Server stopped."; }, 20000));
     testsupport::runUntil ([&] { return answered.load() >= 2; }, 20000);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (f.card->serverStateLabel.getText(), "Stopped");
     EXPECT_FALSE (f.card->isPolling());
 

@@ -4,6 +4,7 @@
 
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "util/Json.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
         link.onProviderKeySet = [this] (const juce::String& id, const juce::String& key) { keys.add (id + "=" + key); };
         link.onProviderKeyDelete = [this] (const juce::String& id) { keys.add (id + " deleted"); };
         dialog.setVisible (true);
-        testsupport::pumpMessages (50);
+        testsupport::runMessagesPostedSoFar();
     }
 
     AgentSettingsContent& content() { return dialog.getContent(); }
@@ -57,7 +58,7 @@ protected:
     void scrollTo (juce::Component& c)
     {
         tab().getViewport().setViewPosition (0, juce::jmax (0, c.getParentComponent()->getY() - 20));
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
     }
 
     /** A click into the field, as a hand gives it, then the text after what it held. */
@@ -69,7 +70,7 @@ protected:
         if (! viewport.getViewArea().contains (area))
         {
             viewport.setViewPosition (0, juce::jmax (0, area.getY() - 20));
-            testsupport::pumpMessages (20);
+            testsupport::runMessagesPostedSoFar();
         }
         ASSERT_TRUE (UserInput::clickToFocus (editor));
         const auto before = editor.getText();
@@ -444,7 +445,7 @@ TEST_F (ProvidersAuthTabTest, TheHighlightPinsTheStemsSectionUntilTheUserScrolls
     EXPECT_FALSE (t.isHighlightActive());
     content().onAgentSettingsSnapshot (snapshot);
     EXPECT_EQ (viewport.getViewPositionY(), 40);
-    testsupport::pumpMessages (50); // the posted re-scroll finds no highlight
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar()); // the posted re-scroll finds no highlight
     EXPECT_EQ (viewport.getViewPositionY(), 40);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/tracks/AudioTrackTestFiles.h"
 #include "support/ImageCompare.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 
 #include <cmath>
 #include <functional>
@@ -42,6 +43,10 @@ protected:
     /** Puts a view that keeps what each of its paints covered in the fixture's place. */
     juce::RectangleList<int>& recordPaints();
 
+    /** Once the messages posted so far have run, asks the recording view for one more paint and
+        waits until it is drawn: whatever the view asked to draw before it has been drawn by then. */
+    bool drawnSoFar();
+
     /** recordPaints(), then one MIDI clip of the given length on the first track, shown at 1100 x
         height, once it has painted. */
     juce::RectangleList<int>& showOneClipRecordingPaints (int height, double clipLength);
@@ -61,8 +66,9 @@ protected:
     void attach()
     {
         view->setProjectState (&project);
-        testsupport::pumpMessages (30);
+        testsupport::runMessagesPostedSoFar();
     }
+
 
     int audioTrack = -1;
     OpenListener listener;
@@ -108,7 +114,7 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
     const auto audioHeight = audio->getHeight();
     doubleClick (*audio, { audioX, 30.0f });
     EXPECT_EQ (listener.tracksOpened, (std::vector<int> { audioTrack }));
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (audio->getHeight(), audioHeight);
 
     EXPECT_TRUE (view->deleteSelectedAudioClip());
@@ -117,8 +123,7 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
 
     // Removing a track drops its lane at the next rebuild.
     project.deleteTrack (audioTrack);
-    testsupport::pumpMessages (30);
-    EXPECT_EQ (view->getLaneComponent (audioTrack), nullptr);
+    EXPECT_TRUE (testsupport::runUntil ([this] { return view->getLaneComponent (audioTrack) == nullptr; }));
 }
 
 TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
@@ -164,7 +169,7 @@ TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
     view->selectTrack (1);
     view->createComponentSnapshot (view->getLocalBounds());
     ASSERT_TRUE (testsupport::runUntil ([this] { return view->getWaveformCache().getNumEntries() == 1; }));
-    testsupport::pumpMessages (30);
+    testsupport::runMessagesPostedSoFar();
 
     EXPECT_TRUE (testsupport::writeSnapshot (*view, "arrangement_with_lanes").existsAsFile());
 }
@@ -211,7 +216,7 @@ TEST_F (ArrangementLanesTest, AZoomStepAfterANoteEditAndItsUndoShowsTheNoteWhere
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
         EXPECT_NE (view->getZoom(), before);
-        testsupport::pumpMessages (30);
+        testsupport::runMessagesPostedSoFar();
     };
 
     // Pixels brighter than the lane's own colours (clip body, rows, names) over a beat of the lane.
@@ -235,8 +240,7 @@ TEST_F (ArrangementLanesTest, AZoomStepAfterANoteEditAndItsUndoShowsTheNoteWhere
         if (expanded)
         {
             view->getTrackList().setAllExpanded (true);
-            testsupport::pumpMessages (50);
-            ASSERT_TRUE (lane->isExpanded());
+            ASSERT_TRUE (testsupport::runUntil ([lane] { return lane->isExpanded(); }));
         }
 
         EXPECT_GT (litAt (8.0), 0);
@@ -272,7 +276,7 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
     // Two frames of the lane, so the second comes from the pictures where they apply.
     const auto frame = [lane]
     {
-        testsupport::pumpMessages (10);
+        testsupport::runMessagesPostedSoFar();
         lane->createComponentSnapshot (lane->getLocalBounds());
         return lane->createComponentSnapshot (lane->getLocalBounds());
     };
@@ -347,9 +351,28 @@ struct PaintRecorder : UI::ArrangementView
         ArrangementView::paint (g);
     }
 
+    // Called for every pass, even one whose area the lanes cover whole.
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        ++paints;
+        ArrangementView::paintOverChildren (g);
+    }
+
     juce::RectangleList<int> painted;
+    int paints = 0;
 };
 } // namespace
+
+bool ArrangementLanesTest::drawnSoFar()
+{
+    auto& recorder = dynamic_cast<PaintRecorder&> (*view);
+    testsupport::runMessagesPostedSoFar();
+    const int before = recorder.paints;
+    // Inside the lanes, away from the ruler, the toolbar and the track list.
+    const auto lanes = view->getLanesViewport().getBounds();
+    view->repaint (lanes.getX() + 40, lanes.getCentreY() + 20, 4, 4);
+    return testsupport::runUntil ([&recorder, before] { return recorder.paints > before; });
+}
 
 juce::RectangleList<int>& ArrangementLanesTest::recordPaints()
 {
@@ -381,7 +404,7 @@ TEST_F (ArrangementLanesTest, AZoomStepWithOneTrackFocusedRedrawsTheRulerAndGrid
     // Just above the lanes, right of the track list: where the ruler's bar numbers are drawn.
     const auto lanes = view->getLanesViewport().getBounds();
     const juce::Rectangle<int> ruler (lanes.getX() + 40, lanes.getY() - 6, 200, 4);
-    testsupport::pumpMessages (30);
+    letOwedPaintsLand (painted);
     painted.clear();
     view->setZoom (view->getZoom() * 1.5f);
     EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
@@ -414,7 +437,7 @@ TEST_F (ArrangementLanesTest, AZoomStepOrASidewaysScrollLeavesTheToolbarAndTheTr
             change();
             EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (ruler); }))
                 << "the ruler was not drawn again";
-            testsupport::pumpMessages (30);
+            EXPECT_TRUE (drawnSoFar());
 
             if (! painted.intersects (toolbar) && ! painted.intersects (tracksCell))
                 return true;
@@ -455,7 +478,7 @@ TEST_F (ArrangementLanesTest, AScrollUpOrDownRedrawsTheLanesButNotTheRulerWhichA
         lanesViewport.setViewPosition (x, y);
         EXPECT_TRUE (testsupport::runUntil ([&] { return painted.containsRectangle (midLanes); }))
             << "the lanes were not drawn again after a scroll to " << x << ", " << y;
-        testsupport::pumpMessages (30);
+        EXPECT_TRUE (drawnSoFar());
     };
 
     // Another of the view's own repaints can fall beside a scroll now and then; a scroll up or
@@ -606,12 +629,14 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
         if (c.expandedTrack >= 0)
         {
             testsupport::UserInput::showOnDesktop (*view);
-            testsupport::UserInput::click (view->getTrackList().getTrackHeader (c.expandedTrack)->expandButton);
+            auto& header = *view->getTrackList().getTrackHeader (c.expandedTrack);
+            testsupport::UserInput::click (header.expandButton);
+            EXPECT_TRUE (testsupport::runUntil ([&header] { return header.expanded; }));
         }
 
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
         view->getLanesViewport().setViewPosition (c.scrollX, c.scrollY);
-        testsupport::pumpMessages (10);
+        testsupport::runMessagesPostedSoFar();
         std::vector<juce::Image> frames;
 
         for (int frame = 0; frame < 3; ++frame)

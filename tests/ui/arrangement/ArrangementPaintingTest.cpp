@@ -5,6 +5,7 @@
 
 #include "TrackLaneTestSupport.h"
 #include "support/ImageCompare.h"
+#include "ui/PostedMessages.h"
 
 #include <cmath>
 
@@ -204,7 +205,7 @@ protected:
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1400, 700);
         view->setProjectState (&project);
-        testsupport::pumpMessages (30);
+        testsupport::runMessagesPostedSoFar();
     }
 
     ~ArrangementOverlayViewTest() override { view.reset(); }
@@ -215,7 +216,12 @@ protected:
 struct RepaintCounter : juce::Component
 {
     int paints = 0;
-    void paint (juce::Graphics&) override { ++paints; }
+    juce::RectangleList<int> painted;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        painted.add (g.getClipBounds());
+    }
 };
 
 TEST_F (ArrangementOverlayViewTest, OverlaysCoverTheNamedLanesAndShowInTheRuler)
@@ -268,9 +274,15 @@ TEST_F (ArrangementOverlayViewTest, ClearingAnEmptyRepairedOverlayDoesNotRepaint
     }
 
     const int before = probe.paints;
+    probe.painted.clear();
     view->clearRepairedBars();
-    testsupport::pumpMessages (150);
-    EXPECT_EQ (probe.paints, before);
+    // A corner asked for after what the clear posted: once it is drawn, so is whatever the clear
+    // asked to draw, and only the corner was.
+    testsupport::runMessagesPostedSoFar();
+    const juce::Rectangle<int> corner (0, view->getHeight() - 2, 2, 2);
+    view->repaint (corner);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return probe.paints > before; }));
+    EXPECT_TRUE (corner.contains (probe.painted.getBounds())) << probe.painted.getBounds().toString();
 
     view->setRepairedBars (0, 4, {}, {});
     ASSERT_TRUE (testsupport::runUntil ([&] { return probe.paints > before; }));

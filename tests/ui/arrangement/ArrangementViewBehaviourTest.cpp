@@ -5,6 +5,7 @@
 #include "engine/EngineTestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
+#include "ui/PostedMessages.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ protected:
         view->addListener (&reports);
         view->setProjectState (&project);
         view->setZoom (1.0f);
-        testsupport::pumpMessages (30);
+        testsupport::runMessagesPostedSoFar();
     }
 
     ~ArrangementBehaviourTest() override
@@ -79,7 +80,8 @@ protected:
     void seek (double seconds)
     {
         engine.setPosition (seconds, false);
-        testsupport::pumpMessages (20);
+        ASSERT_TRUE (testsupport::runUntil ([this, seconds] { return std::abs (view->getPlayheadSeconds() - seconds) < 1.0e-6; }));
+        testsupport::runMessagesPostedSoFar();
     }
 
     void waitForImports() { ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isImportRunning(); })); }
@@ -167,7 +169,8 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
 
     // Inside the loop nothing moves it.
     engine.setPosition (5.0, false);
-    testsupport::pumpMessages (120);
+    // A few ticks of the view's timer, which wraps a playhead that left the loop.
+    ASSERT_TRUE (testsupport::runTimersDueWithin (120));
     EXPECT_NEAR (engine.getCurrentPosition(), 5.0, 0.2);
 
     // While a take records, the loop never throws the playhead back.
@@ -178,7 +181,7 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     tracks.setTrackArmed (id, true);
     ASSERT_TRUE (engine.startRecording (takes.getFolder().getFullPathName()));
     engine.setPosition (8.5, false);
-    testsupport::pumpMessages (150);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (150));
     EXPECT_NEAR (engine.getCurrentPosition(), 8.5, 0.2);
     engine.stopRecording (false);
 }
@@ -379,7 +382,7 @@ TEST_F (ArrangementBehaviourTest, TheTrackMenuOfAMidiTrackOffersItsCommands)
 
     // Deleting a track above the focused one keeps the same track focused.
     view->performTrackMenuItem (6, 0, 0.0);
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (view->getFocusedTrack(), 0);
     EXPECT_EQ (project.getTrack (0)[IDs::name].toString(), "Bass");
 }
@@ -389,7 +392,7 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     addMidiClip (0, "m", "Intro", 0.0, 16.0);
     addNote (0, 60, 0.0, 4.0, "m");
     addAudioClip (audioTrack, "a", "Riff", 16.0, 4.0);
-    testsupport::pumpMessages (30);
+    testsupport::runMessagesPostedSoFar();
     auto* midiLane = view->getLaneComponent (0);
     click (*midiLane, { 20, 30 });
     ASSERT_TRUE (testsupport::runUntil ([this] { return view->getSelectedMidiClip() == "m"; }));

@@ -27,7 +27,7 @@ protected:
         project.addMidiTrack ("Bass", "default_sine", false);
         attach();
         view->setZoom (1.0f);
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
     }
 
     juce::Rectangle<float> laneInView (int track)
@@ -94,8 +94,9 @@ TEST_F (ArrangementViewOverlaysTest, RegeneratingPulsesOverTheNamedLaneAndRepain
 
     for (int i = 0; i < 6; ++i)
     {
+        const int painted = under.paints;
         ASSERT_TRUE (view->advanceRegeneratingPulse());
-        testsupport::pumpMessages (60);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return under.paints > painted; }));
     }
 
     // The view's own tick turns the pulse too while it is showing. Every pulse paints under it;
@@ -252,7 +253,7 @@ TEST_F (ArrangementViewOverlaysTest, GridLinesPerBeatFollowTheZoom)
     {
         SCOPED_TRACE (c.zoom);
         view->setZoom (c.zoom);
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
         const auto geometry = view->getGeometry();
         const auto image = view->createComponentSnapshot (view->getLocalBounds());
         const float y = laneInView (1).getCentreY() + 30.0f;
@@ -310,7 +311,7 @@ TEST_F (ArrangementViewOverlaysTest, DropHintMarksTheAudioLaneUnderTheFileOrOffe
     project.addAudioTrack ("Vocal", true);
     attach();
     view->setZoom (1.0f);
-    testsupport::pumpMessages (20);
+    testsupport::runMessagesPostedSoFar();
 
     const auto geometry = view->getGeometry();
     const auto vocal = laneInView (1);

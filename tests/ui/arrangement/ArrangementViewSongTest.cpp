@@ -6,6 +6,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
     }
 
     testsupport::TempFolder temp;
@@ -58,12 +59,12 @@ TEST_F (ArrangementViewSongTest, AGeneratedSongShowsEveryTrackWithItsHeaderClips
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << backend.getLog();
-    testsupport::pumpMessages (200);
+    testsupport::runMessagesPostedSoFar();
 
     auto* view = window->getWorkspace()->getArrangementView();
     ASSERT_NE (view, nullptr);
     view->setBounds (0, 0, 1920, 1080);
-    testsupport::pumpMessages (50);
+    testsupport::runMessagesPostedSoFar();
 
     auto& project = *view->getProjectState();
     const auto notes = project.getTree().getChildWithName (IDs::NOTES);

@@ -1,4 +1,5 @@
 #include "ArrangementViewTestSupport.h"
+#include "ui/PostedMessages.h"
 
 using namespace arrviewtest;
 
@@ -147,7 +148,7 @@ TEST_F (ArrangementViewStripTest, CtrlWheelZoomsAndTheWheelOverTheTrackListScrol
     for (int i = 0; i < 8; ++i)
         project.addMidiTrack ("Extra " + juce::String (i), "default_sine", false);
 
-    testsupport::pumpMessages (20);
+    testsupport::runMessagesPostedSoFar();
     view->getTrackList().setAllExpanded (true);
     ASSERT_GT (view->getLanesCanvas().getHeight(), view->getLanesViewport().getViewHeight());
 

@@ -55,14 +55,12 @@ TEST_F (ArrangementViewTest, LanesFollowTheTracksAndSitOnTheTrackListsRows)
 
     // A new track gets a wired lane; a removed one takes its lane with it.
     project.addMidiTrack ("Keys", "default_sine", false);
-    testsupport::pumpMessages (20);
-    ASSERT_EQ (view->getTrackCount(), 4);
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 4; }));
     EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (3)));
     EXPECT_EQ (laneNames(), juce::StringArray ({ "Drums", "Vocal", "Bass", "Keys" }));
 
     ASSERT_TRUE (project.deleteTrack (0));
-    testsupport::pumpMessages (20);
-    EXPECT_EQ (view->getTrackCount(), 3);
+    EXPECT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 3; }));
     EXPECT_EQ (view->getLaneComponent (3), nullptr);
     EXPECT_EQ (laneNames(), juce::StringArray ({ "Vocal", "Bass", "Keys" }));
 }
@@ -113,7 +111,7 @@ TEST_F (ArrangementViewTest, RemovingEveryTrackAtOnceEndsAndTheEmptyProjectThenG
     loaded.setProperty (IDs::index, 0, nullptr);
     loaded.setProperty (IDs::name, "Loaded", nullptr);
     mixer.appendChild (loaded, nullptr);
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (mixer.getNumChildren(), 1);
     EXPECT_EQ (laneNames(), juce::StringArray ({ "Loaded" }));
 }
@@ -247,7 +245,7 @@ TEST_F (ArrangementViewTest, TheLastTrackIsNeverDeletedFromItsLane)
     ASSERT_EQ (view->getTrackCount(), 1);
 
     view->getLaneComponent (0)->onDeleteTrackRequested (0);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (view->getTrackCount(), 1);
     EXPECT_TRUE (project.getTrack (0).isValid());
 }
@@ -379,7 +377,7 @@ TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
     {
         SCOPED_TRACE (s.name);
         s.make();
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
         // The second frame of each: the lanes draw their clips from pictures from the second frame alike.
         setPictures (false);
         view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
@@ -457,7 +455,7 @@ TEST_F (ArrangementViewTest, TheRulerPictureFollowsEverythingTheRulerShows)
         SCOPED_TRACE (c.change);
         paintedByTheView(); // the picture of the ruler before the change
         c.make();
-        testsupport::pumpMessages (10);
+        testsupport::runMessagesPostedSoFar();
         EXPECT_EQ (testsupport::countDifferingPixels (paintedByTheView(), paintedNow()), 0);
     }
 }

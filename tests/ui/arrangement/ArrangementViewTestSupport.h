@@ -6,6 +6,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 
@@ -63,14 +64,14 @@ protected:
     {
         view->removeListener (&calls);
         view.reset();
-        testsupport::pumpMessages (10);
+        testsupport::runMessagesPostedSoFar();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void attach()
     {
         view->setProjectState (&project);
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
     }
 
     /** Removes every track, so a test builds exactly the tracks it needs. */

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "ui/arrangement/AudioImportQueue.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ TEST (AudioImportQueue, DropsFindingsOfAQueueThatIsGone)
         UI::AudioImportQueue queue (f.formats);
         queue.submit ({ file }, [&] (const std::vector<UI::AudioFileProbe>&) { called = true; });
     }
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_FALSE (called);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/tracks/AudioTrackEngine.h"
 #include "engine/tracks/AudioTrackTestFiles.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -194,5 +195,5 @@ TEST_F (ClipWaveformCacheTest, DestroyingTheCacheWhileItWorksDropsTheWork)
     auto early = std::make_unique<ClipWaveformCache>();
     EXPECT_EQ (early->lookup (-1, "", file.getFullPathName(), engine).status, ClipWaveformCache::Status::pending);
     early.reset(); // must neither crash nor post into the freed cache
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 }

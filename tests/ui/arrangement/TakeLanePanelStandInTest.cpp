@@ -9,6 +9,7 @@
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "support/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     // The takes the backend announces open the drawer by themselves.
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel->getLaneCount() > 0 && panel->isShowing(); }, 60000))
         << backend.getLog();
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (runUntil ([&] { return panel->getLaneCount() >= 1 && panel->getLanes()[0]->getItems().size() == 3u; }));
+    testsupport::runMessagesPostedSoFar();
 
     ASSERT_GE (panel->getLaneCount(), 1);
     auto* lane = panel->getLanes()[0].get();
@@ -99,11 +101,9 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     // The workspace offers the drawer for the backend's takes, and its button folds it away and back.
     ASSERT_TRUE (window->getWorkspace()->getTakesButton().isVisible());
     testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
-    testsupport::pumpMessages (100);
-    ASSERT_FALSE (panel->isShowing());
+    ASSERT_TRUE (runUntil ([&] { return ! panel->isShowing(); }));
     testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
-    testsupport::pumpMessages (100);
-    ASSERT_TRUE (panel->isShowing());
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }));
     EXPECT_TRUE (window->getLocalBounds().contains (panel->getBoundsInParent()));
     testsupport::writeSnapshot (*window, "MainComponent_1100x700_take_lanes_open");
     testsupport::writeSnapshot (*panel,
@@ -153,7 +153,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
 
     window.reset();
-    testsupport::pumpMessages (20);
+    testsupport::runMessagesPostedSoFar();
 }
 
 namespace
@@ -215,7 +215,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     auto* panel = window->getTakeLanePanel();
     panel->setTakes (juce::var (root));
     window->openToolWindow (MainComponent::takeLanesDock);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }));
     const auto undoBefore = project.getUndoManager().getUndoDescription();
     const auto notesBefore = trackNotes (project, 0);
 
@@ -268,5 +268,5 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     EXPECT_FALSE (window->isToolPanelShowing (MainComponent::takeLanesDock));
 
     window.reset();
-    testsupport::pumpMessages (20);
+    testsupport::runMessagesPostedSoFar();
 }

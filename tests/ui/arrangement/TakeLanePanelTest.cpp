@@ -305,10 +305,10 @@ TEST_F (PanelFixture, TheSaveCompMenuResultIsDroppedOnceThePanelIsGone)
     UserInput::showOnDesktop (top);
 
     owned->showSaveCompMenu();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runUntil ([] { return ! UserInput::openMenuWindows().empty(); }));
     owned.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runUntil ([] { return UserInput::openMenuWindows().empty(); }));
     SUCCEED();
 }
 

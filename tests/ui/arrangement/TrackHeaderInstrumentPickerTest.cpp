@@ -1,6 +1,7 @@
 #include "TrackHeaderTestSupport.h"
 
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "ui/PostedMessages.h"
 
 namespace headertest
 {
@@ -157,7 +158,7 @@ TEST_F (TrackHeaderInstrumentPickerTest, CatalogueSwapWhileTheMenuIsOpenAppliesT
     ASSERT_TRUE (header.instrumentCombo.isPopupActive());
     header.instrumentCombo.setSelectedId (200000 + index, juce::sendNotificationSync); // what the menu's choice does
     juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runUntil ([&header] { return ! header.instrumentCombo.isPopupActive(); }));
     header.removeFromDesktop();
     EXPECT_EQ (header.instrumentId, "first1");
     EXPECT_EQ (listener.calls.back(), "instrument:first1");
@@ -223,7 +224,8 @@ TEST_F (TrackHeaderInstrumentPickerTest, OpenPickerSnapshot)
     header.addToDesktop (0);
     header.setVisible (true);
     header.instrumentCombo.showPopup();
-    testsupport::pumpMessages (10);
+    ASSERT_TRUE (testsupport::runUntil ([&header] { return header.instrumentCombo.isPopupActive(); }));
+    testsupport::runMessagesPostedSoFar();
     juce::Component* popup = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &header)
@@ -235,7 +237,7 @@ TEST_F (TrackHeaderInstrumentPickerTest, OpenPickerSnapshot)
     EXPECT_TRUE (testsupport::writeSnapshot (*popup, "track_header_open_picker").existsAsFile());
     EXPECT_TRUE (testsupport::writeSnapshot (header, "track_header_picker_host").existsAsFile());
     juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runUntil ([&header] { return ! header.instrumentCombo.isPopupActive(); }));
     header.removeFromDesktop();
 }
 } // namespace headertest

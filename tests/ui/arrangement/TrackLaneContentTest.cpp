@@ -1,4 +1,5 @@
 #include "TrackLaneTestSupport.h"
+#include "ui/PostedMessages.h"
 
 using namespace lanetest;
 using UI::TrackLaneContent;
@@ -297,7 +298,7 @@ TEST_F (TrackLaneTest, RenameDialogRenamesWithTrimmedTextAndIgnoresBlank)
         EXPECT_EQ (dialog->getName(), "Rename MIDI Clip");
         dialog->getTextEditor ("name")->setText (typed);
         dialog->exitModalState (1);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     }
 
     EXPECT_EQ (project.findMidiClip (0, "a").getProperty (IDs::name).toString(), "Hook");

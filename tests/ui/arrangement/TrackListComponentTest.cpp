@@ -5,6 +5,7 @@
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/TrackListComponent.h"
 
 #include <gtest/gtest.h>
@@ -426,7 +427,7 @@ TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
     // A move past the first place does nothing.
     recorder.calls.clear();
     list->getTrackHeader (0)->handleContextMenuResult (3);
-    testsupport::pumpMessages();
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_TRUE (recorder.calls.isEmpty());
 
     ASSERT_TRUE (state.undoManager.undo());
@@ -550,7 +551,7 @@ TEST_F (TrackListTest, DeletingFromTheTracksOwnMenuOutlivesTheCall)
         list->deleteTrack (i);
     ASSERT_EQ (list->getNumTracks(), 1);
     list->getTrackHeader (0)->handleContextMenuResult (6); // the only track stays
-    testsupport::pumpMessages();
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (list->getNumTracks(), 1);
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 1);
 }
@@ -634,45 +635,60 @@ TEST_F (TrackListTest, EveryChangeAHeaderShowsRepaintsItsPicture)
     list->setProjectState (&state);
     list->getTrackHeader (0)->setTakeInfo (3, 1, { 0, 0, 0 });
     testsupport::UserInput::showOnDesktop (*list);
-    testsupport::pumpMessages (50);
     ASSERT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
 
     auto& midi = *list->getTrackHeader (0);
     auto& audio = *list->getTrackHeader (2);
     const auto centreOf = [] (juce::Component& c) { return c.getBoundsInParent().getCentre(); };
+    float levelBefore = 0.0f;
     const struct
     {
         const char* change;
         std::function<void()> make;
+        std::function<bool()> arrived;
     } changes[] = {
-        { "meter", [&] { midi.setMeterLevels (0.7f, 0.9f); } },
-        { "meter falling", [&] { midi.setMeterLevels (0.0f, 0.0f); } },
-        { "name in the project", [&] { state.getTrack (0).setProperty (IDs::name, "Renamed", nullptr); } },
-        { "colour", [&] { midi.setTrackColour (juce::Colour (0xffe67e22)); } },
-        { "mute clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.muteButton)); } },
-        { "solo clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.soloButton)); } },
-        { "mute in the project", [&] { state.getTrack (1).setProperty (IDs::mute, true, nullptr); } },
-        { "record arm", [&] { list->setRecordTargetTrack (0, true, false); } },
-        { "audio arm clicked", [&] { testsupport::UserInput::click (audio, centreOf (audio.recordButton)); } },
-        { "instrument", [&] { state.getTrack (1).setProperty (IDs::instrumentId, "mpc_pads", nullptr); } },
-        { "instrument set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("default_sine"); } },
-        { "pads set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("mpc_pads"); } },
-        { "selection clicked", [&] { testsupport::UserInput::click (audio, { audio.getWidth() - 6, audio.getHeight() - 4 }); } },
-        { "take chip hovered", [&] { testsupport::UserInput::moveTo (midi, midi.takeChipBounds[1].getCentre()); } },
-        { "button hovered", [&] { testsupport::UserInput::moveTo (midi, centreOf (midi.soloButton)); } },
-        { "pointer gone", [&] { testsupport::UserInput::moveTo (midi, { midi.getWidth() + 400, 10 }); } },
-        { "takes", [&] { midi.setTakeInfo (3, 2, { 1, 0, -1 }); } },
-        { "faders dimmed", [&] { list->setMasterReferenceMode (true); } },
-        { "volume in the project", [&] { state.getTrack (0).setProperty (IDs::volume, 0.3f, nullptr); } },
-        { "height", [&] { list->setAllExpanded (true); } },
+        { "meter", [&] { midi.setMeterLevels (0.7f, 0.9f); }, [&] { return midi.meterLevel > 0.5f; } },
+        { "meter falling", [&] { levelBefore = midi.meterLevel; midi.setMeterLevels (0.0f, 0.0f); },
+          [&] { return midi.meterLevel < levelBefore; } },
+        { "name in the project", [&] { state.getTrack (0).setProperty (IDs::name, "Renamed", nullptr); },
+          [&] { return midi.trackName == "Renamed"; } },
+        { "colour", [&] { midi.setTrackColour (juce::Colour (0xffe67e22)); },
+          [&] { return midi.trackColour == juce::Colour (0xffe67e22); } },
+        { "mute clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.muteButton)); }, [&] { return midi.muted; } },
+        { "solo clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.soloButton)); }, [&] { return midi.soloed; } },
+        { "mute in the project", [&] { state.getTrack (1).setProperty (IDs::mute, true, nullptr); },
+          [&] { return list->getTrackHeader (1)->muted; } },
+        { "record arm", [&] { list->setRecordTargetTrack (0, true, false); }, [&] { return midi.recordArmed; } },
+        { "audio arm clicked", [&] { testsupport::UserInput::click (audio, centreOf (audio.recordButton)); },
+          [&] { return audio.audioArmed; } },
+        { "instrument", [&] { state.getTrack (1).setProperty (IDs::instrumentId, "mpc_pads", nullptr); },
+          [&] { return list->getTrackHeader (1)->instrumentId == "mpc_pads"; } },
+        { "instrument set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("default_sine"); },
+          [&] { return list->getTrackHeader (1)->instrumentId == "default_sine"; } },
+        { "pads set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("mpc_pads"); },
+          [&] { return list->getTrackHeader (1)->instrumentId == "mpc_pads"; } },
+        { "selection clicked", [&] { testsupport::UserInput::click (audio, { audio.getWidth() - 6, audio.getHeight() - 4 }); },
+          [&] { return list->getSelectedIndex() == 2; } },
+        { "take chip hovered", [&] { testsupport::UserInput::moveTo (midi, midi.takeChipBounds[1].getCentre()); },
+          [&] { return midi.hoveredTakeChip == 1; } },
+        { "button hovered", [&] { testsupport::UserInput::moveTo (midi, centreOf (midi.soloButton)); },
+          [&] { return midi.soloButton.isOver() && midi.hoveredTakeChip == -1; } },
+        { "pointer gone", [&] { testsupport::UserInput::moveTo (midi, { midi.getWidth() + 400, 10 }); },
+          [&] { return ! midi.soloButton.isOver() && ! midi.isMouseOver (true); } },
+        { "takes", [&] { midi.setTakeInfo (3, 2, { 1, 0, -1 }); }, [&] { return midi.activeTake == 2; } },
+        { "faders dimmed", [&] { list->setMasterReferenceMode (true); }, [&] { return midi.fadersDimmed; } },
+        { "volume in the project", [&] { state.getTrack (0).setProperty (IDs::volume, 0.3f, nullptr); },
+          [&, before = midi.volumeSlider.getValue()] { return midi.volumeSlider.getValue() != before; } },
+        { "height", [&] { list->setAllExpanded (true); }, [&] { return midi.expanded; } },
     };
 
     for (const auto& c : changes)
     {
         SCOPED_TRACE (c.change);
         c.make();
-        // Let the window paint what the change asked for.
-        testsupport::pumpMessages (60);
+        // The picture is looked at once the header shows the change: looking sooner would find
+        // the old state in both the picture and the painting.
+        ASSERT_TRUE (testsupport::runUntil (c.arrived));
         EXPECT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
     }
     EXPECT_EQ (midi.trackName, "Renamed");
@@ -690,7 +706,6 @@ TEST_F (TrackListTest, HeadersWithoutATrackNodeRepaintTheirMeterWhenMutedOrArmed
     testsupport::UserInput::showOnDesktop (*list);
     for (int i = 0; i < 2; ++i)
         list->getTrackHeader (i)->setMeterLevels (0.8f, 0.9f);
-    testsupport::pumpMessages (60);
     ASSERT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
 
     auto& midi = *list->getTrackHeader (0);
@@ -705,13 +720,15 @@ TEST_F (TrackListTest, HeadersWithoutATrackNodeRepaintTheirMeterWhenMutedOrArmed
         const char* change;
         juce::Component& header;
         juce::Button& button;
-    } clicks[] = { { "mute", midi, midi.muteButton }, { "audio mute", audio, audio.muteButton },
-                   { "audio arm", audio, audio.recordButton } };
+        const bool& arrived;
+    } clicks[] = { { "mute", midi, midi.muteButton, midi.muted },
+                   { "audio mute", audio, audio.muteButton, audio.muted },
+                   { "audio arm", audio, audio.recordButton, audio.audioArmed } };
     for (const auto& c : clicks)
     {
         SCOPED_TRACE (c.change);
         testsupport::UserInput::click (c.header, c.button.getBoundsInParent().getCentre());
-        testsupport::pumpMessages (60);
+        ASSERT_TRUE (testsupport::runUntil ([&c] { return c.arrived; }));
         EXPECT_EQ (headersShowingStalePictures (*list).joinIntoString ("; "), juce::String());
     }
     EXPECT_TRUE (midi.muted);

@@ -3,6 +3,7 @@
 
 #include "main/generation/GenerationFixtures.h"
 #include "util/FileManagerLauncher.h"
+#include "ui/PostedMessages.h"
 
 using namespace studiofilestest;
 using testsupport::runUntil;
@@ -153,7 +154,7 @@ TEST_F (RecentFilesPanelActionsTest, DoubleClicksOpenSongsAddStemsAndOfferTheMas
 
     UserInput::doubleClick (panel.getFileList(), rowCentre (row ("bass_stem.wav")));
     ASSERT_TRUE (runUntil ([this] { return ! requests.calls.isEmpty(); }));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (requests.calls, juce::StringArray ({ "import bass_stem.wav 00" }));
 
     requests.calls.clear();

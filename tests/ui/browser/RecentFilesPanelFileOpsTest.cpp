@@ -4,6 +4,7 @@
 #include "main/generation/GenerationFixtures.h"
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
+#include "ui/PostedMessages.h"
 
 #include <unistd.h>
 
@@ -113,7 +114,7 @@ TEST_F (RecentFilesPanelFileOpsTest, DeleteAllMovesWhatItCanAndReportsTheRest)
     // An empty list asks nothing.
     searchFor (panel, "nothing matches this");
     panel.deleteAllVisibleFiles();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (findAlert ("Delete All Files"), nullptr);
     searchFor (panel, {});
 
@@ -252,7 +253,7 @@ TEST_F (RecentFilesPanelFileOpsTest, TheRenameDialogRenamesOnReturnAndChangesNot
     dialog->getTextEditor ("newName")->setText ("   ");
     UserInput::press (*dialog, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([] { return findAlert ("Rename File") == nullptr; }));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (findAlert ("Rename Failed"), nullptr);
     EXPECT_TRUE (studio.getChildFile ("Take 1.wav").existsAsFile());
 

@@ -1,6 +1,7 @@
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
 #include "ui/browser/StudioFilesTestSupport.h"
+#include "ui/PostedMessages.h"
 
 using namespace studiofilestest;
 using testsupport::runUntil;
@@ -254,5 +255,5 @@ TEST_F (RecentFilesPanelTest, AShownPanelFollowsTheDiskOnItsOwnAndAPanelGoneMidS
         EXPECT_TRUE (shortLived.isScanRunning());
     }
 
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 }

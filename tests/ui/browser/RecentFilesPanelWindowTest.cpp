@@ -3,6 +3,7 @@
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
 #include "ui/browser/StudioFilesTestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
@@ -40,7 +41,7 @@ protected:
             window->removeFromDesktop();
 
         standIn.window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
     }
 
     RecentFilesPanel& files() { return *window->getWorkspace()->getFilesPanel(); }
@@ -105,14 +106,13 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     for (const auto& size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
     {
         window->setSize (size.x, size.y);
-        testsupport::pumpMessages (50);
-        EXPECT_TRUE (workspace->getLocalBounds().contains (files().getBounds()));
+        EXPECT_TRUE (testsupport::runUntil ([&] { return workspace->getLocalBounds().contains (files().getBounds()); }));
         EXPECT_GE (files().getSidebarDividerX(), 1);
         testsupport::writeSnapshot (*window, "StudioFiles_window_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
 
     window->setSize (1100, 700);
-    testsupport::pumpMessages (50);
+    testsupport::runMessagesPostedSoFar();
 
     // Typed into the search field: "master" finds the master render through its badge.
     ASSERT_TRUE (UserInput::clickToFocus (files().getSearchEditor()));

@@ -50,7 +50,7 @@ inline juce::AlertWindow* findAlert (const juce::String& title)
 
 inline juce::AlertWindow* waitForAlert (const juce::String& title)
 {
-    testsupport::runUntil ([&title] { return findAlert (title) != nullptr; }, 10000);
+    testsupport::runUntil ([&title] { return findAlert (title) != nullptr; });
     return findAlert (title);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/mixer/LevelMeter.h"
+#include "ui/PostedMessages.h"
 
 #include "support/TestSupport.h"
 
@@ -187,7 +188,7 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
     host.clips.clear();
     meter.setLevels (0.9f, 0.9f, 0.9f, 0.9f);
     peer->performAnyPendingRepaintsNow();
-    testsupport::pumpMessages (100);
+    testsupport::runMessagesPostedSoFar();
     peer->performAnyPendingRepaintsNow();
     for (const auto& clip : host.clips)
         EXPECT_FALSE (meter.getBounds().contains (clip)) << clip.toString();
@@ -203,7 +204,7 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
     host.clips.clear();
     covered.setLevels (0.9f, 0.9f, 0.9f, 0.9f);
     peer->performAnyPendingRepaintsNow();
-    testsupport::pumpMessages (100);
+    testsupport::runMessagesPostedSoFar();
     peer->performAnyPendingRepaintsNow();
     for (const auto& clip : host.clips)
         EXPECT_NE (clip.getWidth(), 18) << clip.toString();

@@ -2,6 +2,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
+#include "ui/PostedMessages.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ protected:
         juce::AudioBuffer<float> capture (2, 0);
         enginetest::renderBlocks (engine, 38, 512, &capture);
         engine.stop();
-        testsupport::pumpMessages (20);
+        testsupport::runMessagesPostedSoFar();
         return enginetest::rms (capture, 2048, capture.getNumSamples() - 2048);
     }
 

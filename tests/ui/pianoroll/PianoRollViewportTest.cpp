@@ -1,4 +1,5 @@
 #include "ui/pianoroll/PianoRollTestSupport.h"
+#include "ui/PostedMessages.h"
 
 #include "engine/EngineTestSupport.h"
 
@@ -196,9 +197,9 @@ TEST_F (RollTest, FollowStopsWhenTheUserScrollsDuringPlaybackAndStopReturnsToZer
     engine.play();
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransportState() == hxv::TransportState::playing; }));
     engine.setPosition (30.0, false);
-    testsupport::pumpMessages (30);
-    ASSERT_DOUBLE_EQ (roll.getPlayheadSeconds(), 30.0);
-    EXPECT_GT (roll.getScrollSeconds(), 20.0); // followed
+    // The playhead moves first; the view follows it a moment later.
+    EXPECT_TRUE (testsupport::runUntil ([this] { return roll.getPlayheadSeconds() == 30.0 && roll.getScrollSeconds() > 20.0; }))
+        << roll.getPlayheadSeconds() << " " << roll.getScrollSeconds();
 
     roll.getHorizontalScrollBar().setCurrentRangeStart (0.0, juce::sendNotificationSync);
     EXPECT_FALSE (roll.isFollowingPlayhead());
@@ -240,6 +241,6 @@ TEST (PianoRollLifetime, EngineNewsForADeletedRollIsDropped)
     engine.setPosition (4.0, false);
     roll.reset(); // its posted follow-ups are still queued
     engine.stop();
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     SUCCEED();
 }

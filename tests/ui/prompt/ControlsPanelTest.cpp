@@ -1,4 +1,5 @@
 #include "ui/prompt/ControlsPanel.h"
+#include "ui/PostedMessages.h"
 #include "ui/prompt/ControlsWindow.h"
 
 #include "state/AppState.h"
@@ -43,7 +44,7 @@ protected:
         panel = window->getControlsPanel();
         panel->addListener (&recorder);
         // The boxes report their first choice asynchronously; let that settle as a user's start would.
-        testsupport::pumpMessages (30);
+        testsupport::runMessagesPostedSoFar();
     }
 
     void stop()
@@ -125,7 +126,7 @@ TEST_F (ControlsPanelTest, TheButtonsHandTheControlsToTheListener)
 
     panel->getOrchestralStageBox().setSelectedId (4, juce::sendNotificationSync);
     panel->getSeedEditor().setText ("42");
-    testsupport::pumpMessages (50);
+    testsupport::runMessagesPostedSoFar();
     testsupport::writeSnapshot (*window, "controls_window");
 }
 

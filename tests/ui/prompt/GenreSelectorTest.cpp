@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "util/Json.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -337,7 +338,7 @@ TEST_F (GenreSelectorTest, TheMixButtonOpensTheComposerInACallOutBoxOnItsOwnDisp
                                                     popover = dynamic_cast<Popover*> (box->getChildComponent (0));
                                             return popover != nullptr;
                                         }));
-    testsupport::pumpMessages (100);
+    testsupport::runMessagesPostedSoFar();
     ASSERT_NE (popover, nullptr);
     testsupport::writeSnapshot (window, "genre_mix_popover");
 

@@ -1,6 +1,7 @@
 #include "ui/prompt/ProgressOverlayTestSupport.h"
 
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/prompt/SponsorFeed.h"
 
 using testsupport::ProgressOverlayTest;
@@ -25,8 +26,13 @@ TEST_F (ProgressOverlayTest, WithoutAFeedAddressOnlyHouseCardsShowAndEachStartMo
     appState.markGenerationCompleted ({});
     start();
     EXPECT_EQ (currentCardId(), "house_piano_roll");
-    pumpMessages (100);
-    EXPECT_TRUE (transport->getRequests().isEmpty());
+
+    // Once a feed is named the next start asks for it, and for nothing before it.
+    serveFeed (slot ("a"));
+    appState.markGenerationCompleted ({});
+    start();
+    ASSERT_TRUE (transport->waitUntilRequested (30000));
+    EXPECT_EQ (transport->getRequests(), juce::StringArray (feedUrl));
 }
 
 TEST_F (ProgressOverlayTest, AnHttpFeedAddressIsNeverFetched)
@@ -38,9 +44,14 @@ TEST_F (ProgressOverlayTest, AnHttpFeedAddressIsNeverFetched)
     appState.getSettingsFile().setValue ("sponsorFeedUrl", server.url ("http", "/feed"));
     overlay->setFeedTransport (makeNetworkSponsorFeedTransport());
     start();
-    pumpMessages (500);
-    EXPECT_EQ (server.getConnections(), 0);
     EXPECT_TRUE (currentCardId().startsWith ("house_"));
+
+    // The same server named over https is asked at once, and so it was never asked before.
+    appState.getSettingsFile().setValue ("sponsorFeedUrl", server.url ("https", "/feed"));
+    appState.markGenerationCompleted ({});
+    start();
+    ASSERT_TRUE (runUntil ([&server] { return server.getConnections() > 0; }));
+    EXPECT_EQ (server.getConnections(), 1);
 }
 
 TEST_F (ProgressOverlayTest, AFetchedFeedReplacesTheCardsOnlyUntilOneWasCountedAsViewed)
@@ -97,7 +108,8 @@ TEST_F (ProgressOverlayTest, AReplyForAnOverlayThatIsGoneIsDropped)
     ASSERT_TRUE (transport->waitUntilRequested (5000));
     overlay.reset();
     transport->openGate();
-    pumpMessages (300);
+    // The overlay waited for its download's thread as it went, so what that posted is queued.
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 
     // Nothing of the old reply reaches the next overlay, whose own download still works.
     SetUp();

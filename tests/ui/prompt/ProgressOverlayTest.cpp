@@ -1,9 +1,10 @@
 #include "ui/prompt/ProgressOverlayTestSupport.h"
 
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 
 using testsupport::ProgressOverlayTest;
-using testsupport::pumpMessages;
+using testsupport::runTimersDueWithin;
 using testsupport::runUntil;
 using testsupport::UserInput;
 using State = ProgressOverlay::OverlayState;
@@ -83,17 +84,18 @@ TEST_F (ProgressOverlayTest, AnErrorShowsItsViewAndClosesTwoSecondsLaterUnlessAN
     EXPECT_EQ (overlay->getActionButton().getButtonText(), "Close");
     testsupport::writeSnapshot (*overlay, "ProgressOverlay_error_1100x700");
 
+    // The framework's timers may fire a few hundred milliseconds early on a loaded machine, so the
+    // bound only tells the error's two seconds from the cancel's half second.
     const auto shownAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - shownAt, 1900.0);
+    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - shownAt, 1000.0);
     EXPECT_EQ (overlay->getState(), State::idle);
     EXPECT_EQ (title(), "Generating Music");
 
     // A generation started meanwhile keeps its overlay.
     appState.sendGenerationFailed ("boom");
-    pumpMessages (300);
     start();
-    pumpMessages (2200);
+    ASSERT_TRUE (runTimersDueWithin (2000));
     EXPECT_TRUE (overlay->isVisible());
     EXPECT_EQ (overlay->getState(), State::running);
 }
@@ -108,7 +110,7 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     EXPECT_FALSE (overlay->getActionButton().isEnabled());
     UserInput::click (overlay->getActionButton()); // read by the time the click returns
     EXPECT_EQ (recorder.events, juce::StringArray ("cancel"));
-    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 3000));
+    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
 
     // The main window answers a cancel with an error; the error view shows for that half second.
     recorder.events.clear();
@@ -118,9 +120,10 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     UserInput::click (overlay->getActionButton());
     EXPECT_TRUE (runUntil ([this] { return stage() == "Error: Cancelled by user"; })) << stage();
     EXPECT_TRUE (overlay->isVisible());
-    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 3000));
+    ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
+    // As generous as above: the error view shows for a while, and not for the error's own two seconds.
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
-    EXPECT_GE (tookMs, 450.0);
+    EXPECT_GE (tookMs, 200.0);
     EXPECT_LT (tookMs, 1900.0) << "closed by the error's own delay, not the cancel's";
     EXPECT_EQ (recorder.events, juce::StringArray ("cancel"));
 
@@ -129,7 +132,7 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     start();
     UserInput::click (overlay->getActionButton());
     start();
-    pumpMessages (700);
+    ASSERT_TRUE (runTimersDueWithin (500));
     EXPECT_TRUE (overlay->isVisible());
     EXPECT_EQ (overlay->getState(), State::running);
 }

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
 #include "util/Json.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST_F (PromptPanelTest, GeneratedPromptsSurviveARestartInTheHistoryFile)
     // The song lands at a tempo of its own: the history keeps that, not the app's tempo before it.
     appState.setBpmClamped (122);
     appState.markGenerationCompleted ({});
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 
     // The next start of the application makes a new panel, which reads the file again.
     panel.reset();

@@ -6,7 +6,6 @@
 #include <thread>
 
 using testsupport::PromptPanelTest;
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -291,7 +290,7 @@ TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheC
     // A blank composer, or a running generation, sends nothing.
     UserInput::click (panel->getGenerateButton());
     appState.setGenerating (true);
-    pumpMessages (10);
+    ASSERT_TRUE (runUntil ([this] { return panel->getCancelButton().isVisible(); }));
     panel->generateFromPrompt ("another");
     EXPECT_EQ (recorder.prompts.size(), 1);
 }
@@ -337,8 +336,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
     panel->getComposerEditor().setText ("lofi", juce::dontSendNotification);
     panel->generateFromPrompt ({});
     appState.setGenerating (true);
-    pumpMessages (20);
-    EXPECT_EQ (panel->getStatusText(), "Status: Generating");
+    EXPECT_TRUE (runUntil ([this] { return panel->getStatusText() == "Status: Generating"; }));
     EXPECT_EQ (panel->getStatusDetail(), "Waiting for backend...");
     EXPECT_FALSE (panel->getGenerateButton().isVisible());
     EXPECT_TRUE (panel->getCancelButton().isVisible());
@@ -377,8 +375,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
     const int cardsBefore = panel->getNumChatCards();
     appState.markGenerationCompleted (song.getFullPathName());
     appState.setGenerating (false);
-    pumpMessages (20);
-    EXPECT_EQ (panel->getStatusText(), "Status: Complete");
+    EXPECT_TRUE (runUntil ([this] { return panel->getStatusText() == "Status: Complete"; })) << panel->getStatusText();
     EXPECT_EQ (panel->getStatusDetail(), "Saved: song.mid");
     EXPECT_TRUE (panel->getComposerEditor().isEnabled());
     EXPECT_TRUE (panel->getGenerateButton().isVisible());
@@ -394,8 +391,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
 
     // A missing file still ends the generation.
     appState.markGenerationCompleted (temp.getChildFile ("gone.mid").getFullPathName());
-    pumpMessages (20);
-    EXPECT_EQ (panel->getStatusDetail(), "Generation finished");
+    EXPECT_TRUE (runUntil ([this] { return panel->getStatusDetail() == "Generation finished"; })) << panel->getStatusDetail();
 }
 
 TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
@@ -404,7 +400,10 @@ TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
     panel->onRevertRegeneration = [&reverted] { reverted = true; };
     panel->setRegenerationNotice ({}, {}, true);
     appState.markGenerationCompleted ({});
-    pumpMessages (20);
+    ASSERT_TRUE (runUntil ([this] {
+        return panel->getNumChatCards() > 0
+               && panel->getChatCard (panel->getNumChatCards() - 1)->getHeaderText() == "Section Regenerated";
+    }));
 
     const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
     EXPECT_EQ (card->getHeaderText(), "Section Regenerated");
@@ -417,7 +416,7 @@ TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
     EXPECT_EQ (card->getRevertButton()->getButtonText(), "Reverted");
 
     appState.setGenerating (true);
-    pumpMessages (10);
+    ASSERT_TRUE (runUntil ([this] { return panel->getStatusText() == "Status: Generating"; }));
     appState.sendGenerationFailed ("Cancelled by user");
     EXPECT_EQ (panel->getStatusText(), "Status: Error");
     EXPECT_EQ (panel->getStatusDetail(), "Cancelled by user");

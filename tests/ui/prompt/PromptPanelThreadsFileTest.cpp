@@ -3,6 +3,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
 #include "util/Json.h"
+#include "ui/PostedMessages.h"
 
 using testsupport::PromptPanelTest;
 
@@ -217,7 +218,7 @@ TEST_F (PromptPanelTest, AChatReplacedByAProjectIsNotWrittenOverTheThreadsFileUn
     theirs.body = "from the project";
     appState.getProjectState().appendAgentMessage (appState.getProjectState().getActiveAgentThreadId(), theirs);
     appState.sendProjectCleared();
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 
     panel.reset();
     EXPECT_EQ (file.loadFileAsString(), saved) << "the replaced chat is not saved on closing";

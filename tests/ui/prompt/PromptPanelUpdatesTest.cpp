@@ -3,6 +3,7 @@
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/agentsettings/UpdateCard.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
+#include "ui/PostedMessages.h"
 #include "util/FileManagerLauncher.h"
 
 using testsupport::PromptPanelTest;
@@ -302,7 +303,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
     gone.installerFile = temp.getChildFile ("gone");
     panel->applyInstallerResult (gone);
     EXPECT_EQ (statusLine(), "Update download/verification failed: Installer download or SHA-256 verification failed.");
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_TRUE (revealed.isEmpty());
 }
 
@@ -328,7 +329,7 @@ TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsO
     const auto before = statusLine();
     panel->startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (statusLine(), before);
     EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (offline)");
 

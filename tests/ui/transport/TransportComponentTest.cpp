@@ -58,7 +58,9 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    void tick() { testsupport::pumpMessages (80); }
+    /** The bar follows the engine and the app's state on its timer: waits until it shows what the
+        test expects next. */
+    static bool shows (const std::function<bool()>& expected) { return testsupport::runUntil (expected); }
     /** A hand's click on a control of the bar, on the desktop at its real size: what the click
         does is done once the hand's click has been read. */
     void click (juce::Component& control)
@@ -119,7 +121,10 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
 {
     EXPECT_EQ (bar->getStatusText(), "Ready");
     click (bar->playButton);
-    tick();
+    ASSERT_TRUE (shows ([&] {
+        return bar->getStatusText()
+               == TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first");
+    }));
     EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first"));
     EXPECT_TRUE (bar->getStatusTooltip().startsWith ("No audio or MIDI loaded - generate or load a file first\n\n"));
@@ -128,14 +133,14 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
     snapshot ("refused");
 
     click (bar->metronomeButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusText() == "Metronome Click ON"; }));
     EXPECT_TRUE (engine.getAudioTrackEngine().metronomeEnabled.load());
     EXPECT_EQ (bar->getStatusText(), "Metronome Click ON");
     ASSERT_EQ (listener.metronome.size(), 1u);
     EXPECT_TRUE (listener.metronome[0]);
 
     click (bar->playButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return engine.getTransportState() == hxv::TransportState::playing; }));
     EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
     EXPECT_EQ (listener.plays, 1);
     snapshot ("metronome_playing");
@@ -144,7 +149,7 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
 TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
 {
     loadSequenceOfLength (12.34);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusTooltip().startsWith ("Dry/unmastered MIDI preview loaded: "); }));
     EXPECT_TRUE (bar->getStatusTooltip().startsWith ("Dry/unmastered MIDI preview loaded: " + lengthText() + "s (no live FX/mastering)"));
     EXPECT_TRUE (bar->playButton.isEnabled());
     EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
@@ -161,7 +166,10 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     bar->playButton.addMouseListener (&afterRelease, false);
     click (bar->playButton);
     bar->playButton.removeMouseListener (&afterRelease);
-    tick();
+    ASSERT_TRUE (shows ([&] {
+        return engine.getTransportState() == hxv::TransportState::playing
+               && bar->getStatusColour() == juce::Colour (0xff4caf50);
+    }));
     const auto playing = "Playing dry/unmastered MIDI preview... (dur: " + lengthText() + "s, no live FX/mastering)";
     EXPECT_TRUE (statusAfterPlay.startsWith (playing));
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff4caf50));
@@ -169,12 +177,12 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     EXPECT_FALSE (bar->playButton.isEnabled());
     EXPECT_TRUE (bar->pauseButton.isEnabled());
     EXPECT_EQ (listener.plays, 1);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }));
     EXPECT_TRUE (bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"));
     snapshot ("playing");
 
     click (bar->pauseButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return engine.getTransportState() == hxv::TransportState::paused && bar->stopButton.isEnabled(); }));
     EXPECT_EQ (engine.getTransportState(), hxv::TransportState::paused);
     EXPECT_EQ (listener.pauses, 1);
     EXPECT_TRUE (bar->stopButton.isEnabled());
@@ -188,7 +196,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     snapshot ("paused_seek");
 
     click (bar->stopButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->timeLabel.getText() == "0:00"; }));
     EXPECT_EQ (listener.stops, 1);
     EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->timeLabel.getText(), "0:00");
@@ -205,7 +213,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     tracks.countInLengthBeats = 8.0;
     tracks.countInElapsedBeats = 4.5;
     tracks.countInActive = true;
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusText() == "Count-In: 4 beats..." && bar->barBeatLabel.getText() == "CI -4"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "CI..");
     EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffffc107));
     EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff000000));
@@ -216,20 +224,20 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     snapshot ("count_in");
 
     tracks.countInElapsedBeats = 5.6; // 2.4 left
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->countInButton.beatsRemaining == 3 && bar->barBeatLabel.getText() == "CI -3"; }));
     EXPECT_EQ (bar->countInButton.beatsRemaining, 3);
     EXPECT_EQ (bar->barBeatLabel.getText(), "CI -3");
 
     tracks.countInElapsedBeats = 7.5;
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusText() == "Count-In: 1 beat..."; }));
     EXPECT_EQ (bar->getStatusText(), "Count-In: 1 beat...");
 
     tracks.countInActive = false;
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->barBeatLabel.getText() == "1:1"; }));
     EXPECT_EQ (bar->barBeatLabel.getText(), "1:1");
 
     engine.setMidiRecordMode (true);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->recordButton.getButtonText() == "ARM"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "ARM");
     EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0x8cf44336));
     EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText (
@@ -237,14 +245,14 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     snapshot ("armed");
 
     click (bar->playButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->recordButton.getButtonText() == "REC"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "REC");
     EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xfff44336));
     snapshot ("recording_midi");
 
     click (bar->stopButton);
     engine.setMidiRecordMode (false);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->recordButton.getButtonText() == "Rec" && bar->getStatusText() == "Ready"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
     EXPECT_EQ (bar->getStatusText(), "Ready");
 }
@@ -268,7 +276,7 @@ TEST_F (TransportComponentTest, TimeAndBarBeatDisplaysFollowTheEngine)
     {
         SCOPED_TRACE (c.position);
         engine.setPosition (c.position, true);
-        tick();
+        ASSERT_TRUE (shows ([&] { return bar->timeLabel.getText() == c.time && bar->barBeatLabel.getText() == c.barBeat; }));
         EXPECT_EQ (bar->timeLabel.getText(), c.time);
         EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getTotalLength()));
         EXPECT_EQ (bar->barBeatLabel.getText(), c.barBeat);
@@ -297,7 +305,7 @@ TEST_F (TransportComponentTest, TempoDisplayClampsAndWarnsWhenMaterialTempoDiffe
     appState.renderedBpm = 90;
     appState.renderedContent = true;
     appState.setBpm (100);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->tempoLabel.getText() == "BPM!"; }));
     EXPECT_EQ ((int) bar->tempoSlider.getValue(), 100);
     EXPECT_EQ (bar->tempoLabel.getText(), "BPM!");
     EXPECT_EQ (bar->tempoLabel.findColour (juce::Label::textColourId), juce::Colour (0xffffc107));
@@ -305,7 +313,7 @@ TEST_F (TransportComponentTest, TempoDisplayClampsAndWarnsWhenMaterialTempoDiffe
     snapshot ("tempo_warning");
 
     appState.setBpm (90);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->tempoLabel.getText() == "BPM"; }));
     EXPECT_EQ (bar->tempoLabel.getText(), "BPM");
     EXPECT_EQ (bar->tempoSlider.getTooltip(), "Adjust live playback tempo (BPM) and grid speed");
 }
@@ -319,7 +327,7 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
     {
         SCOPED_TRACE (texts[i]);
         click (bar->countInButton);
-        tick();
+        ASSERT_TRUE (shows ([&] { return bar->countInButton.bars == bars[i] && bar->getStatusText() == texts[i]; }));
         EXPECT_EQ (engine.getTransport().getCountInBars(), bars[i]);
         EXPECT_EQ (bar->countInButton.bars, bars[i]);
         EXPECT_EQ (bar->getStatusText(), texts[i]);
@@ -342,7 +350,7 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
         show();
         testsupport::UserInput::rightClick (c, { 5, 5 });
     };
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->countInButton.bars == 0; }));
     rightClick (bar->countInButton);
     rightClick (bar->metronomeButton);
     EXPECT_EQ (rightClicks, 2);
@@ -361,7 +369,7 @@ TEST_F (TransportComponentTest, CountInPillCyclesAndRightClickNeverToggles)
 TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportChoices)
 {
     appState.setPrompt ("an edit");
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->saveButton.getButtonText() == "Save As*"; }));
     EXPECT_EQ (bar->saveButton.getButtonText(), "Save As*");
     EXPECT_EQ (bar->saveButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff007acc));
     snapshot ("save_as_dirty");
@@ -377,7 +385,7 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
 
     const auto file = temp.getChildFile ("song.hxv");
     ASSERT_TRUE (appState.saveProject (file));
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->saveButton.getButtonText() == "Save"; }));
     EXPECT_EQ (bar->saveButton.getButtonText(), "Save");
     EXPECT_EQ (menuIds (bar->buildSaveExportMenu()), std::vector<int> ({ 1, 2, -1, 4, 5, -1, 3 }));
 
@@ -386,7 +394,7 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
     EXPECT_EQ (reopened.getPrompt(), "an edit");
 
     appState.setPrompt ("another edit");
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->saveButton.getButtonText() == "Save *"; }));
     EXPECT_EQ (bar->saveButton.getButtonText(), "Save *");
     snapshot ("save_dirty");
 
@@ -430,7 +438,7 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
 TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
 {
     click (bar->testToneButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn() && engine.getTransportState() == hxv::TransportState::playing; }));
     EXPECT_TRUE (engine.isTestToneOn());
     EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
     snapshot ("test_tone");
@@ -446,7 +454,7 @@ TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
     EXPECT_FALSE (bar->testToneButton.getToggleState());
 
     click (bar->testToneButton);
-    tick();
+    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn(); }));
     engine.stop();
     EXPECT_TRUE (testsupport::runUntil ([this] { return !bar->testToneButton.getToggleState(); }));
     EXPECT_FALSE (engine.isTestToneOn());
@@ -455,7 +463,7 @@ TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
 TEST_F (TransportComponentTest, GenerationNotificationsWriteTheStatusLine)
 {
     appState.setGenerating (true);
-    tick();
+    ASSERT_TRUE (shows ([&] { return bar->getStatusText() == "Generating..."; }));
     EXPECT_EQ (bar->getStatusText(), "Generating...");
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff007acc));
     snapshot ("generating");
@@ -477,7 +485,7 @@ TEST_F (TransportComponentTest, GenerationNotificationsWriteTheStatusLine)
     {
         SCOPED_TRACE (c.text);
         c.send();
-        tick();
+        ASSERT_TRUE (shows ([&] { return bar->getStatusText() == TransportComponent::compactStatusText (c.text); }));
         EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText (c.text));
         EXPECT_EQ (bar->getStatusColour(), juce::Colour (c.colour));
     }

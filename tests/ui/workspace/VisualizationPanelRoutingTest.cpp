@@ -8,6 +8,7 @@
 #include "ui/mastering/SpectrumComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/workspace/NeuralStemDialog.h"
+#include "ui/PostedMessages.h"
 
 #include <atomic>
 #include <cmath>
@@ -155,7 +156,8 @@ TEST_F (VisualizationPanelTest, StemInspectorTimerFollowsTheSelectedAudioClip)
     EXPECT_DOUBLE_EQ (stem->getClipDuration(), 2.5);
     EXPECT_DOUBLE_EQ (stem->getPlayhead(), engine.getCurrentPosition());
     const int rebuilds = stem->getWaveformRebuildCount();
-    testsupport::pumpMessages (150);
+    // Two or three ticks of the inspector's 50 ms timer.
+    ASSERT_TRUE (testsupport::runTimersDueWithin (150));
     EXPECT_EQ (stem->getWaveformRebuildCount(), rebuilds) << "an unchanged clip length rebuilds nothing";
 
     // A MIDI track hides the inspector, and the next tick stops the timer.
@@ -186,7 +188,7 @@ TEST_F (VisualizationPanelTest, TransportStopEndsPreviewAndAudition)
 
     // A new held preview after the stop must survive the old note-off's time.
     synth->onPreviewNoteOn (0, 64, true, true);
-    testsupport::pumpMessages (1000);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (1000));
     EXPECT_TRUE (synth->isPreviewIndicatorOn());
     synth->onPreviewNoteOff (0);
     EXPECT_FALSE (synth->isPreviewIndicatorOn());
@@ -201,7 +203,7 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     addTracks();
     auto& project = appState.getProjectState();
     auto* deck = panel.getPadDeck();
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 
     // Pads: three edits, one refresh.
     const int before = deck->getProjectRefreshCount();
@@ -209,7 +211,7 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     pads.appendChild (juce::ValueTree (IDs::PAD), nullptr);
     pads.appendChild (juce::ValueTree (IDs::PAD), nullptr);
     pads.getChild (0).setProperty (IDs::name, "Kick", nullptr);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (deck->getProjectRefreshCount(), before + 1);
 
     // MIDI clips: the engine takes them from the project's one road to it (the window's follower),
@@ -221,18 +223,18 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     const int engineUpdates = engine.getLiveMidiUpdateCount();
     ASSERT_TRUE (project.duplicateMidiClip (firstMidi, clips.front().clipId).isNotEmpty());
     ASSERT_TRUE (project.setMidiClipMuted (firstMidi, clips.front().clipId, true));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (engine.getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
 
     // FX: a burst of unit changes gives one device-strip reload.
     project.setFxChainFromJson ("drums", "[{\"id\":\"u1\",\"type\":\"eq\"},{\"id\":\"u2\",\"type\":\"comp\"}]");
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     int generation = panel.getFxRefreshGeneration();
     auto bus = project.getTree().getChildWithName (IDs::FX_CHAINS).getChild (0);
     ASSERT_TRUE (bus.isValid());
     bus.setProperty (IDs::name, "a", nullptr);
     bus.setProperty (IDs::name, "b", nullptr);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (panel.getFxRefreshGeneration(), generation + 1);
 
     // A direct refresh (a track change) in between makes the posted one stale.
@@ -241,7 +243,7 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     selectTrackByClick (firstMidi + 1);
     const int afterSelect = panel.getFxRefreshGeneration();
     EXPECT_GT (afterSelect, generation);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (panel.getFxRefreshGeneration(), afterSelect);
 }
 
@@ -258,7 +260,7 @@ TEST (VisualizationPanelLifetime, APostedRefreshForADeletedPanelDoesNothing)
         appState.getProjectState().addNote (60, 0.0, 1.0, 100, 0);
     }
 
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     SUCCEED();
 }
 
@@ -286,7 +288,7 @@ TEST_F (VisualizationPanelTest, DeviceStripChainEditsReachProjectEngineAndMainWi
     EXPECT_TRUE (project.getUndoManager().canUndo());
 
     // Its own write posts no reload of the strip.
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (panel.getFxRefreshGeneration(), generation);
 
     // A knob's moves go into the project in one step, which the gesture's commit joins, and the

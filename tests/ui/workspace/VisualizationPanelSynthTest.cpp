@@ -7,6 +7,7 @@
 #include "support/UserInput.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/window/FloatingToolWindow.h"
+#include "ui/PostedMessages.h"
 
 namespace IDs = Project::IDs;
 using workspacetest::VisualizationPanelTest;
@@ -94,7 +95,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
     EXPECT_EQ (inspector->getParentComponent(), &panel);
 
     // The closed window is freed by a call it posted; the message loop runs it before the test ends.
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 }
 
 // A track's default voice plays as the project tree gives it, by the rule a load uses; selecting
@@ -204,7 +205,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
     EXPECT_FALSE (inspector->isPoppedOut());
     EXPECT_EQ (inspector->getParentComponent(), &panel);
     EXPECT_TRUE (inspector->isVisible());
-    testsupport::pumpMessages (20);
+    testsupport::runMessagesPostedSoFar();
     testsupport::writeSnapshot (panel, "synth_inspector_docked_again_1100x700");
 }
 

@@ -274,7 +274,10 @@ TEST_F (VisualizationPanelTest, GenreThemeFadesTheViewsToTheTarget)
     EXPECT_EQ (panel.getSpectrumView()->getGenre(), "dark trap");
 
     // A second call while fading keeps the starting colours.
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::runUntil ([this] {
+        const auto progress = panel.getThemeState().progress;
+        return progress > 0.0f && progress < 1.0f;
+    }));
     panel.setGenreTheme ("house");
     EXPECT_TRUE (panel.getThemeState().from.sameColoursAs (GenreTheme()));
     EXPECT_EQ (panel.getThemeState().target.name, "House");
@@ -509,8 +512,9 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     panel.getDeviceStrip()->setVisible (true);
     panel.setSize (1100, 700);
     panel.resized();
-    testsupport::pumpMessages (100);
-    EXPECT_EQ (panel.getDeviceStrip()->getBounds(), juce::Rectangle<int> (572, 700 - 98, 528, 98));
+    const juce::Rectangle<int> stripBounds (572, 700 - 98, 528, 98);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return panel.getDeviceStrip()->getBounds() == stripBounds; }))
+        << panel.getDeviceStrip()->getBounds().toString();
     testsupport::writeSnapshot (panel, "workspace_1100x700_arrange");
 
     panel.setViewMode (1);
