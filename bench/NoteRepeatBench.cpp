@@ -14,7 +14,7 @@ void BM_NoteRepeatBlock (benchmark::State& state)
     hxv::AudioEngine engine;
     engine.prepareToPlay (block, rate);
     engine.setBpm (120.0);
-    engine.ensureTrackSlot (0, true);
+    engine.getSlots().ensureTrackSlot (0, true);
     engine.setPadDeckTrack (0);
 
     for (int pad = 0; pad < 16; ++pad)

@@ -11,7 +11,8 @@
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
-    keep in step with the sources, and the audio file it may play (transport/AudioFileSource).
+    keep in step with the sources, and the audio file it may play (transport/AudioFileSource);
+    so are the tracks' instrument slots (TrackSlots, through getSlots()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -39,6 +40,7 @@
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
+#include "engine/slots/TrackSlots.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
@@ -154,6 +156,9 @@ public:
     AudioInputs& getInputs() noexcept { return audioInputs; }
     const AudioInputs& getInputs() const noexcept { return audioInputs; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
+    /** The tracks' instrument slots, their lookups and synth settings by track. */
+    TrackSlots& getSlots() noexcept { return trackSlots; }
+    const TrackSlots& getSlots() const noexcept { return trackSlots; }
     /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
@@ -167,7 +172,6 @@ public:
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
     /** The separate capture's latency while it is active, else the main device's. */
     int getInputLatencySamples() const noexcept;
-    TransportState getTransportState() const noexcept { return transport.getState(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
     std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
@@ -194,18 +198,12 @@ public:
     void notePlaybackWrapped() noexcept { playbackFinishedPending.store (true); }
 
     //==============================================================================
-    TrackInstrumentSlot* addTrackSlot (const juce::String& name);
-    TrackInstrumentSlot* getTrackSlot (int track) const;
-    int getTrackSlotCount() const;
-    void ensureTrackSlot (int track, bool padMode);
     /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
     bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
                                     const juce::String& instrumentId);
-    bool isTrackPadMode (int track) const;
     /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
     MpcPadSampler& getPadSampler (int track) noexcept;
     int getCurrentPadTrack() const noexcept;
-    TrackInstrumentSlot* findTrackSlot (int index) const;
 
     void setTrackSend (int track, int send, float level);
     void setSendReturnGain (int send, float gain);
@@ -220,23 +218,6 @@ public:
     Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
 
 
-    // Slot settings by track index; a track without a slot gives the neutral result.
-    bool getSynthScopeSamples (int track, float* destination, int count);
-    juce::String getTrackSynthDeepParamsJson (int track) const;
-    bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
-    DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
-    /** Sets one drum voice of a track's built-in drum synth, for a caller that edits the voices one by one. */
-    void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
-    float getTrackSynthParameter (int track, int index) const;
-    void setTrackSynthParameter (int track, int index, float value);
-    bool setTrackMacro (int track, int macro, float value);
-    /** Sets all eight macros of a track's built-in synth at once. */
-    void setTrackMacros (int track, const float values[8]);
-    void resetTrackMacrosToPreset (int track);
-    float getDefaultSynthParameter (int track, int param) const;
-    void setDefaultSynthParameter (int track, int param, float value);
-    int getDefaultSynthWaveform (int track) const;
-    void setDefaultSynthWaveform (int track, int waveform);
 
     //==============================================================================
     /** A note is muted only when every playable pad of it on the track's sampler is muted. */
@@ -385,21 +366,12 @@ public:
     double getCurrentPosition() const;
     double getTotalLength() const;
     void setBpm (double newBpm);
-    double getBpm() const noexcept { return transport.getBpm(); }
     void setPlaybackTempo (double targetTempo);
-    double getPlaybackRate() const noexcept { return transport.getPlaybackRate(); }
-    void setLoopRegion (double start, double end) noexcept { transport.setLoopRegion (start, end); }
     void setLoopEnabled (bool on);
-    bool isLoopEnabled() const noexcept { return transport.isLoopEnabled(); }
-    double getLoopStart() const noexcept { return transport.getLoopStart(); }
-    double getLoopEnd() const noexcept { return transport.getLoopEnd(); }
-    bool hasValidLoopRegion() const noexcept { return transport.hasValidLoopRegion(); }
     void setMidiRecordMode (bool on);
-    bool isMidiRecordMode() const noexcept { return transport.isMidiRecordMode(); }
     void setMidiSequenceMode (bool on);
     bool isMidiSequenceMode() const noexcept { return midiSequenceMode.load(); }
     bool usesAudioFileSource() const noexcept;
-    bool isTransportRunning() const noexcept { return transport.isRunning(); }
     bool hasPlayableContent() const;
     bool loadAudioFile (const juce::File& file);
     void unloadAudioFile();
@@ -502,14 +474,6 @@ private:
         int tail = 0;
         std::array<int, 4> notes { -1, -1, -1, -1 };
         int count = 0;
-    };
-
-    /** Counts a lock-free reader of the fast slot table for as long as it lives. */
-    struct SlotReader
-    {
-        explicit SlotReader (std::atomic<int>& count) noexcept : readers (count) { readers.fetch_add (1); }
-        ~SlotReader() { readers.fetch_sub (1); }
-        std::atomic<int>& readers;
     };
 
     struct PadNoteMaps
@@ -615,21 +579,8 @@ private:
     std::atomic<int> sixteenLevelsMode { 0 }, sixteenLevelsPad { 0 }, padBank { 0 };
     PadNoteMaps padNotes;
 
-    std::array<TrackInstrumentSlot*, 16> fastSlots {};
-    std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
-    // Writers and the message thread's walks of the slots hold it; the audio thread never does.
-    juce::CriticalSection slotListLock;
-    using SlotList = std::vector<TrackInstrumentSlot*>;
-    // The slots as lookups and the render read them: republished, under slotListLock, whenever one
-    // is added. Slots live as long as the engine, so a pointer read here stays valid.
-    util::PublishedSnapshot<SlotList> publishedSlots;
-    /** Any thread, lock-free: the track's slot, or null. */
-    TrackInstrumentSlot* publishedSlot (int track) const noexcept;
-    /** Under slotListLock: the list again, after a slot was added or before they go. */
-    void republishSlotsLocked();
-    mutable std::atomic<int> slotReaders { 0 };
+    TrackSlots trackSlots { formatManager, padSamplers, sampleRate, blockSize };
     std::atomic<int> liveMidiUpdates { 0 };
-    std::atomic<int> soloedSlotCount { 0 }; // kept by the slots themselves, so note-ons need no list
 
     juce::SpinLock previewLock;
     std::array<PreviewRecord, 16> previewRecords;

@@ -270,7 +270,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     EXPECT_EQ (headerText(), "Sample Pad Track");
     const int channel = project().getTrack (drums)[IDs::midiChannel];
     EXPECT_NE (channel, 9) << "a pad track's notes leave the drum channel";
-    EXPECT_TRUE (rig.engine.isTrackPadMode (channel));
+    EXPECT_TRUE (rig.engine.getSlots().isTrackPadMode (channel));
     testsupport::writeSnapshot (window(), "pad_track_from_a_soundfont_drum_track_1100x700");
 
     const auto pads = oracle->check ("Sample Pad Track");

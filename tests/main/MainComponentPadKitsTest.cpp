@@ -113,7 +113,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     auto& sampler = engine.getPadSampler (channel);
     // The engine takes the kit from the project.
     ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (1) && sampler.padHasSample (2); }, 30000));
-    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (channel));
     EXPECT_FALSE (sampler.padHasSample (3));
     EXPECT_FLOAT_EQ (sampler.getPadSettings (1).pan, -0.5f);
     EXPECT_FLOAT_EQ (sampler.getPadSettings (2).tune, -3.0f);
@@ -136,7 +136,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     window->getFiles().openFile (song);
     ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (2); }));
     EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
-    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (channel));
 
     // A program whose samples are missing changes nothing and says why.
     const auto broken = writeKit (temp.getChildFile ("Kits/Empty"), "Empty", false);

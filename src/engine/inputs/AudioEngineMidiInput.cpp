@@ -121,7 +121,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
     {
         const int t = getCurrentPadTrack();
         auto& sampler = getPadSampler (t);
-        const bool padMode = isTrackPadMode (t);
+        const bool padMode = trackSlots.isTrackPadMode (t);
         const int active = activePadTrack.load();
         const bool toPads = padMode || sampler.hasAnySample() || (active >= 0 && active == t);
 
@@ -130,8 +130,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             const bool silenced = (toPads || active < 0) && isNoteMutedOnPadTrack (t, note);
             if (!silenced && !(toPads && sampler.triggerNote (note, v, 0.0f, -1.0f, -1.0f)) && !padMode)
             {
-                SlotReader reader (slotReaders);
-                if (auto* slot = findTrackSlot (t); slot != nullptr && !slot->isPadMode())
+                if (auto* slot = trackSlots.findTrackSlot (t); slot != nullptr && !slot->isPadMode())
                     slot->noteOn (note, v, 0);
             }
         }
@@ -140,8 +139,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             if (toPads)
                 sampler.releaseNote (note);
 
-            SlotReader reader (slotReaders);
-            if (auto* slot = findTrackSlot (t))
+            if (auto* slot = trackSlots.findTrackSlot (t))
                 slot->noteOff (note, 0);
         }
     }

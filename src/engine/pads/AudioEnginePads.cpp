@@ -137,7 +137,7 @@ void AudioEngine::triggerPad (int pad, float velocity, int track, bool autoRelea
         noteRepeat.padDown (pad, hold.samplerPad, hold.note, velocity, hasSample, hold.track, hit.tune, hit.decay,
                             hit.cutoff, hit.fixedVelocity, hold.velocity);
 
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         padNotes.samplerPad[(size_t) pad] = hit.samplerPad;
         padNotes.samplerTrack[(size_t) pad] = t;
         return;
@@ -146,7 +146,7 @@ void AudioEngine::triggerPad (int pad, float velocity, int track, bool autoRelea
     const bool played = sampler.triggerPad (hit.samplerPad, hit.velocity, hit.tune, hit.decay, hit.cutoff);
     int generation = -1;
     {
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         const auto p = (size_t) pad;
 
         if (played)
@@ -161,13 +161,13 @@ void AudioEngine::triggerPad (int pad, float velocity, int track, bool autoRelea
         else
         {
             applyPadChoke (hit.samplerPad, pad, 0, true, t);
-            if (juce::isPositiveAndBelow (t, (int) slots.size()))
+            if (juce::isPositiveAndBelow (t, (int) trackSlots.getListLocked().size()))
             {
                 const int oldTrack = padNotes.slotTrack[p], oldNote = padNotes.slotNote[p];
-                if (juce::isPositiveAndBelow (oldTrack, (int) slots.size()) && oldNote >= 0)
-                    slots[(size_t) oldTrack]->noteOff (oldNote, 0);
+                if (juce::isPositiveAndBelow (oldTrack, (int) trackSlots.getListLocked().size()) && oldNote >= 0)
+                    trackSlots.getListLocked()[(size_t) oldTrack]->noteOff (oldNote, 0);
 
-                slots[(size_t) t]->noteOn (hit.note, hit.velocity, 0);
+                trackSlots.getListLocked()[(size_t) t]->noteOn (hit.note, hit.velocity, 0);
                 padNotes.samplerPad[p] = hit.samplerPad;
                 padNotes.samplerTrack[p] = t;
                 padNotes.slotTrack[p] = t;
@@ -187,13 +187,13 @@ void AudioEngine::triggerPad (int pad, float velocity, int track, bool autoRelea
             280,
             [this, pad, t, note, generation]
             {
-                const juce::ScopedLock sl (slotListLock);
+                const juce::ScopedLock sl (trackSlots.getListLock());
                 const auto p = (size_t) pad;
                 if (padNotes.noteGeneration[p] != generation)
                     return;
 
-                if (juce::isPositiveAndBelow (t, (int) slots.size()))
-                    slots[(size_t) t]->noteOff (note, 0);
+                if (juce::isPositiveAndBelow (t, (int) trackSlots.getListLocked().size()))
+                    trackSlots.getListLocked()[(size_t) t]->noteOff (note, 0);
 
                 padNotes.slotTrack[p] = padNotes.slotNote[p] = -1;
                 padNotes.samplerPad[p] = padNotes.samplerTrack[p] = -1;
@@ -215,14 +215,14 @@ void AudioEngine::releasePad (int pad, int track)
     const int d = resolvePadTrack (track);
     int e = -1, f = -1;
     {
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         const auto p = (size_t) pad;
         e = padNotes.samplerPad[p];
         f = padNotes.samplerTrack[p];
 
         const int slotTrack = padNotes.slotTrack[p], slotNote = padNotes.slotNote[p];
-        if (juce::isPositiveAndBelow (slotTrack, (int) slots.size()) && slotNote >= 0)
-            slots[(size_t) slotTrack]->noteOff (slotNote, 0);
+        if (juce::isPositiveAndBelow (slotTrack, (int) trackSlots.getListLocked().size()) && slotNote >= 0)
+            trackSlots.getListLocked()[(size_t) slotTrack]->noteOff (slotNote, 0);
 
         padNotes.slotTrack[p] = padNotes.slotNote[p] = -1;
         padNotes.samplerPad[p] = padNotes.samplerTrack[p] = -1;
@@ -275,14 +275,14 @@ void AudioEngine::applyPadChoke (int samplerPad, int deckPad, int sampleOffset, 
 
         for (auto& record : records)
         {
-            if (!juce::isPositiveAndBelow (record.track, (int) slots.size()) || record.note < 0)
+            if (!juce::isPositiveAndBelow (record.track, (int) trackSlots.getListLocked().size()) || record.note < 0)
                 continue;
 
             const int heldPad = record.pad >= 0 ? record.pad : i;
             if (!cuts (i, heldPad))
                 continue;
 
-            slots[(size_t) record.track]->releaseNoteNow (record.note, sampleOffset);
+            trackSlots.getListLocked()[(size_t) record.track]->releaseNoteNow (record.note, sampleOffset);
             record.track = record.note = record.pad = -1;
             ++padNotes.noteGeneration[p];
         }
@@ -317,9 +317,9 @@ void AudioEngine::setPadMuted (int track, int pad, bool muted)
         // The sampler's lock is released before the slot list's: note-on routing nests them the
         // other way round.
         const int note = sampler.getPadSettings (pad).midiNote;
-        const juce::ScopedLock sl (slotListLock);
-        if (juce::isPositiveAndBelow (t, (int) slots.size()))
-            slots[(size_t) t]->releaseNoteNow (note, 0);
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        if (juce::isPositiveAndBelow (t, (int) trackSlots.getListLocked().size()))
+            trackSlots.getListLocked()[(size_t) t]->releaseNoteNow (note, 0);
     }
     else
     {
@@ -362,8 +362,8 @@ void AudioEngine::stopAllPadActivity()
     noteRepeat.releaseAllPads();
 
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
             slot->allNotesOff (false);
     }
 
@@ -371,7 +371,7 @@ void AudioEngine::stopAllPadActivity()
     stopAllPadVoices();
 
     {
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
                            &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
             map->fill (-1);
@@ -473,7 +473,7 @@ void AudioEngine::setActivePadSampler (int track)
     if (source > 15)
         source = padDeckTrack.load() <= 15 ? padDeckTrack.load() : -1;
 
-    if (source < 0 || source == track || isTrackPadMode (source))
+    if (source < 0 || source == track || trackSlots.isTrackPadMode (source))
         return;
 
     if (padSamplers[(size_t) source].hasAnySample())

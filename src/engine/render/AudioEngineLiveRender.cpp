@@ -6,7 +6,7 @@
 #include "instruments/NoteRepeatEvent.h"
 
 // The live render. Audio thread only: nothing here allocates in steady state or waits for a lock.
-// The slots are read from the list the engine publishes; slotListLock is only ever tried, for the
+// The slots are read from the list the engine publishes; the slot list's lock is only ever tried, for the
 // pad notes' bookkeeping.
 namespace hxv
 {
@@ -103,7 +103,7 @@ void AudioEngine::resetRenderDsp() noexcept
         if (chain != nullptr)
             chain->resetUnits();
 
-    for (auto* slot : fastSlots)
+    for (auto* slot : trackSlots.getFastTable())
         if (slot != nullptr)
             if (auto chain = slot->getFxChain())
                 chain->resetUnits();
@@ -165,7 +165,6 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 {
     // Stage 1: entry.
     rendersInProgress.fetch_add (1);
-    slotReaders.fetch_add (1);
 
     auto* out = info.buffer;
     const int start = info.startSample;
@@ -456,7 +455,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
 
     if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && usesAudioFileSource()))
     {
-        publishedSlots.read ([&] (const SlotList* published)
+        trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             if (published == nullptr)
                 return;
@@ -502,7 +501,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     else if (! tone && (getPreviewMask() != 0 || previewTailPending))
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
-        publishedSlots.read ([&] (const SlotList* published)
+        trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             const int count = published != nullptr ? juce::jmin (16, (int) published->size()) : 0;
             for (int i = 0; i < count; ++i)
@@ -825,7 +824,6 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // Stage 24: exit.
     for (auto& chain : renderBusChains)
         chain.reset();
-    slotReaders.fetch_sub (1);
     rendersInProgress.fetch_sub (1);
 }
 } // namespace hxv
@@ -835,10 +833,10 @@ namespace hxv
 {
 void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
 {
-    // The pad notes' records are shared with the pad hits of the message thread, under slotListLock.
+    // The pad notes' records are shared with the pad hits of the message thread, under the slot list's lock.
     // While it is held, this block's notes still play; only their records, and the chokes they would
     // apply, are left out. A repeated note ends with its own note-off either way.
-    const juce::ScopedTryLock records (slotListLock);
+    const juce::ScopedTryLock records (trackSlots.getListLock());
     const bool keepRecords = records.isLocked();
 
     for (int k = 0; k < count; ++k)
@@ -851,7 +849,7 @@ void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int c
             applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
 
         // Pad voices start inside their slot's render, at their offsets.
-        auto* found = e.padVoice ? nullptr : publishedSlot (e.trackIndex);
+        auto* found = e.padVoice ? nullptr : trackSlots.getTrackSlot (e.trackIndex);
 
         if (found == nullptr)
             continue;

@@ -155,12 +155,12 @@ void AudioEngine::OfflineRenderGuard::restore()
     if (mutesChanged)
     {
         {
-            const juce::ScopedLock sl (e.slotListLock);
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
             for (const auto& f : slotFlags)
-                if (juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
+                if (juce::isPositiveAndBelow (f.index, (int) e.trackSlots.getListLocked().size()))
                 {
-                    e.slots[(size_t) f.index]->setMute (f.muted);
-                    e.slots[(size_t) f.index]->setSolo (f.soloed);
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setMute (f.muted);
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setSolo (f.soloed);
                 }
         }
         std::vector<AudioTrackMuteSolo> flags;
@@ -185,15 +185,15 @@ void AudioEngine::OfflineRenderGuard::restore()
 
         {
             // Program changes of the render may have switched SoundFont presets.
-            const juce::ScopedLock sl (e.slotListLock);
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
             for (const auto& f : slotFlags)
-                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
-                    e.slots[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
+                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.trackSlots.getListLocked().size()))
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
         }
 
         {
-            const juce::ScopedLock sl (e.slotListLock);
-            for (auto& slot : e.slots)
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
+            for (auto& slot : e.trackSlots.getListLocked())
             {
                 slot->setHostedNonRealtime (false);
                 slot->setMetering (true);
@@ -209,8 +209,8 @@ void AudioEngine::OfflineRenderGuard::restore()
         {
             e.midiPlayer.prepareToPlay (savedSampleRate, savedBlockSize);
             {
-                const juce::ScopedLock sl (e.slotListLock);
-                for (auto& slot : e.slots)
+                const juce::ScopedLock sl (e.trackSlots.getListLock());
+                for (auto& slot : e.trackSlots.getListLocked())
                     slot->prepareToPlay (savedSampleRate, savedBlockSize);
             }
             for (auto& sampler : e.padSamplers)
@@ -224,8 +224,8 @@ void AudioEngine::OfflineRenderGuard::restore()
         }
         else
         {
-            const juce::ScopedLock sl (e.slotListLock);
-            for (auto& slot : e.slots)
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
+            for (auto& slot : e.trackSlots.getListLocked())
                 if (slot->getInstrumentKind() == InstrumentKind::hostedPlugin)
                     slot->prepareToPlay (44100.0, 512);
         }
@@ -271,8 +271,8 @@ void AudioEngine::prepareEngineForOfflineRender (double rate)
     playbackEq.resetState();
     midiPlayer.prepareToPlay (rate, offlineBlock);
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
         {
             slot->setHostedNonRealtime (true);
             slot->setMetering (false);
@@ -336,8 +336,8 @@ struct AudioEngine::OfflineMix
 
         std::vector<std::shared_ptr<TrackFxChain>> live;
         {
-            const juce::ScopedLock sl (engine.slotListLock);
-            for (auto& slot : engine.slots)
+            const juce::ScopedLock sl (engine.trackSlots.getListLock());
+            for (auto& slot : engine.trackSlots.getListLocked())
                 live.push_back (slot->getFxChain());
         }
         for (auto& chain : live)
@@ -370,8 +370,8 @@ struct AudioEngine::OfflineMix
         block.soloActive = anySolo;
         block.trackChains = &slotChains;
 
-        const juce::ScopedLock sl (engine.slotListLock);
-        return engine.publishedSlots.read ([&] (const SlotList* list)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        return engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* list)
                                            { return list != nullptr ? MixRender::renderTracks (*list, block) : MixRender::TrackResult {}; });
     }
 
@@ -501,8 +501,8 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
     bool sendAUsed = audioTrackEngine.hasActiveSend (0), sendBUsed = audioTrackEngine.hasActiveSend (1);
     if (! fileSource)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
         {
             if (slot->isMuted())
                 continue;
@@ -531,8 +531,8 @@ bool AudioEngine::renderProjectToWav (const juce::File& target, double requested
     bool slotSolo = false;
     if (! fileSource)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -611,10 +611,10 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     };
     std::vector<Snapshot> snapshot;
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (size_t i = 0; i < slots.size(); ++i)
-            snapshot.push_back ({ (int) i, slots[i]->getTrackName(), slots[i]->getInstrumentId(), slots[i]->isMuted(),
-                                  slots[i]->isSoloed(), slots[i]->getSoundFontPreset() });
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (size_t i = 0; i < trackSlots.getListLocked().size(); ++i)
+            snapshot.push_back ({ (int) i, trackSlots.getListLocked()[i]->getTrackName(), trackSlots.getListLocked()[i]->getInstrumentId(), trackSlots.getListLocked()[i]->isMuted(),
+                                  trackSlots.getListLocked()[i]->isSoloed(), trackSlots.getListLocked()[i]->getSoundFontPreset() });
     }
 
     const double rate = requestedRate > 0.0 ? requestedRate : (sampleRate.load() > 0.0 ? sampleRate.load() : 44100.0);
@@ -659,12 +659,12 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
             applyGmProgramsToTracks (true, true);
 
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         for (auto& s : snapshot)
-            if (juce::isPositiveAndBelow (s.index, (int) slots.size()))
+            if (juce::isPositiveAndBelow (s.index, (int) trackSlots.getListLocked().size()))
             {
-                s.name = slots[(size_t) s.index]->getTrackName();
-                s.instrumentId = slots[(size_t) s.index]->getInstrumentId();
+                s.name = trackSlots.getListLocked()[(size_t) s.index]->getTrackName();
+                s.instrumentId = trackSlots.getListLocked()[(size_t) s.index]->getInstrumentId();
             }
     }
 
@@ -729,11 +729,11 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
         {
             guard.mutesChanged = true;
             {
-                const juce::ScopedLock sl (slotListLock);
+                const juce::ScopedLock sl (trackSlots.getListLock());
                 for (const auto index : slotsToMute)
-                    if (juce::isPositiveAndBelow (index, (int) slots.size()))
+                    if (juce::isPositiveAndBelow (index, (int) trackSlots.getListLocked().size()))
                     {
-                        auto& slot = *slots[(size_t) index];
+                        auto& slot = *trackSlots.getListLocked()[(size_t) index];
                         slot.setMute (true);
                         slot.setSolo (false);
                         ++result.mutedTrackSlots;
@@ -799,8 +799,8 @@ bool AudioEngine::renderRoleFilteredToWav (const juce::File& target, int startBa
     bool slotSolo = false;
     if (! fileOnly)
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;

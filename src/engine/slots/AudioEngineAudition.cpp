@@ -34,7 +34,7 @@ bool AudioEngine::playsPads (int track, int note, bool perNoteTest)
     const int t = juce::jlimit (0, 15, track);
     auto& sampler = padSamplers[(size_t) t];
 
-    if (isTrackPadMode (t))
+    if (trackSlots.isTrackPadMode (t))
         return true;
 
     if (perNoteTest)
@@ -56,7 +56,7 @@ void AudioEngine::previewNote (int track, int note, float velocity, bool triad)
     if (!juce::isPositiveAndBelow (track, 16))
         return;
 
-    auto* slot = getTrackSlot (track);
+    auto* slot = trackSlots.getTrackSlot (track);
     if (slot == nullptr)
         return;
 
@@ -141,7 +141,7 @@ void AudioEngine::stopPreviewNotes (int track)
         previewTailPending = true;
     }
 
-    auto* slot = getTrackSlot (track);
+    auto* slot = trackSlots.getTrackSlot (track);
     if (slot == nullptr)
         return;
 
@@ -189,7 +189,7 @@ void AudioEngine::previewNoteOrPad (int track, int note, float velocity)
             return;
         }
 
-        if (isTrackPadMode (track))
+        if (trackSlots.isTrackPadMode (track))
             return;
     }
 
@@ -210,7 +210,7 @@ void AudioEngine::previewNoteOff (int track, int note)
         const int pad = sampler.findPadByNote (note);
         lightControllerPad (pad, 0.0f, false);
 
-        if (isTrackPadMode (track) || (pad >= 0 && sampler.padHasSample (pad)))
+        if (trackSlots.isTrackPadMode (track) || (pad >= 0 && sampler.padHasSample (pad)))
             return;
     }
 
@@ -233,18 +233,18 @@ void AudioEngine::playNoteForDuration (int track, int note, float velocity, floa
             return;
         }
 
-        if (isTrackPadMode (t))
+        if (trackSlots.isTrackPadMode (t))
             return;
     }
 
-    if (auto* slot = getTrackSlot (track))
+    if (auto* slot = trackSlots.getTrackSlot (track))
         slot->noteOn (note, velocity, 0);
 
     scheduleAfterDelay (
         duration,
         [this, track, note]
         {
-            if (auto* slot = getTrackSlot (track))
+            if (auto* slot = trackSlots.getTrackSlot (track))
                 slot->noteOff (note, 0);
         },
         true);

@@ -11,4 +11,5 @@ orvane_sources(
     TrackInstrumentSlotIntake.cpp
     TrackInstrumentSlotLoaders.cpp
     TrackInstrumentSlotRender.cpp
-    TrackInstrumentSlotSynth.cpp)
+    TrackInstrumentSlotSynth.cpp
+    TrackSlots.cpp)

@@ -31,22 +31,22 @@ void AudioEngine::startPlayer()
 
 void AudioEngine::allNotesOffAllSlots (bool allowTailOff)
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->allNotesOff (allowTailOff);
 }
 
 void AudioEngine::requestSlotRampResets()
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->requestRampReset();
 }
 
 void AudioEngine::clearSlotMeters()
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->clearMeters();
 }
 
@@ -190,7 +190,7 @@ void AudioEngine::play()
 
 void AudioEngine::pause()
 {
-    if (offlineRenderActive.load() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
+    if (offlineRenderActive.load() || ! (initialised.load() || sampleRate.load() > 0.0) || ! transport.isRunning())
         return;
 
     if (stopFadeMode.load() != 2)
@@ -344,7 +344,7 @@ void AudioEngine::setPosition (double t, bool resetVoices)
             midiPlayer.seekWithoutChase (t);
     }
 
-    if (isTransportRunning())
+    if (transport.isRunning())
         seekDeclickRequest.store (true);
 
     postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
@@ -389,7 +389,7 @@ void AudioEngine::setPlaybackTempo (double x)
 void AudioEngine::setLoopEnabled (bool on)
 {
     transport.setLoopEnabled (on);
-    if (isTransportRunning() && transport.isOutsideActiveLoop (getCurrentPosition()))
+    if (transport.isRunning() && transport.isOutsideActiveLoop (getCurrentPosition()))
         setPosition (transport.getLoopStart(), true);
 }
 
@@ -412,7 +412,7 @@ void AudioEngine::setMidiRecordMode (bool on)
     const bool hadSequence = midiPlayer.isLoaded();
     ensureRecordingSequence();
 
-    if (isTransportRunning() && ! (hadSequence && midiPlayer.isPlaying()))
+    if (transport.isRunning() && ! (hadSequence && midiPlayer.isPlaying()))
         startPlayer();
 }
 
@@ -437,7 +437,7 @@ void AudioEngine::setMidiSequenceMode (bool on)
         return;
 
     const auto p = getCurrentPosition();
-    const bool running = isTransportRunning();
+    const bool running = transport.isRunning();
 
     if (on)
     {
@@ -605,8 +605,8 @@ void AudioEngine::resetSession()
     resetAllPadSamplers();
 
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
             slot->resetToDefaults();
     }
 
@@ -642,7 +642,7 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
         return false;
 
     audioRecording.store (true);
-    if (! isTransportRunning())
+    if (! transport.isRunning())
         play();
 
     postToListeners ([] (Listener* l) { l->recordingStateChanged (true); });

@@ -222,7 +222,7 @@ std::vector<ArrangementSection> FilesArea::readProjectSections (const Generation
     sources.currentMidiPath = currentMidiFilePath;
     sources.loadedAudioSeconds = audioEngine.getLoadedAudioLength();
     sources.engineTotalSeconds = audioEngine.getTotalLength();
-    sources.renderedTempo = audioEngine.isAudioFileLoaded() ? audioEngine.getBpm() : 0.0;
+    sources.renderedTempo = audioEngine.isAudioFileLoaded() ? audioEngine.getTransport().getBpm() : 0.0;
     sources.appTempo = appState.getBpm();
     sources.appBars = appState.getBars();
     return ArrangementSections::read (sources);

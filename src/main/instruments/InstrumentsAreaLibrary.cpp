@@ -137,14 +137,14 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
         return;
     }
 
-    while (audioEngine.getTrackSlotCount() <= slotIndex)
-        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+    while (audioEngine.getSlots().getTrackSlotCount() <= slotIndex)
+        audioEngine.getSlots().addTrackSlot ("Track " + juce::String (audioEngine.getSlots().getTrackSlotCount() + 1));
 
     // An editor must not outlive the plug-in it shows.
     pluginEditorWindows.erase (trackIndex);
 
     const auto instrumentId = "sample:" + file.getFullPathName();
-    auto* slot = audioEngine.getTrackSlot (slotIndex);
+    auto* slot = audioEngine.getSlots().getTrackSlot (slotIndex);
     const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
 
     if (slot == nullptr || ! slot->loadSampleFile (file.getFullPathName(), audioEngine.getFormatManager(), instrumentId))

@@ -210,7 +210,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
         return;
 
     ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.getSlots().ensureTrackSlot (slot, true);
     audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
     const auto reading = path + "|" + juce::String (slot);
 
@@ -286,7 +286,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
         return;
 
     ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.getSlots().ensureTrackSlot (slot, true);
     audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
     const auto reading = "pads:" + juce::String (stored.toXmlString().hashCode64()) + "|" + juce::String (slot);
 

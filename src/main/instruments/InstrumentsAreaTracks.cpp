@@ -53,7 +53,7 @@ bool InstrumentsArea::isMasterReferencePlaying() const
 
 bool InstrumentsArea::isTransportIdle() const
 {
-    return ! hxv::isRunning (audioEngine.getTransportState());
+    return ! hxv::isRunning (audioEngine.getTransport().getState());
 }
 
 void InstrumentsArea::ensureTrackSlots (int slot)
@@ -68,8 +68,8 @@ void InstrumentsArea::ensureTrackSlots (int slot)
         return;
     }
 
-    while (audioEngine.getTrackSlotCount() <= slot)
-        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+    while (audioEngine.getSlots().getTrackSlotCount() <= slot)
+        audioEngine.getSlots().addTrackSlot ("Track " + juce::String (audioEngine.getSlots().getTrackSlotCount() + 1));
 }
 
 void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
@@ -145,7 +145,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     if (id == "mpc_pads")
     {
-        audioEngine.ensureTrackSlot (slot, true);
+        audioEngine.getSlots().ensureTrackSlot (slot, true);
         if (audioEngine.assignInstrument (slot, "mpc_pads", {}, {}))
             recordChosenInstrument (project, trackIndex, id);
 
@@ -216,7 +216,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
             if (isTransportIdle())
                 audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
 
-            auto* s = audioEngine.getTrackSlot (slot);
+            auto* s = audioEngine.getSlots().getTrackSlot (slot);
             const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
             // A studio preset (the physical drum kits among them) is no analog one.
             const juce::String family (id.startsWithIgnoreCase ("studio:") ? "Orvane Studio" : "Orvane Analog");
@@ -289,7 +289,7 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
 
     closeTrackPluginEditor (trackIndex, false);
     ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.getSlots().ensureTrackSlot (slot, true);
 
     const int token = projectLoadToken.load();
 
@@ -396,7 +396,7 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Fil
             if (tokenSource.load() != token)
                 return false;
 
-            auto* s = engine->getTrackSlot (slot);
+            auto* s = engine->getSlots().getTrackSlot (slot);
 
             if (s == nullptr || ! s->loadSampleFile (path, engine->getFormatManager(), {}))
                 return false;
@@ -450,7 +450,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
         {
             const bool loaded = loadTrackInstrumentFile (*engine, load, cancel.get());
 
-            if (auto* s = engine->getTrackSlot (load.slot); ! loaded && s != nullptr)
+            if (auto* s = engine->getSlots().getTrackSlot (load.slot); ! loaded && s != nullptr)
                 *reason = s->getRequestedLoadError().isNotEmpty() ? s->getRequestedLoadError() : s->getLastLoadError();
 
             return loaded;
@@ -491,7 +491,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
                 track.setProperty (IDs::instrumentId, held, nullptr);
             }
 
-            if (auto* s = self.audioEngine.getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
+            if (auto* s = self.audioEngine.getSlots().getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
                 s->setTrackName (load.trackName);
 
             self.frame.repaintFrame();
@@ -567,7 +567,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (soundFont)
             {
                 // As a reopened project and an undo load it, so that the pick plays as they do.
-                auto* s = engine->getTrackSlot (slot);
+                auto* s = engine->getSlots().getTrackSlot (slot);
                 const bool loaded = s != nullptr && engine->loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
 
                 if (! loaded && s != nullptr)
@@ -594,7 +594,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             {
                 ok = weakThis->audioEngine.installTrackSfzInstrument (slot, std::move (*parsed), path, id);
 
-                if (auto* s = weakThis->audioEngine.getTrackSlot (slot); ! ok && s != nullptr)
+                if (auto* s = weakThis->audioEngine.getSlots().getTrackSlot (slot); ! ok && s != nullptr)
                     *reason = s->getLastLoadError();
             }
 

@@ -553,7 +553,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
     recordingActive = false;
     const double step = askGridStep();
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
     // A stopped transport records one grid step and moves on; a running one records what was held.
     const double length = running ? juce::jmax (step, askPlayheadBeat() - recording.startBeat) : step;
     const auto note = recording;

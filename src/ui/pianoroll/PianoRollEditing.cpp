@@ -368,7 +368,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
     // A key that maps to a loaded pad plays the pad; anything else is auditioned on the instrument.
     if (juce::isPositiveAndBelow (slot, 16))
     {
-        const bool padMode = engine.isTrackPadMode (slot);
+        const bool padMode = engine.getSlots().isTrackPadMode (slot);
         auto& sampler = engine.getPadSampler (slot);
         const int pad = sampler.findPadByNote (key);
         const bool mapped = pad >= 0 && sampler.padHasSample (pad);
@@ -554,7 +554,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         {
             scrollSeconds = s;
 
-            if (hxv::isRunning (engine.getTransportState()) && follow)
+            if (hxv::isRunning (engine.getTransport().getState()) && follow)
                 setFollowPlayhead (false);
         }
 

@@ -55,7 +55,7 @@ int VisualizationPanel::pickNewPadChannel() const
 
 void VisualizationPanel::makePadSlot (int channel)
 {
-    engine.ensureTrackSlot (channel, true);
+    engine.getSlots().ensureTrackSlot (channel, true);
     engine.setActivePadSampler (channel);
 }
 
@@ -178,7 +178,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
         if (kit.isNotEmpty())
             tree.setProperty (IDs::mpcKitName, kit, nullptr);
 
-        engine.ensureTrackSlot (channel, true);
+        engine.getSlots().ensureTrackSlot (channel, true);
         auto* header = trackList.getTrackHeader (target);
         const auto name = tree[IDs::name].toString();
 
@@ -310,8 +310,8 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
     if (t >= 0)
         project.getOrCreateTrack (t).setProperty (IDs::instrumentId, id, nullptr);
 
-    if (engine.isTrackPadMode (c))
-        engine.ensureTrackSlot (c, false);
+    if (engine.getSlots().isTrackPadMode (c))
+        engine.getSlots().ensureTrackSlot (c, false);
 
     if (t >= 0)
     {
@@ -448,7 +448,7 @@ hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& f
 
 double VisualizationPanel::chopTempo() const
 {
-    const double tempo = engine.getBpm() > 0.0 ? engine.getBpm() : (double) appState.getBpm();
+    const double tempo = engine.getTransport().getBpm() > 0.0 ? engine.getTransport().getBpm() : (double) appState.getBpm();
     return juce::jmax (20.0, tempo);
 }
 

@@ -178,7 +178,7 @@ void VisualizationPanel::transportStateChanged (hxv::TransportState state)
         return;
 
     // The notice is posted: an audition started since then has the transport running again.
-    if (stemAudition.active && !stemAuditionStopping && !engine.isTransportRunning())
+    if (stemAudition.active && !stemAuditionStopping && !engine.getTransport().isRunning())
         stopStemAudition();
 
     if (previewedSlot >= 0 || previewHeld)
@@ -366,7 +366,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
             if (!Project::isAudioTrack (tree))
             {
                 const int channel = Project::trackPlayChannel (tree, selectedTrack);
-                isPad = isPadInstrument (tree[IDs::instrumentId].toString()) || engine.isTrackPadMode (channel);
+                isPad = isPadInstrument (tree[IDs::instrumentId].toString()) || engine.getSlots().isTrackPadMode (channel);
             }
         }
         else
@@ -439,7 +439,7 @@ void VisualizationPanel::updatePianoRollLanes()
     bool pad = false;
 
     if (!audio && channel <= 15)
-        pad = id == "mpc_pads" || engine.isTrackPadMode (channel)
+        pad = id == "mpc_pads" || engine.getSlots().isTrackPadMode (channel)
               || (&engine.getPadSampler (channel) == &engine.getActivePadSampler()
                   && engine.getActivePadSampler().hasAnySample());
 

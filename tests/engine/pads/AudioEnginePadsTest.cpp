@@ -74,18 +74,18 @@ struct PadFixture : public ::testing::Test
 
 TEST_F (PadFixture, PadTracksPlayTheirSamplerAndNeverTheSlotInstrument)
 {
-    engine.ensureTrackSlot (2, true);
+    engine.getSlots().ensureTrackSlot (2, true);
     ASSERT_TRUE (engine.setPadSampleBuffer (2, 0, clickSample(), 0, 0, "click", -1));
     auto& sampler = engine.getPadSampler (2);
     const int padNote = sampler.getPadSettings (0).midiNote;
 
     playThroughPlayer (3, padNote + 5); // no pad has that note
     EXPECT_FALSE (sampler.hasSoundingVoices());
-    EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (2)).empty());
+    EXPECT_TRUE (pendingNotes (*engine.getSlots().getTrackSlot (2)).empty());
 
     playThroughPlayer (3, padNote);
     EXPECT_TRUE (sampler.hasSoundingVoices());
-    EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (2)).empty());
+    EXPECT_TRUE (pendingNotes (*engine.getSlots().getTrackSlot (2)).empty());
 
     sampler.stopAllVoices();
     engine.setPadMuted (2, 0, true);
@@ -130,11 +130,11 @@ TEST_F (PadFixture, ANormalTrackWithSamplesPlaysUnmappedNotesOnItsSlot)
     const int padNote = sampler.getPadSettings (1).midiNote;
 
     playThroughPlayer (5, 90);
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (4)).size(), 1u);
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (4)).size(), 1u);
 
     playThroughPlayer (5, padNote);
     EXPECT_TRUE (sampler.hasSoundingVoices());
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (4)).size(), 1u); // the pad took it
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (4)).size(), 1u); // the pad took it
 }
 
 TEST_F (PadFixture, PadsOfOneMuteGroupChokeEachOthersSlotNotes)
@@ -151,7 +151,7 @@ TEST_F (PadFixture, PadsOfOneMuteGroupChokeEachOthersSlotNotes)
     mono.polyphonyMode = 1;
     ASSERT_TRUE (sampler.setPadSettings (3, mono));
 
-    auto* slot = engine.getTrackSlot (1);
+    auto* slot = engine.getSlots().getTrackSlot (1);
     const int first = engine.resolvePadHit (1, 1.0f, 1).note;
     engine.triggerPad (1, 1.0f, 1, false);
     engine.releasePad (1, 1); // its release tail is still cut
@@ -210,7 +210,7 @@ TEST_F (PadFixture, ResolvingHitsFollowsVelocityModesAndBanks)
 
 TEST_F (PadFixture, APadWithoutSampleSoundsOnTheTrackAndItsReleaseEndsThatNote)
 {
-    auto* slot = engine.getTrackSlot (6);
+    auto* slot = engine.getSlots().getTrackSlot (6);
     const int note = engine.resolvePadHit (4, 1.0f, 6).note;
 
     engine.triggerPad (4, 1.0f, 6, false);
@@ -227,7 +227,7 @@ TEST_F (PadFixture, APadWithoutSampleSoundsOnTheTrackAndItsReleaseEndsThatNote)
 
 TEST_F (PadFixture, ASecondHitBeforeTheAutoReleaseReplacesTheNote)
 {
-    auto* slot = engine.getTrackSlot (1);
+    auto* slot = engine.getSlots().getTrackSlot (1);
     engine.triggerPad (0, 1.0f, 1, true);
     testsupport::pumpMessages (100);
     engine.triggerPad (0, 1.0f, 1, true); // ends the first note and restarts the timer
@@ -292,7 +292,7 @@ TEST_F (PadFixture, TheFirstLoadedTrackBecomesTheActivePadTrack)
 //==============================================================================
 TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
 {
-    auto* slot = engine.getTrackSlot (0);
+    auto* slot = engine.getSlots().getTrackSlot (0);
     engine.previewNote (0, 122, 0.8f, true);
     auto notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 2u);
@@ -321,7 +321,7 @@ TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
     EXPECT_EQ (blocks, (int) std::ceil (2.5 * 44100.0 / 512.0));
 
     engine.previewNote (1, 125, 0.8f, true);
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (1)).size(), 1u);
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (1)).size(), 1u);
     engine.previewNote (16, 60, 0.8f, false); // only the first sixteen tracks audition
     engine.stopAllPreviewNotes();
     EXPECT_EQ (engine.getPreviewMask(), 0u);
@@ -353,10 +353,10 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
     {
         hxv::AudioEngine engine (idleDevice);
         ASSERT_EQ (engine.initialise(), juce::String());
-        while (engine.getTrackSlotCount() < 21)
-            engine.addTrackSlot ("Extra");
+        while (engine.getSlots().getTrackSlotCount() < 21)
+            engine.getSlots().addTrackSlot ("Extra");
 
-        auto* slot = engine.getTrackSlot (20);
+        auto* slot = engine.getSlots().getTrackSlot (20);
         engine.playNoteForDuration (20, 64, 0.9f, 0.05f);
         ASSERT_EQ (pendingNotes (*slot).size(), 1u);
         ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() == 2; }, 2000));
@@ -371,7 +371,7 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
     hxv::AudioEngine uninitialised;
     uninitialised.playNoteForDuration (2, 60, 1.0f, 0.01f);
     testsupport::pumpMessages (80);
-    EXPECT_EQ (pendingNotes (*uninitialised.getTrackSlot (2)).size(), 1u); // note-offs need an open engine
+    EXPECT_EQ (pendingNotes (*uninitialised.getSlots().getTrackSlot (2)).size(), 1u); // note-offs need an open engine
 }
 
 TEST_F (PadFixture, ControllerPadsLightOnHitsAndDarkenOnReleaseOrAFullStop)
@@ -523,7 +523,7 @@ TEST_F (PadFixture, APlayerNoteOnNeverWaitsForALockAnotherThreadHoldsAndSoundsWi
         SCOPED_TRACE (c.what);
         ++track;
         const bool loaded = c.padTrack || c.held == Held::padSampler;
-        engine.ensureTrackSlot (track, c.padTrack);
+        engine.getSlots().ensureTrackSlot (track, c.padTrack);
         auto& sampler = engine.getPadSampler (track);
         if (loaded)
         {
@@ -542,11 +542,11 @@ TEST_F (PadFixture, APlayerNoteOnNeverWaitsForALockAnotherThreadHoldsAndSoundsWi
             out.clear();
             sampler.renderBlock (out, 0, 512);
             EXPECT_GT (out.getMagnitude (0, 0, 512), 0.01f) << "the pad's voice started with the render";
-            EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (track)).empty());
+            EXPECT_TRUE (pendingNotes (*engine.getSlots().getTrackSlot (track)).empty());
         }
         else
         {
-            const auto notes = pendingNotes (*engine.getTrackSlot (track));
+            const auto notes = pendingNotes (*engine.getSlots().getTrackSlot (track));
             ASSERT_EQ (notes.size(), 1u);
             EXPECT_TRUE (notes[0].on);
             EXPECT_EQ (notes[0].note, note);
@@ -596,7 +596,7 @@ TEST (MpcPadSamplerVoiceCalls, CallsPostedWhileTheLockIsHeldKeepTheirOrderAndThe
 
 TEST_F (PadFixture, ANoteOnATrackWithoutPadsNeverWaitsForItsPadSamplersLock)
 {
-    engine.ensureTrackSlot (3, false);
+    engine.getSlots().ensureTrackSlot (3, false);
     auto& sampler = engine.getPadSampler (3);
     EXPECT_FALSE (sampler.hasAnySample());
 
@@ -614,5 +614,5 @@ TEST_F (PadFixture, ANoteOnATrackWithoutPadsNeverWaitsForItsPadSamplersLock)
         EXPECT_TRUE (returned.wait (10000)) << "the note-on waited for the pad sampler's lock";
     }
     audio.join();
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (3)).size(), 1u);
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (3)).size(), 1u);
 }

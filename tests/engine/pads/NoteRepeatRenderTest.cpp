@@ -63,7 +63,7 @@ struct RepeatEngine
         engine.setBpm (120.0);
         engine.setFullLevel (true);
         // A pad track plays its sampler only; a plain track plays pads without samples on its instrument.
-        engine.ensureTrackSlot (track, withSample);
+        engine.getSlots().ensureTrackSlot (track, withSample);
         engine.setPadDeckTrack (track);
         if (withSample)
         {
@@ -148,7 +148,7 @@ TEST (NoteRepeatRenderTest, TheControllersRepeatButtonAndPadsSound)
     enginetest::prepareHeadless (engine, rate, block);
     engine.setBpm (120.0);
     engine.setFullLevel (true);
-    engine.ensureTrackSlot (track, true);
+    engine.getSlots().ensureTrackSlot (track, true);
     engine.setPadDeckTrack (track);
     ASSERT_TRUE (engine.setPadSampleBuffer (track, 1, burst(), 0, 0, "burst", -1));
 

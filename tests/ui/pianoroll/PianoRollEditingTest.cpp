@@ -292,7 +292,7 @@ TEST_F (RollTest, HoverReportsTheNoteUnderThePointerOnce)
 
 TEST_F (RollTest, TheKeyColumnPlaysAKeyWhileHeldAndGlidesAcrossKeys)
 {
-    engine.ensureTrackSlot (0, false);
+    engine.getSlots().ensureTrackSlot (0, false);
     const juce::Point<float> key60 { 30.0f, yForKey (60) };
 
     press (key60);

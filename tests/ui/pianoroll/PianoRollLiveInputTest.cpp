@@ -177,7 +177,7 @@ TEST_F (RollTest, RulerFractionsAndTheGridPill)
 TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
 {
     engine.prepareToPlay (512, 48000.0);
-    engine.ensureTrackSlot (0, true);
+    engine.getSlots().ensureTrackSlot (0, true);
     auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 48000);
     sample->clear();
     ASSERT_TRUE (engine.setPadSampleBuffer (0, 0, sample, 0, 0, "hit", -1));

@@ -194,7 +194,7 @@ TEST_F (RollTest, FollowStopsWhenTheUserScrollsDuringPlaybackAndStopReturnsToZer
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeHeldNote (60.0));
     engine.play();
-    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransportState() == hxv::TransportState::playing; }));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransport().getState() == hxv::TransportState::playing; }));
     engine.setPosition (30.0, false);
     testsupport::pumpMessages (30);
     ASSERT_DOUBLE_EQ (roll.getPlayheadSeconds(), 30.0);

@@ -120,7 +120,7 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
     EXPECT_EQ (bar->getStatusText(), "Ready");
     click (bar->playButton);
     tick();
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first"));
     EXPECT_TRUE (bar->getStatusTooltip().startsWith ("No audio or MIDI loaded - generate or load a file first\n\n"));
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xfff44336));
@@ -136,7 +136,7 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
 
     click (bar->playButton);
     tick();
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     EXPECT_EQ (listener.plays, 1);
     snapshot ("metronome_playing");
 }
@@ -165,7 +165,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     const auto playing = "Playing dry/unmastered MIDI preview... (dur: " + lengthText() + "s, no live FX/mastering)";
     EXPECT_TRUE (statusAfterPlay.startsWith (playing));
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff4caf50));
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     EXPECT_FALSE (bar->playButton.isEnabled());
     EXPECT_TRUE (bar->pauseButton.isEnabled());
     EXPECT_EQ (listener.plays, 1);
@@ -175,7 +175,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
 
     click (bar->pauseButton);
     tick();
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::paused);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::paused);
     EXPECT_EQ (listener.pauses, 1);
     EXPECT_TRUE (bar->stopButton.isEnabled());
 
@@ -190,7 +190,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     click (bar->stopButton);
     tick();
     EXPECT_EQ (listener.stops, 1);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->timeLabel.getText(), "0:00");
 }
 
@@ -199,7 +199,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     engine.setMidiFile (enginetest::makeHeldNote (8.0));
     click (bar->recordButton);
     EXPECT_EQ (listener.records, 1);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped); // the owner decides what Rec does
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped); // the owner decides what Rec does
 
     auto& tracks = engine.getAudioTrackEngine();
     tracks.countInLengthBeats = 8.0;
@@ -432,7 +432,7 @@ TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
     click (bar->testToneButton);
     tick();
     EXPECT_TRUE (engine.isTestToneOn());
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     snapshot ("test_tone");
 
     bar->handleOpenDialogResult (temp.getChildFile ("missing.mid"));

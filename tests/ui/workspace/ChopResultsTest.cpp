@@ -82,7 +82,7 @@ TEST_F (ChopResultsTest, KitOnANewTrackTakesAFreeChannelAwayFromTheDrumChannel)
     EXPECT_EQ (made[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (made[IDs::mpcKitName].toString(), "Vintage Boom Bap Drum Collection Vol 3");
     EXPECT_EQ (panel.getSelectedTrackIndex(), before);
-    EXPECT_TRUE (engine.isTrackPadMode (2));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (2));
 
     struct Case
     {
@@ -163,10 +163,10 @@ TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
 
     panel.instrumentSelected (0, "mpc_pads");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "mpc_pads");
-    EXPECT_TRUE (engine.isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
     panel.instrumentSelected (0, "warm_bass");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "warm_bass");
-    EXPECT_FALSE (engine.isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel])));
 }
 
 TEST_F (ChopResultsTest, FileChopsReuseTheirTrackAndEmptyChopsChangeNothing)

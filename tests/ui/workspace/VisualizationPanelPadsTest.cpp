@@ -157,7 +157,7 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     const int track = firstMidi + 1;
     const auto tree = project.getTrack (track);
     const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
-    auto* instrumentSlot = engine.getTrackSlot (slot);
+    auto* instrumentSlot = engine.getSlots().getTrackSlot (slot);
     ASSERT_NE (instrumentSlot, nullptr);
     project.setTrackSolo (track, true);
     instrumentSlot->setSolo (true);

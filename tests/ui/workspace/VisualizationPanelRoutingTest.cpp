@@ -373,11 +373,11 @@ TEST_F (VisualizationPanelTest, ReloadPutsPadTracksIntoPadMode)
     auto& project = appState.getProjectState();
     auto track = project.addMidiTrack ("Pads", "mpc_pads", false);
     track.setProperty (IDs::midiChannel, 3, nullptr);
-    EXPECT_FALSE (engine.isTrackPadMode (3));
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (3));
 
     const int refreshes = panel.getPadDeck()->getProjectRefreshCount();
     panel.reloadFromProject();
-    EXPECT_TRUE (engine.isTrackPadMode (3));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (3));
     EXPECT_EQ (panel.getPadDeck()->getProjectRefreshCount(), refreshes + 1);
 }
 
