@@ -42,12 +42,6 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
     for (auto& slot : visualizationListeners)
         slot.store (nullptr);
 
-    for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
-                       &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
-        map->fill (-1);
-    padNotes.noteGeneration.fill (0);
-    padRepeatVelocity.fill (0.9f);
-
     for (int i = 1; i <= 16; ++i)
         trackSlots.addTrackSlot ("Track " + juce::String (i));
 

@@ -12,7 +12,8 @@
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
     keep in step with the sources, and the audio file it may play (transport/AudioFileSource);
-    so are the tracks' instrument slots (TrackSlots, through getSlots()).
+    so are the tracks' instrument slots (TrackSlots, through getSlots()) and the pads (Pads,
+    through getPads()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -39,6 +40,7 @@
 #include "engine/transport/Transport.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
+#include "engine/pads/Pads.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
 #include "engine/slots/TrackSlots.h"
 #include "instruments/BuiltInSynth.h"
@@ -67,18 +69,6 @@ namespace hxv
 {
 class TrackInstrumentSlot;
 class SfzInstrument;
-
-/** What a pad hit resolves to: the sampler pad, the note and the override values. */
-struct PadHit
-{
-    int samplerPad = 0;
-    int note = 36;
-    float velocity = 0.9f;
-    bool fixedVelocity = false;
-    float tune = 0.0f;
-    float decay = -1.0f;
-    float cutoff = -1.0f;
-};
 
 /**
     The one real-time audio engine of the application. Created on the heap by the application,
@@ -159,12 +149,14 @@ public:
     /** The tracks' instrument slots, their lookups and synth settings by track. */
     TrackSlots& getSlots() noexcept { return trackSlots; }
     const TrackSlots& getSlots() const noexcept { return trackSlots; }
+    /** The pad samplers, the deck's pad state, note repeat and the preview sampler. */
+    Pads& getPads() noexcept { return pads; }
+    const Pads& getPads() const noexcept { return pads; }
     /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
-    MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
     PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
@@ -201,9 +193,6 @@ public:
     /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
     bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
                                     const juce::String& instrumentId);
-    /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
-    MpcPadSampler& getPadSampler (int track) noexcept;
-    int getCurrentPadTrack() const noexcept;
 
     void setTrackSend (int track, int send, float level);
     void setSendReturnGain (int send, float gain);
@@ -220,13 +209,8 @@ public:
 
 
     //==============================================================================
-    /** A note is muted only when every playable pad of it on the track's sampler is muted. */
-    bool isPadNoteMuted (int track, int note) const;
     void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
     void setLiveOutputSuspended (bool suspended) noexcept { liveOutputSuspended.store (suspended); }
-    void setPadDeckTrack (int track) noexcept { padDeckTrack.store (track); }
-    int getPadDeckTrack() const noexcept { return padDeckTrack.load(); }
-    int getActivePadTrack() const noexcept { return activePadTrack.load(); }
 
     //==============================================================================
     static int busIndexForName (const juce::String& name);
@@ -259,57 +243,10 @@ public:
     bool isMasterMuted() const noexcept { return masterMuted.load(); }
 
     //==============================================================================
-    PadHit resolvePadHit (int pad, float velocity, int track) const;
-    void triggerPad (int pad, float velocity, int track, bool autoRelease);
-    void releasePad (int pad, int track);
-    /** The caller holds the slot-list lock. */
-    void applyPadChoke (int samplerPad, int deckPad, int sampleOffset, bool applySamplerChoke, int track);
-    bool isPadMuted (int track, int pad) const;
-    void setPadMuted (int track, int pad, bool muted);
-    bool isNoteMutedOnPadTrack (int track, int note) const;
-    juce::uint16 getPadMuteMask (int track) const noexcept;
-    void setPadMuteMask (int track, juce::uint16 mask) noexcept;
-    void clearPadMuteMasks() noexcept;
-    void stopAllPadVoices();
+    /** Lets go of the pads, their repeats and audition notes and the slot notes they hold. */
     void stopAllPadActivity();
-    void resetAllPadSamplers();
-    MpcPadSampler::LoadResult loadPadKitFile (int track, const juce::File& file, const MpcPadSampler::XpmLoadOptions& options);
-    bool loadPadFromLibrary (int track, int pad, const juce::String& presetId);
-    bool setPadSampleBuffer (int track, int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
-                             const juce::String& name, int rootNote);
-    bool loadPadSampleFile (int track, int pad, const juce::File& file, const juce::String& name);
-    void setActivePadSampler (int track);
-    void setFullLevel (bool on) noexcept { fullLevel.store (on); }
-    void setSixteenLevels (bool on, int mode, int sourcePad) noexcept;
-    void setPadBank (int bank) noexcept { padBank.store (bank); }
-    int getPadBank() const noexcept { return padBank.load(); }
-    void setNoteRepeatHeld (bool held) noexcept
-    {
-        noteRepeatHeld.store (held);
-        noteRepeat.setHeld (held);
-    }
-    void setNoteRepeatLatched (bool latched) noexcept
-    {
-        noteRepeatLatched.store (latched);
-        noteRepeat.setLatched (latched);
-    }
-    /** The repeat generator the render plays; the pad deck sets its division, swing and
-        Timing Correct and drains its recorded hits. */
-    MpcNoteRepeat& getNoteRepeat() noexcept { return noteRepeat; }
     /** Any thread; lights or darkens a pad of a connected pad controller. */
     void setControllerPadLit (int pad, float velocity, bool lit);
-
-    struct NoteRepeatHold
-    {
-        bool held = false;
-        std::atomic<int> changes { 0 };
-        int samplerPad = 0, note = 36;
-        bool hasSample = false;
-        int track = 0;
-        bool fixedVelocity = false;
-        float velocity = 0.9f, tune = 0.0f, decay = -1.0f, cutoff = -1.0f;
-    };
-    const NoteRepeatHold& getNoteRepeatHold (int pad) const noexcept { return noteRepeatHolds[(size_t) juce::jlimit (0, 15, pad)]; }
 
     //==============================================================================
     void previewNote (int track, int note, float velocity, bool triad);
@@ -347,13 +284,11 @@ public:
     void setTimingCorrectOn (bool on) noexcept
     {
         timingCorrectOn.store (on);
-        noteRepeat.setTimingCorrect (on);
+        pads.getNoteRepeat().setTimingCorrect (on);
     }
     bool isShiftHeld() const noexcept { return shiftHeld.load(); }
     bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
     void setPadMuteMode (bool on) noexcept { padMuteMode.store (on); }
-    bool isNoteRepeatLatched() const noexcept { return noteRepeatLatched.load(); }
-    bool isNoteRepeatHeld() const noexcept { return noteRepeatHeld.load(); }
     int getNoteRepeatRateIndex() const noexcept { return noteRepeatRateIndex.load(); }
     // end of audio and MIDI input
 
@@ -413,7 +348,6 @@ public:
     /** Input plus output latency: the round-trip correction of recordings. */
     double getTotalLatencyMs() const noexcept;
     juce::StringArray getInputChannelNames() const;
-    MpcPadSampler& getActivePadSampler() noexcept;
 
     /** One block of the live output; audio thread. Blocks larger than the prepared size are
         rendered in pieces. */
@@ -476,12 +410,6 @@ private:
         int count = 0;
     };
 
-    struct PadNoteMaps
-    {
-        std::array<int, 16> slotNote, slotTrack, samplerPad, samplerTrack, chokeNote, chokeTrack, chokePad;
-        std::array<int, 16> noteGeneration {};
-    };
-
     // juce::AudioIODeviceCallback
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
                                            int numInputChannels,
@@ -512,7 +440,6 @@ private:
                                      const juce::AudioBuffer<float>* input);
     bool replaceChain (std::shared_ptr<TrackFxChain> current, const juce::var& units,
                        const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange);
-    int resolvePadTrack (int track) const noexcept;
     bool playsPads (int track, int note, bool perNoteTest);
     void lightControllerPad (int pad, float velocity, bool lit);
     void scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised);
@@ -567,19 +494,11 @@ private:
     PluginHostManager pluginHost;
     mutable juce::SpinLock hostedInstrumentErrorLock;
     juce::String lastHostedInstrumentError;
-    std::array<MpcPadSampler, 16> padSamplers;
-    MpcPadSampler previewSampler;
+    Pads pads { trackSlots, formatManager, expansionIndex, padControllerOutput,
+                [this] (int milliseconds, std::function<void()> work)
+                { scheduleAfterDelay (milliseconds, std::move (work), false); } };
 
-    std::array<float, 16> padRepeatVelocity;
-    std::array<NoteRepeatHold, 16> noteRepeatHolds;
-    MpcNoteRepeat noteRepeat;
-    std::atomic<int> padDeckTrack { 0 }, activePadTrack { -1 };
-    std::array<std::atomic<juce::uint16>, 16> padMuteMasks {};
-    std::atomic<bool> fullLevel { true }, sixteenLevels { false }, noteRepeatHeld { false }, noteRepeatLatched { false };
-    std::atomic<int> sixteenLevelsMode { 0 }, sixteenLevelsPad { 0 }, padBank { 0 };
-    PadNoteMaps padNotes;
-
-    TrackSlots trackSlots { formatManager, padSamplers, sampleRate, blockSize };
+    TrackSlots trackSlots { formatManager, pads.getSamplers(), sampleRate, blockSize };
     std::atomic<int> liveMidiUpdates { 0 };
 
     juce::SpinLock previewLock;

@@ -209,9 +209,9 @@ TEST (AudioEngineTest, EnsureTrackSlotGrowsOnlyForPadTracks)
     EXPECT_FALSE (engine.getSlots().isTrackPadMode (18));
     EXPECT_EQ (engine.getSlots().getTrackSlotCount(), 19);
 
-    EXPECT_EQ (&engine.getPadSampler (17), &engine.getPadSampler (15));
-    EXPECT_EQ (&engine.getPadSampler (-3), &engine.getPadSampler (0));
-    EXPECT_NE (&engine.getPadSampler (3), &engine.getPadSampler (4));
+    EXPECT_EQ (&engine.getPads().getPadSampler (17), &engine.getPads().getPadSampler (15));
+    EXPECT_EQ (&engine.getPads().getPadSampler (-3), &engine.getPads().getPadSampler (0));
+    EXPECT_NE (&engine.getPads().getPadSampler (3), &engine.getPads().getPadSampler (4));
 
     auto* added = engine.getSlots().addTrackSlot ("Extra");
     EXPECT_EQ (added->getTrackIndex(), 19);
@@ -326,7 +326,7 @@ TEST (AudioEngineTest, ShutdownDisconnectsThePadController)
     hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
     ASSERT_EQ (engine.initialise(), juce::String());
 
-    engine.triggerPad (2, 1.0f, 0, false);
+    engine.getPads().triggerPad (2, 1.0f, 0, false);
     ASSERT_TRUE (engine.getPadControllerOutput().isPadLit (2));
 
     engine.shutdown();

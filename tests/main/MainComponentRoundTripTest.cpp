@@ -144,7 +144,7 @@ juce::String engineSummary (hxv::AudioEngine& engine)
         text << " voice";
         for (int p = 0; p < 9; ++p)
             text << " " << s->getDefaultVoiceParameter (p);
-        text << " pad0 " << (int) engine.getPadSampler (slot).padHasSample (0) << " chain "
+        text << " pad0 " << (int) engine.getPads().getPadSampler (slot).padHasSample (0) << " chain "
              << (chain != nullptr ? chain->getStateJson() : juce::String ("none")) << "\n";
     }
 

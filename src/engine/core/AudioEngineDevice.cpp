@@ -106,10 +106,8 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     releaseRetiredFxChains();
 
     // Pad holds end with the device; the rate index may have come from a knob.
-    for (auto& hold : noteRepeatHolds)
-        hold.held = false;
-    noteRepeat.releaseAllPads();
-    noteRepeat.reset();
+    pads.releaseAllHolds();
+    pads.getNoteRepeat().reset();
     noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
 }
 

@@ -32,8 +32,6 @@ juce::StringArray AudioEngine::getInputChannelNames() const
     return {};
 }
 
-MpcPadSampler& AudioEngine::getActivePadSampler() noexcept { return padSamplers[(size_t) getCurrentPadTrack()]; }
-
 void AudioEngine::updatePlayheadLatency (int b, double x) noexcept
 {
     double latency = 0.0;

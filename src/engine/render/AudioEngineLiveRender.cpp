@@ -430,9 +430,9 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
         repeatInfo.rate = speed;
-        repeatInfo.fullLevel = fullLevel.load();
+        repeatInfo.fullLevel = pads.isFullLevel();
         repeatInfo.record = transport.isMidiRecordMode();
-        repeatCount = noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
+        repeatCount = pads.getNoteRepeat().renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
             dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
     }
@@ -593,12 +593,12 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     // or released at its repeat events' offsets.
     if (filePlays && haveOutput)
     {
-        for (size_t i = 0; i < padSamplers.size(); ++i)
+        for (size_t i = 0; i < pads.getSamplers().size(); ++i)
         {
             if (auditionRendered[i])
                 continue;
 
-            auto& sampler = padSamplers[i];
+            auto& sampler = pads.getSamplers()[i];
             const auto ours = [i] (const NoteRepeatEvent& e)
             { return e.padVoice && (size_t) juce::jlimit (0, 15, e.trackIndex) == i; };
             int c = 0;
@@ -635,8 +635,8 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
     }
 
     // Stage 11: preview sampler.
-    if (haveOutput && previewSampler.isSounding())
-        previewSampler.renderBlock (*out, start, n);
+    if (haveOutput && pads.getPreviewSampler().isSounding())
+        pads.getPreviewSampler().renderBlock (*out, start, n);
 
     // Stage 12: test tone.
     if (tone && sampleRate.load() > 0.0 && haveOutput)
@@ -837,6 +837,7 @@ void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int c
     // While it is held, this block's notes still play; only their records, and the chokes they would
     // apply, are left out. A repeated note ends with its own note-off either way.
     const juce::ScopedTryLock records (trackSlots.getListLock());
+    auto& padNotes = pads.getNoteRecordsLocked();
     const bool keepRecords = records.isLocked();
 
     for (int k = 0; k < count; ++k)
@@ -846,7 +847,7 @@ void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int c
 
         // A hit cuts what its choke rules say, as a hit of the pad itself would.
         if (e.noteOn && keepRecords)
-            applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
+            pads.applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
 
         // Pad voices start inside their slot's render, at their offsets.
         auto* found = e.padVoice ? nullptr : trackSlots.getTrackSlot (e.trackIndex);
@@ -895,9 +896,9 @@ void AudioEngine::prepareRender (int b, double x)
     mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
     playbackEq.prepare (x > 8000.0 ? x : 44100.0);
     playbackEq.resetState();
-    for (auto& sampler : padSamplers)
+    for (auto& sampler : pads.getSamplers())
         sampler.setSampleRate (rate);
-    previewSampler.setSampleRate (rate);
+    pads.getPreviewSampler().setSampleRate (rate);
 
     captureScratch.setSize (16, capacity, false, true, true);
     for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -928,8 +929,8 @@ void AudioEngine::releaseRender()
     audioTrackEngine.releaseResources();
     mixerGraph.releaseResources();
     playbackEq.resetState();
-    stopAllPadVoices();
-    previewSampler.stopAllVoices();
+    pads.stopAllPadVoices();
+    pads.getPreviewSampler().stopAllVoices();
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;

@@ -172,8 +172,8 @@ void AudioEngine::OfflineRenderGuard::restore()
     if (changed)
     {
         e.allNotesOffAllSlots (false);
-        e.stopAllPadVoices();
-        e.previewSampler.stopAllVoices();
+        e.pads.stopAllPadVoices();
+        e.pads.getPreviewSampler().stopAllVoices();
         e.audioTrackEngine.resetForRender();
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
@@ -201,9 +201,9 @@ void AudioEngine::OfflineRenderGuard::restore()
             }
         }
 
-        for (auto& sampler : e.padSamplers)
+        for (auto& sampler : e.pads.getSamplers())
             sampler.setRenderWaitsForLock (false);
-        e.previewSampler.setRenderWaitsForLock (false);
+        e.pads.getPreviewSampler().setRenderWaitsForLock (false);
 
         if (savedSampleRate > 0.0 && savedBlockSize > 0)
         {
@@ -213,9 +213,9 @@ void AudioEngine::OfflineRenderGuard::restore()
                 for (auto& slot : e.trackSlots.getListLocked())
                     slot->prepareToPlay (savedSampleRate, savedBlockSize);
             }
-            for (auto& sampler : e.padSamplers)
+            for (auto& sampler : e.pads.getSamplers())
                 sampler.setSampleRate (savedSampleRate);
-            e.previewSampler.setSampleRate (savedSampleRate);
+            e.pads.getPreviewSampler().setSampleRate (savedSampleRate);
             e.audioTrackEngine.prepareToPlay (savedSampleRate, savedBlockSize);
             e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
             e.playbackEq.resetState();
@@ -265,8 +265,8 @@ bool AudioEngine::suspendLiveOutputForOfflineRender()
 void AudioEngine::prepareEngineForOfflineRender (double rate)
 {
     allNotesOffAllSlots (false);
-    stopAllPadVoices();
-    previewSampler.stopAllVoices();
+    pads.stopAllPadVoices();
+    pads.getPreviewSampler().stopAllVoices();
     audioTrackEngine.resetForRender();
     playbackEq.resetState();
     midiPlayer.prepareToPlay (rate, offlineBlock);
@@ -279,13 +279,13 @@ void AudioEngine::prepareEngineForOfflineRender (double rate)
             slot->prepareToPlay (rate, offlineBlock);
         }
     }
-    for (auto& sampler : padSamplers)
+    for (auto& sampler : pads.getSamplers())
     {
         sampler.setSampleRate (rate);
         sampler.setRenderWaitsForLock (true);
     }
-    previewSampler.setSampleRate (rate);
-    previewSampler.setRenderWaitsForLock (true);
+    pads.getPreviewSampler().setSampleRate (rate);
+    pads.getPreviewSampler().setRenderWaitsForLock (true);
     audioTrackEngine.prepareToPlay (rate, offlineBlock);
     playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
     playbackEq.resetState();

@@ -32,7 +32,7 @@ bool AudioEngine::consumePreviewActivity (int track, int numSamples) noexcept
 bool AudioEngine::playsPads (int track, int note, bool perNoteTest)
 {
     const int t = juce::jlimit (0, 15, track);
-    auto& sampler = padSamplers[(size_t) t];
+    auto& sampler = pads.getSamplers()[(size_t) t];
 
     if (trackSlots.isTrackPadMode (t))
         return true;
@@ -48,7 +48,7 @@ bool AudioEngine::playsPads (int track, int note, bool perNoteTest)
         return true;
     }
 
-    return t == activePadTrack.load() && sampler.hasAnySample();
+    return t == pads.getActivePadTrack() && sampler.hasAnySample();
 }
 
 void AudioEngine::previewNote (int track, int note, float velocity, bool triad)
@@ -86,7 +86,7 @@ void AudioEngine::previewNote (int track, int note, float velocity, bool triad)
 
     // Slots and samplers are called with the audition lock released.
     const bool pad = slot->isPadMode();
-    auto& sampler = padSamplers[(size_t) track];
+    auto& sampler = pads.getSamplers()[(size_t) track];
 
     for (int i = 0; i < previousCount; ++i)
     {
@@ -149,7 +149,7 @@ void AudioEngine::stopPreviewNotes (int track)
     for (int i = 0; i < count; ++i)
     {
         if (pad)
-            padSamplers[(size_t) track].releaseNote (notes[(size_t) i]);
+            pads.getSamplers()[(size_t) track].releaseNote (notes[(size_t) i]);
         else
             slot->noteOff (notes[(size_t) i], 0);
     }
@@ -179,10 +179,10 @@ void AudioEngine::previewNoteOrPad (int track, int note, float velocity)
 
     if (playsPads (track, note, true))
     {
-        if (isNoteMutedOnPadTrack (track, note))
+        if (pads.isNoteMutedOnPadTrack (track, note))
             return;
 
-        auto& sampler = padSamplers[(size_t) track];
+        auto& sampler = pads.getSamplers()[(size_t) track];
         if (sampler.triggerNote (note, velocity, 0.0f, -1.0f, -1.0f))
         {
             lightControllerPad (sampler.findPadByNote (note), velocity, true);
@@ -205,7 +205,7 @@ void AudioEngine::previewNoteOff (int track, int note)
 
     if (playsPads (track, note, true))
     {
-        auto& sampler = padSamplers[(size_t) track];
+        auto& sampler = pads.getSamplers()[(size_t) track];
         sampler.releaseNote (note);
         const int pad = sampler.findPadByNote (note);
         lightControllerPad (pad, 0.0f, false);
@@ -224,12 +224,12 @@ void AudioEngine::playNoteForDuration (int track, int note, float velocity, floa
 
     if (playsPads (t, note, false))
     {
-        if (isNoteMutedOnPadTrack (t, note))
+        if (pads.isNoteMutedOnPadTrack (t, note))
             return;
 
-        if (padSamplers[(size_t) t].triggerNote (note, velocity, 0.0f, -1.0f, -1.0f))
+        if (pads.getSamplers()[(size_t) t].triggerNote (note, velocity, 0.0f, -1.0f, -1.0f))
         {
-            scheduleAfterDelay (duration, [this, t, note] { padSamplers[(size_t) t].releaseNote (note); }, true);
+            scheduleAfterDelay (duration, [this, t, note] { pads.getSamplers()[(size_t) t].releaseNote (note); }, true);
             return;
         }
 

@@ -5,21 +5,6 @@
 
 namespace hxv
 {
-MpcPadSampler& AudioEngine::getPadSampler (int track) noexcept
-{
-    return padSamplers[(size_t) (track < 0 ? 0 : juce::jmin (track, 15))];
-}
-
-int AudioEngine::getCurrentPadTrack() const noexcept
-{
-    const int deck = padDeckTrack.load();
-    if (juce::isPositiveAndBelow (deck, 16))
-        return deck;
-
-    const int active = activePadTrack.load();
-    return juce::isPositiveAndBelow (active, 16) ? active : 0;
-}
-
 //==============================================================================
 void AudioEngine::setTrackSend (int track, int send, float level)
 {
@@ -84,28 +69,6 @@ void AudioEngine::programChange (int track, int program, int bank)
         slot->programChange (program, bank);
 }
 
-bool AudioEngine::isPadNoteMuted (int track, int note) const
-{
-    const int t = juce::jlimit (0, 15, track);
-    const auto mask = padMuteMasks[(size_t) t].load();
-    const auto& sampler = padSamplers[(size_t) t];
-    bool muted = false;
-
-    for (int pad = 0; pad < 16; ++pad)
-    {
-        const auto trigger = sampler.getPadTrigger (pad);
-        if (trigger.midiNote != note)
-            continue;
-
-        if ((mask & (1u << pad)) != 0 || trigger.muted)
-            muted = true;
-        else if (trigger.hasSample)
-            return false;
-    }
-
-    return muted;
-}
-
 // Note routing runs on the audio thread for the player and the repeats, and on the message and
 // MIDI-input threads for live notes. It takes no lock: the player's tracks are the fast table's,
 // the solo state is the slots' own count, the pads are read through their trigger words, and the
@@ -123,15 +86,15 @@ void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffse
     if (anySolo && !slot->isSoloed())
         return;
 
-    auto& sampler = padSamplers[(size_t) juce::jmin (track, 15)];
+    auto& sampler = pads.getSamplers()[(size_t) juce::jmin (track, 15)];
     const bool pad = slot->isPadMode();
     const bool loaded = sampler.hasAnySample();
-    const int active = activePadTrack.load();
-    const int other = padDeckTrack.load();
+    const int active = pads.getActivePadTrack();
+    const int other = pads.getPadDeckTrack();
 
     const auto playPadFirst = [&]
     {
-        if (isPadNoteMuted (track, note))
+        if (pads.isPadNoteMuted (track, note))
             return;
 
         if (!sampler.triggerNote (note, velocity, 0.0f, -1.0f, -1.0f))
@@ -163,7 +126,7 @@ void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffse
 
         if (pad)
         {
-            if (!isPadNoteMuted (track, note))
+            if (!pads.isPadNoteMuted (track, note))
                 sampler.triggerNote (note, velocity, 0.0f, -1.0f, -1.0f);
             return;
         }
@@ -177,7 +140,7 @@ void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffse
 
     if (active < 0)
     {
-        if (track == other && isPadNoteMuted (track, note))
+        if (track == other && pads.isPadNoteMuted (track, note))
             return;
 
         slot->noteOn (note, velocity, sampleOffset);
@@ -195,8 +158,8 @@ void AudioEngine::noteOnAt (int track, int note, float velocity, int sampleOffse
 void AudioEngine::noteOffAt (int track, int note, int sampleOffset)
 {
     // Note-offs pass mute and solo, so a note never hangs when they change while it sounds.
-    if (juce::isPositiveAndBelow (track, 16) && padSamplers[(size_t) track].hadPadVoicesInLastBlock())
-        padSamplers[(size_t) track].releaseNote (note);
+    if (juce::isPositiveAndBelow (track, 16) && pads.getSamplers()[(size_t) track].hadPadVoicesInLastBlock())
+        pads.getSamplers()[(size_t) track].releaseNote (note);
 
     if (auto* slot = trackSlots.findTrackSlot (track))
         slot->noteOff (note, sampleOffset);

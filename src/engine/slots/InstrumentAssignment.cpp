@@ -189,8 +189,8 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     if (id.equalsIgnoreCase ("mpc_pads"))
     {
         slot->setPadMode (true);
-        if (activePadTrack.load() < 0 && trackIndex <= 15 && getPadSampler (trackIndex).hasAnySample())
-            activePadTrack.store (trackIndex);
+        if (pads.getActivePadTrack() < 0 && trackIndex <= 15 && pads.getPadSampler (trackIndex).hasAnySample())
+            pads.claimActivePadTrack (trackIndex);
         return true;
     }
 

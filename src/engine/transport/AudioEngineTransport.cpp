@@ -602,7 +602,7 @@ void AudioEngine::resetSession()
 
     clearAllFxChains();
     stopAllPreviewNotes();
-    resetAllPadSamplers();
+    pads.resetAllPadSamplers();
 
     {
         const juce::ScopedLock sl (trackSlots.getListLock());

@@ -190,12 +190,12 @@ void FilesArea::onProjectReset()
 
     engineSync.syncTracksToEngine();
 
-    const int firstActive = audioEngine.getActivePadTrack();
-    const int secondActive = audioEngine.getPadDeckTrack();
+    const int firstActive = audioEngine.getPads().getActivePadTrack();
+    const int secondActive = audioEngine.getPads().getPadDeckTrack();
     const int pads = juce::isPositiveAndBelow (firstActive, 16)    ? firstActive
                      : juce::isPositiveAndBelow (secondActive, 16) ? secondActive
                                                                     : 0;
-    audioEngine.getPadSampler (pads).resetAllPads();
+    audioEngine.getPads().getPadSampler (pads).resetAllPads();
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();

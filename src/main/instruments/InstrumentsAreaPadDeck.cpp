@@ -153,7 +153,7 @@ void InstrumentsArea::runPadFollows()
             continue;
         }
 
-        audioEngine.getPadSampler (followed->first).resetAllPads();
+        audioEngine.getPads().getPadSampler (followed->first).resetAllPads();
         followed = followedKits.erase (followed);
     }
 
@@ -177,7 +177,7 @@ void InstrumentsArea::runPadFollows()
     if (! anyPads && padKitReads.empty())
     {
         followedKits.clear();
-        audioEngine.resetAllPadSamplers();
+        audioEngine.getPads().resetAllPadSamplers();
 
         if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
             deck->repaint();
@@ -218,7 +218,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     {
         if (const auto followed = followedKits.find (slot);
             followed != followedKits.end() && followed->second == path
-            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            && samplerPlaysStoredPads (audioEngine.getPads().getPadSampler (slot), track))
             return;
 
         if (isPadReadRunning (trackIndex, reading))
@@ -256,11 +256,11 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
                 return;
             }
 
-            self.audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
+            self.audioEngine.getPads().getPadSampler (slot).copyPadsFrom (scratch);
             self.followedKits[slot] = path;
 
-            if (self.audioEngine.getActivePadTrack() < 0)
-                self.audioEngine.setActivePadSampler (slot);
+            if (self.audioEngine.getPads().getActivePadTrack() < 0)
+                self.audioEngine.getPads().setActivePadSampler (slot);
 
             if (auto* deck = self.panels.workspace != nullptr ? self.panels.workspace->getPadDeck() : nullptr)
                 deck->repaint();
@@ -282,7 +282,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
     for (const auto& child : stored)
         anyStoredSample = anyStoredSample || child[Project::IDs::samplePath].toString().trim().isNotEmpty();
 
-    if (! anyStoredSample && ! audioEngine.getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
+    if (! anyStoredSample && ! audioEngine.getPads().getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
         return;
 
     ensureTrackSlots (slot);
@@ -294,7 +294,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
     {
         if (const auto followed = followedKits.find (slot);
             followed != followedKits.end() && followed->second.isEmpty()
-            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            && samplerPlaysStoredPads (audioEngine.getPads().getPadSampler (slot), track))
             return;
 
         if (isPadReadRunning (trackIndex, reading))
@@ -370,11 +370,11 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
                 || ! storedOf (tree).isEquivalentTo (stored))
                 return;
 
-            self.audioEngine.getPadSampler (slot).copyPadsFrom (*scratch);
+            self.audioEngine.getPads().getPadSampler (slot).copyPadsFrom (*scratch);
             self.followedKits[slot] = {};
 
-            if (self.audioEngine.getActivePadTrack() < 0)
-                self.audioEngine.setActivePadSampler (slot);
+            if (self.audioEngine.getPads().getActivePadTrack() < 0)
+                self.audioEngine.getPads().setActivePadSampler (slot);
 
             if (! missing->isEmpty())
                 self.frame.showStatusMessage ("Pad samples not found: " + missing->joinIntoString (", "), true);

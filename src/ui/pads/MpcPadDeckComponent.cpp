@@ -35,7 +35,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
             return;
 
         const double engineRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
-        engine.getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
+        engine.getPads().getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
                                                  slices[(size_t) slice].second,
                                                  chopEditor.getSampleRate() / engineRate, 0.9f, 3.0);
     };
@@ -46,7 +46,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     repeatButton.onClick = [this]
     {
         applyRepeatSettings();
-        engine.setNoteRepeatLatched (repeatButton.getToggleState());
+        engine.getPads().setNoteRepeatLatched (repeatButton.getToggleState());
         report (repeatButton.getToggleState() ? "Note Repeat ON" : "Note Repeat OFF");
     };
 
@@ -246,7 +246,7 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
         project.setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
     }
 
-    engine.setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));
+    engine.getPads().setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));
     report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
     repaint();
 }
@@ -333,7 +333,7 @@ void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
 
 void MpcPadDeckComponent::applyRepeatSettings()
 {
-    auto& repeat = engine.getNoteRepeat();
+    auto& repeat = engine.getPads().getNoteRepeat();
     repeat.setDivision (divisionChoice.getSelectedId() - 1);
     repeat.setSwingPercent (swingSlider.getValue());
 }
@@ -424,7 +424,7 @@ void MpcPadDeckComponent::setPadMuteMode (bool on)
 
 bool MpcPadDeckComponent::padHasSample (int pad) const
 {
-    return engine.getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
+    return engine.getPads().getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
 }
 
 void MpcPadDeckComponent::writePadsToProject()
@@ -435,7 +435,7 @@ void MpcPadDeckComponent::writePadsToProject()
     if (!track.isValid())
         return;
 
-    auto& sampler = engine.getPadSampler (juce::jlimit (0, 15, boundChannel));
+    auto& sampler = engine.getPads().getPadSampler (juce::jlimit (0, 15, boundChannel));
     std::array<hxv::MpcPadSettings, 16> pads;
 
     for (int pad = 0; pad < 16; ++pad)
@@ -454,7 +454,7 @@ void MpcPadDeckComponent::closeChopEditor()
     if (!chopEditor.isVisible())
         return;
 
-    engine.getPreviewSampler().stopPreview();
+    engine.getPads().getPreviewSampler().stopPreview();
     chopEditor.setVisible (false);
     chopEditor.setSample (nullptr, 44100.0, {}, 120.0, {});
     resized();
@@ -495,8 +495,8 @@ void MpcPadDeckComponent::padPressed (int pad, float velocity)
 {
     padReleased();
     heldPad = pad;
-    const auto hit = engine.resolvePadHit (pad, velocity, boundChannel);
-    engine.triggerPad (pad, velocity, boundChannel, false);
+    const auto hit = engine.getPads().resolvePadHit (pad, velocity, boundChannel);
+    engine.getPads().triggerPad (pad, velocity, boundChannel, false);
     const int midiVelocity = juce::jlimit (1, 127, juce::roundToInt (velocity * 127.0f));
 
     if (stepButton.getToggleState())
@@ -512,7 +512,7 @@ void MpcPadDeckComponent::padReleased()
     if (heldPad < 0)
         return;
 
-    engine.releasePad (heldPad, boundChannel);
+    engine.getPads().releasePad (heldPad, boundChannel);
     heldPad = -1;
     finishRecordingNote();
     repaint();

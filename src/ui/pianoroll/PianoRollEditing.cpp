@@ -369,15 +369,15 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
     if (juce::isPositiveAndBelow (slot, 16))
     {
         const bool padMode = engine.getSlots().isTrackPadMode (slot);
-        auto& sampler = engine.getPadSampler (slot);
+        auto& sampler = engine.getPads().getPadSampler (slot);
         const int pad = sampler.findPadByNote (key);
         const bool mapped = pad >= 0 && sampler.padHasSample (pad);
 
-        if (! padMode && ! mapped && ! (slot == engine.getActivePadTrack() && sampler.hasAnySample()))
+        if (! padMode && ! mapped && ! (slot == engine.getPads().getActivePadTrack() && sampler.hasAnySample()))
         {
             engine.previewNote (slot, key, velocity, false);
         }
-        else if (! engine.isPadNoteMuted (slot, key))
+        else if (! engine.getPads().isPadNoteMuted (slot, key))
         {
             if (sampler.triggerNote (key, velocity, 0.0f, -1.0f, -1.0f))
             {

@@ -15,7 +15,7 @@ void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
     if (hxv::isRunning (engine.getTransport().getState()))
     {
         recordStartBeat = juce::jmax (engine.getPlayheadBeats(), 0.0);
-        auto& repeat = engine.getNoteRepeat();
+        auto& repeat = engine.getPads().getNoteRepeat();
         if (repeat.isTimingCorrect())
             recordStartBeat = hxv::snapBeatToRepeatGrid (recordStartBeat, repeat.getDivision(), repeat.getSwingPercent());
         recordTransportWasPlaying = true;
@@ -32,7 +32,7 @@ void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 
     if (juce::isPositiveAndBelow (slot, 16))
     {
-        auto& sampler = engine.getPadSampler (slot);
+        auto& sampler = engine.getPads().getPadSampler (slot);
         if (samplePadLanes || engine.getSlots().isTrackPadMode (slot) || sampler.hasAnySample())
         {
             recordPad = sampler.findPadByNote (key);

@@ -94,7 +94,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
     if (newTransaction)
         undo.beginNewTransaction (name);
 
-    const double step = hxv::repeatStepBeats (juce::jlimit (0, 9, engine.getNoteRepeat().getDivision()));
+    const double step = hxv::repeatStepBeats (juce::jlimit (0, 9, engine.getPads().getNoteRepeat().getDivision()));
     const int track = writeTrack();
     double farthest = 0.0;
     bool advanced = false;

@@ -56,7 +56,7 @@ int VisualizationPanel::pickNewPadChannel() const
 void VisualizationPanel::makePadSlot (int channel)
 {
     engine.getSlots().ensureTrackSlot (channel, true);
-    engine.setActivePadSampler (channel);
+    engine.getPads().setActivePadSampler (channel);
 }
 
 void VisualizationPanel::switchToLiveMixForPads()
@@ -199,7 +199,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
         markPadTrack (target);
     }
 
-    engine.setActivePadSampler (channel);
+    engine.getPads().setActivePadSampler (channel);
     refreshAfterPadChange();
 }
 
@@ -583,7 +583,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     hxv::MpcPadSampler scratch;
 
     if (channel >= 0)
-        scratch.copyPadsFrom (engine.getPadSampler (channel));
+        scratch.copyPadsFrom (engine.getPads().getPadSampler (channel));
 
     if (scratch.assignSlicesToPads (sample, padSlices, placement) <= 0)
         return false;
@@ -601,7 +601,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     juce::StringArray masks;
 
     for (int track = 0; track < 16; ++track)
-        masks.add (juce::String ((int) engine.getPadMuteMask (track)));
+        masks.add (juce::String ((int) engine.getPads().getPadMuteMask (track)));
 
     int index = reused, storedChannel = channel;
     bool stored = false;

@@ -440,8 +440,8 @@ void VisualizationPanel::updatePianoRollLanes()
 
     if (!audio && channel <= 15)
         pad = id == "mpc_pads" || engine.getSlots().isTrackPadMode (channel)
-              || (&engine.getPadSampler (channel) == &engine.getActivePadSampler()
-                  && engine.getActivePadSampler().hasAnySample());
+              || (&engine.getPads().getPadSampler (channel) == &engine.getPads().getActivePadSampler()
+                  && engine.getPads().getActivePadSampler().hasAnySample());
 
     pianoRoll->setPadLaneMode (pad);
     pianoRoll->setDrumLaneMode (drum && !pad);

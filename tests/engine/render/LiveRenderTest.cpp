@@ -253,13 +253,13 @@ TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheS
         SCOPED_TRACE (c.what);
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, rate, block);
-        engine.setPadDeckTrack (99);
+        engine.getPads().setPadDeckTrack (99);
 
         if (c.noteRepeat)
         {
             engine.getSlots().ensureTrackSlot (3, false);
-            engine.setNoteRepeatHeld (true);
-            engine.triggerPad (0, 1.0f, 3, false);
+            engine.getPads().setNoteRepeatHeld (true);
+            engine.getPads().triggerPad (0, 1.0f, 3, false);
         }
         else
         {

@@ -486,7 +486,7 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
     EXPECT_FLOAT_EQ (stem().getChopPreviewMarkers()[2].first, 2.0f / 12.0f);
 
     // A click on the third marker plays that slice on the preview voice at gain 0.9.
-    auto& preview = engine.getPreviewSampler();
+    auto& preview = engine.getPads().getPreviewSampler();
     preview.setSampleRate (44100.0);
     const auto area = stem().getWaveformArea();
     const int x = area.getX() + (int) (area.getWidth() * (2.5 / 12.0));
