@@ -13,7 +13,7 @@
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
     keep in step with the sources, and the audio file it may play (transport/AudioFileSource);
     so are the tracks' instrument slots (TrackSlots, through getSlots()) and the pads (Pads,
-    through getPads()).
+    through getPads()), with the notes the tracks audition (Audition, through getAudition()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -41,6 +41,7 @@
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/pads/Pads.h"
+#include "engine/slots/Audition.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
 #include "engine/slots/TrackSlots.h"
 #include "instruments/BuiltInSynth.h"
@@ -152,6 +153,8 @@ public:
     /** The pad samplers, the deck's pad state, note repeat and the preview sampler. */
     Pads& getPads() noexcept { return pads; }
     const Pads& getPads() const noexcept { return pads; }
+    /** The notes the first sixteen tracks audition; the pads' and timed notes stay here. */
+    Audition& getAudition() noexcept { return audition; }
     /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
@@ -249,19 +252,9 @@ public:
     void setControllerPadLit (int pad, float velocity, bool lit);
 
     //==============================================================================
-    void previewNote (int track, int note, float velocity, bool triad);
     void previewNoteOrPad (int track, int note, float velocity);
     void previewNoteOff (int track, int note);
-    /** Negative: all sixteen tracks. */
-    void stopPreviewNotes (int track);
-    void stopAllPreviewNotes();
     void playNoteForDuration (int track, int note, float velocity, float seconds);
-    juce::uint32 getPreviewMask() const noexcept { return previewMask.load(); }
-    /** Audio-thread side: true while the track has audition notes or a release tail, counting the
-        tail down by the block length. */
-    bool consumePreviewActivity (int track, int numSamples) noexcept;
-    /** Milliseconds a timed note lasts. */
-    static int timedNoteMilliseconds (float seconds) noexcept;
 
     //==============================================================================
     // MIDI input and the main device's input levels (message thread unless noted)
@@ -402,14 +395,6 @@ public:
     // end of transport and renders
 
 private:
-    struct PreviewRecord
-    {
-        bool active = false;
-        int tail = 0;
-        std::array<int, 4> notes { -1, -1, -1, -1 };
-        int count = 0;
-    };
-
     // juce::AudioIODeviceCallback
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
                                            int numInputChannels,
@@ -501,10 +486,7 @@ private:
     TrackSlots trackSlots { formatManager, pads.getSamplers(), sampleRate, blockSize };
     std::atomic<int> liveMidiUpdates { 0 };
 
-    juce::SpinLock previewLock;
-    std::array<PreviewRecord, 16> previewRecords;
-    std::atomic<juce::uint32> previewMask { 0 };
-    std::atomic<bool> previewTailPending { false }; // also read by the render without the lock
+    Audition audition { trackSlots, pads.getSamplers(), sampleRate };
 
     std::atomic<float> masterLevel { 0.0f }, masterPeak { 0.0f };
     StereoMeter masterMeters, sendAMeters, sendBMeters;

@@ -36,7 +36,7 @@ void AudioEngine::stopAllPadActivity()
             slot->allNotesOff (false);
     }
 
-    stopAllPreviewNotes();
+    audition.stopAllPreviewNotes();
     pads.stopAllPadVoices();
     pads.clearNoteRecords();
 

@@ -482,7 +482,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             tracks.numEvents = repeatCount;
             tracks.soloActive = soloActive;
             for (int i = 0; i < juce::jmin (16, (int) live.size()); ++i)
-                if (consumePreviewActivity (i, n))
+                if (audition.consumePreviewActivity (i, n))
                     tracks.auditioning |= 1u << i;
 
             const auto rendered = MixRender::renderTracks (live, tracks);
@@ -498,7 +498,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
         });
     }
 
-    else if (! tone && (getPreviewMask() != 0 || previewTailPending))
+    else if (! tone && audition.isSounding())
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
         trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
@@ -507,7 +507,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             for (int i = 0; i < count; ++i)
             {
                 auto& slot = *(*published)[(size_t) i];
-                if (! consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                if (! audition.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
                     continue;
 
                 auditionRendered[(size_t) i] = true;
@@ -530,14 +530,7 @@ void AudioEngine::renderSpan (const juce::AudioBuffer<float>* capturedInput, con
             }
         });
 
-        // Once every tail has run out, later blocks skip the auditions again. Checked under
-        // previewLock, which a stopped audition holds while it sets a tail and the flag.
-        const juce::SpinLock::ScopedLockType pl (previewLock);
-        bool tailsLeft = previewMask.load() != 0;
-        for (const auto& record : previewRecords)
-            tailsLeft = tailsLeft || record.tail > 0;
-        if (! tailsLeft)
-            previewTailPending = false;
+        audition.settleTails();
     }
 
     // Stage 9: audio tracks.

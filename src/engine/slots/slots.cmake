@@ -1,5 +1,6 @@
 orvane_sources(
     AudioEngineAudition.cpp
+    Audition.cpp
     AudioEngineSlots.cpp
     DefaultSoundFont.cpp
     DefaultSynthVoice.cpp

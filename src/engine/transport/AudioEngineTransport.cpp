@@ -273,7 +273,7 @@ void AudioEngine::stop()
     allNotesOffAllSlots (false);
     requestSlotRampResets();
 
-    stopAllPreviewNotes();
+    audition.stopAllPreviewNotes();
     stopAllPadActivity();
 
     testTonePhase = 0.0;
@@ -601,7 +601,7 @@ void AudioEngine::resetSession()
         return;
 
     clearAllFxChains();
-    stopAllPreviewNotes();
+    audition.stopAllPreviewNotes();
     pads.resetAllPadSamplers();
 
     {

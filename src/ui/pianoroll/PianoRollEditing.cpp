@@ -375,7 +375,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
 
         if (! padMode && ! mapped && ! (slot == engine.getPads().getActivePadTrack() && sampler.hasAnySample()))
         {
-            engine.previewNote (slot, key, velocity, false);
+            engine.getAudition().previewNote (slot, key, velocity, false);
         }
         else if (! engine.getPads().isPadNoteMuted (slot, key))
         {
@@ -386,7 +386,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
             }
             else if (! padMode)
             {
-                engine.previewNote (slot, key, velocity, false);
+                engine.getAudition().previewNote (slot, key, velocity, false);
             }
         }
     }

@@ -199,7 +199,7 @@ void VisualizationPanel::stopSynthPreview()
     ++previewGeneration;
 
     if (previewedSlot >= 0)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     previewedSlot = -1;
     previewHeld = false;
@@ -229,12 +229,12 @@ void VisualizationPanel::previewSynthNote (int trackIndex, int note, bool triad,
         return;
 
     if (previewedSlot >= 0 && previewedSlot != slot)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     const int generation = ++previewGeneration;
     previewedSlot = slot;
     previewHeld = hold;
-    engine.previewNote (slot, juce::jlimit (0, 127, note), 0.85f, triad);
+    engine.getAudition().previewNote (slot, juce::jlimit (0, 127, note), 0.85f, triad);
     synthInspector->setPreviewIndicator (true);
 
     if (!hold)
@@ -248,7 +248,7 @@ void VisualizationPanel::previewSynthNote (int trackIndex, int note, bool triad,
                                          if (panel == nullptr || panel->previewGeneration != generation)
                                              return;
 
-                                         panel->engine.stopPreviewNotes (slot);
+                                         panel->engine.getAudition().stopPreviewNotes (slot);
                                          panel->previewedSlot = -1;
                                          panel->previewHeld = false;
                                          panel->synthInspector->setPreviewIndicator (false);
@@ -266,10 +266,10 @@ void VisualizationPanel::endSynthPreview (int trackIndex)
     ++previewGeneration;
 
     if (slot >= 0)
-        engine.stopPreviewNotes (slot);
+        engine.getAudition().stopPreviewNotes (slot);
 
     if (previewedSlot >= 0 && previewedSlot != slot)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     previewedSlot = -1;
     previewHeld = false;

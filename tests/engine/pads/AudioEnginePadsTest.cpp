@@ -293,14 +293,14 @@ TEST_F (PadFixture, TheFirstLoadedTrackBecomesTheActivePadTrack)
 TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
 {
     auto* slot = engine.getSlots().getTrackSlot (0);
-    engine.previewNote (0, 122, 0.8f, true);
+    engine.getAudition().previewNote (0, 122, 0.8f, true);
     auto notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[0].note, 122);
     EXPECT_EQ (notes[1].note, 125);
-    EXPECT_EQ (engine.getPreviewMask(), 1u);
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 1u);
 
-    engine.previewNote (0, 60, 0.8f, false); // ends both at once, then starts 60
+    engine.getAudition().previewNote (0, 60, 0.8f, false); // ends both at once, then starts 60
     notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 5u);
     EXPECT_FALSE (notes[2].on);
@@ -309,23 +309,23 @@ TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
     EXPECT_EQ (notes[4].note, 60);
 
     engine.previewNoteOff (0, 60);
-    EXPECT_EQ (engine.getPreviewMask(), 0u);
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u);
     notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 6u);
     EXPECT_FALSE (notes[5].on);
 
     // The release stays rendered for 2.5 s at 44.1 kHz, then the track goes quiet.
     int blocks = 0;
-    while (engine.consumePreviewActivity (0, 512) && blocks < 1000)
+    while (engine.getAudition().consumePreviewActivity (0, 512) && blocks < 1000)
         ++blocks;
     EXPECT_EQ (blocks, (int) std::ceil (2.5 * 44100.0 / 512.0));
 
-    engine.previewNote (1, 125, 0.8f, true);
+    engine.getAudition().previewNote (1, 125, 0.8f, true);
     EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (1)).size(), 1u);
-    engine.previewNote (16, 60, 0.8f, false); // only the first sixteen tracks audition
-    engine.stopAllPreviewNotes();
-    EXPECT_EQ (engine.getPreviewMask(), 0u);
-    EXPECT_FALSE (engine.consumePreviewActivity (1, 512));
+    engine.getAudition().previewNote (16, 60, 0.8f, false); // only the first sixteen tracks audition
+    engine.getAudition().stopAllPreviewNotes();
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u);
+    EXPECT_FALSE (engine.getAudition().consumePreviewActivity (1, 512));
 }
 
 TEST (AudioEngineAuditionTest, TimedNotesLastTheirClampedDuration)
@@ -339,7 +339,7 @@ TEST (AudioEngineAuditionTest, TimedNotesLastTheirClampedDuration)
                            Case { 0.0015f, 2 }, Case { 1.2f, 1200 } })
     {
         SCOPED_TRACE (c.seconds);
-        EXPECT_EQ (hxv::AudioEngine::timedNoteMilliseconds (c.seconds), c.milliseconds);
+        EXPECT_EQ (hxv::Audition::timedNoteMilliseconds (c.seconds), c.milliseconds);
     }
 }
 

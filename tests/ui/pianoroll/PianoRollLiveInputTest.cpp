@@ -189,7 +189,7 @@ TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
 
     press ({ 20.0f, yForKey (note) });
     EXPECT_TRUE (sampler.hasSoundingVoices());
-    EXPECT_EQ (engine.getPreviewMask(), 0u); // no audition on the slot's instrument
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u); // no audition on the slot's instrument
     release ({ 20.0f, yForKey (note) });
 }
 
