@@ -158,10 +158,10 @@ void measureLiveBlocks (benchmark::State& state, bool lookupsLooping)
                               {
                                   while (! stop.load())
                                   {
-                                      for (int t = 0; t < engine.getTrackSlotCount(); ++t)
+                                      for (int t = 0; t < engine.getSlots().getTrackSlotCount(); ++t)
                                       {
-                                          benchmark::DoNotOptimize (engine.getTrackSlot (t));
-                                          benchmark::DoNotOptimize (engine.isTrackPadMode (t));
+                                          benchmark::DoNotOptimize (engine.getSlots().getTrackSlot (t));
+                                          benchmark::DoNotOptimize (engine.getSlots().isTrackPadMode (t));
                                           engine.setTrackSend (t, 0, 0.25f);
                                       }
                                       lookups.fetch_add (1);

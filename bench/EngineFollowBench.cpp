@@ -28,8 +28,8 @@ struct Rig : ProjectEngineFollower::Host
         bench::fillProject (project, false);
         engine.prepareToPlay (512, 44100.0);
 
-        while (engine.getTrackSlotCount() < bench::trackCount)
-            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+        while (engine.getSlots().getTrackSlotCount() < bench::trackCount)
+            engine.getSlots().addTrackSlot ("Track " + juce::String (engine.getSlots().getTrackSlotCount() + 1));
 
         settle(); // the song's own notes, rebuilt once before the first frame
     }

@@ -46,8 +46,8 @@ struct Rig
             track.setProperty (IDs::midiInstrumentName, "Piano", nullptr);
             node.appendChild (track, nullptr);
 
-            if (engine.getTrackSlotCount() <= t)
-                engine.addTrackSlot ("Track " + juce::String (t + 1));
+            if (engine.getSlots().getTrackSlotCount() <= t)
+                engine.getSlots().addTrackSlot ("Track " + juce::String (t + 1));
         }
 
         mixer.setProjectState (&project);
@@ -88,7 +88,7 @@ struct Rig
                 for (int ch = 0; ch < 2; ++ch)
                     signal.setSample (ch, i, i % 2 == 0 ? level : -level);
 
-            engine.getTrackSlot (t)->measureLevels (signal, 256);
+            engine.getSlots().getTrackSlot (t)->measureLevels (signal, 256);
         }
     }
 
@@ -253,7 +253,7 @@ void MixerMeterSoundToPaintedFrame64Tracks (benchmark::State& state)
     rig.showInWindow (host);
 
     auto& meter = rig.mixer.getStrip (0)->getMeter();
-    auto* slot = rig.engine.getTrackSlot (0);
+    auto* slot = rig.engine.getSlots().getTrackSlot (0);
     float target = 0.0f;
     std::chrono::steady_clock::time_point shownAt;
     bool shown = false;

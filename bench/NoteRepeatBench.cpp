@@ -14,22 +14,22 @@ void BM_NoteRepeatBlock (benchmark::State& state)
     hxv::AudioEngine engine;
     engine.prepareToPlay (block, rate);
     engine.setBpm (120.0);
-    engine.ensureTrackSlot (0, true);
-    engine.setPadDeckTrack (0);
+    engine.getSlots().ensureTrackSlot (0, true);
+    engine.getPads().setPadDeckTrack (0);
 
     for (int pad = 0; pad < 16; ++pad)
     {
         auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 2000);
         for (int i = 0; i < sample->getNumSamples(); ++i)
             sample->setSample (0, i, 0.3f * std::sin (0.01f * (float) (i * (pad + 1))));
-        engine.setPadSampleBuffer (0, pad, sample, 0, 0, "pad", -1);
+        engine.getPads().setPadSampleBuffer (0, pad, sample, 0, 0, "pad", -1);
     }
 
-    engine.getNoteRepeat().setDivision (9);
+    engine.getPads().getNoteRepeat().setDivision (9);
     engine.play();
-    engine.setNoteRepeatHeld (true);
+    engine.getPads().setNoteRepeatHeld (true);
     for (int pad = 0; pad < 16; ++pad)
-        engine.triggerPad (pad, 1.0f, 0, false);
+        engine.getPads().triggerPad (pad, 1.0f, 0, false);
 
     juce::AudioBuffer<float> out (2, block);
     for (auto _ : state)

@@ -185,7 +185,7 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
         return;
     }
     int synths = 0;
-    for (int t = 0; t < rig.engine.getTrackSlotCount(); ++t)
+    for (int t = 0; t < rig.engine.getSlots().getTrackSlotCount(); ++t)
         synths += rig.engine.isTrackBuiltInSynth (t) ? 1 : 0;
     rig.measure (state);
     state.counters["assigned"] = assigned;
@@ -357,7 +357,7 @@ void BM_LiveGeneralMidi64Tracks (benchmark::State& state)
         return;
     }
     rig.measure (state);
-    state.counters["tracks"] = rig.engine.getTrackSlotCount();
+    state.counters["tracks"] = rig.engine.getSlots().getTrackSlotCount();
 }
 BENCHMARK (BM_LiveGeneralMidi64Tracks)->Iterations (6000);
 
@@ -390,7 +390,7 @@ void BM_LiveOneGeneralMidiTrackOfSixteen (benchmark::State& state)
     }
     rig.engine.applyGmProgramsToTracks (true, false);
     rig.measure (state);
-    state.counters["tracks"] = rig.engine.getTrackSlotCount();
+    state.counters["tracks"] = rig.engine.getSlots().getTrackSlotCount();
 }
 BENCHMARK (BM_LiveOneGeneralMidiTrackOfSixteen)->Iterations (6000);
 
@@ -459,15 +459,15 @@ juce::String setUpGeneralMidi64Slots (LiveRig& rig, SlotNoteFeed& feed)
     if (! rig.load (file))
         return "the song did not load";
 
-    while (rig.engine.getTrackSlotCount() < 64)
-        rig.engine.addTrackSlot ("Track " + juce::String (rig.engine.getTrackSlotCount() + 1));
+    while (rig.engine.getSlots().getTrackSlotCount() < 64)
+        rig.engine.getSlots().addTrackSlot ("Track " + juce::String (rig.engine.getSlots().getTrackSlotCount() + 1));
     rig.engine.applyGmProgramsToTracks (true, false);
     if (! rig.engine.isDefaultSoundFontLoaded())
         return "the SoundFont did not load";
 
     for (int t = 0; t < 64; ++t)
     {
-        auto* slot = rig.engine.getTrackSlot (t);
+        auto* slot = rig.engine.getSlots().getTrackSlot (t);
         if (slot == nullptr)
             return "a slot is missing";
         const int channel = generalMidiChannel (t);
@@ -492,7 +492,7 @@ void BM_LiveGeneralMidi64TracksOn64Slots (benchmark::State& state)
     int sounding = 0;
     for (auto* slot : feed.slots)
         sounding += slot->getInstrumentKind() == hxv::InstrumentKind::soundFont ? 1 : 0;
-    state.counters["tracks"] = rig.engine.getTrackSlotCount();
+    state.counters["tracks"] = rig.engine.getSlots().getTrackSlotCount();
     state.counters["soundfont_slots"] = sounding;
 }
 BENCHMARK (BM_LiveGeneralMidi64TracksOn64Slots)->Iterations (6000);

@@ -24,7 +24,6 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
         deviceTypeSource (*deviceManager);
 
     dsp::registerCheckedFormats (formatManager);
-    publishedSlots.publish (std::make_unique<SlotList>());
     MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), 44100.0, 2048);
 
     deviceManager->addChangeListener (this);
@@ -34,16 +33,8 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
     for (auto& slot : visualizationListeners)
         slot.store (nullptr);
 
-    fastSlots.fill (nullptr);
-    for (auto* map : { &padNotes.slotNote, &padNotes.slotTrack, &padNotes.samplerPad, &padNotes.samplerTrack,
-                       &padNotes.chokeNote, &padNotes.chokeTrack, &padNotes.chokePad })
-        map->fill (-1);
-    padNotes.noteGeneration.fill (0);
-    padRepeatVelocity.fill (0.9f);
-
-    slots.reserve (64);
     for (int i = 1; i <= 16; ++i)
-        addTrackSlot ("Track " + juce::String (i));
+        trackSlots.addTrackSlot ("Track " + juce::String (i));
 
     instrumentCatalog.load (getInstrumentCatalogFile());
     instrumentCatalogCreated = (double) juce::Time::currentTimeMillis() / 1000.0;
@@ -64,10 +55,7 @@ AudioEngine::~AudioEngine()
     aliveToken->store (false, std::memory_order_release);
     shuttingDown.store (true);
 
-    {
-        const juce::ScopedLock sl (slotListLock);
-        fastSlots.fill (nullptr);
-    }
+    trackSlots.clearFastTable();
 
     // A running load drops its result; the join still lasts until the current parse ends.
     defaultSoundFont.beginShutdown();
@@ -96,9 +84,7 @@ AudioEngine::~AudioEngine()
     }
 
     // Slots go before the samplers and the format manager they refer to.
-    const juce::ScopedLock sl (slotListLock);
-    publishedSlots.publish (std::make_unique<SlotList>());
-    slots.clear();
+    trackSlots.clear();
 }
 
 juce::String AudioEngine::initialise()

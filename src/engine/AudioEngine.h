@@ -12,8 +12,10 @@
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
     keep in step with the sources, and the audio file it may play (transport/AudioFileSource); so
-    are the offline renders (OfflineRender, through offlineRender()) and the live render's mix,
-    declicks and meters (LiveRender, through liveRender()).
+    are the offline renders (OfflineRender, through offlineRender()), the live render's mix,
+    declicks and meters (LiveRender, through liveRender()), the tracks' instrument slots
+    (TrackSlots, through getSlots()) and the pads (Pads, through getPads()), with the notes the
+    tracks audition (Audition, through getAudition()).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -42,7 +44,10 @@
 #include "engine/transport/Transport.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
+#include "engine/pads/Pads.h"
+#include "engine/slots/Audition.h"
 #include "engine/slots/ExpansionInstrumentIndex.h"
+#include "engine/slots/TrackSlots.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/PluginHostManager.h"
 #include "library/InstrumentCatalog.h"
@@ -69,18 +74,6 @@ namespace hxv
 {
 class TrackInstrumentSlot;
 class SfzInstrument;
-
-/** What a pad hit resolves to: the sampler pad, the note and the override values. */
-struct PadHit
-{
-    int samplerPad = 0;
-    int note = 36;
-    float velocity = 0.9f;
-    bool fixedVelocity = false;
-    float tune = 0.0f;
-    float decay = -1.0f;
-    float cutoff = -1.0f;
-};
 
 /**
     The one real-time audio engine of the application. Created on the heap by the application,
@@ -158,12 +151,19 @@ public:
     AudioInputs& getInputs() noexcept { return audioInputs; }
     const AudioInputs& getInputs() const noexcept { return audioInputs; }
     MidiSequencePlayer& getMidiPlayer() noexcept { return midiPlayer; }
+    /** The tracks' instrument slots, their lookups and synth settings by track. */
+    TrackSlots& getSlots() noexcept { return trackSlots; }
+    const TrackSlots& getSlots() const noexcept { return trackSlots; }
+    /** The pad samplers, the deck's pad state, note repeat and the preview sampler. */
+    Pads& getPads() noexcept { return pads; }
+    const Pads& getPads() const noexcept { return pads; }
+    /** The notes the first sixteen tracks audition; the pads' and timed notes stay here. */
+    Audition& getAudition() noexcept { return audition; }
     /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
     InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
     ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
-    MpcPadSampler& getPreviewSampler() noexcept { return previewSampler; }
     PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
@@ -171,7 +171,6 @@ public:
     int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
     /** The separate capture's latency while it is active, else the main device's. */
     int getInputLatencySamples() const noexcept;
-    TransportState getTransportState() const noexcept { return transport.getState(); }
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
     std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
@@ -198,18 +197,9 @@ public:
     void notePlaybackWrapped() noexcept { playbackFinishedPending.store (true); }
 
     //==============================================================================
-    TrackInstrumentSlot* addTrackSlot (const juce::String& name);
-    TrackInstrumentSlot* getTrackSlot (int track) const;
-    int getTrackSlotCount() const;
-    void ensureTrackSlot (int track, bool padMode);
     /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
     bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
                                     const juce::String& instrumentId);
-    bool isTrackPadMode (int track) const;
-    /** Tracks from 16 on share pad sampler 15; negative tracks get pad sampler 0. */
-    MpcPadSampler& getPadSampler (int track) noexcept;
-    int getCurrentPadTrack() const noexcept;
-    TrackInstrumentSlot* findTrackSlot (int index) const;
 
     void setTrackSend (int track, int send, float level);
     void setSendReturnGain (int send, float gain);
@@ -224,31 +214,9 @@ public:
     Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
 
 
-    // Slot settings by track index; a track without a slot gives the neutral result.
-    bool getSynthScopeSamples (int track, float* destination, int count);
-    juce::String getTrackSynthDeepParamsJson (int track) const;
-    bool setTrackSynthDeepParamsJson (int track, const juce::String& json);
-    DrumVoiceSettings getTrackDrumVoiceSettings (int track, int voice) const;
-    /** Sets one drum voice of a track's built-in drum synth, for a caller that edits the voices one by one. */
-    void setTrackDrumVoiceSettings (int track, int voice, const DrumVoiceSettings& settings);
-    float getTrackSynthParameter (int track, int index) const;
-    void setTrackSynthParameter (int track, int index, float value);
-    bool setTrackMacro (int track, int macro, float value);
-    /** Sets all eight macros of a track's built-in synth at once. */
-    void setTrackMacros (int track, const float values[8]);
-    void resetTrackMacrosToPreset (int track);
-    float getDefaultSynthParameter (int track, int param) const;
-    void setDefaultSynthParameter (int track, int param, float value);
-    int getDefaultSynthWaveform (int track) const;
-    void setDefaultSynthWaveform (int track, int waveform);
 
     //==============================================================================
-    /** A note is muted only when every playable pad of it on the track's sampler is muted. */
-    bool isPadNoteMuted (int track, int note) const;
     void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
-    void setPadDeckTrack (int track) noexcept { padDeckTrack.store (track); }
-    int getPadDeckTrack() const noexcept { return padDeckTrack.load(); }
-    int getActivePadTrack() const noexcept { return activePadTrack.load(); }
 
     //==============================================================================
     static int busIndexForName (const juce::String& name);
@@ -276,72 +244,15 @@ public:
     bool isMasterMuted() const noexcept { return masterMuted.load(); }
 
     //==============================================================================
-    PadHit resolvePadHit (int pad, float velocity, int track) const;
-    void triggerPad (int pad, float velocity, int track, bool autoRelease);
-    void releasePad (int pad, int track);
-    /** The caller holds the slot-list lock. */
-    void applyPadChoke (int samplerPad, int deckPad, int sampleOffset, bool applySamplerChoke, int track);
-    bool isPadMuted (int track, int pad) const;
-    void setPadMuted (int track, int pad, bool muted);
-    bool isNoteMutedOnPadTrack (int track, int note) const;
-    juce::uint16 getPadMuteMask (int track) const noexcept;
-    void setPadMuteMask (int track, juce::uint16 mask) noexcept;
-    void clearPadMuteMasks() noexcept;
-    void stopAllPadVoices();
+    /** Lets go of the pads, their repeats and audition notes and the slot notes they hold. */
     void stopAllPadActivity();
-    void resetAllPadSamplers();
-    MpcPadSampler::LoadResult loadPadKitFile (int track, const juce::File& file, const MpcPadSampler::XpmLoadOptions& options);
-    bool loadPadFromLibrary (int track, int pad, const juce::String& presetId);
-    bool setPadSampleBuffer (int track, int pad, PadSampleData sample, juce::int64 sliceStart, juce::int64 sliceEnd,
-                             const juce::String& name, int rootNote);
-    bool loadPadSampleFile (int track, int pad, const juce::File& file, const juce::String& name);
-    void setActivePadSampler (int track);
-    void setFullLevel (bool on) noexcept { fullLevel.store (on); }
-    void setSixteenLevels (bool on, int mode, int sourcePad) noexcept;
-    void setPadBank (int bank) noexcept { padBank.store (bank); }
-    int getPadBank() const noexcept { return padBank.load(); }
-    void setNoteRepeatHeld (bool held) noexcept
-    {
-        noteRepeatHeld.store (held);
-        noteRepeat.setHeld (held);
-    }
-    void setNoteRepeatLatched (bool latched) noexcept
-    {
-        noteRepeatLatched.store (latched);
-        noteRepeat.setLatched (latched);
-    }
-    /** The repeat generator the render plays; the pad deck sets its division, swing and
-        Timing Correct and drains its recorded hits. */
-    MpcNoteRepeat& getNoteRepeat() noexcept { return noteRepeat; }
     /** Any thread; lights or darkens a pad of a connected pad controller. */
     void setControllerPadLit (int pad, float velocity, bool lit);
 
-    struct NoteRepeatHold
-    {
-        bool held = false;
-        std::atomic<int> changes { 0 };
-        int samplerPad = 0, note = 36;
-        bool hasSample = false;
-        int track = 0;
-        bool fixedVelocity = false;
-        float velocity = 0.9f, tune = 0.0f, decay = -1.0f, cutoff = -1.0f;
-    };
-    const NoteRepeatHold& getNoteRepeatHold (int pad) const noexcept { return noteRepeatHolds[(size_t) juce::jlimit (0, 15, pad)]; }
-
     //==============================================================================
-    void previewNote (int track, int note, float velocity, bool triad);
     void previewNoteOrPad (int track, int note, float velocity);
     void previewNoteOff (int track, int note);
-    /** Negative: all sixteen tracks. */
-    void stopPreviewNotes (int track);
-    void stopAllPreviewNotes();
     void playNoteForDuration (int track, int note, float velocity, float seconds);
-    juce::uint32 getPreviewMask() const noexcept { return previewMask.load(); }
-    /** Audio-thread side: true while the track has audition notes or a release tail, counting the
-        tail down by the block length. */
-    bool consumePreviewActivity (int track, int numSamples) noexcept;
-    /** Milliseconds a timed note lasts. */
-    static int timedNoteMilliseconds (float seconds) noexcept;
 
     //==============================================================================
     // MIDI input and the main device's input levels (message thread unless noted)
@@ -364,13 +275,11 @@ public:
     void setTimingCorrectOn (bool on) noexcept
     {
         timingCorrectOn.store (on);
-        noteRepeat.setTimingCorrect (on);
+        pads.getNoteRepeat().setTimingCorrect (on);
     }
     bool isShiftHeld() const noexcept { return shiftHeld.load(); }
     bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
     void setPadMuteMode (bool on) noexcept { padMuteMode.store (on); }
-    bool isNoteRepeatLatched() const noexcept { return noteRepeatLatched.load(); }
-    bool isNoteRepeatHeld() const noexcept { return noteRepeatHeld.load(); }
     int getNoteRepeatRateIndex() const noexcept { return noteRepeatRateIndex.load(); }
     // end of audio and MIDI input
 
@@ -383,21 +292,12 @@ public:
     double getCurrentPosition() const;
     double getTotalLength() const;
     void setBpm (double newBpm);
-    double getBpm() const noexcept { return transport.getBpm(); }
     void setPlaybackTempo (double targetTempo);
-    double getPlaybackRate() const noexcept { return transport.getPlaybackRate(); }
-    void setLoopRegion (double start, double end) noexcept { transport.setLoopRegion (start, end); }
     void setLoopEnabled (bool on);
-    bool isLoopEnabled() const noexcept { return transport.isLoopEnabled(); }
-    double getLoopStart() const noexcept { return transport.getLoopStart(); }
-    double getLoopEnd() const noexcept { return transport.getLoopEnd(); }
-    bool hasValidLoopRegion() const noexcept { return transport.hasValidLoopRegion(); }
     void setMidiRecordMode (bool on);
-    bool isMidiRecordMode() const noexcept { return transport.isMidiRecordMode(); }
     void setMidiSequenceMode (bool on);
     bool isMidiSequenceMode() const noexcept { return midiSequenceMode.load(); }
     bool usesAudioFileSource() const noexcept;
-    bool isTransportRunning() const noexcept { return transport.isRunning(); }
     bool hasPlayableContent() const;
     bool loadAudioFile (const juce::File& file);
     void unloadAudioFile();
@@ -447,7 +347,6 @@ public:
     /** Input plus output latency: the round-trip correction of recordings. */
     double getTotalLatencyMs() const noexcept;
     juce::StringArray getInputChannelNames() const;
-    MpcPadSampler& getActivePadSampler() noexcept;
 
     /** The device callback's mix and the master and send meters. */
     LiveRender& liveRender() noexcept { return liveRenderer; }
@@ -489,28 +388,6 @@ public:
     // end of transport and renders
 
 private:
-    struct PreviewRecord
-    {
-        bool active = false;
-        int tail = 0;
-        std::array<int, 4> notes { -1, -1, -1, -1 };
-        int count = 0;
-    };
-
-    /** Counts a lock-free reader of the fast slot table for as long as it lives. */
-    struct SlotReader
-    {
-        explicit SlotReader (std::atomic<int>& count) noexcept : readers (count) { readers.fetch_add (1); }
-        ~SlotReader() { readers.fetch_sub (1); }
-        std::atomic<int>& readers;
-    };
-
-    struct PadNoteMaps
-    {
-        std::array<int, 16> slotNote, slotTrack, samplerPad, samplerTrack, chokeNote, chokeTrack, chokePad;
-        std::array<int, 16> noteGeneration {};
-    };
-
     // juce::AudioIODeviceCallback
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
                                            int numInputChannels,
@@ -541,7 +418,6 @@ private:
                                      const juce::AudioBuffer<float>* input);
     bool replaceChain (std::shared_ptr<TrackFxChain> current, const juce::var& units,
                        const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange);
-    int resolvePadTrack (int track) const noexcept;
     bool playsPads (int track, int note, bool perNoteTest);
     void lightControllerPad (int pad, float velocity, bool lit);
     void scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised);
@@ -589,38 +465,14 @@ private:
     PluginHostManager pluginHost;
     mutable juce::SpinLock hostedInstrumentErrorLock;
     juce::String lastHostedInstrumentError;
-    std::array<MpcPadSampler, 16> padSamplers;
-    MpcPadSampler previewSampler;
+    Pads pads { trackSlots, formatManager, expansionIndex, padControllerOutput,
+                [this] (int milliseconds, std::function<void()> work)
+                { scheduleAfterDelay (milliseconds, std::move (work), false); } };
 
-    std::array<float, 16> padRepeatVelocity;
-    std::array<NoteRepeatHold, 16> noteRepeatHolds;
-    MpcNoteRepeat noteRepeat;
-    std::atomic<int> padDeckTrack { 0 }, activePadTrack { -1 };
-    std::array<std::atomic<juce::uint16>, 16> padMuteMasks {};
-    std::atomic<bool> fullLevel { true }, sixteenLevels { false }, noteRepeatHeld { false }, noteRepeatLatched { false };
-    std::atomic<int> sixteenLevelsMode { 0 }, sixteenLevelsPad { 0 }, padBank { 0 };
-    PadNoteMaps padNotes;
-
-    std::array<TrackInstrumentSlot*, 16> fastSlots {};
-    std::vector<std::unique_ptr<TrackInstrumentSlot>> slots;
-    // Writers and the message thread's walks of the slots hold it; the audio thread never does.
-    juce::CriticalSection slotListLock;
-    using SlotList = std::vector<TrackInstrumentSlot*>;
-    // The slots as lookups and the render read them: republished, under slotListLock, whenever one
-    // is added. Slots live as long as the engine, so a pointer read here stays valid.
-    util::PublishedSnapshot<SlotList> publishedSlots;
-    /** Any thread, lock-free: the track's slot, or null. */
-    TrackInstrumentSlot* publishedSlot (int track) const noexcept;
-    /** Under slotListLock: the list again, after a slot was added or before they go. */
-    void republishSlotsLocked();
-    mutable std::atomic<int> slotReaders { 0 };
+    TrackSlots trackSlots { formatManager, pads.getSamplers(), sampleRate, blockSize };
     std::atomic<int> liveMidiUpdates { 0 };
-    std::atomic<int> soloedSlotCount { 0 }; // kept by the slots themselves, so note-ons need no list
 
-    juce::SpinLock previewLock;
-    std::array<PreviewRecord, 16> previewRecords;
-    std::atomic<juce::uint32> previewMask { 0 };
-    std::atomic<bool> previewTailPending { false }; // also read by the render without the lock
+    Audition audition { trackSlots, pads.getSamplers(), sampleRate };
 
     std::array<std::atomic<VisualizationListener*>, 8> visualizationListeners {};
     std::atomic<int> visualizationCallsInProgress { 0 };

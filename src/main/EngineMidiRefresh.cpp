@@ -56,7 +56,7 @@ EngineMidiRefresh::EngineMidiRefresh (Project::ProjectState& projectState,
 
 bool EngineMidiRefresh::isRecordingMidi() const
 {
-    return hxv::isRunning (engine.getTransportState()) && engine.isMidiRecordMode();
+    return hxv::isRunning (engine.getTransport().getState()) && engine.getTransport().isMidiRecordMode();
 }
 
 void EngineMidiRefresh::cancelPosted() noexcept

@@ -73,7 +73,7 @@ bool MainKeyCommands::countInRunning() const
 
 bool MainKeyCommands::transportRunning() const
 {
-    return hxv::isRunning (engine.getTransportState());
+    return hxv::isRunning (engine.getTransport().getState());
 }
 
 void MainKeyCommands::cancelCountIn()
@@ -262,7 +262,7 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
 
     if (code == 'l' && !ctrl)
     {
-        const bool on = !engine.isLoopEnabled();
+        const bool on = !engine.getTransport().isLoopEnabled();
         engine.setLoopEnabled (on);
         host.showStatus (on ? "Loop ON" : "Loop OFF", false);
         return true;
@@ -336,7 +336,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
         return true;
     }
 
-    auto tempo = engine.getBpm();
+    auto tempo = engine.getTransport().getBpm();
 
     if (!std::isfinite (tempo) || tempo <= 0.0)
         tempo = juce::jlimit (40, 240, appState.getBpm());

@@ -45,7 +45,7 @@ void MasterReferenceSwitch::update (bool allowFade)
 
     if (wasKnown && ! wasActive && masterActive)
     {
-        if (allowFade && ! liveMixExportRunning && hxv::isRunning (engine.getTransportState())
+        if (allowFade && ! liveMixExportRunning && hxv::isRunning (engine.getTransport().getState())
             && engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded())
             startFadeIn();
 
@@ -83,7 +83,7 @@ float MasterReferenceSwitch::fadeFactor (const juce::ValueTree& mixer)
 
 void MasterReferenceSwitch::startFadeIn()
 {
-    if (! hxv::isRunning (engine.getTransportState()))
+    if (! hxv::isRunning (engine.getTransport().getState()))
         return;
 
     const float base = gainOverridden ? savedGain : engine.getMasterGain();

@@ -18,7 +18,7 @@ int clampTempo (int bpm) { return juce::jlimit (minTempo, maxTempo, bpm); }
 /** The engine's tempo when it is usable, else 120. */
 double engineTempoOr120 (const hxv::AudioEngine& engine)
 {
-    const auto bpm = engine.getBpm();
+    const auto bpm = engine.getTransport().getBpm();
     return std::isfinite (bpm) && bpm > 0.0 ? bpm : 120.0;
 }
 } // namespace
@@ -100,14 +100,14 @@ void SongTimeline::projectTempoChanged()
 
     showEditorTempo (shown);
 
-    if (std::abs (engine.getBpm() - tempo) < 1.0e-9 && std::abs (engine.getPlaybackRate() - 1.0) < 1.0e-9)
+    if (std::abs (engine.getTransport().getBpm() - tempo) < 1.0e-9 && std::abs (engine.getTransport().getPlaybackRate() - 1.0) < 1.0e-9)
         return;
 
     // The MIDI really changes tempo; positions stay where they are in beats.
     const double beatsPerSecond = engineTempoOr120 (engine) / 60.0;
-    const bool loopValid = engine.hasValidLoopRegion();
-    const double loopStartBeat = engine.getLoopStart() * beatsPerSecond;
-    const double loopEndBeat = engine.getLoopEnd() * beatsPerSecond;
+    const bool loopValid = engine.getTransport().hasValidLoopRegion();
+    const double loopStartBeat = engine.getTransport().getLoopStart() * beatsPerSecond;
+    const double loopEndBeat = engine.getTransport().getLoopEnd() * beatsPerSecond;
     const double playheadBeat = juce::jmax (engine.getCurrentPosition(), 0.0) * beatsPerSecond;
 
     engine.setBpm (tempo);
@@ -120,7 +120,7 @@ void SongTimeline::projectTempoChanged()
     const double secondsPerBeat = 60.0 / tempo;
 
     if (loopValid && loopStartBeat < loopEndBeat)
-        engine.setLoopRegion (loopStartBeat * secondsPerBeat, loopEndBeat * secondsPerBeat);
+        engine.getTransport().setLoopRegion (loopStartBeat * secondsPerBeat, loopEndBeat * secondsPerBeat);
 
     if (playheadBeat > 0.0)
         engine.setPosition (playheadBeat * secondsPerBeat, false);
@@ -147,7 +147,7 @@ void SongTimeline::setLoopRange (double start, double end)
 
     loopStart = start;
     loopEnd = end;
-    engine.setLoopRegion (start, end);
+    engine.getTransport().setLoopRegion (start, end);
     listeners.call ([start, end] (Listener& l) { l.loopRangeChanged (start, end); });
 }
 
@@ -155,7 +155,7 @@ void SongTimeline::clearLoopRange()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     loopStart = loopEnd = -1.0;
-    engine.setLoopRegion (-1.0, -1.0);
+    engine.getTransport().setLoopRegion (-1.0, -1.0);
     listeners.call ([] (Listener& l) { l.loopRangeChanged (-1.0, -1.0); });
 }
 

@@ -28,21 +28,21 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
     testsupport::SyntheticDeviceProbe probe;
     hxv::AudioEngine engine (syntheticDevices (Devices::none, probe));
 
-    ASSERT_EQ (engine.getTrackSlotCount(), 16);
+    ASSERT_EQ (engine.getSlots().getTrackSlotCount(), 16);
     for (int i = 0; i < 16; ++i)
     {
-        auto* slot = engine.getTrackSlot (i);
+        auto* slot = engine.getSlots().getTrackSlot (i);
         ASSERT_NE (slot, nullptr);
         EXPECT_EQ (slot->getTrackName(), "Track " + juce::String (i + 1));
         EXPECT_EQ (slot->getTrackIndex(), i);
-        EXPECT_EQ (engine.findTrackSlot (i), slot);
+        EXPECT_EQ (engine.getSlots().findTrackSlot (i), slot);
     }
 
-    EXPECT_EQ (engine.getTrackSlot (16), nullptr);
-    EXPECT_EQ (engine.getTrackSlot (-1), nullptr);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (16), nullptr);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (-1), nullptr);
     EXPECT_EQ (engine.getSampleRate(), 0.0);
     EXPECT_EQ (engine.getBlockSize(), 0);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_FALSE (engine.isInitialised());
     EXPECT_NE (engine.getDeviceManager(), nullptr);
     EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
@@ -189,39 +189,39 @@ TEST (AudioEngineTest, EnsureTrackSlotGrowsOnlyForPadTracks)
 {
     hxv::AudioEngine engine;
 
-    engine.ensureTrackSlot (20, false);
-    EXPECT_EQ (engine.getTrackSlotCount(), 16);
-    engine.ensureTrackSlot (-2, true);
-    EXPECT_EQ (engine.getTrackSlotCount(), 16);
+    engine.getSlots().ensureTrackSlot (20, false);
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), 16);
+    engine.getSlots().ensureTrackSlot (-2, true);
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), 16);
 
-    engine.ensureTrackSlot (18, true);
-    ASSERT_EQ (engine.getTrackSlotCount(), 19);
+    engine.getSlots().ensureTrackSlot (18, true);
+    ASSERT_EQ (engine.getSlots().getTrackSlotCount(), 19);
     for (int i = 16; i < 19; ++i)
     {
-        EXPECT_EQ (engine.getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
-        EXPECT_EQ (engine.findTrackSlot (i), engine.getTrackSlot (i));
+        EXPECT_EQ (engine.getSlots().getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
+        EXPECT_EQ (engine.getSlots().findTrackSlot (i), engine.getSlots().getTrackSlot (i));
     }
-    EXPECT_TRUE (engine.isTrackPadMode (18));
-    EXPECT_FALSE (engine.isTrackPadMode (17));
-    EXPECT_EQ (engine.getTrackSlot (18)->getInstrumentId(), "mpc_pads");
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (18));
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (17));
+    EXPECT_EQ (engine.getSlots().getTrackSlot (18)->getInstrumentId(), "mpc_pads");
 
-    engine.ensureTrackSlot (18, false);
-    EXPECT_FALSE (engine.isTrackPadMode (18));
-    EXPECT_EQ (engine.getTrackSlotCount(), 19);
+    engine.getSlots().ensureTrackSlot (18, false);
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (18));
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), 19);
 
-    EXPECT_EQ (&engine.getPadSampler (17), &engine.getPadSampler (15));
-    EXPECT_EQ (&engine.getPadSampler (-3), &engine.getPadSampler (0));
-    EXPECT_NE (&engine.getPadSampler (3), &engine.getPadSampler (4));
+    EXPECT_EQ (&engine.getPads().getPadSampler (17), &engine.getPads().getPadSampler (15));
+    EXPECT_EQ (&engine.getPads().getPadSampler (-3), &engine.getPads().getPadSampler (0));
+    EXPECT_NE (&engine.getPads().getPadSampler (3), &engine.getPads().getPadSampler (4));
 
-    auto* added = engine.addTrackSlot ("Extra");
+    auto* added = engine.getSlots().addTrackSlot ("Extra");
     EXPECT_EQ (added->getTrackIndex(), 19);
-    EXPECT_EQ (engine.getTrackSlot (19), added);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (19), added);
 }
 
 TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
 {
     hxv::AudioEngine engine;
-    auto* slot = engine.getTrackSlot (2);
+    auto* slot = engine.getSlots().getTrackSlot (2);
 
     struct SendCase
     {
@@ -276,29 +276,29 @@ TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
 
     std::array<float, 8> scope;
     scope.fill (9.0f);
-    EXPECT_FALSE (engine.getSynthScopeSamples (30, scope.data(), (int) scope.size()));
+    EXPECT_FALSE (engine.getSlots().getSynthScopeSamples (30, scope.data(), (int) scope.size()));
     for (float sample : scope)
         EXPECT_EQ (sample, 0.0f);
-    EXPECT_FALSE (engine.getSynthScopeSamples (0, nullptr, 8));
+    EXPECT_FALSE (engine.getSlots().getSynthScopeSamples (0, nullptr, 8));
 
-    EXPECT_TRUE (engine.getTrackDrumVoiceSettings (30, 0).isNeutral());
-    EXPECT_EQ (engine.getTrackSynthParameter (30, 4), 0.0f);
-    EXPECT_EQ (engine.getTrackSynthParameter (2, 4), 0.0f); // a slot without the built-in synthesiser
-    EXPECT_TRUE (engine.getTrackSynthDeepParamsJson (30).isEmpty());
-    EXPECT_FALSE (engine.setTrackSynthDeepParamsJson (30, "{}"));
-    EXPECT_FALSE (engine.setTrackMacro (30, 0, 0.5f));
-    EXPECT_EQ (engine.getDefaultSynthParameter (30, 0), 0.0f);
-    EXPECT_EQ (engine.getDefaultSynthWaveform (30), 0);
+    EXPECT_TRUE (engine.getSlots().getTrackDrumVoiceSettings (30, 0).isNeutral());
+    EXPECT_EQ (engine.getSlots().getTrackSynthParameter (30, 4), 0.0f);
+    EXPECT_EQ (engine.getSlots().getTrackSynthParameter (2, 4), 0.0f); // a slot without the built-in synthesiser
+    EXPECT_TRUE (engine.getSlots().getTrackSynthDeepParamsJson (30).isEmpty());
+    EXPECT_FALSE (engine.getSlots().setTrackSynthDeepParamsJson (30, "{}"));
+    EXPECT_FALSE (engine.getSlots().setTrackMacro (30, 0, 0.5f));
+    EXPECT_EQ (engine.getSlots().getDefaultSynthParameter (30, 0), 0.0f);
+    EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (30), 0);
 
     // The default voice settings of a slot that exists, through the engine.
     for (int track : { 3, 17 })
     {
         SCOPED_TRACE (track);
-        engine.ensureTrackSlot (track, true);
-        engine.setDefaultSynthParameter (track, 3, 1.25f);
-        EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (track, 3), 1.25f);
-        engine.setDefaultSynthWaveform (track, 7);
-        EXPECT_EQ (engine.getDefaultSynthWaveform (track), 3);
+        engine.getSlots().ensureTrackSlot (track, true);
+        engine.getSlots().setDefaultSynthParameter (track, 3, 1.25f);
+        EXPECT_FLOAT_EQ (engine.getSlots().getDefaultSynthParameter (track, 3), 1.25f);
+        engine.getSlots().setDefaultSynthWaveform (track, 7);
+        EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (track), 3);
     }
 }
 
@@ -326,7 +326,7 @@ TEST (AudioEngineTest, ShutdownDisconnectsThePadController)
     hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
     ASSERT_EQ (engine.initialise(), juce::String());
 
-    engine.triggerPad (2, 1.0f, 0, false);
+    engine.getPads().triggerPad (2, 1.0f, 0, false);
     ASSERT_TRUE (engine.getPadControllerOutput().isPadLit (2));
 
     engine.shutdown();

@@ -18,7 +18,7 @@ struct MpcPadSamplerLockHolder
 
 struct AudioEngineLockHolder
 {
-    static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.slotListLock; }
+    static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.getSlots().getListLock(); }
 };
 } // namespace hxv
 

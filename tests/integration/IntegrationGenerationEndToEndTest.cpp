@@ -119,7 +119,7 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
                      || track.getInstrumentId().startsWith ("sf2:"))
             << track.getInstrumentId();
 
-        auto* slot = app.engine.getTrackSlot (engineSlotForTrack (node));
+        auto* slot = app.engine.getSlots().getTrackSlot (engineSlotForTrack (node));
         ASSERT_NE (slot, nullptr);
         EXPECT_EQ (slot->getTrackName(), track.getName());
         EXPECT_EQ (slot->getInstrumentKind(), hxv::InstrumentKind::soundFont);

@@ -62,7 +62,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
         SCOPED_TRACE (name + " on slot " + juce::String (slotIndex));
 
         EXPECT_TRUE (slotsUsed.insert (slotIndex).second) << "two tracks share a slot";
-        auto* slot = app.engine.getTrackSlot (slotIndex);
+        auto* slot = app.engine.getSlots().getTrackSlot (slotIndex);
         ASSERT_NE (slot, nullptr);
         EXPECT_EQ (slot->getTrackName(), name);
         EXPECT_EQ (slot->getInstrumentKind(), hxv::InstrumentKind::soundFont);
@@ -114,7 +114,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
         sum += buffer.getRMSLevel (0, 0, block);
 
         for (const int s : slotsUsed)
-            loudest[s] = juce::jmax (loudest[s], app.engine.getTrackSlot (s)->getPeak());
+            loudest[s] = juce::jmax (loudest[s], app.engine.getSlots().getTrackSlot (s)->getPeak());
     }
 
     app.engine.stop();

@@ -62,7 +62,7 @@ TEST_F (EngineMidiRefreshTest, WaitsForTheEndOfAMidiRecordingPass)
 {
     engine.setMidiRecordMode (true);
     engine.play();
-    ASSERT_TRUE (engine.isTransportRunning());
+    ASSERT_TRUE (engine.getTransport().isRunning());
 
     project.addNote (64, 0.0, 1.0, 90, 0);
     refresh.schedule();

@@ -183,13 +183,13 @@ TEST_F (MainComponentAgentTest, CtrlZOfAnAgentBatchBringsTheEngineBackWithThePro
     const auto slotMuted = [this]
     {
         const int channel = drums().getProperty (IDs::midiChannel, 1);
-        auto* slot = engine.getTrackSlot (channel);
+        auto* slot = engine.getSlots().getTrackSlot (channel);
         return slot != nullptr && slot->isMuted();
     };
 
     window->applyAgentActionBatch ({ action ("set_bpm", R"({"bpm": 96})"), action ("set_track_mute", R"({"track": 1, "muted": true})") },
                                    agentDawActionsUndoName);
-    ASSERT_EQ (juce::roundToInt (engine.getBpm()), 96);
+    ASSERT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 96);
     ASSERT_TRUE (slotMuted());
 
     testsupport::UserInput::showOnDesktop (*window);
@@ -197,11 +197,11 @@ TEST_F (MainComponentAgentTest, CtrlZOfAnAgentBatchBringsTheEngineBackWithThePro
     testsupport::UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     EXPECT_TRUE (runUntil ([&] { return projectBpm() == 90; }));
     EXPECT_EQ (appState.getBpm(), 90);
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90);
+    EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 90);
     EXPECT_FALSE (slotMuted());
 
     testsupport::UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_TRUE (runUntil ([&] { return juce::roundToInt (engine.getBpm()) == 96; })) << "a redo of the batch reaches the engine too";
+    EXPECT_TRUE (runUntil ([&] { return juce::roundToInt (engine.getTransport().getBpm()) == 96; })) << "a redo of the batch reaches the engine too";
     EXPECT_TRUE (slotMuted());
 }
 
@@ -227,12 +227,12 @@ TEST_F (MainComponentAgentTest, AChatTempoOutsideTheRangeChangesOnlyTheGenre)
 {
     window->applyChatTempoAndGenre (250, "lofi");
     EXPECT_EQ (appState.getBpm(), 90);
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90);
+    EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 90);
     EXPECT_EQ (appState.getGenre(), "lofi");
 
     window->applyChatTempoAndGenre (120, {});
     EXPECT_EQ (appState.getBpm(), 120);
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 120);
+    EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 120);
     EXPECT_EQ (appState.getGenre(), "lofi");
 }
 

@@ -99,7 +99,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, ATypedAutoTurnChangesTempoAndMuteAsOneS
     ASSERT_TRUE (runUntil ([&] { return ! drumsMuted(); }, 5000));
     EXPECT_EQ (projectBpm(), 90) << "one step held both changes";
     EXPECT_EQ (rig.appState.getBpm(), 90);
-    EXPECT_EQ (juce::roundToInt (rig.engine.getBpm()), 90);
+    EXPECT_EQ (juce::roundToInt (rig.engine.getTransport().getBpm()), 90);
     EXPECT_NE (undo.getUndoDescription(), agentAutoDawActionsUndoName);
     EXPECT_EQ (window->getStatusText(), "Undid last Orvane Agent action");
 

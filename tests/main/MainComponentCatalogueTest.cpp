@@ -171,7 +171,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
         // The track plays the sample and the project records the choice.
         const int slot = getTrackMidiChannel (project, 0);
         ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == itemId; }, 10000));
-        EXPECT_TRUE (engine.getTrackSlot (slot)->isSampleLoaded());
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
         EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), itemId);
         EXPECT_EQ (header->getInstrumentDisplayText(), "My Dusty EP");
         writeScreen (window, juce::String (size.name) + "_chosen");

@@ -140,7 +140,7 @@ TEST_F (MainComponentEngineFollowTest, AFaderStepSendsOnlyTheVolumeToTheEngine)
 {
     auto* strip = window->getMixer()->getStrip (1);
     ASSERT_NE (strip, nullptr);
-    auto* slot = engine.getTrackSlot (getTrackMidiChannel (project(), 1));
+    auto* slot = engine.getSlots().getTrackSlot (getTrackMidiChannel (project(), 1));
     ASSERT_NE (slot, nullptr);
     slot->setMute (true); // the audition's own silence, which the project does not hold
 

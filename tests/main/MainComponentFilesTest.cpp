@@ -146,7 +146,7 @@ TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDry
     EXPECT_EQ (component.getStatusText(), "Loaded dry/unmastered MIDI preview/fallback: alone.midi (no live FX/mastering)");
     EXPECT_EQ (appState.getMidiPath(), dry.getFullPathName());
     EXPECT_TRUE (appState.getAudioPath().isEmpty());
-    EXPECT_EQ (juce::roundToInt (engine.getBpm()), 100) << "the file's own tempo";
+    EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 100) << "the file's own tempo";
     testsupport::writeSnapshot (component, "main_open_dry_midi");
 }
 
@@ -176,7 +176,7 @@ TEST_F (MainComponentFilesTest, AudioFileFromTheFilesPanelTakesTempoFromItsMidiT
         EXPECT_EQ (appState.getMidiPath(), midi.getFullPathName());
         EXPECT_EQ (appState.getAudioPath(), audio.getFullPathName());
         EXPECT_EQ (appState.getKey(), "Eb");
-        EXPECT_EQ (juce::roundToInt (engine.getBpm()), c.expectedTempo);
+        EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), c.expectedTempo);
         EXPECT_EQ (component.getGeneration().getWorkflow().getLastPrompt(), "warm keys");
     }
 }
@@ -403,7 +403,7 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
         ASSERT_TRUE (testsupport::runUntil ([&] { return midiTrackCount (project) == 3; }, 60000));
         EXPECT_EQ (component.getStatusText(), "Loaded dry/unmastered MIDI preview/fallback: large.mid (no live FX/mastering)");
         EXPECT_EQ (appState.getMidiPath(), large.getFullPathName());
-        EXPECT_EQ (juce::roundToInt (engine.getBpm()), 92) << "the file's own tempo";
+        EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 92) << "the file's own tempo";
         EXPECT_TRUE (engine.getMidiPlayer().isLoaded());
         EXPECT_EQ (project.tree.getChildWithName (Project::IDs::NOTES).getNumChildren(), 3 * 8000 * 4);
         EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Loaded dry/unmastered MIDI"));
@@ -526,7 +526,7 @@ protected:
             ASSERT_TRUE (testsupport::runUntil (
                 [&]
                 {
-                    const auto* s = engine.getTrackSlot (slot);
+                    const auto* s = engine.getSlots().getTrackSlot (slot);
                     return s != nullptr && s->getInstrumentKind() == hxv::InstrumentKind::soundFont;
                 },
                 5000));

@@ -148,7 +148,7 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
         }
         else
         {
-            ASSERT_TRUE (runUntil ([&] { return engine.isTransportRunning(); }));
+            ASSERT_TRUE (runUntil ([&] { return engine.getTransport().isRunning(); }));
             testsupport::pumpMessages (150);
             EXPECT_TRUE (bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview")) << bar->getStatusText();
         }

@@ -160,10 +160,10 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
     lead.setProperty (IDs::volume, 0.7f, nullptr);
     EXPECT_FALSE (engine.usesAudioFileSource());
     EXPECT_EQ (window.getStatusText(), "Switched to Live Mix - Mixer edit active");
-    ASSERT_GE (engine.getTrackSlotCount(), 21);
-    EXPECT_EQ (engine.getTrackSlot (16)->getTrackName(), "Track 17");
-    EXPECT_EQ (engine.getTrackSlot (20)->getTrackName(), "Lead 2") << "the slot of the track's new channel takes its name";
-    EXPECT_FLOAT_EQ (engine.getTrackSlot (20)->getVolume(), 0.7f);
+    ASSERT_GE (engine.getSlots().getTrackSlotCount(), 21);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (16)->getTrackName(), "Track 17");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (20)->getTrackName(), "Lead 2") << "the slot of the track's new channel takes its name";
+    EXPECT_FLOAT_EQ (engine.getSlots().getTrackSlot (20)->getVolume(), 0.7f);
 }
 
 // Choosing a genre in the selector: its bus chains, the middle of its tempo range and the status.

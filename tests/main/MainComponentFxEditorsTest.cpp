@@ -44,7 +44,7 @@ float engineValue (const juce::String& stateJson, const juce::String& unitId, co
 
 juce::String trackChainState (hxv::AudioEngine& engine, int slot)
 {
-    auto* instrumentSlot = engine.getTrackSlot (slot);
+    auto* instrumentSlot = engine.getSlots().getTrackSlot (slot);
     const auto chain = instrumentSlot != nullptr ? instrumentSlot->getFxChain() : nullptr;
     return chain != nullptr ? chain->getStateJson() : juce::String();
 }

@@ -155,15 +155,15 @@ TEST_F (MainComponentInstrumentChoiceTest, AChoiceWhileTheMasterReferencePlaysSw
 
 TEST_F (MainComponentInstrumentChoiceTest, SlotsAreAddedUpToTheOneAskedForAndNoFurther)
 {
-    const int before = engine.getTrackSlotCount();
+    const int before = engine.getSlots().getTrackSlotCount();
     window->ensureTrackSlots (before + 2);
-    ASSERT_EQ (engine.getTrackSlotCount(), before + 3);
+    ASSERT_EQ (engine.getSlots().getTrackSlotCount(), before + 3);
     for (int i = before; i < before + 3; ++i)
-        EXPECT_EQ (engine.getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
+        EXPECT_EQ (engine.getSlots().getTrackSlot (i)->getTrackName(), "Track " + juce::String (i + 1));
 
     // A slot number from a damaged file adds nothing rather than exhausting memory.
     window->ensureTrackSlots (2000000000);
-    EXPECT_EQ (engine.getTrackSlotCount(), before + 3);
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), before + 3);
 }
 
 TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThreadAndNameTheTrack)
@@ -413,9 +413,9 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_NEAR (project().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
     EXPECT_EQ (engine.getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
     // The macros reach the slot from the project, by the road an undo takes.
-    ASSERT_NE (engine.getTrackSlot (slotOf (2)), nullptr);
-    EXPECT_NEAR (engine.getTrackSlot (slotOf (2))->getMacros()[0], 0.8f, 1.0e-4f);
-    EXPECT_NEAR (engine.getTrackSlot (slotOf (2))->getMacros()[2], 0.25f, 1.0e-4f);
+    ASSERT_NE (engine.getSlots().getTrackSlot (slotOf (2)), nullptr);
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slotOf (2))->getMacros()[0], 0.8f, 1.0e-4f);
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slotOf (2))->getMacros()[2], 0.25f, 1.0e-4f);
 
     EXPECT_EQ (bass[IDs::instrumentId].toString(), "analog:moog_sub_bass");
     EXPECT_EQ (bass[IDs::synthMacroSource].toString(), "backend");
@@ -481,7 +481,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
             testsupport::runUntil ([&] { return bass[IDs::instrumentId].toString() == c.suggestion; }, 30000);
 
         EXPECT_EQ (bass[IDs::instrumentId].toString() == c.suggestion, c.assigned)
-            << bass[IDs::instrumentId].toString() << " " << engine.getTrackSlot (slotOf (1))->getLastLoadError();
+            << bass[IDs::instrumentId].toString() << " " << engine.getSlots().getTrackSlot (slotOf (1))->getLastLoadError();
     }
 
     // The window's own advice asks the catalogue: an 808 track gets the sub bass it suggests.

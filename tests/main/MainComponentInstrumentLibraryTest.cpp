@@ -138,7 +138,7 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id
                                         && project.getTrack (0)[IDs::instrumentId].toString() == id; },
                            10000));
-    EXPECT_TRUE (engine.getTrackSlot (slot)->isSampleLoaded());
+    EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
     EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), id);
     const auto trackName = project.getTrack (0)[IDs::name].toString();
     ASSERT_TRUE (trackName.isNotEmpty());

@@ -114,7 +114,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     testsupport::pumpMessages (20);
     UserInput::click (header (0).soloButton);
     ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (0)[IDs::solo]; }));
-    ASSERT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
+    ASSERT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
     struct Case
     {
@@ -156,7 +156,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         SCOPED_TRACE (c.name);
         const auto before = treeText();
         const auto soundBefore = engine.getTrackInstrumentId (slotOf (0));
-        const auto padModeBefore = engine.isTrackPadMode (slotOf (0));
+        const auto padModeBefore = engine.getSlots().isTrackPadMode (slotOf (0));
 
         c.choose();
         ASSERT_TRUE (runUntil (c.done, 30000)) << window->getStatusText();
@@ -167,14 +167,14 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         EXPECT_EQ (project().getUndoManager().getUndoDescription(),
                    juce::String (c.name) == "pad deck Kit" ? "Load Kit Boom" : "Change Instrument");
         EXPECT_TRUE ((bool) project().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
-        EXPECT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed());
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
         UserInput::press (*window, undoKey);
         EXPECT_EQ (treeText(), before);
         EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slotOf (0)) == soundBefore; }, 30000))
             << engine.getTrackInstrumentId (slotOf (0)) << " instead of " << soundBefore;
-        EXPECT_EQ (engine.isTrackPadMode (slotOf (0)), padModeBefore);
-        EXPECT_TRUE (engine.getTrackSlot (slotOf (0))->isSoloed()) << "the older Solo stays";
+        EXPECT_EQ (engine.getSlots().isTrackPadMode (slotOf (0)), padModeBefore);
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed()) << "the older Solo stays";
 
         UserInput::press (*window, redoKey);
         EXPECT_EQ (treeText(), after);

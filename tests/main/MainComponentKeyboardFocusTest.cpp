@@ -54,7 +54,7 @@ struct WindowOnTheDisplay
             fired.add ("Loop on");
         if (engine.isRecordingAudio())
             fired.add ("recording");
-        if (engine.isTransportRunning())
+        if (engine.getTransport().isRunning())
             fired.add ("playing");
 
         return fired.joinIntoString (", ");
@@ -292,9 +292,9 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
         UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
 
         UserInput::press (*tool, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (engine.isTransportRunning());
+        EXPECT_TRUE (engine.getTransport().isRunning());
         UserInput::press (*tool, juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_FALSE (engine.isTransportRunning());
+        EXPECT_FALSE (engine.getTransport().isRunning());
 
         project.getUndoManager().beginNewTransaction ("Toggle Mute");
         project.setTrackMute (0, true);

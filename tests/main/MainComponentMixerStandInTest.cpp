@@ -105,7 +105,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     auto* strip = mixer->getStrip (0);
     const auto track = project.getTrack (0);
     const int slotNumber = track.getProperty (IDs::midiChannel, 0);
-    auto* slot = engine.getTrackSlot (slotNumber);
+    auto* slot = engine.getSlots().getTrackSlot (slotNumber);
     ASSERT_NE (slot, nullptr);
     const float before = (float) (double) track.getProperty (IDs::volume, 0.8);
     UserInput::drag (strip->getFader(), { 0, 60 });

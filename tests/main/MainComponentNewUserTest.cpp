@@ -209,7 +209,7 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     auto* play = testsupport::findButtonByText (*window.getTransportBar(), "Play");
     ASSERT_NE (play, nullptr);
     UserInput::click (*play);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     const auto heard = listen (engine);
     EXPECT_GT (rmsDb (heard), -50.0f);
     EXPECT_GT (engine.getCurrentPosition(), 0.3);

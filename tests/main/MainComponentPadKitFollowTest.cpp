@@ -203,7 +203,7 @@ protected:
             p.getTrack (padTrack).setProperty (IDs::mpcKitName, "Dusty Kit", nullptr);
             p.getTrack (padTrack).setProperty (IDs::mpcKitPath, kit.getFullPathName(), nullptr);
             const int channel = Project::trackPlayChannel (p.getTrack (padTrack), padTrack);
-            EXPECT_TRUE (runUntil ([&] { return rig.engine.getPadSampler (channel).hasAnySample(); }, 30000))
+            EXPECT_TRUE (runUntil ([&] { return rig.engine.getPads().getPadSampler (channel).hasAnySample(); }, 30000))
                 << "the kit the track names is read";
         }
 
@@ -284,7 +284,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), first.getFullPathName());
     EXPECT_NE ((int) track[IDs::midiChannel], 9) << "a pad track's notes leave the drum channel";
-    EXPECT_TRUE (runUntil ([&] { return rig.engine.isTrackPadMode (track[IDs::midiChannel]); }, 10000))
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (track[IDs::midiChannel]); }, 10000))
         << "the follower puts the pad track's slot in pad mode";
     EXPECT_EQ (headerText(), "Sample Kit: Dusty Kit");
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Load Kit Dusty Kit");
@@ -320,7 +320,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
         pressUndo (c.redo);
         EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
         const int slot = project().getTrack (drums)[IDs::midiChannel];
-        EXPECT_TRUE (runUntil ([&] { return rig.engine.isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }, 10000))
             << "the slot plays pads only while the track is a pad track";
         const auto now = oracle->check (c.name);
         EXPECT_EQ (now.problem, juce::String()) << "the reopened copy";
@@ -366,7 +366,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     EXPECT_EQ (headerText(), "Sample Pad Track");
     const int channel = project().getTrack (drums)[IDs::midiChannel];
     EXPECT_NE (channel, 9) << "a pad track's notes leave the drum channel";
-    EXPECT_TRUE (rig.engine.isTrackPadMode (channel));
+    EXPECT_TRUE (rig.engine.getSlots().isTrackPadMode (channel));
     testsupport::writeSnapshot (window(), "pad_track_from_a_soundfont_drum_track_1100x700");
 
     const auto pads = oracle->check ("Sample Pad Track");

@@ -110,10 +110,10 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     EXPECT_EQ (deck.getStatusMessage(), "Loaded Sample Kit: Boom Bap Dusty Vinyl Kit Number Nine (3 pads)");
 
     const int channel = (int) track[IDs::midiChannel];
-    auto& sampler = engine.getPadSampler (channel);
+    auto& sampler = engine.getPads().getPadSampler (channel);
     // The engine takes the kit from the project.
     ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (1) && sampler.padHasSample (2); }, 30000));
-    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (channel));
     EXPECT_FALSE (sampler.padHasSample (3));
     EXPECT_FLOAT_EQ (sampler.getPadSettings (1).pan, -0.5f);
     EXPECT_FLOAT_EQ (sampler.getPadSettings (2).tune, -3.0f);
@@ -131,12 +131,12 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     const auto song = temp.getChildFile ("Songs/kit.hxv");
     song.getParentDirectory().createDirectory();
     ASSERT_TRUE (appState.getProjectState().saveToFile (song));
-    engine.resetAllPadSamplers();
+    engine.getPads().resetAllPadSamplers();
     ASSERT_FALSE (sampler.padHasSample (0));
     window->getFiles().openFile (song);
     ASSERT_TRUE (runUntil ([&] { return sampler.padHasSample (0) && sampler.padHasSample (2); }));
     EXPECT_EQ (sampler.getPadSettings (0).name, "Kick");
-    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (channel));
 
     // A program whose samples are missing changes nothing and says why.
     const auto broken = writeKit (temp.getChildFile ("Kits/Empty"), "Empty", false);
@@ -264,7 +264,7 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        engine.resetAllPadSamplers();
+        engine.getPads().resetAllPadSamplers();
         const int t = 1;
         const int tracksBefore = trackCount();
         ASSERT_LT (t, tracksBefore);
@@ -308,7 +308,7 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
         ASSERT_TRUE (runUntil ([&] { return drained; }, 30000));
         watch.stopTimer();
         EXPECT_GT (watch.ticksWhileLoading, 0) << "the message thread ran while the kit was read";
-        auto& sampler = engine.getPadSampler (channel);
+        auto& sampler = engine.getPads().getPadSampler (channel);
 
         if (! c.kitGoesOnTheTrack)
         {

@@ -252,7 +252,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
         {
             EXPECT_EQ (now, "sfz:" + c.file.getFullPathName());
             EXPECT_EQ (appState.getProjectState().getTrack (0)[IDs::instrumentId].toString(), now);
-            EXPECT_EQ (engine->getTrackSlot (slotOf (0))->getDisplayName(), "Piano");
+            EXPECT_EQ (engine->getSlots().getTrackSlot (slotOf (0))->getDisplayName(), "Piano");
         }
         else
         {

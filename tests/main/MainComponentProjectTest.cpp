@@ -51,8 +51,8 @@ TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackR
     {
         SCOPED_TRACE (c.bpm);
         component.getSongTimeline().applyTempo (c.bpm, false);
-        EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), c.ratio);
-        EXPECT_DOUBLE_EQ (engine.getBpm(), 120.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), c.ratio);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 120.0);
         EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), 120);
         EXPECT_EQ (component.getSongTimeline().getBpm(), 120);
         EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 120.0);
@@ -72,13 +72,13 @@ TEST_F (MainComponentProjectTest, TempoInMidiModeKeepsThePositionInBeats)
 
     // Bar 9 is beat 32: 16 s at 120 BPM; a loop over bars 5-9 is 8 s to 16 s.
     engine.setPosition (16.0, false);
-    engine.setLoopRegion (8.0, 16.0);
+    engine.getTransport().setLoopRegion (8.0, 16.0);
     component.getSongTimeline().applyTempo (60, false);
 
-    EXPECT_DOUBLE_EQ (engine.getBpm(), 60.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 60.0);
     EXPECT_NEAR (engine.getCurrentPosition(), 32.0, 1.0e-6);
-    EXPECT_NEAR (engine.getLoopStart(), 16.0, 1.0e-9);
-    EXPECT_NEAR (engine.getLoopEnd(), 32.0, 1.0e-9);
+    EXPECT_NEAR (engine.getTransport().getLoopStart(), 16.0, 1.0e-9);
+    EXPECT_NEAR (engine.getTransport().getLoopEnd(), 32.0, 1.0e-9);
     EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 60.0);
     EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), 60);
     EXPECT_EQ (component.getSongTimeline().getBpm(), 60);
@@ -100,7 +100,7 @@ TEST_F (MainComponentProjectTest, SetTempoEverywhereClampsAndRejectsNonsense)
     {
         SCOPED_TRACE (c.bpm);
         component.getSongTimeline().setTempoEverywhere (c.bpm, true);
-        EXPECT_DOUBLE_EQ (engine.getBpm(), c.engineBpm);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), c.engineBpm);
         EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), c.engineBpm);
         EXPECT_EQ (component.getWorkspace()->getArrangementView()->getBpm(), c.shown);
     }

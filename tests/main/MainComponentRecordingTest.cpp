@@ -201,7 +201,7 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
     project().addMidiTrack ("Keys", {}, false);
     testsupport::pumpMessages (50);
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Keys"));
-    auto playing = [this] { return hxv::isRunning (engine.getTransportState()); };
+    auto playing = [this] { return hxv::isRunning (engine.getTransport().getState()); };
 
     struct Case
     {
@@ -223,12 +223,12 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
 
         UserInput::press (*window, juce::KeyPress ('r'));
         EXPECT_EQ (window->getStatusText(), "Recording MIDI / Pads...");
-        EXPECT_TRUE (engine.isMidiRecordMode());
+        EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
         ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); }, 10000)) << "recording plays";
 
         UserInput::press (*window, juce::KeyPress ('r'));
         EXPECT_EQ (window->getStatusText(), c.stopText);
-        EXPECT_FALSE (engine.isMidiRecordMode());
+        EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
         feedBlock();
         EXPECT_EQ (playing(), c.playingAfter);
         engine.stop();
@@ -288,13 +288,13 @@ TEST (RecordingCommands, WithNothingSelectedTheUserIsToldWhatToArm)
     commands.toggleRecording();
     EXPECT_EQ (host.status, "Arm an Audio or MIDI/Sample Track [R] to record");
     EXPECT_FALSE (engine.isRecordingAudio());
-    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
 
     // Without a workspace the engine's own MIDI recording switch is what a second press reads.
     engine.setMidiRecordMode (true);
     commands.toggleRecording();
     EXPECT_EQ (host.status, "Recording MIDI / Pads...");
-    EXPECT_TRUE (engine.isMidiRecordMode());
+    EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
     engine.stop();
 }
 } // namespace
@@ -322,7 +322,7 @@ TEST (MainComponentRecordingWithoutADevice, RecAndTestToneSayThereIsNoDevice)
         UserInput::click (bar.recordButton);
         ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText() == "No device can record - open Audio Settings"; }))
             << bar.getStatusText();
-        EXPECT_FALSE (engine.isMidiRecordMode());
+        EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
         EXPECT_FALSE (engine.isRecordingAudio());
         EXPECT_FALSE (engine.getAudioTrackEngine().hasArmedTracks());
         EXPECT_FALSE (bar.recordButton.getToggleState());

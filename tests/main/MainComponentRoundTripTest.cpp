@@ -128,15 +128,15 @@ juce::String engineSummary (hxv::AudioEngine& engine)
     juce::String text;
     text << "master " << engine.getMasterGain() << " returns " << engine.getSendReturnGain (0) << " "
          << engine.getSendReturnGain (1) << " reverb " << engine.getSendReverbRoomSize() << " "
-         << engine.getSendReverbDamping() << " bus " << engine.getBusFxChainState ("master") << " bpm " << engine.getBpm()
+         << engine.getSendReverbDamping() << " bus " << engine.getBusFxChainState ("master") << " bpm " << engine.getTransport().getBpm()
          << " events " << engine.getMidiPlayer().getNumEvents() << " length " << engine.getMidiPlayer().getLengthSeconds()
          << " clips " << (int) engine.getAudioTrackEngine().hasClips() << "\n";
 
-    for (int slot = 0; slot < juce::jmin (16, engine.getTrackSlotCount()); ++slot)
+    for (int slot = 0; slot < juce::jmin (16, engine.getSlots().getTrackSlotCount()); ++slot)
     {
-        auto* s = engine.getTrackSlot (slot);
+        auto* s = engine.getSlots().getTrackSlot (slot);
         const auto chain = s->getFxChain();
-        text << "slot " << slot << " " << engine.getTrackInstrumentId (slot) << " pads " << (int) engine.isTrackPadMode (slot)
+        text << "slot " << slot << " " << engine.getTrackInstrumentId (slot) << " pads " << (int) engine.getSlots().isTrackPadMode (slot)
              << " vol " << s->getVolume() << " pan " << s->getPan() << " mute " << (int) s->isMuted() << " sends "
              << s->getSendALevel() << " " << s->getSendBLevel() << " macros";
         for (auto m : s->getMacros())
@@ -144,7 +144,7 @@ juce::String engineSummary (hxv::AudioEngine& engine)
         text << " voice";
         for (int p = 0; p < 9; ++p)
             text << " " << s->getDefaultVoiceParameter (p);
-        text << " pad0 " << (int) engine.getPadSampler (slot).padHasSample (0) << " chain "
+        text << " pad0 " << (int) engine.getPads().getPadSampler (slot).padHasSample (0) << " chain "
              << (chain != nullptr ? chain->getStateJson() : juce::String ("none")) << "\n";
     }
 

@@ -295,7 +295,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
         EXPECT_TRUE (runUntil ([&] { return ! c.changed(); }));
         EXPECT_FALSE (project.getUndoManager().canUndo()) << "the agent's batch was one step";
-        EXPECT_EQ (juce::roundToInt (engine.getBpm()), 90) << "the engine follows the undo";
+        EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 90) << "the engine follows the undo";
     }
 
     EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);

@@ -84,11 +84,11 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     const double before = engine.getCurrentPosition();
     UserInput::click (stem.getAuditionButton());
     ASSERT_TRUE (runUntil ([&] { return workspace.isStemAuditionRunning(); }));
-    EXPECT_TRUE (engine.isLoopEnabled());
+    EXPECT_TRUE (engine.getTransport().isLoopEnabled());
     EXPECT_EQ (stem.getAuditionButton().getButtonText(), "[] Stop");
     UserInput::click (stem.getAuditionButton());
     ASSERT_TRUE (runUntil ([&] { return !workspace.isStemAuditionRunning(); }));
-    EXPECT_FALSE (engine.isLoopEnabled());
+    EXPECT_FALSE (engine.getTransport().isLoopEnabled());
     EXPECT_NEAR (engine.getCurrentPosition(), before, 0.05);
 
     // The quick-chop row shows slice marks on the waveform.

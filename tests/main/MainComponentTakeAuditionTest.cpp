@@ -80,7 +80,7 @@ TEST_F (MainComponentTakeAuditionTest, AuditionsPlayATakeAloneAndStopGivesBackTh
     audition (0);
     EXPECT_EQ (pill(), "Auditioning take: " + makeTrackDisplayLabel ("Bass") + " / Take 1");
     EXPECT_LT (engine.getMidiPlayer().getLengthSeconds(), songLength);
-    EXPECT_TRUE (engine.isTransportRunning());
+    EXPECT_TRUE (engine.getTransport().isRunning());
 
     // A second audition keeps the song saved by the first, not the first take.
     audition (1);
@@ -88,7 +88,7 @@ TEST_F (MainComponentTakeAuditionTest, AuditionsPlayATakeAloneAndStopGivesBackTh
 
     audition (1); // a second click on the take being heard stops it
     EXPECT_EQ (pill(), "Audition stopped");
-    EXPECT_FALSE (engine.isTransportRunning());
+    EXPECT_FALSE (engine.getTransport().isRunning());
     EXPECT_DOUBLE_EQ (engine.getMidiPlayer().getLengthSeconds(), songLength);
 }
 
@@ -130,7 +130,7 @@ TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOn
     // Favourites: the first take of the row (none is liked) is applied and plays.
     testsupport::UserInput::click (panel.getPickFavoritesButton());
     EXPECT_EQ (window->getStatusText(), "Playing favored mix (1 tracks)");
-    EXPECT_TRUE (engine.isTransportRunning());
+    EXPECT_TRUE (engine.getTransport().isRunning());
     EXPECT_NE (notes(), songNotes);
     engine.stop();
 

@@ -236,7 +236,7 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
             engine.getMidiPlayer().loadMidiFile (project().buildMidiSequences());
             engine.play();
             enginetest::renderBlocks (engine, 4, 512);
-            ASSERT_TRUE (engine.isTransportRunning());
+            ASSERT_TRUE (engine.getTransport().isRunning());
         }
 
         project().switchTrackTake (0, c.playing ? 3 : 1);
@@ -245,7 +245,7 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
 
         EXPECT_EQ (playedPitches (engine), std::set<int> ({ c.playing ? 63 : 61 }));
         EXPECT_EQ (engine.isMidiSequenceMode(), c.liveMixAfter);
-        EXPECT_EQ (engine.isTransportRunning(), c.runningAfter);
+        EXPECT_EQ (engine.getTransport().isRunning(), c.runningAfter);
         EXPECT_EQ (engine.isAudioFileLoaded(), c.reference) << "the reference file stays loaded";
         project().switchTrackTake (0, 2);
     }

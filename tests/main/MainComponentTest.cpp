@@ -60,9 +60,9 @@ TEST_F (MainComponentTest, ProjectClearedGivesTheEngineTheClampedTempo)
 
         appState.sendProjectCleared();
 
-        EXPECT_DOUBLE_EQ (engine.getBpm(), c.engineBpm);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), c.engineBpm);
         EXPECT_FALSE (engine.isAudioFileLoaded());
-        EXPECT_FALSE (engine.isTransportRunning());
+        EXPECT_FALSE (engine.getTransport().isRunning());
     }
 }
 
@@ -222,5 +222,5 @@ TEST_F (MainComponentTest, SyncingTheTracksSaysWhichInstrumentIsUnavailableAndKe
 
     EXPECT_EQ (component.getStatusText(), "Instrument unavailable: vst3:Windows Only Piano");
     EXPECT_EQ (track.getProperty (Project::IDs::instrumentId).toString(), "vst3:Windows Only Piano");
-    EXPECT_EQ (engine.getTrackSlot (0)->getTrackName(), "Keys");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (0)->getTrackName(), "Keys");
 }

@@ -137,8 +137,8 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
               ASSERT_TRUE (muted());
           },
           XK_z, true, [&] { return ! muted(); } },
-        { "Space plays", [] {}, XK_space, false, [&] { return w.engine.isTransportRunning(); } },
-        { "Space pauses", [] {}, XK_space, false, [&] { return ! w.engine.isTransportRunning(); } },
+        { "Space plays", [] {}, XK_space, false, [&] { return w.engine.getTransport().isRunning(); } },
+        { "Space pauses", [] {}, XK_space, false, [&] { return ! w.engine.getTransport().isRunning(); } },
         { "Ctrl+Q quits", [&] { application.quits = 0; }, XK_q, true, [&] { return application.quits == 1; } },
     };
 

@@ -280,7 +280,7 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
             EXPECT_EQ (midiTrackNames (project), edited);
             EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
             EXPECT_TRUE (appState.hasUnsavedChanges());
-            EXPECT_EQ (juce::roundToInt (engine.getBpm()), 100);
+            EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 100);
         }
 
         testsupport::writeSnapshot (window, "unsaved_changes_after_midi_answer");

@@ -38,14 +38,14 @@ TEST_F (MainComponentWiringTest, ALoopRangeFromTheArrangementReachesTimelineEngi
 
     loopRange (2.0, 6.0, true);
     EXPECT_TRUE (timeline->hasLoopRange());
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 2.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 6.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 2.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 6.0);
 
     // A range that ends after the song is kept as it is, so the loop keys use what was set.
     loopRange (4.0, 25.0, true);
     EXPECT_DOUBLE_EQ (timeline->getLoopStart(), 4.0);
     EXPECT_DOUBLE_EQ (timeline->getLoopEnd(), 25.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 25.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 25.0);
 
     // Past the ruler's first 60 s before any playback too.
     loopRange (70.0, 80.0, true);
@@ -133,9 +133,9 @@ TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
         ASSERT_TRUE (other.saveProject (file));
     }
 
-    ASSERT_FALSE (engine.isTrackPadMode (3));
+    ASSERT_FALSE (engine.getSlots().isTrackPadMode (3));
     ASSERT_TRUE (appState.loadProject (file));
-    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.isTrackPadMode (3); }, 2000));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.getSlots().isTrackPadMode (3); }, 2000));
 }
 
 TEST_F (MainComponentWiringTest, AChangedAudioTrackOrClipReachesTheAudioTrackEngine)

@@ -44,11 +44,11 @@ protected:
 TEST_F (MainKeyCommandsTest, SpacePlaysAndPausesWithTheTextOfWhatPlays)
 {
     EXPECT_TRUE (press (juce::KeyPress::spaceKey));
-    EXPECT_TRUE (engine.isTransportRunning());
+    EXPECT_TRUE (engine.getTransport().isRunning());
     EXPECT_EQ (status(), "Playing");
 
     EXPECT_TRUE (press (juce::KeyPress::spaceKey));
-    EXPECT_FALSE (engine.isTransportRunning());
+    EXPECT_FALSE (engine.getTransport().isRunning());
     EXPECT_EQ (status(), "Paused");
 
     loadSong (20.0);
@@ -70,12 +70,12 @@ TEST_F (MainKeyCommandsTest, SpaceOrEscapeDuringACountInCancelsIt)
 
         EXPECT_TRUE (press (key));
         EXPECT_FALSE (engine.getAudioTrackEngine().countInActive.load());
-        EXPECT_FALSE (engine.isTransportRunning());
+        EXPECT_FALSE (engine.getTransport().isRunning());
         EXPECT_EQ (status(), "Count-In cancelled");
     }
 
     press (juce::KeyPress::spaceKey);
-    EXPECT_TRUE (engine.isTransportRunning());
+    EXPECT_TRUE (engine.getTransport().isRunning());
 }
 
 TEST_F (MainKeyCommandsTest, ArrowsSkipByBeatBarAndFourBars)
@@ -148,7 +148,7 @@ TEST_F (MainKeyCommandsTest, LoopRangeKeysFollowTheTimeline)
 
     press ('l');
     EXPECT_EQ (status(), "Loop ON");
-    EXPECT_TRUE (engine.isLoopEnabled());
+    EXPECT_TRUE (engine.getTransport().isLoopEnabled());
     press ('l');
     EXPECT_EQ (status(), "Loop OFF");
 }
@@ -207,12 +207,12 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
     press (juce::KeyPress::spaceKey); // paused
     component.setStatusText ("Paused here");
     EXPECT_TRUE (press (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (engine.isTransportRunning());
+    EXPECT_FALSE (engine.getTransport().isRunning());
     EXPECT_EQ (status(), "Paused here");
 
     press (juce::KeyPress::spaceKey);
     EXPECT_TRUE (press (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (engine.isTransportRunning());
+    EXPECT_FALSE (engine.getTransport().isRunning());
     EXPECT_EQ (status(), "Stopped");
 
     // Inside a text field only Escape is taken; the field keeps every other key.
@@ -225,7 +225,7 @@ TEST_F (MainKeyCommandsTest, EscapeStopsPlaybackAndLeavesATextField)
     const auto statusBefore = status();
     testsupport::UserInput::type (editor, " c");
     EXPECT_EQ (editor.getText(), " c");
-    EXPECT_FALSE (engine.isTransportRunning());
+    EXPECT_FALSE (engine.getTransport().isRunning());
     EXPECT_EQ (status(), statusBefore) << "C toggled the click";
     testsupport::UserInput::press (editor, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (testsupport::runUntil ([&] { return status() == "Exited text input"; })) << status();

@@ -77,7 +77,7 @@ protected:
     {
         engine.setMidiSequenceMode (true);
         engine.play();
-        ASSERT_TRUE (hxv::isRunning (engine.getTransportState()));
+        ASSERT_TRUE (hxv::isRunning (engine.getTransport().getState()));
         referenceSwitch.update (true);
         ASSERT_FALSE (referenceSwitch.isMasterActive());
     }

@@ -49,7 +49,7 @@ struct ViewsListener : SongTimeline::Listener
     juce::String tempos()
     {
         const auto node = state.getProjectState().getTree().getChildWithName (IDs::GENERATION);
-        return " engine " + juce::String (engine.getBpm()) + " project "
+        return " engine " + juce::String (engine.getTransport().getBpm()) + " project "
                + juce::String ((double) node.getProperty (IDs::bpm));
     }
 
@@ -107,8 +107,8 @@ TEST_F (SongTimelineTest, KeepsEveryForwardLoopRangeAndHandsItToTheEngine)
         const double start = c.kept ? c.start : 1.0, end = c.kept ? c.end : 2.0;
         EXPECT_DOUBLE_EQ (timeline.getLoopStart(), start);
         EXPECT_DOUBLE_EQ (timeline.getLoopEnd(), end);
-        EXPECT_DOUBLE_EQ (engine.getLoopStart(), start);
-        EXPECT_DOUBLE_EQ (engine.getLoopEnd(), end);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), start);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), end);
         EXPECT_EQ (views.events.size(), c.kept ? 1 : 0);
     }
 
@@ -117,7 +117,7 @@ TEST_F (SongTimelineTest, KeepsEveryForwardLoopRangeAndHandsItToTheEngine)
     timeline.clearLoopRange();
     timeline.clearLoopRange();
     EXPECT_FALSE (timeline.hasLoopRange());
-    EXPECT_FALSE (engine.hasValidLoopRegion());
+    EXPECT_FALSE (engine.getTransport().hasValidLoopRegion());
     EXPECT_EQ (views.said(), "loop -1 -1 | loop -1 -1");
 }
 
@@ -138,7 +138,7 @@ TEST_F (SongTimelineTest, ATempoReachesTheEngineAndTheProjectBeforeTheViews)
         views.events.clear();
         timeline.setTempoEverywhere (c.bpm, true);
         const auto shown = juce::String (c.shown);
-        const auto engineTempo = juce::String (engine.getBpm());
+        const auto engineTempo = juce::String (engine.getTransport().getBpm());
         EXPECT_EQ (views.said(), "editors " + shown + " engine " + engineTempo + " project " + engineTempo);
         EXPECT_EQ (timeline.getBpm(), c.shown);
     }
@@ -147,7 +147,7 @@ TEST_F (SongTimelineTest, ATempoReachesTheEngineAndTheProjectBeforeTheViews)
     views.events.clear();
     timeline.applyTempo (300, false);
     EXPECT_EQ (views.said(), "transport 240 | editors 240 engine 240 project 240");
-    EXPECT_DOUBLE_EQ (engine.getBpm(), 240.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 240.0);
 
     // Bars are counted at 30..300 whoever sets the tempo.
     timeline.setBpm (1000);
@@ -164,7 +164,7 @@ TEST_F (SongTimelineTest, RenderedAudioKeepsItsTempoAndChangesOnlyThePlaybackRat
 
     views.events.clear();
     timeline.applyTempo (180, false);
-    EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.5);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.5);
     EXPECT_EQ (views.said(), "editors 120 engine 120 project 120");
     engine.stop();
 }
@@ -182,16 +182,16 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
     ASSERT_TRUE (engine.isMidiSequenceLoaded());
 
     timeline.applyTempo (98, false);
-    EXPECT_DOUBLE_EQ (engine.getBpm(), 98.0);
-    EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 98.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
     EXPECT_DOUBLE_EQ (project.getBpm (0.0), 98.0);
     EXPECT_EQ (timeline.getBpm(), 98);
 
     // An undo writes the tree; the engine takes the tempo from there.
     project.setGenerationBpm (90.0);
     timeline.projectTempoChanged();
-    EXPECT_DOUBLE_EQ (engine.getBpm(), 90.0);
-    EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 90.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
     EXPECT_EQ (timeline.getBpm(), 90);
     engine.stop();
 }

@@ -76,10 +76,10 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     };
     std::vector<StaleChain> stale;
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (size_t i = 0; i < slots.size(); ++i)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (size_t i = 0; i < trackSlots.getListLocked().size(); ++i)
         {
-            auto& slot = *slots[i];
+            auto& slot = *trackSlots.getListLocked()[i];
             slot.prepareToPlay (rate, block);
             if (auto chain = slot.getFxChain())
             {
@@ -94,10 +94,10 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     for (auto& entry : stale)
     {
         auto rebuilt = rebuildFor (*entry.chain, chainSampleRate, chainBlockSize);
-        const juce::ScopedLock sl (slotListLock);
+        const juce::ScopedLock sl (trackSlots.getListLock());
         // A slot removed or reused meanwhile keeps its chain and the rebuilt one is dropped.
-        if (rebuilt != nullptr && entry.index < slots.size() && slots[entry.index]->getTrackIndex() == entry.trackIndex)
-            retireFxChain (slots[entry.index]->exchangeFxChain (std::move (rebuilt)));
+        if (rebuilt != nullptr && entry.index < trackSlots.getListLocked().size() && trackSlots.getListLocked()[entry.index]->getTrackIndex() == entry.trackIndex)
+            retireFxChain (trackSlots.getListLocked()[entry.index]->exchangeFxChain (std::move (rebuilt)));
     }
     stale.clear(); // the retire list must hold the last reference to each old chain
 
@@ -105,10 +105,8 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
     releaseRetiredFxChains();
 
     // Pad holds end with the device; the rate index may have come from a knob.
-    for (auto& hold : noteRepeatHolds)
-        hold.held = false;
-    noteRepeat.releaseAllPads();
-    noteRepeat.reset();
+    pads.releaseAllHolds();
+    pads.getNoteRepeat().reset();
     noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
 }
 

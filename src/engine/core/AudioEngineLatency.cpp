@@ -10,7 +10,7 @@ double AudioEngine::getPlayheadLatency() const noexcept
 
 double AudioEngine::getPlayheadBeats() const
 {
-    const auto latency = isTransportRunning() ? getPlayheadLatency() : 0.0;
+    const auto latency = transport.isRunning() ? getPlayheadLatency() : 0.0;
     const auto beats = juce::jmax (transport.getBpm(), 30.0) / 60.0 * (getCurrentPosition() - latency);
     return beats > 0.0 ? beats : 0.0;
 }
@@ -31,8 +31,6 @@ juce::StringArray AudioEngine::getInputChannelNames() const
             return device->getInputChannelNames();
     return {};
 }
-
-MpcPadSampler& AudioEngine::getActivePadSampler() noexcept { return padSamplers[(size_t) getCurrentPadTrack()]; }
 
 void AudioEngine::updatePlayheadLatency (int b, double x) noexcept
 {

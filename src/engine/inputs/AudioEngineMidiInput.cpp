@@ -119,19 +119,18 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
 
     if (!controllerNoteMode.load())
     {
-        const int t = getCurrentPadTrack();
-        auto& sampler = getPadSampler (t);
-        const bool padMode = isTrackPadMode (t);
-        const int active = activePadTrack.load();
+        const int t = pads.getCurrentPadTrack();
+        auto& sampler = pads.getPadSampler (t);
+        const bool padMode = trackSlots.isTrackPadMode (t);
+        const int active = pads.getActivePadTrack();
         const bool toPads = padMode || sampler.hasAnySample() || (active >= 0 && active == t);
 
         if (isNoteOn)
         {
-            const bool silenced = (toPads || active < 0) && isNoteMutedOnPadTrack (t, note);
+            const bool silenced = (toPads || active < 0) && pads.isNoteMutedOnPadTrack (t, note);
             if (!silenced && !(toPads && sampler.triggerNote (note, v, 0.0f, -1.0f, -1.0f)) && !padMode)
             {
-                SlotReader reader (slotReaders);
-                if (auto* slot = findTrackSlot (t); slot != nullptr && !slot->isPadMode())
+                if (auto* slot = trackSlots.findTrackSlot (t); slot != nullptr && !slot->isPadMode())
                     slot->noteOn (note, v, 0);
             }
         }
@@ -140,8 +139,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             if (toPads)
                 sampler.releaseNote (note);
 
-            SlotReader reader (slotReaders);
-            if (auto* slot = findTrackSlot (t))
+            if (auto* slot = trackSlots.findTrackSlot (t))
                 slot->noteOff (note, 0);
         }
     }
@@ -175,10 +173,10 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
         else if (message.getControllerNumber() == knobController)
         {
             const bool touched = knobTouched.load();
-            if ((noteRepeatHeld.load() || noteRepeatLatched.load()) && (touched || !knobTouchSeen.load()))
+            if ((pads.isNoteRepeatHeld() || pads.isNoteRepeatLatched()) && (touched || !knobTouchSeen.load()))
             {
                 noteRepeatRateIndex.store (noteRepeatRateIndexForKnob (value));
-                noteRepeat.setDivision (noteRepeatRateIndex.load());
+                pads.getNoteRepeat().setDivision (noteRepeatRateIndex.load());
             }
 
             postToListeners ([value, touched] (Listener* l) { l->controllerCommand (knobCommand, value, touched); });
@@ -193,8 +191,8 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
 
 void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
 {
-    const int t = getCurrentPadTrack();
-    auto& sampler = getPadSampler (t);
+    const int t = pads.getCurrentPadTrack();
+    auto& sampler = pads.getPadSampler (t);
 
     const auto deckPadFor = [&sampler] (int note)
     {
@@ -207,8 +205,9 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
         const int pad = deckPadFor (message.getNoteNumber());
         if (juce::isPositiveAndBelow (pad, 16))
         {
-            padRepeatVelocity[(size_t) pad] = clampedPadLevel ((float) message.getAfterTouchValue() / 127.0f);
-            noteRepeat.setPadLevel (pad, padRepeatVelocity[(size_t) pad]);
+            const float level = clampedPadLevel ((float) message.getAfterTouchValue() / 127.0f);
+            pads.setPadRepeatVelocity (pad, level);
+            pads.getNoteRepeat().setPadLevel (pad, level);
         }
         return;
     }
@@ -216,10 +215,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
     if (message.isChannelPressure())
     {
         const float level = clampedPadLevel ((float) message.getChannelPressureValue() / 127.0f);
-        for (size_t pad = 0; pad < 16; ++pad)
-            if (noteRepeatHolds[pad].held)
-                padRepeatVelocity[pad] = level;
-        noteRepeat.setHeldPadsLevel (level);
+        pads.setHeldPadsRepeatVelocity (level);
         return;
     }
 
@@ -236,7 +232,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
         if (isNoteOn)
         {
             const int reported = juce::isPositiveAndBelow (pad, 16) ? sampler.getPadSettings (pad).midiNote : note;
-            const float level = fullLevel.load() ? 1.0f : v;
+            const float level = pads.isFullLevel() ? 1.0f : v;
             postToListeners ([reported, level] (Listener* l) { l->controllerNoteInput (reported, level, true); });
         }
         return;
@@ -257,25 +253,25 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
     {
         if (isNoteOn)
         {
-            const bool muted = !isPadMuted (t, pad);
-            setPadMuted (t, pad, muted);
+            const bool muted = !pads.isPadMuted (t, pad);
+            pads.setPadMuted (t, pad, muted);
             postToListeners ([pad, muted] (Listener* l) { l->controllerPadMuteChanged (pad, muted); });
         }
         return;
     }
 
-    const auto hit = resolvePadHit (pad, v, t);
+    const auto hit = pads.resolvePadHit (pad, v, t);
     if (isNoteOn)
     {
-        if (isPadMuted (t, hit.samplerPad))
+        if (pads.isPadMuted (t, hit.samplerPad))
             return;
 
-        padRepeatVelocity[(size_t) pad] = clampedPadLevel (v);
-        triggerPad (pad, v, t, false);
+        pads.setPadRepeatVelocity (pad, clampedPadLevel (v));
+        pads.triggerPad (pad, v, t, false);
     }
     else
     {
-        releasePad (pad, t);
+        pads.releasePad (pad, t);
     }
 
     const int hitNote = hit.note;
@@ -298,16 +294,16 @@ void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
     {
         if (pressed && shiftHeld.load())
         {
-            setNoteRepeatLatched (!noteRepeatLatched.load());
+            pads.setNoteRepeatLatched (!pads.isNoteRepeatLatched());
         }
         else if (pressed)
         {
-            setNoteRepeatLatched (false);
-            setNoteRepeatHeld (true);
+            pads.setNoteRepeatLatched (false);
+            pads.setNoteRepeatHeld (true);
         }
         else
         {
-            setNoteRepeatHeld (false);
+            pads.setNoteRepeatHeld (false);
         }
     }
 
@@ -315,10 +311,10 @@ void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
     {
         if (shiftHeld.load())
         {
-            const int t = getCurrentPadTrack();
-            auto& sampler = getPadSampler (t);
-            bool anyMuted = getPadMuteMask (t) != 0;
-            setPadMuteMask (t, 0);
+            const int t = pads.getCurrentPadTrack();
+            auto& sampler = pads.getPadSampler (t);
+            bool anyMuted = pads.getPadMuteMask (t) != 0;
+            pads.setPadMuteMask (t, 0);
 
             for (int pad = 0; pad < 16; ++pad)
             {
@@ -398,8 +394,8 @@ void AudioEngine::postTransportCommand (int command)
 void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll,
                                          bool overdub, int markedCount)
 {
-    const int t = getCurrentPadTrack();
-    auto& sampler = getPadSampler (t);
+    const int t = pads.getCurrentPadTrack();
+    auto& sampler = pads.getPadSampler (t);
     PadDeckState deck;
 
     for (int pad = 0; pad < 16; ++pad)
@@ -407,24 +403,24 @@ void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highl
         const auto p = (size_t) pad;
         deck.sourceType[p] = sampler.getPadSettings (pad).sourceType;
         deck.hasSample[p] = sampler.padHasSample (pad);
-        deck.muted[p] = isPadMuted (t, pad);
+        deck.muted[p] = pads.isPadMuted (t, pad);
         deck.marked[p] = pad < markedCount;
     }
 
     const auto state = transport.getState();
     deck.selectedPad = juce::jlimit (0, 15, selectedPad);
     deck.highlightedPad = highlightedPad;
-    deck.bank = padBank.load();
+    deck.bank = pads.getPadBank();
     deck.playing = isRunning (state);
     deck.padRecord = record;
     deck.overdub = overdub;
-    deck.fullLevel = fullLevel.load();
-    deck.sixteenLevels = sixteenLevels.load();
-    deck.sixteenLevelsParameter = juce::jlimit (0, 3, sixteenLevelsMode.load());
-    deck.sixteenLevelsSourcePad = sixteenLevelsPad.load();
+    deck.fullLevel = pads.isFullLevel();
+    deck.sixteenLevels = pads.isSixteenLevels();
+    deck.sixteenLevelsParameter = juce::jlimit (0, 3, pads.getSixteenLevelsMode());
+    deck.sixteenLevelsSourcePad = pads.getSixteenLevelsPad();
     deck.shift = shiftHeld.load();
-    deck.repeatHeld = noteRepeatHeld.load();
-    deck.repeatLatched = noteRepeatLatched.load();
+    deck.repeatHeld = pads.isNoteRepeatHeld();
+    deck.repeatLatched = pads.isNoteRepeatLatched();
     deck.timingCorrect = timingCorrectOn.load();
     deck.muteMode = padMuteMode.load();
     deck.selectMode = padSelectMode.load();

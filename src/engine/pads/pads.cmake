@@ -7,5 +7,6 @@ orvane_sources(
     MpcNoteRepeat.cpp
     MpcPadSettings.cpp
     PadControllerMapping.cpp
+    Pads.cpp
     UrlStartTime.cpp
     XpmDrumProgram.cpp)

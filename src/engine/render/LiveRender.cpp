@@ -7,7 +7,7 @@
 #include "instruments/NoteRepeatEvent.h"
 
 // The live render. Audio thread only: nothing here allocates in steady state or waits for a lock.
-// The slots are read from the list the engine publishes; slotListLock is only ever tried, for the
+// The slots are read from the list the engine publishes; the slot list's lock is only ever tried, for the
 // pad notes' bookkeeping.
 namespace hxv
 {
@@ -142,7 +142,7 @@ void LiveRender::resetDsp() noexcept
         if (chain != nullptr)
             chain->resetUnits();
 
-    for (auto* slot : engine.fastSlots)
+    for (auto* slot : engine.trackSlots.getFastTable())
         if (slot != nullptr)
             if (auto chain = slot->getFxChain())
                 chain->resetUnits();
@@ -204,7 +204,6 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 {
     // Stage 1: entry.
     rendersInProgress.fetch_add (1);
-    engine.slotReaders.fetch_add (1);
 
     auto* out = info.buffer;
     const int start = info.startSample;
@@ -474,9 +473,9 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
         repeatInfo.rate = speed;
-        repeatInfo.fullLevel = engine.fullLevel.load();
+        repeatInfo.fullLevel = engine.pads.isFullLevel();
         repeatInfo.record = engine.transport.isMidiRecordMode();
-        repeatCount = engine.noteRepeat.renderRepeats (repeatInfo, repeatEvents.data());
+        repeatCount = engine.pads.getNoteRepeat().renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
             engine.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
     }
@@ -499,7 +498,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
     if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && engine.usesAudioFileSource()))
     {
-        engine.publishedSlots.read ([&] (const AudioEngine::SlotList* published)
+        engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             if (published == nullptr)
                 return;
@@ -526,7 +525,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             tracks.numEvents = repeatCount;
             tracks.soloActive = soloActive;
             for (int i = 0; i < juce::jmin (16, (int) live.size()); ++i)
-                if (engine.consumePreviewActivity (i, n))
+                if (engine.audition.consumePreviewActivity (i, n))
                     tracks.auditioning |= 1u << i;
 
             const auto rendered = MixRender::renderTracks (live, tracks);
@@ -542,16 +541,16 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         });
     }
 
-    else if (! tone && (engine.getPreviewMask() != 0 || engine.previewTailPending))
+    else if (! tone && engine.audition.isSounding())
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
-        engine.publishedSlots.read ([&] (const AudioEngine::SlotList* published)
+        engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             const int count = published != nullptr ? juce::jmin (16, (int) published->size()) : 0;
             for (int i = 0; i < count; ++i)
             {
                 auto& slot = *(*published)[(size_t) i];
-                if (! engine.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                if (! engine.audition.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
                     continue;
 
                 auditionRendered[(size_t) i] = true;
@@ -574,14 +573,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             }
         });
 
-        // Once every tail has run out, later blocks skip the auditions again. Checked under
-        // previewLock, which a stopped audition holds while it sets a tail and the flag.
-        const juce::SpinLock::ScopedLockType pl (engine.previewLock);
-        bool tailsLeft = engine.previewMask.load() != 0;
-        for (const auto& record : engine.previewRecords)
-            tailsLeft = tailsLeft || record.tail > 0;
-        if (! tailsLeft)
-            engine.previewTailPending = false;
+        engine.audition.settleTails();
     }
 
     // Stage 9: audio tracks.
@@ -637,12 +629,12 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // or released at its repeat events' offsets.
     if (filePlays && haveOutput)
     {
-        for (size_t i = 0; i < engine.padSamplers.size(); ++i)
+        for (size_t i = 0; i < engine.pads.getSamplers().size(); ++i)
         {
             if (auditionRendered[i])
                 continue;
 
-            auto& sampler = engine.padSamplers[i];
+            auto& sampler = engine.pads.getSamplers()[i];
             const auto ours = [i] (const NoteRepeatEvent& e)
             { return e.padVoice && (size_t) juce::jlimit (0, 15, e.trackIndex) == i; };
             int c = 0;
@@ -679,8 +671,8 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
 
     // Stage 11: preview sampler.
-    if (haveOutput && engine.previewSampler.isSounding())
-        engine.previewSampler.renderBlock (*out, start, n);
+    if (haveOutput && engine.pads.getPreviewSampler().isSounding())
+        engine.pads.getPreviewSampler().renderBlock (*out, start, n);
 
     // Stage 12: test tone.
     if (tone && engine.sampleRate.load() > 0.0 && haveOutput)
@@ -869,7 +861,6 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // Stage 24: exit.
     for (auto& chain : renderBusChains)
         chain.reset();
-    engine.slotReaders.fetch_sub (1);
     rendersInProgress.fetch_sub (1);
 }
 } // namespace hxv
@@ -879,10 +870,11 @@ namespace hxv
 {
 void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
 {
-    // The pad notes' records are shared with the pad hits of the message thread, under slotListLock.
+    // The pad notes' records are shared with the pad hits of the message thread, under the slot list's lock.
     // While it is held, this block's notes still play; only their records, and the chokes they would
     // apply, are left out. A repeated note ends with its own note-off either way.
-    const juce::ScopedTryLock records (slotListLock);
+    const juce::ScopedTryLock records (trackSlots.getListLock());
+    auto& padNotes = pads.getNoteRecordsLocked();
     const bool keepRecords = records.isLocked();
 
     for (int k = 0; k < count; ++k)
@@ -892,10 +884,10 @@ void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int c
 
         // A hit cuts what its choke rules say, as a hit of the pad itself would.
         if (e.noteOn && keepRecords)
-            applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
+            pads.applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
 
         // Pad voices start inside their slot's render, at their offsets.
-        auto* found = e.padVoice ? nullptr : publishedSlot (e.trackIndex);
+        auto* found = e.padVoice ? nullptr : trackSlots.getTrackSlot (e.trackIndex);
 
         if (found == nullptr)
             continue;
@@ -942,9 +934,9 @@ void LiveRender::prepare (int b, double x)
     engine.mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
     engine.playbackEq.prepare (x > 8000.0 ? x : 44100.0);
     engine.playbackEq.resetState();
-    for (auto& sampler : engine.padSamplers)
+    for (auto& sampler : engine.pads.getSamplers())
         sampler.setSampleRate (rate);
-    engine.previewSampler.setSampleRate (rate);
+    engine.pads.getPreviewSampler().setSampleRate (rate);
 
     captureScratch.setSize (16, capacity, false, true, true);
     for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -975,8 +967,8 @@ void LiveRender::release()
     engine.audioTrackEngine.releaseResources();
     engine.mixerGraph.releaseResources();
     engine.playbackEq.resetState();
-    engine.stopAllPadVoices();
-    engine.previewSampler.stopAllVoices();
+    engine.pads.stopAllPadVoices();
+    engine.pads.getPreviewSampler().stopAllVoices();
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;

@@ -168,12 +168,12 @@ void OfflineRender::Guard::restore()
     if (mutesChanged)
     {
         {
-            const juce::ScopedLock sl (e.slotListLock);
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
             for (const auto& f : slotFlags)
-                if (juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
+                if (juce::isPositiveAndBelow (f.index, (int) e.trackSlots.getListLocked().size()))
                 {
-                    e.slots[(size_t) f.index]->setMute (f.muted);
-                    e.slots[(size_t) f.index]->setSolo (f.soloed);
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setMute (f.muted);
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setSolo (f.soloed);
                 }
         }
         std::vector<AudioTrackMuteSolo> flags;
@@ -185,8 +185,8 @@ void OfflineRender::Guard::restore()
     if (changed)
     {
         e.allNotesOffAllSlots (false);
-        e.stopAllPadVoices();
-        e.previewSampler.stopAllVoices();
+        e.pads.stopAllPadVoices();
+        e.pads.getPreviewSampler().stopAllVoices();
         e.audioTrackEngine.resetForRender();
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
@@ -195,15 +195,15 @@ void OfflineRender::Guard::restore()
 
         {
             // Program changes of the render may have switched SoundFont presets.
-            const juce::ScopedLock sl (e.slotListLock);
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
             for (const auto& f : slotFlags)
-                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.slots.size()))
-                    e.slots[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
+                if (f.soundFontPreset >= 0 && juce::isPositiveAndBelow (f.index, (int) e.trackSlots.getListLocked().size()))
+                    e.trackSlots.getListLocked()[(size_t) f.index]->setSoundFontPreset (f.soundFontPreset);
         }
 
         {
-            const juce::ScopedLock sl (e.slotListLock);
-            for (auto& slot : e.slots)
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
+            for (auto& slot : e.trackSlots.getListLocked())
             {
                 slot->setHostedNonRealtime (false);
                 slot->setMetering (true);
@@ -211,21 +211,21 @@ void OfflineRender::Guard::restore()
             }
         }
 
-        for (auto& sampler : e.padSamplers)
+        for (auto& sampler : e.pads.getSamplers())
             sampler.setRenderWaitsForLock (false);
-        e.previewSampler.setRenderWaitsForLock (false);
+        e.pads.getPreviewSampler().setRenderWaitsForLock (false);
 
         if (savedSampleRate > 0.0 && savedBlockSize > 0)
         {
             e.midiPlayer.prepareToPlay (savedSampleRate, savedBlockSize);
             {
-                const juce::ScopedLock sl (e.slotListLock);
-                for (auto& slot : e.slots)
+                const juce::ScopedLock sl (e.trackSlots.getListLock());
+                for (auto& slot : e.trackSlots.getListLocked())
                     slot->prepareToPlay (savedSampleRate, savedBlockSize);
             }
-            for (auto& sampler : e.padSamplers)
+            for (auto& sampler : e.pads.getSamplers())
                 sampler.setSampleRate (savedSampleRate);
-            e.previewSampler.setSampleRate (savedSampleRate);
+            e.pads.getPreviewSampler().setSampleRate (savedSampleRate);
             e.audioTrackEngine.prepareToPlay (savedSampleRate, savedBlockSize);
             e.playbackEq.prepare (savedSampleRate > 8000.0 ? savedSampleRate : 44100.0);
             e.playbackEq.resetState();
@@ -233,8 +233,8 @@ void OfflineRender::Guard::restore()
         }
         else
         {
-            const juce::ScopedLock sl (e.slotListLock);
-            for (auto& slot : e.slots)
+            const juce::ScopedLock sl (e.trackSlots.getListLock());
+            for (auto& slot : e.trackSlots.getListLocked())
                 if (slot->getInstrumentKind() == InstrumentKind::hostedPlugin)
                     slot->prepareToPlay (44100.0, 512);
         }
@@ -274,27 +274,27 @@ bool OfflineRender::suspendLiveOutput()
 void OfflineRender::prepareEngine (double rate)
 {
     engine.allNotesOffAllSlots (false);
-    engine.stopAllPadVoices();
-    engine.previewSampler.stopAllVoices();
+    engine.pads.stopAllPadVoices();
+    engine.pads.getPreviewSampler().stopAllVoices();
     engine.audioTrackEngine.resetForRender();
     engine.playbackEq.resetState();
     engine.midiPlayer.prepareToPlay (rate, offlineBlock);
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        for (auto& slot : engine.slots)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        for (auto& slot : engine.trackSlots.getListLocked())
         {
             slot->setHostedNonRealtime (true);
             slot->setMetering (false);
             slot->prepareToPlay (rate, offlineBlock);
         }
     }
-    for (auto& sampler : engine.padSamplers)
+    for (auto& sampler : engine.pads.getSamplers())
     {
         sampler.setSampleRate (rate);
         sampler.setRenderWaitsForLock (true);
     }
-    engine.previewSampler.setSampleRate (rate);
-    engine.previewSampler.setRenderWaitsForLock (true);
+    engine.pads.getPreviewSampler().setSampleRate (rate);
+    engine.pads.getPreviewSampler().setRenderWaitsForLock (true);
     engine.audioTrackEngine.prepareToPlay (rate, offlineBlock);
     engine.playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
     engine.playbackEq.resetState();
@@ -345,8 +345,8 @@ struct OfflineRender::Mix
 
         std::vector<std::shared_ptr<TrackFxChain>> live;
         {
-            const juce::ScopedLock sl (engine.slotListLock);
-            for (auto& slot : engine.slots)
+            const juce::ScopedLock sl (engine.trackSlots.getListLock());
+            for (auto& slot : engine.trackSlots.getListLocked())
                 live.push_back (slot->getFxChain());
         }
         for (auto& chain : live)
@@ -379,8 +379,8 @@ struct OfflineRender::Mix
         block.soloActive = anySolo;
         block.trackChains = &slotChains;
 
-        const juce::ScopedLock sl (engine.slotListLock);
-        return engine.publishedSlots.read ([&] (const AudioEngine::SlotList* list)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        return engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* list)
                                            { return list != nullptr ? MixRender::renderTracks (*list, block) : MixRender::TrackResult {}; });
     }
 
@@ -511,8 +511,8 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     bool sendAUsed = engine.audioTrackEngine.hasActiveSend (0), sendBUsed = engine.audioTrackEngine.hasActiveSend (1);
     if (! fileSource)
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        for (auto& slot : engine.slots)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        for (auto& slot : engine.trackSlots.getListLocked())
         {
             if (slot->isMuted())
                 continue;
@@ -541,8 +541,8 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     bool slotSolo = false;
     if (! fileSource)
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        for (auto& slot : engine.slots)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        for (auto& slot : engine.trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -621,10 +621,10 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     };
     std::vector<Snapshot> snapshot;
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        for (size_t i = 0; i < engine.slots.size(); ++i)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        for (size_t i = 0; i < engine.trackSlots.getListLocked().size(); ++i)
         {
-            const auto& slot = *engine.slots[i];
+            const auto& slot = *engine.trackSlots.getListLocked()[i];
             snapshot.push_back ({ (int) i, slot.getTrackName(), slot.getInstrumentId(), slot.isMuted(), slot.isSoloed(),
                                   slot.getSoundFontPreset() });
         }
@@ -675,12 +675,12 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         if (engine.defaultSoundFont.isLoading() || engine.defaultSoundFont.programsPending().load())
             engine.applyGmProgramsToTracks (true, true);
 
-        const juce::ScopedLock sl (engine.slotListLock);
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
         for (auto& s : snapshot)
-            if (juce::isPositiveAndBelow (s.index, (int) engine.slots.size()))
+            if (juce::isPositiveAndBelow (s.index, (int) engine.trackSlots.getListLocked().size()))
             {
-                s.name = engine.slots[(size_t) s.index]->getTrackName();
-                s.instrumentId = engine.slots[(size_t) s.index]->getInstrumentId();
+                s.name = engine.trackSlots.getListLocked()[(size_t) s.index]->getTrackName();
+                s.instrumentId = engine.trackSlots.getListLocked()[(size_t) s.index]->getInstrumentId();
             }
     }
 
@@ -745,11 +745,11 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         {
             guard.mutesChanged = true;
             {
-                const juce::ScopedLock sl (engine.slotListLock);
+                const juce::ScopedLock sl (engine.trackSlots.getListLock());
                 for (const auto index : slotsToMute)
-                    if (juce::isPositiveAndBelow (index, (int) engine.slots.size()))
+                    if (juce::isPositiveAndBelow (index, (int) engine.trackSlots.getListLocked().size()))
                     {
-                        auto& slot = *engine.slots[(size_t) index];
+                        auto& slot = *engine.trackSlots.getListLocked()[(size_t) index];
                         slot.setMute (true);
                         slot.setSolo (false);
                         ++result.mutedTrackSlots;
@@ -815,8 +815,8 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     bool slotSolo = false;
     if (! fileOnly)
     {
-        const juce::ScopedLock sl (engine.slotListLock);
-        for (auto& slot : engine.slots)
+        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        for (auto& slot : engine.trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;

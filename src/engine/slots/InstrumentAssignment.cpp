@@ -66,7 +66,7 @@ bool AudioEngine::ensureDefaultSoundFont()
 bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
                                              const std::atomic<bool>* cancel)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
 
     if (slot == nullptr)
         return false;
@@ -76,7 +76,7 @@ bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
     {
         const int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
         const int bank = trackIndex == 9 ? 128 : 0;
-        const juce::ScopedLock listLock (slotListLock);
+        const juce::ScopedLock listLock (trackSlots.getListLock());
         const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
         if (auto* shared = defaultSoundFont.getPlayer();
@@ -89,7 +89,7 @@ bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
 
 bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
 {
-    if (offlineRenderer.isActive() || getTrackSlot (trackIndex) == nullptr)
+    if (offlineRenderer.isActive() || trackSlots.getTrackSlot (trackIndex) == nullptr)
         return false;
 
     if (! ensureDefaultSoundFont())
@@ -106,10 +106,10 @@ bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
     if (bank == 0 && trackIndex == 9)
         bank = 128;
 
-    const juce::ScopedLock listLock (slotListLock);
+    const juce::ScopedLock listLock (trackSlots.getListLock());
     const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
-    auto* slot = juce::isPositiveAndBelow (trackIndex, (int) slots.size()) ? slots[(size_t) trackIndex].get() : nullptr;
+    auto* slot = juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()) ? trackSlots.getListLocked()[(size_t) trackIndex].get() : nullptr;
     auto* shared = defaultSoundFont.getPlayer();
     if (slot == nullptr || shared == nullptr)
         return false;
@@ -134,14 +134,14 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
             banks[(size_t) channel] = 128;
     }
 
-    const juce::ScopedLock listLock (slotListLock);
+    const juce::ScopedLock listLock (trackSlots.getListLock());
     const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
     if (! defaultSoundFont.isLoaded() && defaultSoundFont.isLoading())
     {
         defaultSoundFont.programsPending().store (true);
         if (! onlyDefaultSineSlots)
-            for (auto& slot : slots)
+            for (auto& slot : trackSlots.getListLocked())
                 slot->usePlaceholderSine();
         return;
     }
@@ -149,9 +149,9 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
     defaultSoundFont.programsPending().store (false);
     auto* shared = defaultSoundFont.getPlayer();
 
-    for (size_t i = 0; i < slots.size(); ++i)
+    for (size_t i = 0; i < trackSlots.getListLocked().size(); ++i)
     {
-        auto& slot = *slots[i];
+        auto& slot = *trackSlots.getListLocked()[i];
         // A sine the track chose is its voice, not a stand-in for the font (a reopened copy plays it so).
         if (onlyDefaultSineSlots && ! slot.isStandInVoice())
             continue;
@@ -174,7 +174,7 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
 bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
                                     const juce::String& genre, const std::atomic<bool>* cancel)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
     if (slot == nullptr || offlineRenderer.isActive())
         return false;
 
@@ -190,8 +190,8 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     if (id.equalsIgnoreCase ("mpc_pads"))
     {
         slot->setPadMode (true);
-        if (activePadTrack.load() < 0 && trackIndex <= 15 && getPadSampler (trackIndex).hasAnySample())
-            activePadTrack.store (trackIndex);
+        if (pads.getActivePadTrack() < 0 && trackIndex <= 15 && pads.getPadSampler (trackIndex).hasAnySample())
+            pads.claimActivePadTrack (trackIndex);
         return true;
     }
 
@@ -415,7 +415,7 @@ std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const ju
 bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<SfzInstrument> instrument,
                                              const juce::String& path, const juce::String& instrumentId)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
     return slot != nullptr && ! offlineRenderer.isActive()
            && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
 }
@@ -423,33 +423,33 @@ bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<Sfz
 //==============================================================================
 juce::String AudioEngine::getTrackInstrumentId (int trackIndex) const
 {
-    const auto* slot = getTrackSlot (trackIndex);
+    const auto* slot = trackSlots.getTrackSlot (trackIndex);
     return slot != nullptr ? slot->getInstrumentId() : juce::String();
 }
 
 bool AudioEngine::setTrackPluginState (int trackIndex, const juce::String& base64State)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
     return slot != nullptr && base64State.isNotEmpty() && slot->setHostedInstrumentState (base64State);
 }
 
 juce::String AudioEngine::getTrackPluginState (int trackIndex)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
     return slot != nullptr ? slot->getHostedInstrumentState() : juce::String();
 }
 
 IHostedInstrument* AudioEngine::getTrackHostedInstrument (int trackIndex) const
 {
-    const juce::ScopedLock sl (slotListLock);
-    if (! juce::isPositiveAndBelow (trackIndex, (int) slots.size()))
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    if (! juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()))
         return nullptr;
-    return slots[(size_t) trackIndex]->getHostedInstrument();
+    return trackSlots.getListLocked()[(size_t) trackIndex]->getHostedInstrument();
 }
 
 void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
 {
-    auto* slot = getTrackSlot (trackIndex);
+    auto* slot = trackSlots.getTrackSlot (trackIndex);
     if (slot == nullptr || offlineRenderer.isActive())
         return;
 
@@ -460,16 +460,16 @@ void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, con
 
 bool AudioEngine::isTrackBuiltInSynth (int trackIndex) const
 {
-    const juce::ScopedLock sl (slotListLock);
-    if (! juce::isPositiveAndBelow (trackIndex, (int) slots.size()))
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    if (! juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()))
         return false;
-    const auto& slot = *slots[(size_t) trackIndex];
+    const auto& slot = *trackSlots.getListLocked()[(size_t) trackIndex];
     return slot.getInstrumentKind() == InstrumentKind::builtInSynth && slot.hasBuiltInSynth();
 }
 
 void AudioEngine::clearTrackPlugin (int trackIndex)
 {
-    if (auto* slot = getTrackSlot (trackIndex))
+    if (auto* slot = trackSlots.getTrackSlot (trackIndex))
         slot->removeHostedInstrument();
 }
 } // namespace hxv

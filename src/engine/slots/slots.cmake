@@ -1,5 +1,6 @@
 orvane_sources(
     AudioEngineAudition.cpp
+    Audition.cpp
     AudioEngineSlots.cpp
     DefaultSoundFont.cpp
     DefaultSynthVoice.cpp
@@ -11,4 +12,5 @@ orvane_sources(
     TrackInstrumentSlotIntake.cpp
     TrackInstrumentSlotLoaders.cpp
     TrackInstrumentSlotRender.cpp
-    TrackInstrumentSlotSynth.cpp)
+    TrackInstrumentSlotSynth.cpp
+    TrackSlots.cpp)

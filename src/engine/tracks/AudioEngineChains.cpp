@@ -129,8 +129,7 @@ juce::String AudioEngine::getBusFxChainState (const juce::String& busName) const
 
 bool AudioEngine::setTrackFxChain (int track, const juce::var& units)
 {
-    SlotReader reader (slotReaders);
-    auto* slot = findTrackSlot (track);
+    auto* slot = trackSlots.findTrackSlot (track);
     if (slot == nullptr)
         return false;
 
@@ -140,8 +139,7 @@ bool AudioEngine::setTrackFxChain (int track, const juce::var& units)
 
 bool AudioEngine::setTrackFxParameter (int track, const juce::String& unitId, const juce::String& key, float value)
 {
-    SlotReader reader (slotReaders);
-    auto* slot = findTrackSlot (track);
+    auto* slot = trackSlots.findTrackSlot (track);
     if (slot == nullptr)
         return false;
 
@@ -151,8 +149,7 @@ bool AudioEngine::setTrackFxParameter (int track, const juce::String& unitId, co
 
 void AudioEngine::clearTrackFxChain (int track)
 {
-    SlotReader reader (slotReaders);
-    if (auto* slot = findTrackSlot (track))
+    if (auto* slot = trackSlots.findTrackSlot (track))
         retireFxChain (slot->exchangeFxChain ({}));
 }
 
@@ -161,8 +158,8 @@ void AudioEngine::clearAllFxChains()
     for (int bus = 0; bus < 4; ++bus)
         retireFxChain (exchangeBusFxChain (bus, {}));
 
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         retireFxChain (slot->exchangeFxChain ({}));
 }
 
@@ -172,8 +169,8 @@ void AudioEngine::resetAllFxChains()
         if (const auto chain = getBusFxChain (bus))
             chain->resetUnits();
 
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         if (const auto chain = slot->getFxChain())
             chain->resetUnits();
 }

@@ -31,22 +31,22 @@ void AudioEngine::startPlayer()
 
 void AudioEngine::allNotesOffAllSlots (bool allowTailOff)
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->allNotesOff (allowTailOff);
 }
 
 void AudioEngine::requestSlotRampResets()
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->requestRampReset();
 }
 
 void AudioEngine::clearSlotMeters()
 {
-    const juce::ScopedLock sl (slotListLock);
-    for (auto& slot : slots)
+    const juce::ScopedLock sl (trackSlots.getListLock());
+    for (auto& slot : trackSlots.getListLocked())
         slot->clearMeters();
 }
 
@@ -176,7 +176,7 @@ void AudioEngine::play()
 
 void AudioEngine::pause()
 {
-    if (offlineRenderer.isActive() || ! (initialised.load() || sampleRate.load() > 0.0) || ! isTransportRunning())
+    if (offlineRenderer.isActive() || ! (initialised.load() || sampleRate.load() > 0.0) || ! transport.isRunning())
         return;
 
     if (liveRenderer.getStopFadeMode() != 2)
@@ -249,7 +249,7 @@ void AudioEngine::stop()
     allNotesOffAllSlots (false);
     requestSlotRampResets();
 
-    stopAllPreviewNotes();
+    audition.stopAllPreviewNotes();
     stopAllPadActivity();
 
     liveRenderer.resetTestTone();
@@ -318,7 +318,7 @@ void AudioEngine::setPosition (double t, bool resetVoices)
             midiPlayer.seekWithoutChase (t);
     }
 
-    if (isTransportRunning())
+    if (transport.isRunning())
         liveRenderer.requestSeekDeclick();
 
     postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
@@ -363,7 +363,7 @@ void AudioEngine::setPlaybackTempo (double x)
 void AudioEngine::setLoopEnabled (bool on)
 {
     transport.setLoopEnabled (on);
-    if (isTransportRunning() && transport.isOutsideActiveLoop (getCurrentPosition()))
+    if (transport.isRunning() && transport.isOutsideActiveLoop (getCurrentPosition()))
         setPosition (transport.getLoopStart(), true);
 }
 
@@ -386,7 +386,7 @@ void AudioEngine::setMidiRecordMode (bool on)
     const bool hadSequence = midiPlayer.isLoaded();
     ensureRecordingSequence();
 
-    if (isTransportRunning() && ! (hadSequence && midiPlayer.isPlaying()))
+    if (transport.isRunning() && ! (hadSequence && midiPlayer.isPlaying()))
         startPlayer();
 }
 
@@ -411,7 +411,7 @@ void AudioEngine::setMidiSequenceMode (bool on)
         return;
 
     const auto p = getCurrentPosition();
-    const bool running = isTransportRunning();
+    const bool running = transport.isRunning();
 
     if (on)
     {
@@ -599,12 +599,12 @@ void AudioEngine::resetSession()
         return;
 
     clearAllFxChains();
-    stopAllPreviewNotes();
-    resetAllPadSamplers();
+    audition.stopAllPreviewNotes();
+    pads.resetAllPadSamplers();
 
     {
-        const juce::ScopedLock sl (slotListLock);
-        for (auto& slot : slots)
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        for (auto& slot : trackSlots.getListLocked())
             slot->resetToDefaults();
     }
 
@@ -640,7 +640,7 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
         return false;
 
     audioRecording.store (true);
-    if (! isTransportRunning())
+    if (! transport.isRunning())
         play();
 
     postToListeners ([] (Listener* l) { l->recordingStateChanged (true); });

@@ -35,10 +35,10 @@ hxv::TrackInstrumentSlot* slotOf (hxv::AudioEngine& engine, const juce::ValueTre
     if (slot < 0 || slot > highestTrackSlot)
         return nullptr;
 
-    while (engine.getTrackSlotCount() <= slot)
-        engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+    while (engine.getSlots().getTrackSlotCount() <= slot)
+        engine.getSlots().addTrackSlot ("Track " + juce::String (engine.getSlots().getTrackSlotCount() + 1));
 
-    return engine.getTrackSlot (slot);
+    return engine.getSlots().getTrackSlot (slot);
 }
 
 bool isDefaultVoiceProperty (const juce::Identifier& property)
@@ -209,19 +209,19 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
     const int slot = Project::trackEngineSlot (track);
     const int index = track.getProperty (IDs::index, -1);
 
-    if (slot < 0 || slot > highestTrackSlot || engine.getTrackSlot (slot) == nullptr)
+    if (slot < 0 || slot > highestTrackSlot || engine.getSlots().getTrackSlot (slot) == nullptr)
         return;
 
     if (property == IDs::synthDeepParamsJson)
     {
-        engine.setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (index));
+        engine.getSlots().setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (index));
         return;
     }
 
     // A track without macro values of its own plays its preset's.
     if (! project.hasSynthMacroValues (index))
     {
-        engine.resetTrackMacrosToPreset (slot);
+        engine.getSlots().resetTrackMacrosToPreset (slot);
         return;
     }
 
@@ -232,7 +232,7 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
         if (property == ids[(size_t) macro])
         {
             const auto defaults = hxv::getPresetMacroDefaults (track.getProperty (IDs::instrumentId).toString().trim());
-            engine.setTrackMacro (slot, macro, project.getSynthMacro (index, macro, defaults[(size_t) macro]));
+            engine.getSlots().setTrackMacro (slot, macro, project.getSynthMacro (index, macro, defaults[(size_t) macro]));
         }
     }
 }
@@ -433,7 +433,7 @@ void ProjectEngineFollower::valueTreeChildAdded (juce::ValueTree& parent, juce::
 
     // A MIDI track that comes back (an undone removal) plays its own mix on the slot it had.
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child)
-        && engine.getTrackSlot (Project::trackEngineSlot (child)) != nullptr)
+        && engine.getSlots().getTrackSlot (Project::trackEngineSlot (child)) != nullptr)
         pushMidiTrackMix (engine, child);
 
     if (child.hasType (IDs::TRACK) && parent.hasType (IDs::MIXER) && ! isAudioTrack (child))

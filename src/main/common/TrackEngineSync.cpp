@@ -32,7 +32,7 @@ bool slotPlaysRequestedInstrument (bool assigned, const juce::String& requested,
 
 hxv::TrackInstrumentSlot* slotFor (hxv::AudioEngine& engine, int slot)
 {
-    return engine.getTrackSlot (slot);
+    return engine.getSlots().getTrackSlot (slot);
 }
 } // namespace
 
@@ -150,7 +150,7 @@ bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& loa
 {
     if (load.samplePath.isNotEmpty())
     {
-        auto* s = engine.getTrackSlot (load.slot);
+        auto* s = engine.getSlots().getTrackSlot (load.slot);
 
         // A render is reading the slots; the next sync loads it.
         if (s == nullptr || engine.offlineRender().isActive()
@@ -199,12 +199,12 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             continue;
         }
 
-        while (engine.getTrackSlotCount() <= slot)
-            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+        while (engine.getSlots().getTrackSlotCount() <= slot)
+            engine.getSlots().addTrackSlot ("Track " + juce::String (engine.getSlots().getTrackSlotCount() + 1));
 
         const auto id = Project::trackInstrumentId (node);
 
-        engine.ensureTrackSlot (slot, id == "mpc_pads");
+        engine.getSlots().ensureTrackSlot (slot, id == "mpc_pads");
 
         // The engine's fallback sounds go by the slot's name, so it is named before the load.
         if (auto* s = slotFor (engine, slot); s != nullptr && name.isNotEmpty())
@@ -233,7 +233,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             if (project.hasSynthMacroValues (index))
                 for (int macro = 0; macro < Project::numSynthMacros; ++macro)
                     if (node.hasProperty (Project::synthMacroIds()[(size_t) macro]))
-                        engine.setTrackMacro (slot, macro, project.getSynthMacro (index, macro, 0.5f));
+                        engine.getSlots().setTrackMacro (slot, macro, project.getSynthMacro (index, macro, 0.5f));
 
             if (const auto deep = project.getSynthDeepParamsJson (index); deep.isNotEmpty())
                 if (auto* s = slotFor (engine, slot))

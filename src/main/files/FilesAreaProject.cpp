@@ -191,12 +191,12 @@ void FilesArea::onProjectReset()
 
     engineSync.syncTracksToEngine();
 
-    const int firstActive = audioEngine.getActivePadTrack();
-    const int secondActive = audioEngine.getPadDeckTrack();
+    const int firstActive = audioEngine.getPads().getActivePadTrack();
+    const int secondActive = audioEngine.getPads().getPadDeckTrack();
     const int pads = juce::isPositiveAndBelow (firstActive, 16)    ? firstActive
                      : juce::isPositiveAndBelow (secondActive, 16) ? secondActive
                                                                     : 0;
-    audioEngine.getPadSampler (pads).resetAllPads();
+    audioEngine.getPads().getPadSampler (pads).resetAllPads();
 
     if (panels.workspace != nullptr)
         panels.workspace->reloadFromProject();
@@ -223,7 +223,7 @@ std::vector<ArrangementSection> FilesArea::readProjectSections (const Generation
     sources.currentMidiPath = currentMidiFilePath;
     sources.loadedAudioSeconds = audioEngine.getLoadedAudioLength();
     sources.engineTotalSeconds = audioEngine.getTotalLength();
-    sources.renderedTempo = audioEngine.isAudioFileLoaded() ? audioEngine.getBpm() : 0.0;
+    sources.renderedTempo = audioEngine.isAudioFileLoaded() ? audioEngine.getTransport().getBpm() : 0.0;
     sources.appTempo = appState.getBpm();
     sources.appBars = appState.getBars();
     return ArrangementSections::read (sources);

@@ -130,11 +130,11 @@ std::function<void()> InstrumentsArea::startPadRead (int trackIndex, const juce:
 void InstrumentsArea::padsRead (int slot, const hxv::MpcPadSampler& scratch, const juce::String& kitPath,
                                 const juce::StringArray& missing)
 {
-    audioEngine.getPadSampler (slot).copyPadsFrom (scratch);
+    audioEngine.getPads().getPadSampler (slot).copyPadsFrom (scratch);
     followedKits[slot] = kitPath;
 
-    if (audioEngine.getActivePadTrack() < 0)
-        audioEngine.setActivePadSampler (slot);
+    if (audioEngine.getPads().getActivePadTrack() < 0)
+        audioEngine.getPads().setActivePadSampler (slot);
 
     if (! missing.isEmpty())
         frame.showStatusMessage ("Pad samples not found: " + missing.joinIntoString (", "), true);
@@ -183,7 +183,7 @@ void InstrumentsArea::runPadFollows()
             continue;
         }
 
-        audioEngine.getPadSampler (followed->first).resetAllPads();
+        audioEngine.getPads().getPadSampler (followed->first).resetAllPads();
         followed = followedKits.erase (followed);
     }
 
@@ -207,7 +207,7 @@ void InstrumentsArea::runPadFollows()
     if (! anyPads && padKitReads.empty())
     {
         followedKits.clear();
-        audioEngine.resetAllPadSamplers();
+        audioEngine.getPads().resetAllPadSamplers();
 
         if (auto* deck = panels.workspace != nullptr ? panels.workspace->getPadDeck() : nullptr)
             deck->repaint();
@@ -231,14 +231,14 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     // The slot plays pads while a pad track plays from it, as in a reopened copy.
     if (track[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId)
     {
-        if (audioEngine.isTrackPadMode (slot) && ! slotHasPadTrack (project, slot))
-            audioEngine.ensureTrackSlot (slot, false);
+        if (audioEngine.getSlots().isTrackPadMode (slot) && ! slotHasPadTrack (project, slot))
+            audioEngine.getSlots().ensureTrackSlot (slot, false);
 
         return;
     }
 
     ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.getSlots().ensureTrackSlot (slot, true);
     audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
 
     // A chop names no kit file: its pads are rebuilt from the samples and slices the track stores.
@@ -257,7 +257,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
     {
         if (const auto followed = followedKits.find (slot);
             followed != followedKits.end() && followed->second == path
-            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            && samplerPlaysStoredPads (audioEngine.getPads().getPadSampler (slot), track))
             return;
 
         if (isPadReadRunning (trackIndex, reading))
@@ -314,7 +314,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
     for (const auto& child : stored)
         anyStoredSample = anyStoredSample || child[Project::IDs::samplePath].toString().trim().isNotEmpty();
 
-    if (! anyStoredSample && ! audioEngine.getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
+    if (! anyStoredSample && ! audioEngine.getPads().getPadSampler (slot).hasAnySample() && padKitReads.count (trackIndex) == 0)
         return;
 
     const auto reading = "pads:" + juce::String (stored.toXmlString().hashCode64()) + "|" + juce::String (slot);
@@ -323,7 +323,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
     {
         if (const auto followed = followedKits.find (slot);
             followed != followedKits.end() && followed->second.isEmpty()
-            && samplerPlaysStoredPads (audioEngine.getPadSampler (slot), track))
+            && samplerPlaysStoredPads (audioEngine.getPads().getPadSampler (slot), track))
             return;
 
         if (isPadReadRunning (trackIndex, reading))

@@ -234,7 +234,7 @@ void InstrumentsArea::trackRemoved (const juce::ValueTree& track)
 
     // So the removed track's channel no longer sounds through an orphaned plug-in.
     if (channel >= 0)
-        if (auto* slot = audioEngine.getTrackSlot (channel))
+        if (auto* slot = audioEngine.getSlots().getTrackSlot (channel))
             slot->removeHostedInstrument();
 }
 

@@ -59,7 +59,7 @@ bool InstrumentsArea::isReadableSample (const juce::File& file)
 
 bool InstrumentsArea::isTransportIdle() const
 {
-    return ! hxv::isRunning (audioEngine.getTransportState());
+    return ! hxv::isRunning (audioEngine.getTransport().getState());
 }
 
 void InstrumentsArea::ensureTrackSlots (int slot)
@@ -74,8 +74,8 @@ void InstrumentsArea::ensureTrackSlots (int slot)
         return;
     }
 
-    while (audioEngine.getTrackSlotCount() <= slot)
-        audioEngine.addTrackSlot ("Track " + juce::String (audioEngine.getTrackSlotCount() + 1));
+    while (audioEngine.getSlots().getTrackSlotCount() <= slot)
+        audioEngine.getSlots().addTrackSlot ("Track " + juce::String (audioEngine.getSlots().getTrackSlotCount() + 1));
 }
 
 void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
@@ -244,7 +244,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
 
     if (id == "mpc_pads")
     {
-        audioEngine.ensureTrackSlot (slot, true);
+        audioEngine.getSlots().ensureTrackSlot (slot, true);
         audioEngine.assignInstrument (slot, "mpc_pads", {}, {});
 
         if (reporting)
@@ -308,7 +308,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
             if (isTransportIdle())
                 audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
 
-            auto* s = audioEngine.getTrackSlot (slot);
+            auto* s = audioEngine.getSlots().getTrackSlot (slot);
             const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
             // A studio preset (the physical drum kits among them) is no analog one.
             const juce::String family (id.startsWithIgnoreCase ("studio:") ? "Orvane Studio" : "Orvane Analog");
@@ -384,7 +384,7 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
 
     closeTrackPluginEditor (trackIndex, false);
     ensureTrackSlots (slot);
-    audioEngine.ensureTrackSlot (slot, true);
+    audioEngine.getSlots().ensureTrackSlot (slot, true);
 
     const int token = projectLoadToken.load();
 
@@ -537,7 +537,7 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Str
             if (tokenSource.load() != token)
                 return false;
 
-            auto* s = engine->getTrackSlot (slot);
+            auto* s = engine->getSlots().getTrackSlot (slot);
 
             if (s == nullptr || ! s->loadSampleFile (path, engine->getFormatManager(), {}))
                 return false;
@@ -597,7 +597,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
         {
             const bool loaded = loadTrackInstrumentFile (*engine, load, cancel.get());
 
-            if (auto* s = engine->getTrackSlot (load.slot); ! loaded && s != nullptr)
+            if (auto* s = engine->getSlots().getTrackSlot (load.slot); ! loaded && s != nullptr)
                 *reason = s->getRequestedLoadError().isNotEmpty() ? s->getRequestedLoadError() : s->getLastLoadError();
 
             return loaded;
@@ -638,7 +638,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
                 track.setProperty (IDs::instrumentId, held, nullptr);
             }
 
-            if (auto* s = self.audioEngine.getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
+            if (auto* s = self.audioEngine.getSlots().getTrackSlot (load.slot); s != nullptr && load.trackName.isNotEmpty())
                 s->setTrackName (load.trackName);
 
             self.frame.repaintFrame();
@@ -714,7 +714,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             if (soundFont)
             {
                 // As a reopened project and an undo load it, so that the pick plays as they do.
-                auto* s = engine->getTrackSlot (slot);
+                auto* s = engine->getSlots().getTrackSlot (slot);
                 const bool loaded = s != nullptr && engine->loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
 
                 if (! loaded && s != nullptr)
@@ -783,7 +783,7 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
 
     if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
     {
-        auto* s = audioEngine.getTrackSlot (slot);
+        auto* s = audioEngine.getSlots().getTrackSlot (slot);
         const auto why = s != nullptr ? s->getLastLoadError() : juce::String();
         const juce::String failed (soundFont ? "Failed to load SF2" : "Failed to load SFZ");
         frame.setStatusText (why.isNotEmpty() ? failed + ": " + why : failed);

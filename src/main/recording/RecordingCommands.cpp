@@ -42,7 +42,7 @@ juce::String RecordingCommands::recordedClipsText (int clips)
 
 bool RecordingCommands::isTransportPlaying() const
 {
-    return hxv::isRunning (engine.getTransportState());
+    return hxv::isRunning (engine.getTransport().getState());
 }
 
 bool RecordingCommands::isCountInRunning() const
@@ -85,7 +85,7 @@ void RecordingCommands::toggleRecording()
     {
         const int selected = host.selectedTrackForRecording();
         bool overdub = false;
-        const bool midiActive = host.isPadRecordArmed (overdub) || engine.isMidiRecordMode();
+        const bool midiActive = host.isPadRecordArmed (overdub) || engine.getTransport().isMidiRecordMode();
 
         if (midiActive || (selected >= 0 && ! project.isAudioTrackIndex (selected)))
         {
@@ -124,7 +124,7 @@ void RecordingCommands::toggleRecording()
     }
 
     startAfterCountIn = true;
-    tracks.startCountIn (bars, juce::jlimit (40.0, 240.0, project.getBpm (engine.getBpm())));
+    tracks.startCountIn (bars, juce::jlimit (40.0, 240.0, project.getBpm (engine.getTransport().getBpm())));
     host.followRecordingForSandbox();
     host.showRecordingStatus (countInStartText (bars), Palette::warning);
     host.refreshRecordButton();
@@ -134,7 +134,7 @@ void RecordingCommands::toggleMidiRecording()
 {
     const bool hasWorkspace = host.hasRecordingWorkspace();
 
-    if (engine.isMidiRecordMode() && isTransportPlaying())
+    if (engine.getTransport().isMidiRecordMode() && isTransportPlaying())
     {
         if (hasWorkspace)
             host.setWorkspaceRecordSwitch (false, false);

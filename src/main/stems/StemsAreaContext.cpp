@@ -73,7 +73,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     stem.role = neuralStemRoleFromTrackName (stem.stemName);
 
     // The engine's tempo when it plays, else the settings' one; one bar is four beats.
-    double tempo = context.engine.getBpm() > 0.0 ? context.engine.getBpm() : (double) juce::jlimit (40, 240, context.appState.getBpm());
+    double tempo = context.engine.getTransport().getBpm() > 0.0 ? context.engine.getTransport().getBpm() : (double) juce::jlimit (40, 240, context.appState.getBpm());
     tempo = juce::jmax (20.0, tempo);
 
     double start = 0.0, duration = 0.0;

@@ -132,7 +132,7 @@ void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
     const auto midi = context.appState.getProjectState().buildMidiSequences();
     const auto running = [this]
     {
-        return hxv::isRunning (context.engine.getTransportState());
+        return hxv::isRunning (context.engine.getTransport().getState());
     };
     const bool wasRunning = running();
     bool play = startPlayback;

@@ -20,11 +20,11 @@ void ArrangementView::timerCallback()
     if (! shownOnTick.isShowing (*this))
         return;
 
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
 
-    if (engine.isLoopEnabled() != loopEnabled)
+    if (engine.getTransport().isLoopEnabled() != loopEnabled)
     {
-        loopEnabled = engine.isLoopEnabled();
+        loopEnabled = engine.getTransport().isLoopEnabled();
         loopButton.setToggleState (loopEnabled, juce::dontSendNotification);
 
         if (loopEnabled && barRangeActive)

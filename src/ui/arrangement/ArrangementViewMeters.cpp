@@ -30,7 +30,7 @@ void ArrangementView::updateTrackMeters()
         state.audioTrackId = project != nullptr && state.audio ? project->getAudioTrackId (i) : -1;
     }
 
-    const auto transport = engine.getTransportState();
+    const auto transport = engine.getTransport().getState();
     const bool referencePlays = engine.isAudioFileLoaded()
                                 && (! engine.isMidiSequenceMode() || ! engine.isMidiSequenceLoaded());
     const bool midiSilent = ! hxv::isRunning (transport) || masterReferenceMode || referencePlays

@@ -121,9 +121,9 @@ void ArrangementView::syncLoopToEngine (bool seekIntoLoop)
     // One writer for both bounds: start first, and a bad pair clears both, so the audio thread
     // never sees a mixed pair for longer than one block.
     if (barRangeActive || loopEnabled)
-        engine.setLoopRegion (loopStart, loopEnd);
+        engine.getTransport().setLoopRegion (loopStart, loopEnd);
     else
-        engine.setLoopRegion (-1.0, -1.0);
+        engine.getTransport().setLoopRegion (-1.0, -1.0);
 
     if (seekIntoLoop)
     {

@@ -201,7 +201,7 @@ void TrackLaneContent::fitRollToTrackRole()
         drum = Project::isDrumChannelTrack (track);
         const int slot = Project::trackMidiChannel (track, trackIndex);
         pads = track.getProperty (IDs::instrumentId).toString() == "mpc_pads"
-               || (juce::isPositiveAndBelow (slot, 16) && engine.isTrackPadMode (slot));
+               || (juce::isPositiveAndBelow (slot, 16) && engine.getSlots().isTrackPadMode (slot));
         text << " " << track.getProperty (IDs::midiInstrumentName).toString().toLowerCase() << " "
              << track.getProperty (IDs::instrumentId).toString().toLowerCase();
     }

@@ -535,8 +535,8 @@ void MixerComponent::updateMeters (float seconds)
 
     bool anySolo = engine->getAudioTrackEngine().anySolo();
 
-    for (int i = 0, n = engine->getTrackSlotCount(); i < n && ! anySolo; ++i)
-        if (auto* slot = engine->getTrackSlot (i))
+    for (int i = 0, n = engine->getSlots().getTrackSlotCount(); i < n && ! anySolo; ++i)
+        if (auto* slot = engine->getSlots().getTrackSlot (i))
             anySolo = slot->isSoloed();
 
     for (size_t i = 0; i < trackStrips.size(); ++i)
@@ -588,7 +588,7 @@ void MixerComponent::feedTrackMeter (ChannelStrip& strip, int position, bool any
     {
         const int number = track.isValid() ? slotNumberOf (track, position) : position;
 
-        if (auto* slot = engine->getTrackSlot (number); slot != nullptr && (! anySolo || slot->isSoloed()))
+        if (auto* slot = engine->getSlots().getTrackSlot (number); slot != nullptr && (! anySolo || slot->isSoloed()))
         {
             levels[0] = slot->getRmsLeft();
             levels[1] = slot->getRmsRight();

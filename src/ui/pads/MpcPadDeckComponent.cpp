@@ -35,7 +35,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
             return;
 
         const double engineRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
-        engine.getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
+        engine.getPads().getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
                                                  slices[(size_t) slice].second,
                                                  chopEditor.getSampleRate() / engineRate, 0.9f, 3.0);
     };
@@ -46,7 +46,7 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
     repeatButton.onClick = [this]
     {
         applyRepeatSettings();
-        engine.setNoteRepeatLatched (repeatButton.getToggleState());
+        engine.getPads().setNoteRepeatLatched (repeatButton.getToggleState());
         report (repeatButton.getToggleState() ? "Note Repeat ON" : "Note Repeat OFF");
     };
 
@@ -246,7 +246,7 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
         project.setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
     }
 
-    engine.setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));
+    engine.getPads().setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));
     report ("Loaded Sample Kit: " + result.programName + " (" + juce::String (result.padsLoaded) + " pads)");
     repaint();
 }
@@ -333,7 +333,7 @@ void MpcPadDeckComponent::handleInstrumentMenuResult (int itemId)
 
 void MpcPadDeckComponent::applyRepeatSettings()
 {
-    auto& repeat = engine.getNoteRepeat();
+    auto& repeat = engine.getPads().getNoteRepeat();
     repeat.setDivision (divisionChoice.getSelectedId() - 1);
     repeat.setSwingPercent (swingSlider.getValue());
 }
@@ -424,7 +424,7 @@ void MpcPadDeckComponent::setPadMuteMode (bool on)
 
 bool MpcPadDeckComponent::padHasSample (int pad) const
 {
-    return engine.getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
+    return engine.getPads().getPadSampler (juce::jlimit (0, 15, boundChannel)).padHasSample (pad);
 }
 
 void MpcPadDeckComponent::closeChopEditor()
@@ -436,7 +436,7 @@ void MpcPadDeckComponent::closeChopEditor()
     if (!chopEditor.isVisible())
         return;
 
-    engine.getPreviewSampler().stopPreview();
+    engine.getPads().getPreviewSampler().stopPreview();
     chopEditor.setVisible (false);
     chopEditor.setSample (nullptr, 44100.0, {}, 120.0, {});
     resized();
@@ -477,8 +477,8 @@ void MpcPadDeckComponent::padPressed (int pad, float velocity)
 {
     padReleased();
     heldPad = pad;
-    const auto hit = engine.resolvePadHit (pad, velocity, boundChannel);
-    engine.triggerPad (pad, velocity, boundChannel, false);
+    const auto hit = engine.getPads().resolvePadHit (pad, velocity, boundChannel);
+    engine.getPads().triggerPad (pad, velocity, boundChannel, false);
     const int midiVelocity = juce::jlimit (1, 127, juce::roundToInt (velocity * 127.0f));
 
     if (stepButton.getToggleState())
@@ -494,7 +494,7 @@ void MpcPadDeckComponent::padReleased()
     if (heldPad < 0)
         return;
 
-    engine.releasePad (heldPad, boundChannel);
+    engine.getPads().releasePad (heldPad, boundChannel);
     heldPad = -1;
     finishRecordingNote();
     repaint();
@@ -535,7 +535,7 @@ void MpcPadDeckComponent::finishRecordingNote()
 
     recordingActive = false;
     const double step = askGridStep();
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
     // A stopped transport records one grid step and moves on; a running one records what was held.
     const double length = running ? juce::jmax (step, askPlayheadBeat() - recording.startBeat) : step;
     const auto note = recording;

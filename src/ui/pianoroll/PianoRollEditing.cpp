@@ -368,16 +368,16 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
     // A key that maps to a loaded pad plays the pad; anything else is auditioned on the instrument.
     if (juce::isPositiveAndBelow (slot, 16))
     {
-        const bool padMode = engine.isTrackPadMode (slot);
-        auto& sampler = engine.getPadSampler (slot);
+        const bool padMode = engine.getSlots().isTrackPadMode (slot);
+        auto& sampler = engine.getPads().getPadSampler (slot);
         const int pad = sampler.findPadByNote (key);
         const bool mapped = pad >= 0 && sampler.padHasSample (pad);
 
-        if (! padMode && ! mapped && ! (slot == engine.getActivePadTrack() && sampler.hasAnySample()))
+        if (! padMode && ! mapped && ! (slot == engine.getPads().getActivePadTrack() && sampler.hasAnySample()))
         {
-            engine.previewNote (slot, key, velocity, false);
+            engine.getAudition().previewNote (slot, key, velocity, false);
         }
-        else if (! engine.isPadNoteMuted (slot, key))
+        else if (! engine.getPads().isPadNoteMuted (slot, key))
         {
             if (sampler.triggerNote (key, velocity, 0.0f, -1.0f, -1.0f))
             {
@@ -386,7 +386,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
             }
             else if (! padMode)
             {
-                engine.previewNote (slot, key, velocity, false);
+                engine.getAudition().previewNote (slot, key, velocity, false);
             }
         }
     }
@@ -554,7 +554,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         {
             scrollSeconds = s;
 
-            if (hxv::isRunning (engine.getTransportState()) && follow)
+            if (hxv::isRunning (engine.getTransport().getState()) && follow)
                 setFollowPlayhead (false);
         }
 

@@ -12,10 +12,10 @@ double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 
 void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 {
-    if (hxv::isRunning (engine.getTransportState()))
+    if (hxv::isRunning (engine.getTransport().getState()))
     {
         recordStartBeat = juce::jmax (engine.getPlayheadBeats(), 0.0);
-        auto& repeat = engine.getNoteRepeat();
+        auto& repeat = engine.getPads().getNoteRepeat();
         if (repeat.isTimingCorrect())
             recordStartBeat = hxv::snapBeatToRepeatGrid (recordStartBeat, repeat.getDivision(), repeat.getSwingPercent());
         recordTransportWasPlaying = true;
@@ -32,16 +32,16 @@ void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 
     if (juce::isPositiveAndBelow (slot, 16))
     {
-        auto& sampler = engine.getPadSampler (slot);
-        if (samplePadLanes || engine.isTrackPadMode (slot) || sampler.hasAnySample())
+        auto& sampler = engine.getPads().getPadSampler (slot);
+        if (samplePadLanes || engine.getSlots().isTrackPadMode (slot) || sampler.hasAnySample())
         {
             recordPad = sampler.findPadByNote (key);
             if (recordPad >= 0 && sampler.padHasSample (recordPad))
             {
                 recordGated = sampler.getPadSettings (recordPad).playMode == 1;
                 const double seconds = sampler.getPadPlaybackSeconds (recordPad);
-                recordSampleBeats = seconds > 0.0 ? juce::jmax (engine.getPlaybackRate(), 0.25)
-                                                        * juce::jmax (engine.getBpm(), 30.0) / 60.0 * seconds
+                recordSampleBeats = seconds > 0.0 ? juce::jmax (engine.getTransport().getPlaybackRate(), 0.25)
+                                                        * juce::jmax (engine.getTransport().getBpm(), 30.0) / 60.0 * seconds
                                                   : 0.0;
             }
         }
@@ -57,10 +57,10 @@ void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 
 double PianoRollComponent::getKeyRecordLength() const
 {
-    const double beatsPerSecond = juce::jmax (engine.getPlaybackRate(), 0.25) * juce::jmax (engine.getBpm(), 30.0) / 60.0;
+    const double beatsPerSecond = juce::jmax (engine.getTransport().getPlaybackRate(), 0.25) * juce::jmax (engine.getTransport().getBpm(), 30.0) / 60.0;
     double held = juce::jmax (beatsPerSecond * (nowSeconds() - pressTimeSeconds), 0.0);
 
-    if (recordTransportWasPlaying && hxv::isRunning (engine.getTransportState()))
+    if (recordTransportWasPlaying && hxv::isRunning (engine.getTransport().getState()))
         if (const double p = juce::jmax (engine.getPlayheadBeats(), 0.0); recordStartBeat <= p)
             held = p - recordStartBeat;
 
@@ -98,6 +98,6 @@ void PianoRollComponent::checkKeyRecording()
     if (! keyRecordPending || ! recordTransportWasPlaying)
         return;
 
-    if (! hxv::isRunning (engine.getTransportState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
+    if (! hxv::isRunning (engine.getTransport().getState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
         releaseKeyPreview (true);
 }

@@ -84,12 +84,12 @@ juce::String PianoRollComponent::getKeyLabel (int note) const
     if (samplePadLanes)
     {
         const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
-        auto& sampler = engine.getPadSampler (slot);
+        auto& sampler = engine.getPads().getPadSampler (slot);
         const int pad = sampler.findPadByNote (note);
         if (pad < 0)
             return noteName (note);
         const auto name = sampler.getPadSettings (pad).name.trim();
-        return formatPadLabel (pad, engine.getPadBank()) + " " + (name.isNotEmpty() ? name : noteName (note));
+        return formatPadLabel (pad, engine.getPads().getPadBank()) + " " + (name.isNotEmpty() ? name : noteName (note));
     }
 
     if (drumLanes)
@@ -115,7 +115,7 @@ int PianoRollComponent::getPadTriggerCentre() const
 {
     // The middle of the pads' trigger notes within the keyboard's range.
     const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
-    auto& sampler = engine.getPadSampler (slot);
+    auto& sampler = engine.getPads().getPadSampler (slot);
     int low = 128, high = -1;
     for (int pad = 0; pad < 16; ++pad)
     {
@@ -189,8 +189,8 @@ void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
     const int first = d / 2, second = juce::jmax (d - d / 2 - 1, 10);
 
     const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
-    auto& sampler = engine.getPadSampler (slot);
-    const int bank = engine.getPadBank();
+    auto& sampler = engine.getPads().getPadSampler (slot);
+    const int bank = engine.getPads().getPadBank();
 
     for (int key = juce::jmax (21, centreKey - count / 2); key <= juce::jmin (108, centreKey + count / 2 + 1); ++key)
     {
@@ -201,7 +201,7 @@ void PianoRollComponent::paintKeyboard (juce::Graphics& g) const
         if (samplePadLanes)
         {
             const int pad = sampler.findPadByNote (key);
-            const bool muted = pad >= 0 && engine.isPadMuted (slot, pad);
+            const bool muted = pad >= 0 && engine.getPads().isPadMuted (slot, pad);
             auto fill = juce::Colour (pad >= 0 ? padRow : emptyRow);
             if (muted)
                 fill = fill.darker (0.25f);

@@ -131,7 +131,7 @@ PianoRollComponent::LaneRowLabel PianoRollComponent::getLaneRowLabel (int key) c
     if (samplePadLanes)
     {
         const int slot = juce::jlimit (0, 15, slotForTrack (activeTrack >= 0 ? activeTrack : lastEditTrack));
-        const bool padRow = engine.getPadSampler (slot).findPadByNote (key) >= 0;
+        const bool padRow = engine.getPads().getPadSampler (slot).findPadByNote (key) >= 0;
 
         if (padRow || isC || key == low || key == high)
             return { getKeyLabel (key), padRow || isC };

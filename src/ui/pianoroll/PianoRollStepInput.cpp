@@ -16,7 +16,7 @@ double PianoRollComponent::getSnappedPlayheadBeat() const
     if (spb <= 0.0)
         return 0.0;
 
-    const double beats = hxv::isRunning (engine.getTransportState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
+    const double beats = hxv::isRunning (engine.getTransport().getState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
     return snapBeatToGrid (juce::jmax (beats, 0.0));
 }
 
@@ -44,7 +44,7 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
     const double length = juce::jmax (lengthBeats, 1.0 / 32.0);
     project->addNote (juce::jlimit (0, 127, note), start, length, clampVelocity (velocity), writeTrack());
 
-    if (! hxv::isRunning (engine.getTransportState()) && advance)
+    if (! hxv::isRunning (engine.getTransport().getState()) && advance)
     {
         const double step = 1.0 / juce::jmax (getGridDivision(), 1);
         const double t = juce::jmax ((juce::jmax (length, step) + start) * 60.0 / bpm, playheadSeconds);
@@ -67,7 +67,7 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
     if (project == nullptr || bpm < 1)
         return;
 
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
     const double position = running ? engine.getPlayheadBeats() : playheadSeconds / (60.0 / bpm);
     const int division = getGridDivision();
     const double beat = snapToDivision (juce::jmax (position, 0.0), division);
@@ -94,7 +94,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
     if (newTransaction)
         undo.beginNewTransaction (name);
 
-    const double step = hxv::repeatStepBeats (juce::jlimit (0, 9, engine.getNoteRepeat().getDivision()));
+    const double step = hxv::repeatStepBeats (juce::jlimit (0, 9, engine.getPads().getNoteRepeat().getDivision()));
     const int track = writeTrack();
     double farthest = 0.0;
     bool advanced = false;
@@ -116,7 +116,7 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
         }
     }
 
-    if (advanced && ! hxv::isRunning (engine.getTransportState()) && bpm > 0)
+    if (advanced && ! hxv::isRunning (engine.getTransport().getState()) && bpm > 0)
         moveStoppedPlayheadTo (farthest * 60.0 / bpm);
 
     repaint();

@@ -480,7 +480,7 @@ void PianoRollComponent::scrollBarMoved (juce::ScrollBar* bar, double newRangeSt
         {
             scrollSeconds = x;
 
-            if (hxv::isRunning (engine.getTransportState()) && follow)
+            if (hxv::isRunning (engine.getTransport().getState()) && follow)
                 setFollowPlayhead (false);
 
             repaintView (true);
@@ -517,7 +517,7 @@ void PianoRollComponent::scrollByWheel (float amount, float factor)
     scrollSeconds = juce::jlimit (0.0, getMaxScrollSeconds(),
                                   scrollSeconds + factor / juce::jmax (zoom, 0.1f) * amount);
 
-    if (hxv::isRunning (engine.getTransportState()) && follow)
+    if (hxv::isRunning (engine.getTransport().getState()) && follow)
         setFollowPlayhead (false);
 
     updateScrollBars();
@@ -713,7 +713,7 @@ void PianoRollComponent::timerCallback()
     checkKeyRecording();
 
     // Asked last: every lane has a roll.
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
 
     if ((!running && !keyRecordPending) || !shownOnTick.isShowing (*this))
         return;

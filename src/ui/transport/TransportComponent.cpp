@@ -328,7 +328,7 @@ int TransportComponent::saveButtonWidthFor (int height)
 //==============================================================================
 void TransportComponent::play()
 {
-    if (!(engine.hasPlayableContent() || engine.isMidiRecordMode()
+    if (!(engine.hasPlayableContent() || engine.getTransport().isMidiRecordMode()
           || engine.getAudioTrackEngine().metronomeEnabled.load()))
     {
         setStatusMessage ("No audio or MIDI loaded - generate or load a file first",
@@ -344,7 +344,7 @@ void TransportComponent::play()
     {
         setStatusMessage (silentPlaybackText(), Palette::colour (Palette::warning));
     }
-    else if (!engine.isMidiRecordMode() && !engine.isRecordingAudio())
+    else if (!engine.getTransport().isMidiRecordMode() && !engine.isRecordingAudio())
     {
         const bool audio = engine.isAudioFileLoaded();
         const bool midiOnly = !audio && engine.isMidiSequenceLoaded();
@@ -389,7 +389,7 @@ void TransportComponent::toggleTestTone()
     }
 
     engine.setTestTone (on);
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
 
     if (on && !running)
         engine.play();
@@ -400,14 +400,14 @@ void TransportComponent::toggleTestTone()
 void TransportComponent::updateRecordState()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto state = engine.getTransportState();
+    const auto state = engine.getTransport().getState();
     const bool running = hxv::isRunning (state);
     auto& tracks = engine.getAudioTrackEngine();
     const bool countIn = tracks.countInActive.load();
     const bool content = engine.hasPlayableContent();
     const bool metronome = tracks.metronomeEnabled.load();
     const bool audioRecording = engine.isRecordingAudio();
-    const bool midiMode = engine.isMidiRecordMode();
+    const bool midiMode = engine.getTransport().isMidiRecordMode();
     const bool recording = audioRecording || (midiMode && running);
 
     isPlaying = running;

@@ -376,12 +376,12 @@ void TransportComponent::updateCountInAndMetronomeAnimation (bool countIn)
     }
 
     countInButton.setCountInState (false, 0, 0.0f);
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool running = hxv::isRunning (engine.getTransport().getState());
     float angle = 0.38f, flash = 0.0f;
 
     if (running && tracks.metronomeEnabled.load())
     {
-        double tempo = engine.getBpm();
+        double tempo = engine.getTransport().getBpm();
 
         if (tempo <= 0.0)
             tempo = juce::jmax (40, appState.getBpm());

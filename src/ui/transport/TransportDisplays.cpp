@@ -81,7 +81,7 @@ void TransportComponent::updatePositionDisplay()
                                      "arrangement's end while its last notes ring out)"
                                    : "End of the arrangement that plays live");
 
-    lastEngineBpm = engine.getBpm();
+    lastEngineBpm = engine.getTransport().getBpm();
     const double tempo = lastEngineBpm > 0.0 ? lastEngineBpm : (double) appState.getBpm();
 
     if (tempo > 0.0)

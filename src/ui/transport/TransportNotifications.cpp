@@ -182,14 +182,14 @@ void TransportComponent::timerCallback()
 {
     updateSaveButton (false);
 
-    if (engine.isLoopEnabled() != loopButton.getToggleState())
-        loopButton.setToggleState (engine.isLoopEnabled(), juce::dontSendNotification);
+    if (engine.getTransport().isLoopEnabled() != loopButton.getToggleState())
+        loopButton.setToggleState (engine.getTransport().isLoopEnabled(), juce::dontSendNotification);
 
     syncCountInAndMetronome();
 
     const bool audioRecording = engine.isRecordingAudio();
-    const bool midiMode = engine.isMidiRecordMode();
-    const bool running = hxv::isRunning (engine.getTransportState());
+    const bool midiMode = engine.getTransport().isMidiRecordMode();
+    const bool running = hxv::isRunning (engine.getTransport().getState());
     const bool midiRunning = midiMode && running;
     auto& tracks = engine.getAudioTrackEngine();
 
@@ -267,7 +267,7 @@ void TransportComponent::timerCallback()
         {
             const auto pos = engine.getCurrentPosition();
 
-            if (std::abs (pos - lastPosition) > 1e-4 || std::abs (engine.getBpm() - lastEngineBpm) > 1e-4)
+            if (std::abs (pos - lastPosition) > 1e-4 || std::abs (engine.getTransport().getBpm() - lastEngineBpm) > 1e-4)
             {
                 lastPosition = pos;
                 updatePositionDisplay();

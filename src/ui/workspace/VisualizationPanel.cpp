@@ -382,7 +382,7 @@ void VisualizationPanel::mirrorTransportLoop()
     ORVANE_ASSERT_MESSAGE_THREAD;
     // The arrangement's loop brace, the stem loop and the timeline all write the engine's region;
     // the piano roll shows whichever holds now.
-    const double start = engine.getLoopStart(), end = engine.getLoopEnd();
+    const double start = engine.getTransport().getLoopStart(), end = engine.getTransport().getLoopEnd();
     const bool valid = start >= 0.0 && start < end;
 
     if (valid ? (start != loopStart || end != loopEnd) : loopStart >= 0.0)

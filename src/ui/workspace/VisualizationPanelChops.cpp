@@ -139,7 +139,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
             header->repaint();
         }
 
-        engine.setActivePadSampler (channel);
+        engine.getPads().setActivePadSampler (channel);
         markPadTrack (n);
         selectedTrack = n;
 
@@ -192,7 +192,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
         markPadTrack (target);
     }
 
-    engine.setActivePadSampler (channel);
+    engine.getPads().setActivePadSampler (channel);
     refreshAfterPadChange();
 }
 
@@ -288,7 +288,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
             tree.setProperty (IDs::instrumentId, instrumentId, nullptr);
         }
 
-        engine.setActivePadSampler (padChannel);
+        engine.getPads().setActivePadSampler (padChannel);
         switchToLiveMixForPads();
         markPadTrack (t);
         refreshViews();
@@ -350,7 +350,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
 
     const Project::ProjectState::InstrumentChangeStep step (project, t);
     // The follower reads the kit the track now names into the sampler.
-    engine.setActivePadSampler (c);
+    engine.getPads().setActivePadSampler (c);
     switchToLiveMixForPads();
     const auto kitName = result.programName.isNotEmpty() ? result.programName : file.getFileNameWithoutExtension();
     std::array<hxv::MpcPadSettings, 16> pads;
@@ -438,7 +438,7 @@ hxv::PadSampleData VisualizationPanel::loadChopSourceFile (const juce::String& f
 
 double VisualizationPanel::chopTempo() const
 {
-    const double tempo = engine.getBpm() > 0.0 ? engine.getBpm() : (double) appState.getBpm();
+    const double tempo = engine.getTransport().getBpm() > 0.0 ? engine.getTransport().getBpm() : (double) appState.getBpm();
     return juce::jmax (20.0, tempo);
 }
 
@@ -573,7 +573,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     hxv::MpcPadSampler scratch;
 
     if (channel >= 0)
-        scratch.copyPadsFrom (engine.getPadSampler (channel));
+        scratch.copyPadsFrom (engine.getPads().getPadSampler (channel));
 
     const int assigned = scratch.assignSlicesToPads (sample, padSlices, placement);
 
@@ -595,7 +595,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     juce::StringArray masks;
 
     for (int track = 0; track < 16; ++track)
-        masks.add (juce::String ((int) engine.getPadMuteMask (track)));
+        masks.add (juce::String ((int) engine.getPads().getPadMuteMask (track)));
 
     int index = reused, storedChannel = channel;
     bool stored = false;
@@ -609,7 +609,7 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
         return false;
 
     channel = storedChannel >= 0 ? storedChannel : juce::jlimit (0, 15, index);
-    engine.setActivePadSampler (channel);
+    engine.getPads().setActivePadSampler (channel);
 
     if (index >= 0)
     {

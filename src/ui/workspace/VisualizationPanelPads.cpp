@@ -153,8 +153,8 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
         case padDeckCommand:
             if (shift)
             {
-                hxv::isRunning (engine.getTransportState()) ? engine.pause() : engine.play();
-                show (hxv::isRunning (engine.getTransportState()) ? "MPC Play" : "MPC Pause");
+                hxv::isRunning (engine.getTransport().getState()) ? engine.pause() : engine.play();
+                show (hxv::isRunning (engine.getTransport().getState()) ? "MPC Play" : "MPC Pause");
             }
             else
             {

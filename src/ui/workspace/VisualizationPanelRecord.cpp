@@ -13,7 +13,7 @@ constexpr const char* recordOnText = "Record ON: MIDI/Pad hits record into activ
 
 bool VisualizationPanel::wasRecordPassActive() const
 {
-    return trackRecordActive || padDeck->isRecordOn() || padDeck->isOverdubOn() || engine.isMidiRecordMode();
+    return trackRecordActive || padDeck->isRecordOn() || padDeck->isOverdubOn() || engine.getTransport().isMidiRecordMode();
 }
 
 void VisualizationPanel::recordArmToggled (int trackIndex, bool armed) { applyHeaderRecordSwitch (trackIndex, armed, false); }

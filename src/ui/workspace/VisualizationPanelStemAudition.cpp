@@ -51,7 +51,7 @@ LoopWindow auditionWindow (double start, double length, bool loopOn, float start
 
 double VisualizationPanel::stemTempo() const
 {
-    const double engineTempo = engine.getBpm();
+    const double engineTempo = engine.getTransport().getBpm();
     return juce::jmax (20.0, engineTempo > 0.0 ? engineTempo : (double) appState.getBpm());
 }
 
@@ -88,9 +88,9 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     saved.active = true;
     saved.trackIndex = trackIndex;
     saved.audioTrackId = audioId;
-    saved.loopEnabled = engine.isLoopEnabled();
-    saved.loopStart = engine.getLoopStart();
-    saved.loopEnd = engine.getLoopEnd();
+    saved.loopEnabled = engine.getTransport().isLoopEnabled();
+    saved.loopStart = engine.getTransport().getLoopStart();
+    saved.loopEnd = engine.getTransport().getLoopEnd();
     saved.position = engine.getCurrentPosition();
     saved.midiSequenceMode = engine.isMidiSequenceMode();
 
@@ -105,9 +105,9 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
         }
     }
 
-    for (int slot = 0; slot < engine.getTrackSlotCount(); ++slot)
+    for (int slot = 0; slot < engine.getSlots().getTrackSlotCount(); ++slot)
     {
-        auto* trackSlot = engine.getTrackSlot (slot);
+        auto* trackSlot = engine.getSlots().getTrackSlot (slot);
         saved.slotMutes.push_back (trackSlot != nullptr && trackSlot->isMuted());
     }
 
@@ -151,8 +151,8 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     if (!engine.isMidiSequenceMode())
         engine.setMidiSequenceMode (true);
 
-    for (int slot = 0; slot < engine.getTrackSlotCount(); ++slot)
-        if (auto* trackSlot = engine.getTrackSlot (slot))
+    for (int slot = 0; slot < engine.getSlots().getTrackSlotCount(); ++slot)
+        if (auto* trackSlot = engine.getSlots().getTrackSlot (slot))
             trackSlot->setMute (true);
 
     for (const auto& [id, solo] : stemAudition.solos)
@@ -162,7 +162,7 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     tracks.setTrackMute (audioId, false);
 
     const bool valid = loop.start >= 0.0 && loop.end > loop.start;
-    engine.setLoopRegion (valid ? loop.start : -1.0, valid ? loop.end : -1.0);
+    engine.getTransport().setLoopRegion (valid ? loop.start : -1.0, valid ? loop.end : -1.0);
     engine.setLoopEnabled (true);
     engine.setPosition (loop.start, true);
     engine.play();
@@ -198,12 +198,12 @@ void VisualizationPanel::stopStemAudition()
         tracks.setTrackMute (id, mute);
 
     for (size_t slot = 0; slot < saved.slotMutes.size(); ++slot)
-        if (auto* trackSlot = engine.getTrackSlot ((int) slot))
+        if (auto* trackSlot = engine.getSlots().getTrackSlot ((int) slot))
             trackSlot->setMute (saved.slotMutes[slot]);
 
     engine.setMidiSequenceMode (saved.midiSequenceMode);
     const bool valid = saved.loopStart >= 0.0 && saved.loopEnd > saved.loopStart;
-    engine.setLoopRegion (valid ? saved.loopStart : -1.0, valid ? saved.loopEnd : -1.0);
+    engine.getTransport().setLoopRegion (valid ? saved.loopStart : -1.0, valid ? saved.loopEnd : -1.0);
     engine.setLoopEnabled (saved.loopEnabled);
     engine.setPosition (saved.position, true);
 
@@ -289,7 +289,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
 
     if (!on)
     {
-        engine.setLoopRegion (-1.0, -1.0);
+        engine.getTransport().setLoopRegion (-1.0, -1.0);
         engine.setLoopEnabled (false);
 
         if (pianoRoll != nullptr)
@@ -322,7 +322,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
     const int first = (int) std::floor (range.start / bar + 0.0001);
     const int last = (int) std::ceil (range.end / bar - 0.0001);
 
-    engine.setLoopRegion (range.start, range.end);
+    engine.getTransport().setLoopRegion (range.start, range.end);
     engine.setLoopEnabled (true);
     showLoopRangeInEditors (range.start, range.end);
     arrangement->setLoopRegion (juce::jmax (first, 0), juce::jmax (first + 1, last, 1), true);
@@ -350,7 +350,7 @@ void VisualizationPanel::showLoopRangeInEditors (double start, double end)
     const double bar = 240.0 / stemTempo();
     const int first = (int) std::floor (start / bar + 0.0001);
     const int last = (int) std::ceil (end / bar - 0.0001);
-    arrangement->setLoopRegion (juce::jmax (first, 0), juce::jmax (first + 1, last, 1), engine.isLoopEnabled());
+    arrangement->setLoopRegion (juce::jmax (first, 0), juce::jmax (first + 1, last, 1), engine.getTransport().isLoopEnabled());
     refreshStemLoopIndicator();
 }
 
@@ -373,11 +373,11 @@ void VisualizationPanel::refreshStemLoopIndicator()
     bool lit = false;
     const int track = stemInspector->getTrackIndex();
 
-    if ((track >= 0 || shownAudioTrackId > 0) && engine.isLoopEnabled() && engine.hasValidLoopRegion())
+    if ((track >= 0 || shownAudioTrackId > 0) && engine.getTransport().isLoopEnabled() && engine.getTransport().hasValidLoopRegion())
     {
         const auto range = computeStemLoopRange (track, stemInspector->getClipIndex());
-        lit = range.ok && std::abs (engine.getLoopStart() - range.start) <= 0.05
-              && std::abs (engine.getLoopEnd() - range.end) <= 0.05;
+        lit = range.ok && std::abs (engine.getTransport().getLoopStart() - range.start) <= 0.05
+              && std::abs (engine.getTransport().getLoopEnd() - range.end) <= 0.05;
     }
 
     if (lit != stemInspector->isStemPlaying())
@@ -429,7 +429,7 @@ void VisualizationPanel::applyStemLooplet (int trackIndex, int clipIndex, bool l
                                                                                   : fallbackAuditionSeconds;
             const double start = juce::jmax (0.0, clip.startBeats * 60.0 / stemTempo());
             const auto loop = auditionWindow (start, length, loopOn, startFraction, endFraction);
-            engine.setLoopRegion (loop.start, loop.end);
+            engine.getTransport().setLoopRegion (loop.start, loop.end);
         }
 
         break;

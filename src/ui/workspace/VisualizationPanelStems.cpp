@@ -281,7 +281,7 @@ void VisualizationPanel::auditionStemChopSlice (int sliceIndex)
     if (chopPreviewSample == nullptr || !juce::isPositiveAndBelow (sliceIndex, (int) chopPreviewSlices.size()))
         return;
 
-    auto& sampler = engine.getPreviewSampler();
+    auto& sampler = engine.getPads().getPreviewSampler();
 
     if (chopPreviewSample->getNumSamples() < 2)
     {

@@ -251,12 +251,12 @@ void VisualizationPanel::showDefaultVoiceInInspector()
     int waveform = 1;
     float values[7] = { 0.001f, 0.15f, 0.8f, 0.2f, 16000.0f, 5.0f, 0.0f };
 
-    if (const int slot = trackSlotIndex (selectedTrack); slot >= 0 && engine.getTrackSlot (slot) != nullptr)
+    if (const int slot = trackSlotIndex (selectedTrack); slot >= 0 && engine.getSlots().getTrackSlot (slot) != nullptr)
     {
-        waveform = juce::jlimit (0, 3, engine.getDefaultSynthWaveform (slot)) + 1;
+        waveform = juce::jlimit (0, 3, engine.getSlots().getDefaultSynthWaveform (slot)) + 1;
 
         for (size_t i = 0; i < 7; ++i)
-            values[i] = engine.getDefaultSynthParameter (slot, defaultVoiceParameters[i].engineIndex);
+            values[i] = engine.getSlots().getDefaultSynthParameter (slot, defaultVoiceParameters[i].engineIndex);
     }
 
     if (tree.hasProperty (IDs::defaultSynthWaveform))

@@ -202,7 +202,7 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
                                               {
                                                   if (destination == nullptr || count <= 0)
                                                       return false;
-                                                  return engine.getSynthScopeSamples (slot, destination, count);
+                                                  return engine.getSlots().getSynthScopeSamples (slot, destination, count);
                                               });
     else
         synthInspector->setScopeSampleSource (nullptr);
@@ -210,7 +210,7 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
     const auto deepJson = project.getSynthDeepParamsJson (s);
     std::map<juce::String, float> values;
     std::array<hxv::DrumVoiceSettings, 6> drums {};
-    if (auto* slotObject = slot >= 0 ? engine.getTrackSlot (slot) : nullptr; slotObject != nullptr && slotObject->hasBuiltInSynth())
+    if (auto* slotObject = slot >= 0 ? engine.getSlots().getTrackSlot (slot) : nullptr; slotObject != nullptr && slotObject->hasBuiltInSynth())
     {
         for (int p = 0; p < hxv::builtInSynthParamCount; ++p)
             values[hxv::deepParamName (p)] = slotObject->getSynthParameter (p);

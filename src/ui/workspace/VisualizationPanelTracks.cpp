@@ -178,7 +178,7 @@ void VisualizationPanel::transportStateChanged (hxv::TransportState state)
         return;
 
     // The notice is posted: an audition started since then has the transport running again.
-    if (stemAudition.active && !stemAuditionStopping && !engine.isTransportRunning())
+    if (stemAudition.active && !stemAuditionStopping && !engine.getTransport().isRunning())
         stopStemAudition();
 
     if (previewedSlot >= 0 || previewHeld)
@@ -199,7 +199,7 @@ void VisualizationPanel::stopSynthPreview()
     ++previewGeneration;
 
     if (previewedSlot >= 0)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     previewedSlot = -1;
     previewHeld = false;
@@ -229,12 +229,12 @@ void VisualizationPanel::previewSynthNote (int trackIndex, int note, bool triad,
         return;
 
     if (previewedSlot >= 0 && previewedSlot != slot)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     const int generation = ++previewGeneration;
     previewedSlot = slot;
     previewHeld = hold;
-    engine.previewNote (slot, juce::jlimit (0, 127, note), 0.85f, triad);
+    engine.getAudition().previewNote (slot, juce::jlimit (0, 127, note), 0.85f, triad);
     synthInspector->setPreviewIndicator (true);
 
     if (!hold)
@@ -248,7 +248,7 @@ void VisualizationPanel::previewSynthNote (int trackIndex, int note, bool triad,
                                          if (panel == nullptr || panel->previewGeneration != generation)
                                              return;
 
-                                         panel->engine.stopPreviewNotes (slot);
+                                         panel->engine.getAudition().stopPreviewNotes (slot);
                                          panel->previewedSlot = -1;
                                          panel->previewHeld = false;
                                          panel->synthInspector->setPreviewIndicator (false);
@@ -266,10 +266,10 @@ void VisualizationPanel::endSynthPreview (int trackIndex)
     ++previewGeneration;
 
     if (slot >= 0)
-        engine.stopPreviewNotes (slot);
+        engine.getAudition().stopPreviewNotes (slot);
 
     if (previewedSlot >= 0 && previewedSlot != slot)
-        engine.stopPreviewNotes (previewedSlot);
+        engine.getAudition().stopPreviewNotes (previewedSlot);
 
     previewedSlot = -1;
     previewHeld = false;
@@ -366,7 +366,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
             if (!Project::isAudioTrack (tree))
             {
                 const int channel = Project::trackPlayChannel (tree, selectedTrack);
-                isPad = isPadInstrument (tree[IDs::instrumentId].toString()) || engine.isTrackPadMode (channel);
+                isPad = isPadInstrument (tree[IDs::instrumentId].toString()) || engine.getSlots().isTrackPadMode (channel);
             }
         }
         else
@@ -439,9 +439,9 @@ void VisualizationPanel::updatePianoRollLanes()
     bool pad = false;
 
     if (!audio && channel <= 15)
-        pad = id == "mpc_pads" || engine.isTrackPadMode (channel)
-              || (&engine.getPadSampler (channel) == &engine.getActivePadSampler()
-                  && engine.getActivePadSampler().hasAnySample());
+        pad = id == "mpc_pads" || engine.getSlots().isTrackPadMode (channel)
+              || (&engine.getPads().getPadSampler (channel) == &engine.getPads().getActivePadSampler()
+                  && engine.getPads().getActivePadSampler().hasAnySample());
 
     pianoRoll->setPadLaneMode (pad);
     pianoRoll->setDrumLaneMode (drum && !pad);

@@ -158,7 +158,7 @@ TEST (AudioEngineMidiInputTest, KnobSetsTheRepeatRateOnlyWhileNoteRepeatIsOn)
     EXPECT_EQ (rig.engine->getNoteRepeatRateIndex(), 0);
 
     rig.controller (juce::MidiMessage::noteOn (1, 11, (juce::uint8) 127)); // note repeat held
-    EXPECT_TRUE (rig.engine->isNoteRepeatHeld());
+    EXPECT_TRUE (rig.engine->getPads().isNoteRepeatHeld());
     const std::pair<int, int> cases[] = { { 127, 9 }, { 64, 5 }, { 12, 0 }, { 13, 1 } };
     for (const auto& [value, index] : cases)
     {
@@ -200,14 +200,14 @@ TEST (AudioEngineMidiInputTest, ButtonsBecomeCommandsWithShiftNoteRepeatAndMuteM
     press (49);
     EXPECT_TRUE (rig.engine->isShiftHeld());
     press (11);
-    EXPECT_TRUE (rig.engine->isNoteRepeatLatched());
+    EXPECT_TRUE (rig.engine->getPads().isNoteRepeatLatched());
     release (49);
     EXPECT_FALSE (rig.engine->isShiftHeld());
     press (11); // a press while latched unlatches and holds
-    EXPECT_FALSE (rig.engine->isNoteRepeatLatched());
-    EXPECT_TRUE (rig.engine->isNoteRepeatHeld());
+    EXPECT_FALSE (rig.engine->getPads().isNoteRepeatLatched());
+    EXPECT_TRUE (rig.engine->getPads().isNoteRepeatHeld());
     release (11);
-    EXPECT_FALSE (rig.engine->isNoteRepeatHeld());
+    EXPECT_FALSE (rig.engine->getPads().isNoteRepeatHeld());
 
     // Mute mode toggles and reports the new mode; Shift + the button clears all mutes.
     rig.recorder.commands.clear();
@@ -219,13 +219,13 @@ TEST (AudioEngineMidiInputTest, ButtonsBecomeCommandsWithShiftNoteRepeatAndMuteM
     rig.controller (juce::MidiMessage::noteOn (10, 82, (juce::uint8) 100)); // deck pad 3
     ASSERT_EQ (rig.recorder.mutes.size(), 1u);
     EXPECT_EQ (rig.recorder.mutes[0], std::make_pair (3, true));
-    EXPECT_TRUE (rig.engine->isPadMuted (rig.engine->getCurrentPadTrack(), 3));
+    EXPECT_TRUE (rig.engine->getPads().isPadMuted (rig.engine->getPads().getCurrentPadTrack(), 3));
     EXPECT_TRUE (rig.recorder.padHits.empty());
 
     press (49);
     press (4);
     EXPECT_EQ (rig.recorder.commands.back().value, 1);
-    EXPECT_FALSE (rig.engine->isPadMuted (rig.engine->getCurrentPadTrack(), 3));
+    EXPECT_FALSE (rig.engine->getPads().isPadMuted (rig.engine->getPads().getCurrentPadTrack(), 3));
     press (4);
     EXPECT_EQ (rig.recorder.commands.back().value, 0); // nothing was muted any more
     EXPECT_TRUE (rig.engine->isPadMuteMode());
@@ -235,7 +235,7 @@ TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote
 {
     MidiRig rig;
     ASSERT_TRUE (rig.initialised);
-    const int track = rig.engine->getCurrentPadTrack();
+    const int track = rig.engine->getPads().getCurrentPadTrack();
 
     // Note 82 is deck pad 3 in the controller's table.
     rig.controller (juce::MidiMessage::noteOn (10, 82, (juce::uint8) 127));
@@ -256,7 +256,7 @@ TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote
     rig.engine->setControllerNoteMode (true);
     rig.controller (juce::MidiMessage::noteOn (10, 37, (juce::uint8) 64));
     ASSERT_EQ (rig.recorder.notes.size(), 1u);
-    EXPECT_EQ (rig.recorder.notes[0].note, rig.engine->getPadSampler (track).getPadSettings (0).midiNote);
+    EXPECT_EQ (rig.recorder.notes[0].note, rig.engine->getPads().getPadSampler (track).getPadSettings (0).midiNote);
     EXPECT_NE (rig.recorder.notes[0].note, 37);
     EXPECT_EQ (rig.recorder.padHits.size(), 2u);
 }
@@ -265,8 +265,8 @@ TEST (AudioEngineMidiInputTest, SyncPadControllerLedsHandsTheDeckStateToTheContr
 {
     MidiRig rig;
     ASSERT_TRUE (rig.initialised);
-    const int track = rig.engine->getCurrentPadTrack();
-    rig.engine->setPadMuted (track, 6, true);
+    const int track = rig.engine->getPads().getCurrentPadTrack();
+    rig.engine->getPads().setPadMuted (track, 6, true);
     rig.engine->setTimingCorrectOn (true);
 
     rig.engine->syncPadControllerLeds (20, true, 5, false, true, 3);
@@ -287,14 +287,14 @@ TEST (AudioEngineMidiInputTest, AKeyboardPlaysThePadDeckTracksSamplerUnlessThePa
 {
     MidiRig rig;
     ASSERT_TRUE (rig.initialised);
-    const int track = rig.engine->getCurrentPadTrack();
+    const int track = rig.engine->getPads().getCurrentPadTrack();
 
     auto sample = std::make_shared<juce::AudioBuffer<float>> (2, 48000);
     for (int ch = 0; ch < 2; ++ch)
         juce::FloatVectorOperations::fill (sample->getWritePointer (ch), 0.5f, 48000);
-    ASSERT_TRUE (rig.engine->setPadSampleBuffer (track, 0, sample, 0, 48000, "Test hit", 128));
+    ASSERT_TRUE (rig.engine->getPads().setPadSampleBuffer (track, 0, sample, 0, 48000, "Test hit", 128));
 
-    auto& sampler = rig.engine->getPadSampler (track);
+    auto& sampler = rig.engine->getPads().getPadSampler (track);
     const int note = sampler.getPadSettings (0).midiNote;
 
     struct Case
@@ -306,7 +306,7 @@ TEST (AudioEngineMidiInputTest, AKeyboardPlaysThePadDeckTracksSamplerUnlessThePa
     {
         SCOPED_TRACE (c.muted);
         sampler.stopAllVoices();
-        rig.engine->setPadMuted (track, 0, c.muted);
+        rig.engine->getPads().setPadMuted (track, 0, c.muted);
         rig.recorder.notes.clear();
 
         rig.send (keyboardPort, "kbd", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));

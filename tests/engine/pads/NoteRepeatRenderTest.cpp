@@ -61,13 +61,13 @@ struct RepeatEngine
     {
         enginetest::prepareHeadless (engine, rate, block);
         engine.setBpm (120.0);
-        engine.setFullLevel (true);
+        engine.getPads().setFullLevel (true);
         // A pad track plays its sampler only; a plain track plays pads without samples on its instrument.
-        engine.ensureTrackSlot (track, withSample);
-        engine.setPadDeckTrack (track);
+        engine.getSlots().ensureTrackSlot (track, withSample);
+        engine.getPads().setPadDeckTrack (track);
         if (withSample)
         {
-            EXPECT_TRUE (engine.setPadSampleBuffer (track, 0, burst(), 0, 0, "burst", -1));
+            EXPECT_TRUE (engine.getPads().setPadSampleBuffer (track, 0, burst(), 0, 0, "burst", -1));
         }
     }
 };
@@ -96,8 +96,8 @@ TEST (NoteRepeatRenderTest, AHeldPadSoundsEverySixteenthAtItsExactSample)
         engine.setPosition (c.startSeconds, true);
         if (c.playing)
             engine.play();
-        engine.setNoteRepeatHeld (true);
-        engine.triggerPad (0, 1.0f, track, false);
+        engine.getPads().setNoteRepeatHeld (true);
+        engine.getPads().triggerPad (0, 1.0f, track, false);
 
         juce::AudioBuffer<float> capture (2, 0);
         enginetest::renderBlocks (engine, 96, block, &capture); // a little over two beats
@@ -107,7 +107,7 @@ TEST (NoteRepeatRenderTest, AHeldPadSoundsEverySixteenthAtItsExactSample)
         EXPECT_EQ (onsets (capture), every (c.firstHit, samplesPerSixteenth, hits));
 
         // Letting the pad go ends the repeat.
-        engine.releasePad (0, track);
+        engine.getPads().releasePad (0, track);
         juce::AudioBuffer<float> after (2, 0);
         enginetest::renderBlocks (engine, 4, block);
         enginetest::renderBlocks (engine, 48, block, &after);
@@ -121,8 +121,8 @@ TEST (NoteRepeatRenderTest, APadWithoutSampleRepeatsOnTheTrackInstrument)
     RepeatEngine rig (false);
     auto& engine = rig.engine;
     engine.play();
-    engine.setNoteRepeatHeld (true);
-    engine.triggerPad (3, 1.0f, track, false);
+    engine.getPads().setNoteRepeatHeld (true);
+    engine.getPads().triggerPad (3, 1.0f, track, false);
 
     // Each hit is a note-on on the track's instrument; its gate ends the note 4800 samples later,
     // so a beat holds four separate notes.
@@ -147,14 +147,14 @@ TEST (NoteRepeatRenderTest, TheControllersRepeatButtonAndPadsSound)
     ASSERT_TRUE (engine.initialise().isEmpty());
     enginetest::prepareHeadless (engine, rate, block);
     engine.setBpm (120.0);
-    engine.setFullLevel (true);
-    engine.ensureTrackSlot (track, true);
-    engine.setPadDeckTrack (track);
-    ASSERT_TRUE (engine.setPadSampleBuffer (track, 1, burst(), 0, 0, "burst", -1));
+    engine.getPads().setFullLevel (true);
+    engine.getSlots().ensureTrackSlot (track, true);
+    engine.getPads().setPadDeckTrack (track);
+    ASSERT_TRUE (engine.getPads().setPadSampleBuffer (track, 1, burst(), 0, 0, "burst", -1));
 
     const juce::String port ("MPC One MIDI");
     engine.handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (1, 11, (juce::uint8) 127)); // repeat held
-    ASSERT_TRUE (engine.isNoteRepeatHeld());
+    ASSERT_TRUE (engine.getPads().isNoteRepeatHeld());
     engine.handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // pad 1
 
     juce::AudioBuffer<float> capture (2, 0);
@@ -175,12 +175,12 @@ TEST (NoteRepeatRenderTest, RepeatingPadsRenderWithoutAllocating)
     RepeatEngine rig;
     auto& engine = rig.engine;
     for (int pad = 1; pad < 16; ++pad)
-        ASSERT_TRUE (engine.setPadSampleBuffer (track, pad, burst(), 0, 0, "burst", -1));
-    engine.getNoteRepeat().setDivision (9); // 1/64T: many events a block
+        ASSERT_TRUE (engine.getPads().setPadSampleBuffer (track, pad, burst(), 0, 0, "burst", -1));
+    engine.getPads().getNoteRepeat().setDivision (9); // 1/64T: many events a block
     engine.play();
-    engine.setNoteRepeatHeld (true);
+    engine.getPads().setNoteRepeatHeld (true);
     for (int pad = 0; pad < 16; ++pad)
-        engine.triggerPad (pad, 1.0f, track, false);
+        engine.getPads().triggerPad (pad, 1.0f, track, false);
 
     enginetest::renderBlocks (engine, 4, block); // past the first blocks' set-up
     juce::AudioBuffer<float> out (2, block);

@@ -46,7 +46,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
     EXPECT_LT (enginetest::rms (capture, lastSound, capture.getNumSamples() - lastSound), 1e-6f);
     EXPECT_EQ (capture.getMagnitude (capture.getNumSamples() - 10 * block, 10 * block), 0.0f);
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransportState() == hxv::TransportState::stopped; }, 2000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransport().getState() == hxv::TransportState::stopped; }, 2000));
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
     ASSERT_TRUE (testsupport::runTimersDueWithin (30)); // ticks of the engine's timer, which reports an end
     EXPECT_EQ (listener.finished, 0);
@@ -58,7 +58,7 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 4.0, 0.8f }, { 1, 67, 2.5, 1.5, 0.8f } }));
-    engine.setLoopRegion (1.0, 3.0);
+    engine.getTransport().setLoopRegion (1.0, 3.0);
     engine.setLoopEnabled (true);
     enginetest::RecordingListener listener;
     engine.addListener (&listener);
@@ -92,7 +92,7 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
         EXPECT_EQ (listener.finished, pass);
     }
 
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     engine.removeListener (&listener);
 }
 
@@ -142,7 +142,7 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
         enginetest::prepareHeadless (*engine, rate, block);
         engine->setMidiFile (file);
         engine->setTrackSend (0, 0, 0.5f);
-        engine->getTrackSlot (1)->setPan (-1.0f);
+        engine->getSlots().getTrackSlot (1)->setPan (-1.0f);
         engine->play();
     }
 
@@ -254,13 +254,13 @@ TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheS
         SCOPED_TRACE (c.what);
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, rate, block);
-        engine.setPadDeckTrack (99);
+        engine.getPads().setPadDeckTrack (99);
 
         if (c.noteRepeat)
         {
-            engine.ensureTrackSlot (3, false);
-            engine.setNoteRepeatHeld (true);
-            engine.triggerPad (0, 1.0f, 3, false);
+            engine.getSlots().ensureTrackSlot (3, false);
+            engine.getPads().setNoteRepeatHeld (true);
+            engine.getPads().triggerPad (0, 1.0f, 3, false);
         }
         else
         {
@@ -282,8 +282,8 @@ TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheS
         EXPECT_TRUE (enginetest::returnsWhileHeld (lock,
                                                    [&]
                                                    {
-                                                       count = engine.getTrackSlotCount();
-                                                       found = engine.getTrackSlot (3);
+                                                       count = engine.getSlots().getTrackSlotCount();
+                                                       found = engine.getSlots().getTrackSlot (3);
                                                    }))
             << "a lookup waited for the lock";
         EXPECT_GE (count, 4);

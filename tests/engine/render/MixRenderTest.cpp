@@ -94,13 +94,13 @@ TEST (MixRenderTest, ABounceEqualsWhatTheLiveRenderPlays)
           [] (hxv::AudioEngine& e)
           {
               e.setTrackSend (0, 0, 0.8f);
-              e.getTrackSlot (1)->setSolo (true);
+              e.getSlots().getTrackSlot (1)->setSolo (true);
           } },
         { "a reverb send on a muted track",
           [] (hxv::AudioEngine& e)
           {
               e.setTrackSend (1, 0, 0.8f);
-              e.getTrackSlot (1)->setMute (true);
+              e.getSlots().getTrackSlot (1)->setMute (true);
           } },
         { "a track chain feeding a send",
           [] (hxv::AudioEngine& e)

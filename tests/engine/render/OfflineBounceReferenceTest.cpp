@@ -302,7 +302,7 @@ TEST (OfflineBounceReferenceTest, AFontUsingEveryVoiceFeatureBouncesAsItsKeptRen
     enginetest::prepareHeadless (engine, 32000.0, 512);
     engine.setMidiFile (referenceSong());
     for (const int track : { 0, 1, 2, 3, 9 })
-        ASSERT_TRUE (engine.getTrackSlot (track)->loadSoundFontFile (font.getFullPathName(), {}));
+        ASSERT_TRUE (engine.getSlots().getTrackSlot (track)->loadSoundFontFile (font.getFullPathName(), {}));
 
     expectSameAsReference (engine, 32000.0, "soundfont-features-bounce.flac");
 }

@@ -60,7 +60,7 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
     engine.setPosition (3.5, false);
     engine.play();
     engine.pause();
-    const auto stateBefore = engine.getTransportState();
+    const auto stateBefore = engine.getTransport().getState();
     const auto positionBefore = engine.getCurrentPosition();
     const auto playerBefore = engine.getMidiPlayer().getPositionSeconds();
 
@@ -75,7 +75,7 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
     EXPECT_GT (wav.peak, 0.01f);
     EXPECT_LE (wav.peak, 0.9f);
 
-    EXPECT_EQ (engine.getTransportState(), stateBefore);
+    EXPECT_EQ (engine.getTransport().getState(), stateBefore);
     EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
     EXPECT_NEAR (engine.getMidiPlayer().getPositionSeconds(), playerBefore, 1e-9);
     EXPECT_FALSE (engine.getMidiPlayer().isPlaying());
@@ -148,9 +148,9 @@ TEST (OfflineRenderTest, DrumsAndBassBedMutesTheRestOnlyWhileItRenders)
         notes.push_back ({ 10, 36, beat * 0.5, 0.1, 0.8f }); // drums, slot 9
     }
     engine.setMidiFile (enginetest::makeMidiFile (notes));
-    engine.getTrackSlot (0)->setTrackName ("Piano");
-    engine.getTrackSlot (1)->setTrackName ("Bass");
-    engine.getTrackSlot (9)->setTrackName ("Drums");
+    engine.getSlots().getTrackSlot (0)->setTrackName ("Piano");
+    engine.getSlots().getTrackSlot (1)->setTrackName ("Bass");
+    engine.getSlots().getTrackSlot (9)->setTrackName ("Drums");
 
     const auto target = temp.getChildFile ("bed.wav");
     hxv::BedRenderResult result;
@@ -162,7 +162,7 @@ TEST (OfflineRenderTest, DrumsAndBassBedMutesTheRestOnlyWhileItRenders)
     EXPECT_EQ (result.mutedTrackNames, juce::StringArray ("Piano"));
     EXPECT_FALSE (result.fullMix);
     EXPECT_LE (result.peak, 0.7080f);
-    EXPECT_FALSE (engine.getTrackSlot (0)->isMuted());
+    EXPECT_FALSE (engine.getSlots().getTrackSlot (0)->isMuted());
 
     const auto wav = readWav (target);
     EXPECT_EQ (wav.bits, 16);
@@ -175,8 +175,8 @@ TEST (OfflineRenderTest, ARoleBedOfOnlyThatRoleIsTheFullMix)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f }, { 2, 64, 0.0, 8.0, 0.8f } }));
-    engine.getTrackSlot (0)->setTrackName ("Strings");
-    engine.getTrackSlot (1)->setTrackName ("Violin");
+    engine.getSlots().getTrackSlot (0)->setTrackName ("Strings");
+    engine.getSlots().getTrackSlot (1)->setTrackName ("Violin");
 
     hxv::BedRenderResult result;
     ASSERT_TRUE (engine.offlineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 2, "strings", &result, 44100.0, 16, 0.0, false));
@@ -200,7 +200,7 @@ TEST (OfflineRenderTest, ABedRenderPutsBackTheSoundFontPresetItsProgramChangesSw
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 2.0, 0.8f } }, { { 1, 5 } }));
-    auto* slot = engine.getTrackSlot (0);
+    auto* slot = engine.getSlots().getTrackSlot (0);
     ASSERT_TRUE (slot->loadSoundFontFile (font.getFullPathName(), {}));
     const auto before = slot->getSoundFontPreset();
     ASSERT_GE (before, 0);
@@ -220,7 +220,7 @@ TEST (OfflineRenderTest, ABounceMetersNothingAndTheLiveRenderMetersAgainAfterIt)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
     engine.setMidiFile (enginetest::makeHeldNote (4.0));
-    auto* slot = engine.getTrackSlot (0);
+    auto* slot = engine.getSlots().getTrackSlot (0);
 
     // The bed of bar 1 ends while the note still sounds, so a metered last block would show a level.
     hxv::BedRenderResult result;
@@ -262,7 +262,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
         if (engine.offlineRender().isActive())
         {
             ++attemptsWhileActive;
-            EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+            EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
             EXPECT_FALSE (assigned);
         }
     }
@@ -272,7 +272,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     if (attemptsWhileActive == 0)
         GTEST_SKIP() << "the bounce ended before the transport could be tried";
 
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
 }
 
@@ -325,7 +325,7 @@ struct EngineState
 
     static EngineState of (hxv::AudioEngine& engine)
     {
-        return { engine.getTransportState(), engine.getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
+        return { engine.getTransport().getState(), engine.getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
                  engine.getMidiPlayer().isPlaying() };
     }
 

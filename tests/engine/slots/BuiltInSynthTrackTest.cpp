@@ -36,7 +36,7 @@ TEST (BuiltInSynthTrack, ATrackOnABuiltInPresetIsHeardLiveAndInTheBounce)
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 100, 512, &capture);
     EXPECT_GT (enginetest::rms (capture, 9600, 24000), 0.01f);
-    EXPECT_GT (engine.getTrackSlot (0)->getPeak() + engine.getTrackSlot (1)->getPeak(), 0.0f);
+    EXPECT_GT (engine.getSlots().getTrackSlot (0)->getPeak() + engine.getSlots().getTrackSlot (1)->getPeak(), 0.0f);
     engine.stop();
 
     const auto target = temp.getChildFile ("bounce.wav");

@@ -51,7 +51,7 @@ juce::File writeSineWav (const juce::File& file)
     return file;
 }
 
-InstrumentKind kindOf (hxv::AudioEngine& engine, int track) { return engine.getTrackSlot (track)->getInstrumentKind(); }
+InstrumentKind kindOf (hxv::AudioEngine& engine, int track) { return engine.getSlots().getTrackSlot (track)->getInstrumentKind(); }
 } // namespace
 
 TEST (InstrumentAssignmentTest, EveryIdFormResolves)
@@ -110,7 +110,7 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
         }
     }
 
-    EXPECT_TRUE (engine.getTrackSlot (10)->isSampleLoaded());
+    EXPECT_TRUE (engine.getSlots().getTrackSlot (10)->isSampleLoaded());
     EXPECT_TRUE (engine.getTrackInstrumentId (5).startsWith ("gm_program:"));
     EXPECT_FALSE (engine.assignInstrument (99, "default_sine", {}, {}));
     EXPECT_TRUE (engine.getTrackInstrumentId (99).isEmpty());
@@ -145,7 +145,7 @@ TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
         enginetest::prepareHeadless (engine);
 
         EXPECT_TRUE (engine.assignInstrument (0, "lib.lead", {}, {}));
-        EXPECT_TRUE (engine.getTrackSlot (0)->isSampleLoaded());
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (0)->isSampleLoaded());
         EXPECT_EQ (engine.getTrackInstrumentId (0), "lib.lead");
 
         // Not a preset id, so the built-in load fails and the chain goes on: its keys name gives the
@@ -155,7 +155,7 @@ TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
         EXPECT_EQ (engine.getTrackInstrumentId (1), "studio:rhodes_mk1");
 
         EXPECT_TRUE (engine.assignInstrument (2, "lib.shout", {}, {}));
-        EXPECT_FALSE (engine.getTrackSlot (2)->isSampleLoaded());
+        EXPECT_FALSE (engine.getSlots().getTrackSlot (2)->isSampleLoaded());
     }
     catalogue.deleteFile();
 }
@@ -245,7 +245,7 @@ TEST (InstrumentAssignmentTest, TheGeneralMidiFontNamedByPathIsSharedAndFollowsT
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 60, 512, &capture);
     EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
-    EXPECT_NE (engine.getTrackSlot (0)->getSoundFontPreset(), engine.getTrackSlot (1)->getSoundFontPreset());
+    EXPECT_NE (engine.getSlots().getTrackSlot (0)->getSoundFontPreset(), engine.getSlots().getTrackSlot (1)->getSoundFontPreset());
 }
 
 TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhenItIsReady)
@@ -256,7 +256,7 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 24 } }));
-    ASSERT_NE (engine.addTrackSlot ("Strings"), nullptr);
+    ASSERT_NE (engine.getSlots().addTrackSlot ("Strings"), nullptr);
     engine.applyGmProgramsToTracks (false, false);
 
     // Either the load was still running (sine now, programs posted later) or it had finished.
@@ -273,7 +273,7 @@ juce::File fileOfTheFileLoad;
     before it swaps its program in: the losing order of the two. */
 void loadTheFileNow (hxv::TrackInstrumentSlot& slot)
 {
-    if (engineOfTheFileLoad != nullptr && &slot == engineOfTheFileLoad->getTrackSlot (0))
+    if (engineOfTheFileLoad != nullptr && &slot == engineOfTheFileLoad->getSlots().getTrackSlot (0))
         slot.loadSoundFontFile (fileOfTheFileLoad.getFullPathName(), "sf2:" + fileOfTheFileLoad.getFullPathName());
 }
 } // namespace
@@ -297,8 +297,8 @@ TEST (InstrumentAssignmentTest, AFileLoadEndingWhileTheFontsProgramsGoInKeepsIts
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
     ASSERT_TRUE (engine.ensureDefaultSoundFont());
-    engine.getTrackSlot (0)->usePlaceholderSine();
-    engine.getTrackSlot (1)->usePlaceholderSine();
+    engine.getSlots().getTrackSlot (0)->usePlaceholderSine();
+    engine.getSlots().getTrackSlot (1)->usePlaceholderSine();
 
     engineOfTheFileLoad = &engine;
     fileOfTheFileLoad = file;
@@ -308,7 +308,7 @@ TEST (InstrumentAssignmentTest, AFileLoadEndingWhileTheFontsProgramsGoInKeepsIts
     engineOfTheFileLoad = nullptr;
 
     EXPECT_EQ (engine.getTrackInstrumentId (0), id) << "the file's instrument stays";
-    EXPECT_EQ (engine.getTrackSlot (0)->getDisplayName(), "Organ");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (0)->getDisplayName(), "Organ");
     EXPECT_TRUE (engine.getTrackInstrumentId (1).startsWith ("gm_program:")) << "a stand-in still gets its program";
 }
 
@@ -346,7 +346,7 @@ TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoe
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    auto* slot = engine.getTrackSlot (2);
+    auto* slot = engine.getSlots().getTrackSlot (2);
     ASSERT_NE (slot, nullptr);
 
     engine.loadTrackSample (2, wav.getFullPathName(), "Keys");
@@ -379,9 +379,9 @@ TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoe
     }
 
     // A missing slot is left alone: no slot appears and nothing else changes.
-    const auto count = engine.getTrackSlotCount();
+    const auto count = engine.getSlots().getTrackSlotCount();
     engine.loadTrackSample (count + 3, wav.getFullPathName(), "Nowhere");
-    EXPECT_EQ (engine.getTrackSlotCount(), count);
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), count);
     EXPECT_EQ (slot->getTrackName(), "Empty Path");
 }
 
@@ -391,13 +391,13 @@ TEST (InstrumentAssignmentTest, TheHostedInstrumentOfATrackIsItsPlugInOrNull)
     enginetest::prepareHeadless (engine);
 
     EXPECT_EQ (engine.getTrackHostedInstrument (-1), nullptr);
-    EXPECT_EQ (engine.getTrackHostedInstrument (engine.getTrackSlotCount()), nullptr);
+    EXPECT_EQ (engine.getTrackHostedInstrument (engine.getSlots().getTrackSlotCount()), nullptr);
     EXPECT_EQ (engine.getTrackHostedInstrument (0), nullptr); // a default-sine slot
 
     auto log = std::make_shared<slottest::FakeHostedInstrument::Log>();
     auto plugin = std::make_unique<slottest::FakeHostedInstrument> (log);
     auto* raw = plugin.get();
-    ASSERT_TRUE (engine.getTrackSlot (3)->setHostedInstrument (std::move (plugin), "vst3:fake", {}));
+    ASSERT_TRUE (engine.getSlots().getTrackSlot (3)->setHostedInstrument (std::move (plugin), "vst3:fake", {}));
     EXPECT_EQ (engine.getTrackHostedInstrument (3), raw);
     EXPECT_EQ (engine.getTrackHostedInstrument (2), nullptr);
 
@@ -429,7 +429,7 @@ TEST (InstrumentAssignmentTest, AMultisampleFolderItemPlaysItsSamplesAcrossTheKe
 
         ASSERT_TRUE (engine.assignInstrument (3, "multisample_folder:pack:1", {}, {}));
         EXPECT_EQ (engine.getTrackInstrumentId (3), "multisample_folder:pack:1");
-        auto* slot = engine.getTrackSlot (3);
+        auto* slot = engine.getSlots().getTrackSlot (3);
         EXPECT_EQ (slot->getInstrumentKind(), InstrumentKind::zonedPreset);
         EXPECT_EQ (slot->getDisplayName(), "Keys");
 

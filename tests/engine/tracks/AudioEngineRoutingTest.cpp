@@ -78,13 +78,13 @@ TEST_F (RoutingFixture, NotesReachTheSlotOfTheirChannelAtTheirOffsets)
                           { 9000, juce::MidiMessage::noteOff (1, 60) } }));
 
     // Tick 15 is 7.8125 ms: offset 344 at 44.1 kHz.
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (0)), (std::vector<Note> { { true, 60, 344 } }));
-    const auto fourth = pendingNotes (*engine.getTrackSlot (3));
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (0)), (std::vector<Note> { { true, 60, 344 } }));
+    const auto fourth = pendingNotes (*engine.getSlots().getTrackSlot (3));
     ASSERT_EQ (fourth.size(), 2u);
     EXPECT_TRUE (fourth[0].on);
     EXPECT_FALSE (fourth[1].on);
     EXPECT_EQ (fourth[1].offset, 459);
-    EXPECT_TRUE (pendingNotes (*engine.getTrackSlot (1)).empty());
+    EXPECT_TRUE (pendingNotes (*engine.getSlots().getTrackSlot (1)).empty());
 }
 
 TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
@@ -95,8 +95,8 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
         std::function<void (hxv::AudioEngine&)> setUp;
     };
     const Case cases[] = {
-        { "muted", [] (hxv::AudioEngine& e) { e.getTrackSlot (2)->setMute (true); } },
-        { "another slot soloed", [] (hxv::AudioEngine& e) { e.getTrackSlot (7)->setSolo (true); } },
+        { "muted", [] (hxv::AudioEngine& e) { e.getSlots().getTrackSlot (2)->setMute (true); } },
+        { "another slot soloed", [] (hxv::AudioEngine& e) { e.getSlots().getTrackSlot (7)->setSolo (true); } },
         { "end-of-content fade", [] (hxv::AudioEngine& e) { e.setAutoStopPending (true); } },
     };
 
@@ -114,7 +114,7 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
         player.setPlaying (true);
         player.dispatchBlock (scratch, 512);
 
-        const auto notes = pendingNotes (*fresh.getTrackSlot (2));
+        const auto notes = pendingNotes (*fresh.getSlots().getTrackSlot (2));
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_FALSE (notes[0].on);
         EXPECT_EQ (notes[0].note, 50);
@@ -124,7 +124,7 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
     engine.setAutoStopPending (true);
     engine.liveRender().setSuspended (true);
     dispatch (makeFile ({ { 0, juce::MidiMessage::noteOn (3, 50, (juce::uint8) 90) }, { 9000, juce::MidiMessage::noteOff (3, 50) } }));
-    EXPECT_EQ (pendingNotes (*engine.getTrackSlot (2)).size(), 1u);
+    EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (2)).size(), 1u);
 }
 
 TEST_F (RoutingFixture, ControllersPitchAndPressureReachTheSlotRing)
@@ -137,10 +137,10 @@ TEST_F (RoutingFixture, ControllersPitchAndPressureReachTheSlotRing)
                           { 0, juce::MidiMessage::channelPressureChange (6, 127) },
                           { 9000, juce::MidiMessage::noteOff (1, 60) } }));
 
-    auto* slot = engine.getTrackSlot (5);
+    auto* slot = engine.getSlots().getTrackSlot (5);
     EXPECT_FLOAT_EQ (slot->getPitchBendRange(), 12.0f);
-    EXPECT_FLOAT_EQ (engine.getTrackSlot (6)->getPitchBendRange(), 2.0f);
-    EXPECT_TRUE (engine.getTrackSlot (6)->hasPendingControlEvents()); // CC 6 is still queued
+    EXPECT_FLOAT_EQ (engine.getSlots().getTrackSlot (6)->getPitchBendRange(), 2.0f);
+    EXPECT_TRUE (engine.getSlots().getTrackSlot (6)->hasPendingControlEvents()); // CC 6 is still queued
 
     std::array<hxv::ControlEvent, hxv::TrackInstrumentSlot::controlRingSize> events {};
     const int count = slot->drainControlEvents (events.data());
@@ -154,7 +154,7 @@ TEST_F (RoutingFixture, ProgramChangesReachTheSlot)
 {
     dispatch (makeFile ({ { 0, juce::MidiMessage::programChange (2, 40) }, { 9000, juce::MidiMessage::noteOff (1, 60) } }));
     // Without a SoundFont the default voice keeps playing: the change is accepted quietly.
-    EXPECT_EQ (engine.getTrackSlot (1)->getInstrumentKind(), hxv::InstrumentKind::synthVoices);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (1)->getInstrumentKind(), hxv::InstrumentKind::synthVoices);
 }
 
 //==============================================================================
@@ -214,17 +214,17 @@ TEST (AudioEngineChainsTest, AChainIsRebuiltOnlyWhenItsJsonChangesOrItWasEdited)
     // Track chains follow the same rule.
     EXPECT_FALSE (engine.setTrackFxChain (40, chainJson (compChain)));
     ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
-    const auto trackChain = engine.getTrackSlot (4)->getFxChain();
+    const auto trackChain = engine.getSlots().getTrackSlot (4)->getFxChain();
     EXPECT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
-    EXPECT_EQ (engine.getTrackSlot (4)->getFxChain(), trackChain);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (4)->getFxChain(), trackChain);
     EXPECT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
     EXPECT_FALSE (engine.setTrackFxParameter (4, "nope", "threshold", -20.0f));
     EXPECT_FALSE (engine.setTrackFxParameter (5, "c1", "threshold", -20.0f));
     engine.clearTrackFxChain (4);
-    EXPECT_EQ (engine.getTrackSlot (4)->getFxChain(), nullptr);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (4)->getFxChain(), nullptr);
 
     // A lead vocal is routed to the melodic bus and counted as vocal.
-    auto* vocal = engine.getTrackSlot (5);
+    auto* vocal = engine.getSlots().getTrackSlot (5);
     vocal->setTrackName ("Lead Vocal");
     EXPECT_EQ (vocal->getBusIndex(), 2);
     EXPECT_TRUE (vocal->isVocal());
@@ -284,15 +284,15 @@ TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettin
         ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
         ASSERT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
         std::weak_ptr<hxv::TrackFxChain> oldBus = engine.getBusFxChain (0);
-        std::weak_ptr<hxv::TrackFxChain> oldTrack = engine.getTrackSlot (4)->getFxChain();
-        const auto trackState = engine.getTrackSlot (4)->getFxChain()->getStateJson();
+        std::weak_ptr<hxv::TrackFxChain> oldTrack = engine.getSlots().getTrackSlot (4)->getFxChain();
+        const auto trackState = engine.getSlots().getTrackSlot (4)->getFxChain()->getStateJson();
 
         engine.prepareToPlay (c.block, c.rate);
         EXPECT_DOUBLE_EQ (engine.getSampleRate(), c.rate); // the device's own figures, zeros included
         EXPECT_EQ (engine.getBlockSize(), c.block);
 
         const auto bus = engine.getBusFxChain (0);
-        const auto track = engine.getTrackSlot (4)->getFxChain();
+        const auto track = engine.getSlots().getTrackSlot (4)->getFxChain();
         ASSERT_NE (bus, nullptr);
         ASSERT_NE (track, nullptr);
         EXPECT_EQ (oldBus.expired(), c.rebuilt); // a replaced chain is freed by the restart itself

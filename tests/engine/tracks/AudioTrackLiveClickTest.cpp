@@ -77,7 +77,7 @@ TEST (AudioTrackLiveClickTest, TheCountInPlaysItsBeatsBeforePlaybackStarts)
         enginetest::renderBlocks (engine, 1, block, &capture);
         ++blocksUntilDone;
     }
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     const auto countIn = clickOnsets (capture);
     ASSERT_EQ (countIn.size(), 4u);
     for (size_t i = 0; i < countIn.size(); ++i)

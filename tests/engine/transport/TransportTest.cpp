@@ -13,7 +13,7 @@ TEST (TransportTest, NewEngineIsStoppedAndDoesNothingBeforeADeviceIsPrepared)
     EXPECT_EQ (engine.getTransportStatusText(), "STOP E:0 L:0.000 0.0s");
 
     engine.play(); // no device, no rate: nothing happens
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
 }
 
 TEST (TransportTest, TempoIsClampedAndResetsThePlaybackRate)
@@ -25,8 +25,8 @@ TEST (TransportTest, TempoIsClampedAndResetsThePlaybackRate)
         SCOPED_TRACE (input);
         engine.setPlaybackTempo (200.0);
         engine.setBpm (input);
-        EXPECT_DOUBLE_EQ (engine.getBpm(), expected);
-        EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), 1.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), expected);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
     }
 
     engine.setBpm (120.0);
@@ -35,7 +35,7 @@ TEST (TransportTest, TempoIsClampedAndResetsThePlaybackRate)
     {
         SCOPED_TRACE (target);
         engine.setPlaybackTempo (target);
-        EXPECT_DOUBLE_EQ (engine.getPlaybackRate(), rate);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), rate);
         EXPECT_DOUBLE_EQ (engine.getMidiPlayer().getPlaybackRate(), rate);
     }
 }
@@ -63,12 +63,12 @@ TEST (TransportTest, PlayChoosesWhereToStart)
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine);
         engine.setMidiFile (makeHeldNote (10.0));
-        engine.setLoopRegion (4.0, 8.0);
+        engine.getTransport().setLoopRegion (4.0, 8.0);
         engine.setLoopEnabled (c.loop);
         engine.setPosition (c.position, false);
 
         engine.play();
-        EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+        EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
         EXPECT_NEAR (engine.getCurrentPosition(), c.expectedStart, 1e-6);
         EXPECT_TRUE (engine.getMidiPlayer().isPlaying());
     }
@@ -89,10 +89,10 @@ TEST (TransportTest, SeekIsLimitedToTheContentUnlessRecording)
     engine.setPosition (50.0, false);
     EXPECT_NEAR (engine.getCurrentPosition(), 50.0, 1e-9);
 
-    engine.setLoopRegion (8.0, 4.0);
-    EXPECT_EQ (engine.getLoopStart(), -1.0);
-    EXPECT_EQ (engine.getLoopEnd(), -1.0);
-    EXPECT_FALSE (engine.hasValidLoopRegion());
+    engine.getTransport().setLoopRegion (8.0, 4.0);
+    EXPECT_EQ (engine.getTransport().getLoopStart(), -1.0);
+    EXPECT_EQ (engine.getTransport().getLoopEnd(), -1.0);
+    EXPECT_FALSE (engine.getTransport().hasValidLoopRegion());
 }
 
 TEST (TransportTest, RecordModeWithoutASequenceStartsAFreshOpenEndedOne)
@@ -114,7 +114,7 @@ TEST (TransportTest, RecordModeWithoutASequenceStartsAFreshOpenEndedOne)
     // The position runs past the former end.
     enginetest::renderBlocks (engine, 200, 512);
     EXPECT_GT (engine.getCurrentPosition(), 2.0);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
 }
 
 TEST (TransportTest, StateChangesAreReportedOnlyWhenTheyHappen)

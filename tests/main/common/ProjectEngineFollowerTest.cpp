@@ -61,7 +61,7 @@ protected:
 
     juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
     juce::ValueTree midiClips (int track) { return project.getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr); }
-    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getTrackSlot (Project::trackEngineSlot (project.getTrack (track))); }
+    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getSlots().getTrackSlot (Project::trackEngineSlot (project.getTrack (track))); }
 
     Project::ProjectState project;
     hxv::AudioEngine engine;
@@ -243,7 +243,7 @@ TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
     project.getMixerNode().removeChild (track, &project.getUndoManager());
     EXPECT_TRUE (host.calls.containsChar ('r'));
 
-    engine.getTrackSlot (1)->setVolume (1.0f); // a value left in the slot meanwhile
+    engine.getSlots().getTrackSlot (1)->setVolume (1.0f); // a value left in the slot meanwhile
     ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.3f);
 }

@@ -66,7 +66,7 @@ protected:
 
     juce::String trackChain (int channel)
     {
-        auto* slot = engine.getTrackSlot (channel);
+        auto* slot = engine.getSlots().getTrackSlot (channel);
         const auto chain = slot != nullptr ? slot->getFxChain() : nullptr;
         return chain != nullptr ? chain->getStateJson() : juce::String();
     }

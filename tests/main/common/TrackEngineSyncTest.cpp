@@ -56,18 +56,18 @@ protected:
 
 TEST_F (TrackEngineSyncTest, ATrackWithoutChannelPlaysInTheSlotOfItsIndexAddingSlotsUpToIt)
 {
-    ASSERT_EQ (engine.getTrackSlotCount(), 16);
+    ASSERT_EQ (engine.getSlots().getTrackSlotCount(), 16);
     addTrack (20, "Choir", "default_sine");
 
     const auto report = syncMidiTracksToEngine (project, engine, "lofi");
 
     EXPECT_TRUE (report.notLoaded.isEmpty()) << report.notLoaded.joinIntoString (", ");
-    ASSERT_EQ (engine.getTrackSlotCount(), 21);
+    ASSERT_EQ (engine.getSlots().getTrackSlotCount(), 21);
 
     for (int slot = 16; slot < 20; ++slot)
-        EXPECT_EQ (engine.getTrackSlot (slot)->getTrackName(), "Track " + juce::String (slot + 1));
+        EXPECT_EQ (engine.getSlots().getTrackSlot (slot)->getTrackName(), "Track " + juce::String (slot + 1));
 
-    EXPECT_EQ (engine.getTrackSlot (20)->getTrackName(), "Choir");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (20)->getTrackName(), "Choir");
     EXPECT_EQ (getTrackMidiChannel (project, 20), 20);
 }
 
@@ -82,14 +82,14 @@ TEST_F (TrackEngineSyncTest, MixSettingsReachTheSlotClamped)
 
     syncMidiTracksToEngine (project, engine, {});
 
-    auto* slot = engine.getTrackSlot (5);
+    auto* slot = engine.getSlots().getTrackSlot (5);
     ASSERT_NE (slot, nullptr);
     EXPECT_FLOAT_EQ (slot->getVolume(), 3.9810717f);
     EXPECT_FLOAT_EQ (slot->getPan(), -1.0f);
     EXPECT_TRUE (slot->isMuted());
     EXPECT_FALSE (slot->isSoloed());
     EXPECT_EQ (slot->getTrackName(), "Keys");
-    EXPECT_EQ (engine.getTrackSlot (2)->getTrackName(), "Track 3");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (2)->getTrackName(), "Track 3");
 }
 
 TEST_F (TrackEngineSyncTest, GeneralMidiProgramsFollowTheIdTheChannelAndTheFile)
@@ -204,7 +204,7 @@ TEST_F (TrackEngineSyncTest, DefaultVoiceSettingsGoToTheSlotWithWaveformCodesShi
 
     syncMidiTracksToEngine (project, engine, {});
 
-    auto* slot = engine.getTrackSlot (1);
+    auto* slot = engine.getSlots().getTrackSlot (1);
     EXPECT_EQ (slot->getDefaultWaveform(), 2); // saw
     EXPECT_FLOAT_EQ (slot->getDefaultVoiceParameter (1), 0.3f);
     EXPECT_FLOAT_EQ (slot->getDefaultVoiceParameter (2), 1.0f);     // sustain's default
@@ -238,7 +238,7 @@ TEST_F (TrackEngineSyncTest, AnIdThatFailsFallsBackToTheTrackFileAndStoresWhatLo
     const auto report = syncMidiTracksToEngine (project, engine, {});
 
     EXPECT_TRUE (report.statusText.isEmpty()) << report.statusText;
-    EXPECT_EQ (engine.getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
     EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "sf2:" + font.getFullPathName());
 }
 
@@ -250,8 +250,8 @@ TEST_F (TrackEngineSyncTest, AChannelFromTheFileOutsideTheSaneRangeAddsNoSlot)
 
     const auto report = syncMidiTracksToEngine (project, engine, {});
 
-    EXPECT_EQ (engine.getTrackSlotCount(), 256);
-    EXPECT_EQ (engine.getTrackSlot (255)->getTrackName(), "Last");
+    EXPECT_EQ (engine.getSlots().getTrackSlotCount(), 256);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (255)->getTrackName(), "Last");
     EXPECT_EQ (report.statusText, "Track Wild: MIDI slot out of range");
     EXPECT_EQ (report.notLoaded, juce::StringArray ("Wild"));
 }
@@ -277,10 +277,10 @@ TEST_F (TrackEngineSyncTest, SampleIdsFallBackToTheTrackPathAndAudioTracksAreLef
 
     syncMidiTracksToEngine (project, engine, {});
 
-    EXPECT_TRUE (engine.getTrackSlot (3)->isSampleLoaded());
+    EXPECT_TRUE (engine.getSlots().getTrackSlot (3)->isSampleLoaded());
     EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "sample:/gone/hit.wav");
     EXPECT_EQ (getTrackMidiChannel (project, 4), -1);
-    EXPECT_EQ (engine.getTrackSlot (4)->getTrackName(), "Track 5");
+    EXPECT_EQ (engine.getSlots().getTrackSlot (4)->getTrackName(), "Track 5");
     EXPECT_EQ (samplePathFromInstrumentId ("x sample: /a/b.wav").getFullPathName(), "/a/b.wav");
     EXPECT_EQ (samplePathFromInstrumentId ("gm_program:1"), juce::File());
 }
@@ -298,7 +298,7 @@ TEST_F (TrackEngineSyncTest, AnInstrumentTheSlotAlreadyPlaysIsNotLoadedAgain)
     const auto report = syncMidiTracksToEngine (project, engine, {});
 
     EXPECT_TRUE (report.statusText.isEmpty()) << report.statusText;
-    EXPECT_EQ (engine.getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
+    EXPECT_EQ (engine.getSlots().getTrackSlot (0)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
     EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "sf2:" + font.getFullPathName());
 }
 
@@ -326,11 +326,11 @@ TEST_F (TrackEngineSyncTest, ASampleIsLoadedThroughTheStarterAndNotAgainOnceItPl
     syncMidiTracksToEngine (project, engine, {}, starter);
 
     ASSERT_EQ (started.size(), 1u);
-    EXPECT_FALSE (engine.getTrackSlot (3)->isSampleLoaded()) << "the sync read the sample itself";
+    EXPECT_FALSE (engine.getSlots().getTrackSlot (3)->isSampleLoaded()) << "the sync read the sample itself";
     EXPECT_EQ (started[0].samplePath, wav.getFullPathName());
     EXPECT_EQ (started[0].instrumentId, id);
     ASSERT_TRUE (loadTrackInstrumentFile (engine, started[0]));
-    EXPECT_TRUE (engine.getTrackSlot (3)->isSampleLoaded());
+    EXPECT_TRUE (engine.getSlots().getTrackSlot (3)->isSampleLoaded());
 
     started.clear();
     const auto report = syncMidiTracksToEngine (project, engine, {}, starter);

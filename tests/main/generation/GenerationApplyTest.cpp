@@ -116,7 +116,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
     EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
     EXPECT_TRUE (rig.engine.isAudioFileLoaded());
     EXPECT_TRUE (rig.engine.getMidiPlayer().isLoaded());
-    EXPECT_EQ (rig.engine.getTrackSlot (1)->getTrackName(), "Bass");
+    EXPECT_EQ (rig.engine.getSlots().getTrackSlot (1)->getTrackName(), "Bass");
 
     for (const auto& track : rig.project().getMixerNode())
     {
@@ -379,7 +379,7 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
                 continue;
 
             SCOPED_TRACE (Project::Track (node).getName());
-            const auto* slot = engine.getTrackSlot (Project::trackEngineSlot (node));
+            const auto* slot = engine.getSlots().getTrackSlot (Project::trackEngineSlot (node));
             ASSERT_NE (slot, nullptr);
             EXPECT_FLOAT_EQ (slot->getSendALevel(), (float) (double) node.getProperty (IDs::sendA));
         }
@@ -410,7 +410,7 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
 
         project.getUndoManager().beginNewTransaction();
         project.setTrackSend (1, 0, 0.05f);
-        EXPECT_FLOAT_EQ (rig.engine.getTrackSlot (Project::trackEngineSlot (bass))->getSendALevel(), 0.05f);
+        EXPECT_FLOAT_EQ (rig.engine.getSlots().getTrackSlot (Project::trackEngineSlot (bass))->getSendALevel(), 0.05f);
         ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_DOUBLE_EQ ((double) bass.getProperty (IDs::sendA), generated);
         expectEngineFollowsTree (project, rig.engine);
@@ -471,7 +471,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
     for (const int slot : { 1, 2, 3, 9 })
     {
         SCOPED_TRACE (slot);
-        ASSERT_NE (rig.engine.getTrackSlot (slot), nullptr);
-        EXPECT_EQ (rig.engine.getTrackSlot (slot)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
+        ASSERT_NE (rig.engine.getSlots().getTrackSlot (slot), nullptr);
+        EXPECT_EQ (rig.engine.getSlots().getTrackSlot (slot)->getInstrumentKind(), hxv::InstrumentKind::soundFont);
     }
 }

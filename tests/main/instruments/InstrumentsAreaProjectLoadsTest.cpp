@@ -248,7 +248,7 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
         << w.window->getStatusText();
     EXPECT_EQ (w.project().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
     // The engine takes the kit the project now names on a read of its own.
-    EXPECT_TRUE (runUntil ([&] { return w.engine.getPadSampler (slot).padHasSample (0); }, 30000));
+    EXPECT_TRUE (runUntil ([&] { return w.engine.getPads().getPadSampler (slot).padHasSample (0); }, 30000));
 }
 
 // A track made in one step whose chosen sample is still being read when that step is undone: the

@@ -154,9 +154,9 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     engine.setMidiFile (enginetest::makeHeldNote (30.0));
     view->setLoopRegion (2, 4, false);
     click (view->getLoopButton());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isLoopEnabled(); }));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransport().isLoopEnabled(); }));
     engine.play();
-    ASSERT_TRUE (engine.isTransportRunning());
+    ASSERT_TRUE (engine.getTransport().isRunning());
 
     for (double position : { 8.0, 3.97 })
     {

@@ -64,9 +64,9 @@ TEST_F (ArrangementViewStripTest, DraggingBarsBackwardsSelectsTheRangeAndLoopsTh
     EXPECT_EQ (view->getLoopRegion().startBar, 2);
     EXPECT_EQ (view->getLoopRegion().endBar, 6);
     EXPECT_TRUE (view->getLoopRegion().set);
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 12.0);
-    EXPECT_FALSE (engine.isLoopEnabled()) << "selecting bars does not switch looping on";
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 12.0);
+    EXPECT_FALSE (engine.getTransport().isLoopEnabled()) << "selecting bars does not switch looping on";
 
     // A double-click puts back the range from before its first click and moves the playhead.
     const juce::Point<float> other { barX (4), barBandY };
@@ -75,7 +75,7 @@ TEST_F (ArrangementViewStripTest, DraggingBarsBackwardsSelectsTheRangeAndLoopsTh
     press (other, 2);
     view->mouseDoubleClick (at (other, left, other, 2));
     EXPECT_EQ (view->getBarRangeLabel().getText(), "Bars 3-6");
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
     EXPECT_DOUBLE_EQ (view->getPlayheadSeconds(), 8.0);
 }
 
@@ -122,7 +122,7 @@ TEST_F (ArrangementViewStripTest, PressesOutsideTheStripOrLeftOfTheLanesDoNothin
         press (p);
         release (p, p);
         EXPECT_FALSE (view->getLoopRegion().set);
-        EXPECT_DOUBLE_EQ (engine.getLoopStart(), -1.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), -1.0);
     }
 
     // Shift turns the playhead band into bar selection too.

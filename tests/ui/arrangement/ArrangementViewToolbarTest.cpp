@@ -139,7 +139,7 @@ TEST_F (ArrangementViewToolbarTest, SetLoopRegionClampsTheRangeAndLeavesTheEngin
         EXPECT_EQ (region.loopOn, c.loop);
         EXPECT_EQ (view->getLoopButton().getToggleState(), c.loop);
         EXPECT_EQ (view->getBarRangeLabel().getText(), c.label);
-        EXPECT_DOUBLE_EQ (engine.getLoopStart(), -1.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), -1.0);
     }
 
     view->clearLoopRegion();
@@ -154,13 +154,13 @@ TEST_F (ArrangementViewToolbarTest, TheLoopButtonSendsTheRangeToTheEngine)
     view->setLoopRegion (2, 4, false);
     click (view->getLoopButton());
 
-    EXPECT_TRUE (engine.isLoopEnabled());
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 8.0);
+    EXPECT_TRUE (engine.getTransport().isLoopEnabled());
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
     EXPECT_DOUBLE_EQ (engine.getCurrentPosition(), 4.0) << "the playhead moves into the loop";
 
     click (view->getLoopButton());
-    EXPECT_FALSE (engine.isLoopEnabled());
+    EXPECT_FALSE (engine.getTransport().isLoopEnabled());
     EXPECT_TRUE (view->getLoopRegion().set) << "the range stays chosen";
 }
 

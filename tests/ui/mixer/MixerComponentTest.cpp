@@ -41,8 +41,8 @@ protected:
     {
         engine.prepareToPlay (512, 44100.0);
 
-        while (engine.getTrackSlotCount() < 4)
-            engine.addTrackSlot ("Track " + juce::String (engine.getTrackSlotCount() + 1));
+        while (engine.getSlots().getTrackSlotCount() < 4)
+            engine.getSlots().addTrackSlot ("Track " + juce::String (engine.getSlots().getTrackSlotCount() + 1));
 
         mixer.setProjectState (&project);
         mixer.setAudioEngine (&engine);
@@ -145,7 +145,7 @@ TEST_F (MixerComponentTest, SubtitlesAndAudioModeComeFromTheTracks)
 TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
 {
     auto* strip = mixer.getStrip (1);
-    auto* slot = engine.getTrackSlot (1);
+    auto* slot = engine.getSlots().getTrackSlot (1);
     ASSERT_NE (strip, nullptr);
     ASSERT_NE (slot, nullptr);
     const auto track = project.getTrack (1);
@@ -278,12 +278,12 @@ TEST_F (MixerComponentTest, MetersShowOnlySoloedMidiTracksAndNothingUnderTheRefe
         loud.setSample (0, i, i % 2 == 0 ? 0.5f : -0.5f), loud.setSample (1, i, i % 2 == 0 ? 0.5f : -0.5f);
 
     for (int i = 0; i < 2; ++i)
-        engine.getTrackSlot (i)->measureLevels (loud, 256);
+        engine.getSlots().getTrackSlot (i)->measureLevels (loud, 256);
 
     mixer.updateMeters (1.0f / 30.0f);
     EXPECT_NEAR (mixer.getStrip (0)->getMeter().getDisplayedLevel (0), 0.5f, 1.0e-4f);
 
-    engine.getTrackSlot (1)->setSolo (true);
+    engine.getSlots().getTrackSlot (1)->setSolo (true);
 
     // Three seconds of meter time let the silenced strip fall the whole 60 dB.
     for (int i = 0; i < 100; ++i)
@@ -293,7 +293,7 @@ TEST_F (MixerComponentTest, MetersShowOnlySoloedMidiTracksAndNothingUnderTheRefe
     EXPECT_NEAR (mixer.getStrip (1)->getMeter().getDisplayedLevel (0), 0.5f, 1.0e-4f);
 
     // Under the master reference no MIDI track is heard, so none shows a level.
-    engine.getTrackSlot (1)->setSolo (false);
+    engine.getSlots().getTrackSlot (1)->setSolo (false);
     const auto wav = temp.getChildFile ("master.wav");
     ASSERT_TRUE (writeSineWav (wav, 0.5));
     ASSERT_TRUE (engine.loadAudioFile (wav));
@@ -376,7 +376,7 @@ TEST_F (MixerComponentTest, NewLevelsArePaintedInTheStepThatReadThemNotAtTheWind
             for (int ch = 0; ch < 2; ++ch)
                 signal.setSample (ch, i, i % 2 == 0 ? level : -level);
         for (int t = 0; t < 4; ++t)
-            engine.getTrackSlot (t)->measureLevels (signal, 256);
+            engine.getSlots().getTrackSlot (t)->measureLevels (signal, 256);
 
         const int before = host.paints;
         mixer.updateMeters (1.0f / 30.0f);
@@ -397,7 +397,7 @@ TEST_F (MixerComponentTest, TheMeterTickRunsAFrameApartWhileLevelsMoveAndPollsSl
         block.clear();
         for (int i = 0; i < 256; ++i)
             block.setSample (0, i, i % 2 == 0 ? level : -level), block.setSample (1, i, i % 2 == 0 ? level : -level);
-        engine.getTrackSlot (2)->measureLevels (block, 256);
+        engine.getSlots().getTrackSlot (2)->measureLevels (block, 256);
     };
 
     mixer.updateMeters (1.0f / 60.0f);

@@ -292,19 +292,19 @@ TEST_F (RollTest, HoverReportsTheNoteUnderThePointerOnce)
 
 TEST_F (RollTest, TheKeyColumnPlaysAKeyWhileHeldAndGlidesAcrossKeys)
 {
-    engine.ensureTrackSlot (0, false);
+    engine.getSlots().ensureTrackSlot (0, false);
     const juce::Point<float> key60 { 30.0f, yForKey (60) };
 
     press (key60);
-    EXPECT_NE (engine.getPreviewMask() & 1u, 0u);
+    EXPECT_NE (engine.getAudition().getPreviewMask() & 1u, 0u);
     dragTo ({ 30.0f, yForKey (64) });
-    EXPECT_NE (engine.getPreviewMask() & 1u, 0u);
+    EXPECT_NE (engine.getAudition().getPreviewMask() & 1u, 0u);
     EXPECT_EQ (notesNode().getNumChildren(), 0);
     release ({ 30.0f, yForKey (64) });
-    EXPECT_EQ (engine.getPreviewMask() & 1u, 0u);
+    EXPECT_EQ (engine.getAudition().getPreviewMask() & 1u, 0u);
 
     // Over the ruler the key column does nothing.
     press ({ 30.0f, 40.0f });
-    EXPECT_EQ (engine.getPreviewMask(), 0u);
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u);
     release ({ 30.0f, 40.0f });
 }

@@ -25,11 +25,11 @@ TEST_F (RollTest, KeyLabelsFollowTheLaneMode)
     roll.setDrumLanes (false);
 
     // Sample-pad lanes name a key after the pad whose trigger note it is.
-    auto& sampler = engine.getPadSampler (0);
+    auto& sampler = engine.getPads().getPadSampler (0);
     const int pad0Note = sampler.getPadSettings (0).midiNote;
     roll.setSamplePadLanes (true);
     EXPECT_TRUE (roll.getKeyLabel (pad0Note).startsWith ("A01 ")) << roll.getKeyLabel (pad0Note);
-    engine.setPadBank (2);
+    engine.getPads().setPadBank (2);
     EXPECT_TRUE (roll.getKeyLabel (pad0Note).startsWith ("C01 "));
     EXPECT_EQ (roll.getKeyLabel (127), "G9");
 }
@@ -177,11 +177,11 @@ TEST_F (RollTest, RulerFractionsAndTheGridPill)
 TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
 {
     engine.prepareToPlay (512, 48000.0);
-    engine.ensureTrackSlot (0, true);
+    engine.getSlots().ensureTrackSlot (0, true);
     auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 48000);
     sample->clear();
-    ASSERT_TRUE (engine.setPadSampleBuffer (0, 0, sample, 0, 0, "hit", -1));
-    auto& sampler = engine.getPadSampler (0);
+    ASSERT_TRUE (engine.getPads().setPadSampleBuffer (0, 0, sample, 0, 0, "hit", -1));
+    auto& sampler = engine.getPads().getPadSampler (0);
     const int note = sampler.getPadSettings (0).midiNote;
     roll.setActiveTrack (0);
     roll.setSamplePadLanes (true);
@@ -189,7 +189,7 @@ TEST_F (RollTest, AKeyOfALoadedPadPlaysThePadNotTheInstrument)
 
     press ({ 20.0f, yForKey (note) });
     EXPECT_TRUE (sampler.hasSoundingVoices());
-    EXPECT_EQ (engine.getPreviewMask(), 0u); // no audition on the slot's instrument
+    EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u); // no audition on the slot's instrument
     release ({ 20.0f, yForKey (note) });
 }
 

@@ -195,7 +195,7 @@ TEST_F (RollTest, FollowStopsWhenTheUserScrollsDuringPlaybackAndStopReturnsToZer
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeHeldNote (60.0));
     engine.play();
-    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransportState() == hxv::TransportState::playing; }));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransport().getState() == hxv::TransportState::playing; }));
     engine.setPosition (30.0, false);
     // The playhead moves first; the view follows it a moment later.
     EXPECT_TRUE (testsupport::runUntil ([this] { return roll.getPlayheadSeconds() == 30.0 && roll.getScrollSeconds() > 20.0; }))

@@ -125,7 +125,7 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
         return bar->getStatusText()
                == TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first");
     }));
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->getStatusText(), TransportComponent::compactStatusText ("No audio or MIDI loaded - generate or load a file first"));
     EXPECT_TRUE (bar->getStatusTooltip().startsWith ("No audio or MIDI loaded - generate or load a file first\n\n"));
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xfff44336));
@@ -140,8 +140,8 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
     EXPECT_TRUE (listener.metronome[0]);
 
     click (bar->playButton);
-    ASSERT_TRUE (shows ([&] { return engine.getTransportState() == hxv::TransportState::playing; }));
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    ASSERT_TRUE (shows ([&] { return engine.getTransport().getState() == hxv::TransportState::playing; }));
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     EXPECT_EQ (listener.plays, 1);
     snapshot ("metronome_playing");
 }
@@ -167,13 +167,13 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     click (bar->playButton);
     bar->playButton.removeMouseListener (&afterRelease);
     ASSERT_TRUE (shows ([&] {
-        return engine.getTransportState() == hxv::TransportState::playing
+        return engine.getTransport().getState() == hxv::TransportState::playing
                && bar->getStatusColour() == juce::Colour (0xff4caf50);
     }));
     const auto playing = "Playing dry/unmastered MIDI preview... (dur: " + lengthText() + "s, no live FX/mastering)";
     EXPECT_TRUE (statusAfterPlay.startsWith (playing));
     EXPECT_EQ (bar->getStatusColour(), juce::Colour (0xff4caf50));
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     EXPECT_FALSE (bar->playButton.isEnabled());
     EXPECT_TRUE (bar->pauseButton.isEnabled());
     EXPECT_EQ (listener.plays, 1);
@@ -182,8 +182,8 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     snapshot ("playing");
 
     click (bar->pauseButton);
-    ASSERT_TRUE (shows ([&] { return engine.getTransportState() == hxv::TransportState::paused && bar->stopButton.isEnabled(); }));
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::paused);
+    ASSERT_TRUE (shows ([&] { return engine.getTransport().getState() == hxv::TransportState::paused && bar->stopButton.isEnabled(); }));
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::paused);
     EXPECT_EQ (listener.pauses, 1);
     EXPECT_TRUE (bar->stopButton.isEnabled());
 
@@ -198,7 +198,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     click (bar->stopButton);
     ASSERT_TRUE (shows ([&] { return bar->timeLabel.getText() == "0:00"; }));
     EXPECT_EQ (listener.stops, 1);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_EQ (bar->timeLabel.getText(), "0:00");
 }
 
@@ -207,7 +207,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     engine.setMidiFile (enginetest::makeHeldNote (8.0));
     click (bar->recordButton);
     EXPECT_EQ (listener.records, 1);
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::stopped); // the owner decides what Rec does
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped); // the owner decides what Rec does
 
     auto& tracks = engine.getAudioTrackEngine();
     tracks.countInLengthBeats = 8.0;
@@ -438,9 +438,9 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
 TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
 {
     click (bar->testToneButton);
-    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn() && engine.getTransportState() == hxv::TransportState::playing; }));
+    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn() && engine.getTransport().getState() == hxv::TransportState::playing; }));
     EXPECT_TRUE (engine.isTestToneOn());
-    EXPECT_EQ (engine.getTransportState(), hxv::TransportState::playing);
+    EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     snapshot ("test_tone");
 
     bar->handleOpenDialogResult (temp.getChildFile ("missing.mid"));

@@ -82,7 +82,7 @@ TEST_F (ChopResultsTest, KitOnANewTrackTakesAFreeChannelAwayFromTheDrumChannel)
     EXPECT_EQ (made[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (made[IDs::mpcKitName].toString(), "Vintage Boom Bap Drum Collection Vol 3");
     EXPECT_EQ (panel.getSelectedTrackIndex(), before);
-    EXPECT_FALSE (engine.isTrackPadMode (2)) << "the slot follows the project, not the panel";
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (2)) << "the slot follows the project, not the panel";
 
     struct Case
     {
@@ -165,11 +165,11 @@ TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
     const int channel = juce::jlimit (0, 15, (int) track (0)[IDs::midiChannel]);
     panel.instrumentSelected (0, "mpc_pads");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "mpc_pads");
-    EXPECT_FALSE (engine.isTrackPadMode (channel));
-    engine.ensureTrackSlot (channel, true);
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (channel));
+    engine.getSlots().ensureTrackSlot (channel, true);
     panel.instrumentSelected (0, "warm_bass");
     EXPECT_EQ (track (0)[IDs::instrumentId].toString(), "warm_bass");
-    EXPECT_TRUE (engine.isTrackPadMode (channel));
+    EXPECT_TRUE (engine.getSlots().isTrackPadMode (channel));
 }
 
 TEST_F (ChopResultsTest, FileChopsReuseTheirTrackAndEmptyChopsChangeNothing)

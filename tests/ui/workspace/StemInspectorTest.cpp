@@ -309,11 +309,11 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     const int track = addStemTrack ("Bass Stem");
     addStemClip (track, "bass", 8.0, 4.0);
     const int otherId = project.getAudioTrackId (other), id = project.getAudioTrackId (track);
-    engine.ensureTrackSlot (2, false);
-    engine.getTrackSlot (1)->setMute (true);
+    engine.getSlots().ensureTrackSlot (2, false);
+    engine.getSlots().getTrackSlot (1)->setMute (true);
     tracks.setTrackSolo (otherId, true);
     tracks.setTrackMute (id, true);
-    engine.setLoopRegion (1.0, 3.0);
+    engine.getTransport().setLoopRegion (1.0, 3.0);
     engine.setLoopEnabled (false);
     engine.setMidiSequenceMode (false);
     engine.setPosition (1.5, true);
@@ -328,15 +328,15 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
         EXPECT_FALSE (a.mute);
         EXPECT_FALSE (b.solo);
         EXPECT_TRUE (b.mute);
-        EXPECT_FALSE (engine.getTrackSlot (0)->isMuted());
-        EXPECT_TRUE (engine.getTrackSlot (1)->isMuted());
-        EXPECT_FALSE (engine.getTrackSlot (2)->isMuted());
-        EXPECT_DOUBLE_EQ (engine.getLoopStart(), 1.0);
-        EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 3.0);
-        EXPECT_FALSE (engine.isLoopEnabled());
+        EXPECT_FALSE (engine.getSlots().getTrackSlot (0)->isMuted());
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (1)->isMuted());
+        EXPECT_FALSE (engine.getSlots().getTrackSlot (2)->isMuted());
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 1.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 3.0);
+        EXPECT_FALSE (engine.getTransport().isLoopEnabled());
         EXPECT_FALSE (engine.isMidiSequenceMode());
         EXPECT_NEAR (engine.getCurrentPosition(), 1.5, 0.01);
-        EXPECT_FALSE (engine.isTransportRunning());
+        EXPECT_FALSE (engine.getTransport().isRunning());
         EXPECT_FALSE (panel.isStemAuditionRunning());
         EXPECT_EQ (stem().getAuditionButton().getButtonText(), "> Aud");
     };
@@ -348,10 +348,10 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
         EXPECT_FALSE (a.solo);
         EXPECT_TRUE (b.solo);
         EXPECT_FALSE (b.mute);
-        EXPECT_TRUE (engine.getTrackSlot (0)->isMuted());
-        EXPECT_TRUE (engine.isLoopEnabled());
-        EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
-        EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 8.0);
+        EXPECT_TRUE (engine.getSlots().getTrackSlot (0)->isMuted());
+        EXPECT_TRUE (engine.getTransport().isLoopEnabled());
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
+        EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
         EXPECT_TRUE (engine.isMidiSequenceMode());
         EXPECT_EQ (stem().getAuditionButton().getButtonText(), "[] Stop");
     };
@@ -399,7 +399,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     ASSERT_EQ (panel.getShownAudioTrackId(), -1);
     panel.startStemAudition (0, 0);
     EXPECT_FALSE (panel.isStemAuditionRunning());
-    EXPECT_FALSE (engine.getTrackSlot (0)->isMuted());
+    EXPECT_FALSE (engine.getSlots().getTrackSlot (0)->isMuted());
 }
 
 TEST_F (StemInspectorTest, AuditionLoopsTheLoopletAndFollowsItsEdits)
@@ -415,14 +415,14 @@ TEST_F (StemInspectorTest, AuditionLoopsTheLoopletAndFollowsItsEdits)
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Set Audio Clip Looplet");
 
     panel.startStemAudition (track, 0);
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0 + 4.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 4.0 + 8.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0 + 4.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 4.0 + 8.0);
 
     // An edit during the audition moves its loop at once; an end not after the start loops 5 %.
     panel.applyStemLooplet (track, 0, true, 0.5f, 0.5f, false);
     EXPECT_TRUE (panel.isStemAuditionRunning());
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0 + 8.0);
-    EXPECT_NEAR (engine.getLoopEnd(), 4.0 + 8.8, 1e-6);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0 + 8.0);
+    EXPECT_NEAR (engine.getTransport().getLoopEnd(), 4.0 + 8.8, 1e-6);
     bool on = false, reverse = false;
     float start = 0.0f, end = 0.0f;
     ASSERT_TRUE (project.getAudioClipLooplet (clipId, on, start, end, reverse));
@@ -443,9 +443,9 @@ TEST_F (StemInspectorTest, StemLoopSetsWholeBarsAndFollowsTheEngineLoop)
 
     stem().getLoopStemToggle().setToggleState (true, juce::dontSendNotification);
     stem().getLoopStemToggle().onClick();
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), 4.0);
-    EXPECT_DOUBLE_EQ (engine.getLoopEnd(), 8.0);
-    EXPECT_TRUE (engine.isLoopEnabled());
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
+    EXPECT_TRUE (engine.getTransport().isLoopEnabled());
     EXPECT_DOUBLE_EQ (told[0], 4.0);
     EXPECT_DOUBLE_EQ (told[2], 1.0);
     const auto region = panel.getArrangementView()->getLoopRegion();
@@ -455,15 +455,15 @@ TEST_F (StemInspectorTest, StemLoopSetsWholeBarsAndFollowsTheEngineLoop)
     EXPECT_TRUE (stem().isStemPlaying());
 
     // A loop moved elsewhere clears the toggle at the next tick; put back within 50 ms it lights again.
-    engine.setLoopRegion (0.0, 2.0);
+    engine.getTransport().setLoopRegion (0.0, 2.0);
     ASSERT_TRUE (testsupport::runUntil ([&] { return !stem().isStemPlaying(); }));
-    engine.setLoopRegion (4.03, 7.96);
+    engine.getTransport().setLoopRegion (4.03, 7.96);
     ASSERT_TRUE (testsupport::runUntil ([&] { return stem().isStemPlaying(); }));
 
     stem().getLoopStemToggle().setToggleState (false, juce::dontSendNotification);
     stem().getLoopStemToggle().onClick();
-    EXPECT_FALSE (engine.isLoopEnabled());
-    EXPECT_DOUBLE_EQ (engine.getLoopStart(), -1.0);
+    EXPECT_FALSE (engine.getTransport().isLoopEnabled());
+    EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), -1.0);
     EXPECT_DOUBLE_EQ (told[2], 0.0);
     EXPECT_TRUE (recorder.calls.contains ("16 Stem loop off 0"));
 
@@ -486,7 +486,7 @@ TEST_F (StemInspectorTest, ChopEditorAndSlicePreview)
     EXPECT_FLOAT_EQ (stem().getChopPreviewMarkers()[2].first, 2.0f / 12.0f);
 
     // A click on the third marker plays that slice on the preview voice at gain 0.9.
-    auto& preview = engine.getPreviewSampler();
+    auto& preview = engine.getPads().getPreviewSampler();
     preview.setSampleRate (44100.0);
     const auto area = stem().getWaveformArea();
     const int x = area.getX() + (int) (area.getWidth() * (2.5 / 12.0));

@@ -157,7 +157,7 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     const int track = firstMidi + 1;
     const auto tree = project.getTrack (track);
     const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
-    auto* instrumentSlot = engine.getTrackSlot (slot);
+    auto* instrumentSlot = engine.getSlots().getTrackSlot (slot);
     ASSERT_NE (instrumentSlot, nullptr);
     project.setTrackSolo (track, true);
     instrumentSlot->setSolo (true);
@@ -200,9 +200,9 @@ TEST_F (ControllerPanelTest, TheOnScreenPadsStepInNotesAndSetRepeatAndTimingCorr
     EXPECT_EQ (deck.getHeldPad(), -1);
 
     testsupport::UserInput::click (deck.getRepeatButton());
-    EXPECT_TRUE (engine->isNoteRepeatLatched());
+    EXPECT_TRUE (engine->getPads().isNoteRepeatLatched());
     deck.getDivisionChoice().setSelectedId (3, juce::sendNotificationSync); // 1/8
-    EXPECT_EQ (engine->getNoteRepeat().getDivision(), 2);
+    EXPECT_EQ (engine->getPads().getNoteRepeat().getDivision(), 2);
 
     testsupport::UserInput::click (deck, deck.getPadBounds (5).getCentre());
     testsupport::UserInput::click (deck.getTimingCorrectButton());
@@ -259,7 +259,7 @@ TEST_F (ControllerPanelTest, PlayedPadsRecordIntoThePianoRollWithAnOverlayWhileH
         const auto written = notes().getChild (notes().getNumChildren() - 1);
         EXPECT_DOUBLE_EQ ((double) written[IDs::s], start);
         EXPECT_DOUBLE_EQ ((double) written[IDs::l], step) << zoom;
-        EXPECT_EQ ((int) written[IDs::n], engine->resolvePadHit (2, 1.0f, deck.getBoundChannel()).note);
+        EXPECT_EQ ((int) written[IDs::n], engine->getPads().resolvePadHit (2, 1.0f, deck.getBoundChannel()).note);
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), "MPC Pad Note");
         EXPECT_NEAR (roll->getSnappedPlayheadBeat(), start + step, 1.0e-9) << "a stopped transport moves on one step";
     }

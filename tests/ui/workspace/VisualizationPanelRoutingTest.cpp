@@ -381,7 +381,7 @@ TEST_F (VisualizationPanelTest, ReloadRefreshesThePadDeckAndLeavesTheSlotsToTheP
     const int refreshes = panel.getPadDeck()->getProjectRefreshCount();
     panel.reloadFromProject();
     EXPECT_EQ (panel.getPadDeck()->getProjectRefreshCount(), refreshes + 1);
-    EXPECT_FALSE (engine.isTrackPadMode (3));
+    EXPECT_FALSE (engine.getSlots().isTrackPadMode (3));
 }
 
 TEST_F (VisualizationPanelTest, LiveSamplerTakesOnlyAnAddressAndOpensTheChopEditor)

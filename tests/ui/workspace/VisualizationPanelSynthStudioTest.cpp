@@ -64,7 +64,7 @@ TEST_F (SynthStudioTest, AMacroPlaysFromTheProjectWhileItMovesAndIsOneUndoStep)
         const int steps = undo().getUndoDescriptions().size();
         auto& tone = studio().getMacroKnob (0);
         drag (tone, 0.9);
-        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], 0.9f, 1.0e-4f) << "from the project";
+        EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[0], 0.9f, 1.0e-4f) << "from the project";
         EXPECT_NEAR ((double) track()[Project::synthMacroIds()[0]], 0.9, 1.0e-4) << "the project holds it at once";
         EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the gesture's one step is open";
 
@@ -77,7 +77,7 @@ TEST_F (SynthStudioTest, AMacroPlaysFromTheProjectWhileItMovesAndIsOneUndoStep)
 
         ASSERT_TRUE (undo().undo());
         EXPECT_EQ (track()[IDs::synthMacroSource].toString(), before) << "the source change undoes with the macro";
-        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[0], defaults[0], 1.0e-4f) << "the slot follows the undo";
+        EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[0], defaults[0], 1.0e-4f) << "the slot follows the undo";
     }
     testsupport::writeSnapshot (panel, "synth_inspector_studio_1100x700");
 }
@@ -145,16 +145,16 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     auto* chorus = studio().getDeepKnob ("chorusMix");
     ASSERT_NE (chorus, nullptr);
     drag (*chorus, 0.66);
-    EXPECT_NEAR (engine.getTrackSynthParameter (slot, hxv::chorusMixParam), 0.66f, 1.0e-4f);
+    EXPECT_NEAR (engine.getSlots().getTrackSynthParameter (slot, hxv::chorusMixParam), 0.66f, 1.0e-4f);
     chorus->onDragEnd();
     const auto stored = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
     EXPECT_NEAR ((double) stored["params"]["chorusMix"], 0.66, 1.0e-3);
 
     // An unknown name changes neither the sound nor the project's text.
-    const auto before = engine.getTrackSynthDeepParamsJson (slot);
+    const auto before = engine.getSlots().getTrackSynthDeepParamsJson (slot);
     const auto storedBefore = appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1);
     inspector->onDeepParamChanged (firstMidi + 1, "noSuchParam", 0.5f);
-    EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), before);
+    EXPECT_EQ (engine.getSlots().getTrackSynthDeepParamsJson (slot), before);
     EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), storedBefore);
 
     click (studio().getDrumPageButton());
@@ -164,7 +164,7 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     auto& tune = studio().getDrumKnob (0);
     drag (tune, 5.0);
     tune.onDragEnd();
-    EXPECT_NEAR (engine.getTrackSlot (slot)->getDrumVoiceSettings (1).tuneSemi, 5.0f, 1.0e-4f);
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getDrumVoiceSettings (1).tuneSemi, 5.0f, 1.0e-4f);
     const auto withDrums = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
     EXPECT_NEAR ((double) withDrums["drums"]["snare"]["tuneSemi"], 5.0, 1.0e-3);
     EXPECT_EQ (undo().getUndoDescriptions().size() > 0, true);
@@ -243,16 +243,16 @@ TEST_F (SynthStudioTest, EachDeepOrDrumGestureIsOneNamedStepThatTheSlotPlaysUndo
             ASSERT_TRUE (testsupport::runUntil ([&] { return studio().isDrumPageShown(); }));
             studio().getDrumVoiceChoice().setSelectedId (2, juce::sendNotificationSync); // snare
         }
-        const auto heardBefore = engine.getTrackSynthDeepParamsJson (slot);
+        const auto heardBefore = engine.getSlots().getTrackSynthDeepParamsJson (slot);
         const auto storedBefore = stored();
         const int steps = undo().getUndoDescriptions().size();
 
         c.gesture ([&]
                    {
                        // Every value of the gesture is in the project and heard from there.
-                       EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), reopenedOverrides (stored()));
+                       EXPECT_EQ (engine.getSlots().getTrackSynthDeepParamsJson (slot), reopenedOverrides (stored()));
                    });
-        const auto heardAfter = engine.getTrackSynthDeepParamsJson (slot);
+        const auto heardAfter = engine.getSlots().getTrackSynthDeepParamsJson (slot);
         EXPECT_NE (heardAfter, heardBefore);
         EXPECT_EQ (heardAfter, reopenedOverrides (stored())) << "a reopened copy plays what was heard";
         EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the gesture is one step";
@@ -260,9 +260,9 @@ TEST_F (SynthStudioTest, EachDeepOrDrumGestureIsOneNamedStepThatTheSlotPlaysUndo
 
         ASSERT_TRUE (undo().undo());
         EXPECT_EQ (stored(), storedBefore);
-        EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), heardBefore) << "the undo is heard";
+        EXPECT_EQ (engine.getSlots().getTrackSynthDeepParamsJson (slot), heardBefore) << "the undo is heard";
         ASSERT_TRUE (undo().redo());
-        EXPECT_EQ (engine.getTrackSynthDeepParamsJson (slot), heardAfter) << "the redo is heard";
+        EXPECT_EQ (engine.getSlots().getTrackSynthDeepParamsJson (slot), heardAfter) << "the redo is heard";
     }
 }
 
@@ -276,20 +276,20 @@ TEST_F (SynthStudioTest, UndoingAUserPresetLoadGivesBackTheTracksOwnMacros)
     auto& project = appState.getProjectState();
     project.setSynthMacro (firstMidi + 1, 1, 0.2f, true);
     project.setSynthMacro (firstMidi + 1, 3, 0.7f, true);
-    const auto before = engine.getTrackSlot (slot)->getMacros();
+    const auto before = engine.getSlots().getTrackSlot (slot)->getMacros();
     ASSERT_NEAR (before[1], 0.2f, 1.0e-4f);
 
     studio().getUserPresetChoice().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (undo().getUndoDescription(), "Load Synth User Preset");
-    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f) << "heard from the project";
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f) << "heard from the project";
 
     ASSERT_TRUE (undo().undo());
     EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 1, -1.0f), 0.2f, 1.0e-4f);
     EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 3, -1.0f), 0.7f, 1.0e-4f);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[i], before[i], 1.0e-4f) << "macro " << i;
+        EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[i], before[i], 1.0e-4f) << "macro " << i;
     ASSERT_TRUE (undo().redo());
-    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
 }
 
 TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
@@ -310,7 +310,7 @@ TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
     EXPECT_NEAR ((double) track()[Project::synthMacroIds()[1]], 0.8, 1.0e-4);
     EXPECT_EQ (track()[IDs::synthMacroSource].toString(), "user");
     EXPECT_EQ (track()[IDs::synthUserPresetId].toString(), saved[0].id);
-    EXPECT_NEAR (engine.getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
+    EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f);
 }
 
 TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefaultVoiceLeavesIt)

@@ -32,7 +32,7 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnce
     const int stepsBefore = project.getUndoManager().getUndoDescriptions().size();
     release.onDragStart();
     release.setValue (1.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (slot, 3), 1.5f);
+    EXPECT_FLOAT_EQ (engine.getSlots().getDefaultSynthParameter (slot, 3), 1.5f);
     EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1) << "the gesture's one step is open";
     release.onDragEnd();
@@ -41,7 +41,7 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnce
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Set Default Synth Parameter");
 
     inspector->getWaveformChoice().setSelectedId (3, juce::sendNotificationSync); // Saw
-    EXPECT_EQ (engine.getDefaultSynthWaveform (slot), 2);
+    EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (slot), 2);
     EXPECT_EQ ((int) project.getTrack (firstMidi)[IDs::defaultSynthWaveform], 3);
     testsupport::writeSnapshot (panel, "synth_inspector_default_voice_1100x700");
 }
@@ -128,9 +128,9 @@ TEST_F (VisualizationPanelTest, SelectingATrackLeavesItsDefaultVoiceAsTheProject
     };
     const auto voiceOf = [&] (int slot)
     {
-        return Voice { engine.getDefaultSynthWaveform (slot), engine.getDefaultSynthParameter (slot, 0),
-                       engine.getDefaultSynthParameter (slot, 1), engine.getDefaultSynthParameter (slot, 2),
-                       engine.getDefaultSynthParameter (slot, 4) };
+        return Voice { engine.getSlots().getDefaultSynthWaveform (slot), engine.getSlots().getDefaultSynthParameter (slot, 0),
+                       engine.getSlots().getDefaultSynthParameter (slot, 1), engine.getSlots().getDefaultSynthParameter (slot, 2),
+                       engine.getSlots().getDefaultSynthParameter (slot, 4) };
     };
     const auto expectVoice = [&] (int slot, Voice expected, const char* when)
     {
@@ -157,9 +157,9 @@ TEST_F (VisualizationPanelTest, SelectingATrackLeavesItsDefaultVoiceAsTheProject
 
     // A waveform of 0 or less is the sine; a project edit reaches the slot at once.
     project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthWaveform, -2, nullptr);
-    EXPECT_EQ (engine.getDefaultSynthWaveform (secondSlot), 0);
+    EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (secondSlot), 0);
     project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthRelease, 3.25, nullptr);
-    EXPECT_FLOAT_EQ (engine.getDefaultSynthParameter (secondSlot, 3), 3.25f);
+    EXPECT_FLOAT_EQ (engine.getSlots().getDefaultSynthParameter (secondSlot, 3), 3.25f);
 }
 
 // The inspector's own window: its title, size and limits, and its close button docking it.

@@ -297,7 +297,7 @@ TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
     // Switching off when nothing records does not end a pass.
     clickSwitch (header (firstMidi + 1).recordButton);
     EXPECT_EQ (deck->getStatusMessage(), "Record ON: MIDI/Pad hits record into active track");
-    EXPECT_TRUE (engine.isMidiRecordMode());
+    EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), firstMidi + 1);
     EXPECT_TRUE (arrangement->isRecordTargetRecording());
     EXPECT_EQ (arrangement->getSelectedTrack(), firstMidi + 1);
@@ -307,13 +307,13 @@ TEST_F (VisualizationPanelTest, HeaderRecordSwitchesDriveDeckEngineAndTarget)
 
     clickSwitch (header (firstMidi + 1).recordButton);
     EXPECT_EQ (deck->getStatusMessage(), "Record OFF");
-    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
 
     // The audio track is no record target: arming it only opens the audio input, whose answer is a status.
     clickSwitch (header (audioTrack).recordButton);
-    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
     ASSERT_EQ (recorder.calls.size(), 2);
     EXPECT_TRUE (recorder.calls[1].startsWith ("16 "));
@@ -339,7 +339,7 @@ TEST_F (VisualizationPanelTest, TransportRecordModeMarksTheTargetAndEndsThePassO
     EXPECT_EQ (deck->getStatusMessage(), "Overdub ON: layering new hits over active track");
     EXPECT_EQ (arrangement->getRecordTargetTrack(), 0);
     EXPECT_TRUE (arrangement->isRecordTargetOverdub());
-    EXPECT_TRUE (engine.isMidiRecordMode());
+    EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
 
     panel.setPadRecordMode (true, true);
     EXPECT_EQ (deck->getStatusMessage(), "Record ON: MIDI/Pad hits record into active track");
@@ -349,7 +349,7 @@ TEST_F (VisualizationPanelTest, TransportRecordModeMarksTheTargetAndEndsThePassO
     panel.setPadRecordMode (false, false);
     EXPECT_EQ (deck->getStatusMessage(), "Record/Overdub OFF");
     EXPECT_EQ (arrangement->getRecordTargetTrack(), -1);
-    EXPECT_FALSE (engine.isMidiRecordMode());
+    EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
     EXPECT_EQ (recorder.calls.joinIntoString ("|"), "17");
     EXPECT_EQ (stopped, 1);
 
