@@ -428,7 +428,7 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
     void projectTreeChanged (const juce::ValueTree& tree, const juce::ValueTree& child);
     void audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property);
-    void audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property);
+    void audioTrackPropertyChanged (const juce::Identifier& property);
     void schedulePadRefresh();
     void scheduleFxRefresh();
     void runPadRefresh();

@@ -68,7 +68,7 @@ void VisualizationPanel::valueTreePropertyChanged (juce::ValueTree& tree, const 
     else if ((type == IDs::FX_UNIT || type == IDs::FX_BUS || type == IDs::FX_PARAMETERS) && !fxSyncInProgress)
         scheduleFxRefresh();
     else if (type == IDs::TRACK && Project::isAudioTrack (tree))
-        audioTrackPropertyChanged (tree, property);
+        audioTrackPropertyChanged (property);
     else if (type == IDs::TRACK)
         trackPropertyChanged (tree, property);
     else if (type == IDs::AUDIO_CLIP)
@@ -110,15 +110,8 @@ void VisualizationPanel::projectTreeChanged (const juce::ValueTree& parent, cons
 
 void VisualizationPanel::audioClipPropertyChanged (const juce::ValueTree& clip, const juce::Identifier& property)
 {
-    const int audioId = clip.getParent().getParent().getProperty (IDs::audioTrackId, -1);
-    const auto clipId = clip[IDs::clipId].toString();
-
     if (property == IDs::path)
-        stemAudioCache.forget (clipId);
-
-    // An undo of a gain reaches the engine even while the panel itself writes.
-    if (audioId > 0 && clipId.isNotEmpty() && property == IDs::gainDb)
-        engine.getAudioTrackEngine().setClipGainDb (audioId, clipId, clip[IDs::gainDb]);
+        stemAudioCache.forget (clip[IDs::clipId].toString());
 
     static const juce::Identifier shown[]{ IDs::gainDb,        IDs::loopEnabled,   IDs::loopStartFrac,
                                            IDs::loopEndFrac,   IDs::clipReverse,       IDs::fadeInSeconds,
@@ -128,20 +121,8 @@ void VisualizationPanel::audioClipPropertyChanged (const juce::ValueTree& clip, 
         refreshStemInspector();
 }
 
-void VisualizationPanel::audioTrackPropertyChanged (const juce::ValueTree& track, const juce::Identifier& property)
+void VisualizationPanel::audioTrackPropertyChanged (const juce::Identifier& property)
 {
-    auto& tracks = engine.getAudioTrackEngine();
-
-    if (const int id = track.getProperty (IDs::audioTrackId, -1); id > 0)
-    {
-        if (property == IDs::gainTrimDb)
-            tracks.setTrackGainTrimDb (id, track[property]);
-        else if (property == IDs::hpfCutoffHz)
-            tracks.setTrackHighPassHz (id, track.getProperty (property, 0.0f));
-        else if (property == IDs::lpfCutoffHz)
-            tracks.setTrackLowPassHz (id, track.getProperty (property, 20000.0f));
-    }
-
     static const juce::Identifier shown[]{ IDs::gainTrimDb, IDs::hpfCutoffHz, IDs::lpfCutoffHz, IDs::pan,
                                            IDs::mute,       IDs::solo,        IDs::phaseInvert, IDs::name };
 

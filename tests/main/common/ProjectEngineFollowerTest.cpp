@@ -8,6 +8,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "support/EngineRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -357,4 +358,61 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     undo.undo();
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
     EXPECT_EQ (engine.getBusFxChain (3), running) << "the chain was never built again";
+}
+
+// An audio clip's gain and an audio track's trim and filters reach the engine from the tree with no
+// panel listening, and so do their undo and redo.
+TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheTreeAndItsUndo)
+{
+    Project::ProjectState project;
+    project.resetToDefaultProject();
+    hxv::AudioEngine engine;
+    testsupport::EngineRoad road { project, engine };
+    const int index = project.addAudioTrack ("Vox", true)[IDs::index];
+    const int id = project.getAudioTrackId (index);
+    ASSERT_GT (id, 0);
+    project.addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
+    auto& undo = project.getUndoManager();
+    undo.clearUndoHistory();
+    auto& tracks = engine.getAudioTrackEngine();
+
+    auto trackValue = [&tracks, id] (float hxv::AudioTrackState::*member)
+    {
+        hxv::AudioTrackState state;
+        EXPECT_TRUE (tracks.getTrackState (id, state));
+        return state.*member;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::function<float()> played;
+        float edited;
+    };
+
+    const Case cases[] {
+        { "gain trim", [&] { project.setAudioTrackGainTrim (index, -6.0f); },
+          [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, -6.0f },
+        { "high-pass", [&] { project.setAudioTrackFilterCutoffs (index, 200.0f, 20000.0f); },
+          [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 200.0f },
+        { "low-pass", [&] { project.setAudioTrackFilterCutoffs (index, 0.0f, 5000.0f); },
+          [&] { return trackValue (&hxv::AudioTrackState::lpfCutoffHz); }, 5000.0f },
+        { "clip gain", [&] { project.setAudioClipGain ("vox1", -9.0f); },
+          [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -9.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const float before = c.played();
+        ASSERT_NE (before, c.edited);
+        c.edit();
+        EXPECT_FLOAT_EQ (c.played(), c.edited);
+        undo.undo();
+        EXPECT_FLOAT_EQ (c.played(), before);
+        undo.redo();
+        EXPECT_FLOAT_EQ (c.played(), c.edited);
+        undo.undo();
+    }
 }
