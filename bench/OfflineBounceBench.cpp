@@ -101,7 +101,7 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
             break;
         }
 
-        const bool ok = engine->offlineRender().renderProjectToWav (engineWav, rate);
+        const bool ok = engine->getOfflineRender().renderProjectToWav (engineWav, rate);
         const double seconds = secondsSince (start);
         if (! ok)
         {

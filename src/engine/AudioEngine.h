@@ -12,8 +12,8 @@
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
     so is the transport's state (Transport, through getTransport()), which play, stop and seek here
     keep in step with the sources, and the audio file it may play (transport/AudioFileSource); so
-    are the offline renders (OfflineRender, through offlineRender()), the live render's mix,
-    declicks and meters (LiveRender, through liveRender()), the tracks' instrument slots
+    are the offline renders (OfflineRender, through getOfflineRender()), the live render's mix,
+    declicks and meters (LiveRender, through getLiveRender()), the tracks' instrument slots
     (TrackSlots, through getSlots()) and the pads (Pads, through getPads()), with the notes the
     tracks audition (Audition, through getAudition()).
 
@@ -349,8 +349,8 @@ public:
     juce::StringArray getInputChannelNames() const;
 
     /** The device callback's mix and the master and send meters. */
-    LiveRender& liveRender() noexcept { return liveRenderer; }
-    const LiveRender& liveRender() const noexcept { return liveRenderer; }
+    LiveRender& getLiveRender() noexcept { return liveRenderer; }
+    const LiveRender& getLiveRender() const noexcept { return liveRenderer; }
 
     /** A file load that cancel stops gives up within a piece of its file. */
     bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
@@ -383,8 +383,8 @@ public:
     }
 
     /** The bounce and the stems' beds; while one runs, transport calls and loaders return at once. */
-    OfflineRender& offlineRender() noexcept { return offlineRenderer; }
-    const OfflineRender& offlineRender() const noexcept { return offlineRenderer; }
+    OfflineRender& getOfflineRender() noexcept { return offlineRenderer; }
+    const OfflineRender& getOfflineRender() const noexcept { return offlineRenderer; }
     // end of transport and renders
 
 private:

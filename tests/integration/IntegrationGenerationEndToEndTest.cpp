@@ -153,7 +153,7 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
         const double songSeconds = liveMixMode ? result.duration : masterSeconds;
         app.engine.setMidiSequenceMode (liveMixMode);
         const auto target = app.output.getChildFile (liveMixMode ? "bounce_live.wav" : "bounce_master.wav");
-        ASSERT_TRUE (app.engine.offlineRender().renderProjectToWav (target, rate));
+        ASSERT_TRUE (app.engine.getOfflineRender().renderProjectToWav (target, rate));
 
         const auto bounce = readBounce (target);
         ASSERT_TRUE (bounce.read);

@@ -120,12 +120,12 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
 
     // A bounce follows the master fader.
     const auto loud = standIn.temp.getChildFile ("loud.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (loud, 44100.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (loud, 44100.0));
     UserInput::drag (mixer->getMasterStrip().getFader(), { 0, 120 });
     EXPECT_LT (engine.getMasterGain(), 0.3f);
     EXPECT_NEAR (project.getMasterVolume(), engine.getMasterGain(), 1.0e-6f);
     const auto quiet = standIn.temp.getChildFile ("quiet.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (quiet, 44100.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (quiet, 44100.0));
     EXPECT_GT (rmsOf (loud), 0.001f);
     EXPECT_LT (rmsOf (quiet), rmsOf (loud) * 0.5f);
 
@@ -146,7 +146,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     EXPECT_LT (loudest, 0.0005f); // and nothing plays live either
     EXPECT_TRUE ((bool) project.getTrack (mixer->getStripCount() - 1).getProperty (IDs::mute));
     const auto muted = standIn.temp.getChildFile ("muted.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (muted, 44100.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (muted, 44100.0));
     EXPECT_LT (rmsOf (muted), 0.0005f);
 
     // Solo on the first strip brings that track back alone.

@@ -69,7 +69,7 @@ protected:
 
         const float* inputs[] = { input.data(), input.data() };
         float* outputs[] = { left.data(), right.data() };
-        engine.liveRender().renderDeviceBlock (inputs, 2, outputs, 2, block);
+        engine.getLiveRender().renderDeviceBlock (inputs, 2, outputs, 2, block);
         fed += block;
     }
 

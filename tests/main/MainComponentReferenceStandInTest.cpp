@@ -64,7 +64,7 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
         window->setLiveMixMode (liveMix, {}, false);
         EXPECT_EQ (referenceSwitch.isMasterActive(), ! liveMix);
         const auto file = temp.getChildFile (liveMix ? "live.wav" : "master.wav");
-        ASSERT_TRUE (engine.offlineRender().renderProjectToWav (file, 44100.0));
+        ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (file, 44100.0));
         EXPECT_GT (peakOf (file), 0.001f);
     }
 

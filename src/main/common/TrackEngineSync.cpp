@@ -153,7 +153,7 @@ bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& loa
         auto* s = engine.getSlots().getTrackSlot (load.slot);
 
         // A render is reading the slots; the next sync loads it.
-        if (s == nullptr || engine.offlineRender().isActive()
+        if (s == nullptr || engine.getOfflineRender().isActive()
             || ! s->loadSampleFile (load.samplePath, engine.getFormatManager(), {}))
             return false;
 

@@ -66,7 +66,7 @@ bool ExportCommands::startBounce (const juce::File& target,
         exportThread = std::thread (
             [this, target, sampleRate, onDone = std::move (onDone)]
             {
-                const bool ok = engine.offlineRender().renderProjectToWav (target, sampleRate);
+                const bool ok = engine.getOfflineRender().renderProjectToWav (target, sampleRate);
 
                 juce::MessageManager::callAsync (
                     [onDone, target, ok]

@@ -164,7 +164,7 @@ void StemsArea::renderStemBed (const VisualizationPanel::NeuralStemUiRequest& re
 
         hxv::BedRenderResult stats;
         const auto excluded = mode == "rhythm_bed" ? role : juce::String();
-        const bool rendered = self->context.engine.offlineRender().renderRoleFilteredToWav (bedFile, startBar, bars, excluded, &stats,
+        const bool rendered = self->context.engine.getOfflineRender().renderRoleFilteredToWav (bedFile, startBar, bars, excluded, &stats,
                                                                          44100.0, 16, tempo,
                                                                          mode == "drums_bass_only");
         const bool usable = rendered && stats.peak >= bedLevelFloor;

@@ -78,8 +78,8 @@ void ToolWindowsArea::openMasteringSuiteWindow()
 
             if (auto* self = safeThis.get())
             {
-                reading.level = self->context.engine.liveRender().getMasterLevel();
-                reading.peak = self->context.engine.liveRender().getMasterPeak();
+                reading.level = self->context.engine.getLiveRender().getMasterLevel();
+                reading.peak = self->context.engine.getLiveRender().getMasterPeak();
             }
 
             return reading;

@@ -324,7 +324,7 @@ void RecentFilesPanel::startRender (const juce::File& midiFile, const juce::File
             if (panel == nullptr)
                 return;
 
-            if (panel->engine.offlineRender().renderProjectToWav (output, renderSampleRate))
+            if (panel->engine.getOfflineRender().renderProjectToWav (output, renderSampleRate))
             {
                 inform ("Export Complete", "Successfully exported to:\n\n" + output.getFullPathName());
                 util::revealInFileManager (output);

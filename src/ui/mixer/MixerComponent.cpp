@@ -542,7 +542,7 @@ void MixerComponent::updateMeters (float seconds)
     for (size_t i = 0; i < trackStrips.size(); ++i)
         feedTrackMeter (*trackStrips[i], (int) i, anySolo, seconds);
 
-    const hxv::StereoMeter* returns[] = { &engine->liveRender().getSendAMeters(), &engine->liveRender().getSendBMeters() };
+    const hxv::StereoMeter* returns[] = { &engine->getLiveRender().getSendAMeters(), &engine->getLiveRender().getSendBMeters() };
 
     for (int send = 0; send < 2; ++send)
     {
@@ -553,7 +553,7 @@ void MixerComponent::updateMeters (float seconds)
         strip.tickMeter (seconds);
     }
 
-    const auto& master = engine->liveRender().getMasterMeters();
+    const auto& master = engine->getLiveRender().getMasterMeters();
     masterStrip.setMeterLevels (master.rmsLeft.load (std::memory_order_relaxed),
                                 master.rmsRight.load (std::memory_order_relaxed),
                                 master.peakLeft.load (std::memory_order_relaxed),

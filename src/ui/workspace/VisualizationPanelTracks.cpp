@@ -126,7 +126,7 @@ void VisualizationPanel::feedVisualization (const float* left, const float* righ
 
     if (spectrum->getAnalysisSource() == 0)
     {
-        spectrum->setLevel (juce::jmax (0.0f, engine.liveRender().getMasterLevel()));
+        spectrum->setLevel (juce::jmax (0.0f, engine.getLiveRender().getMasterLevel()));
         spectrum->getAnalyser().pushSamples (left, right, numSamples, spectrum->getAnalysisSampleRate());
     }
     else

@@ -196,7 +196,7 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersSeeTheBlocksDeviceInpu
         juce::AudioBuffer<float> in (2, 256), out (2, 256);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (in.getWritePointer (ch), 0.5f, 256);
-        engine.liveRender().renderDeviceBlock (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 256);
+        engine.getLiveRender().renderDeviceBlock (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 256);
         engine.removeVisualizationListener (&visualizer);
 
         EXPECT_EQ (visualizer.calls, 1);

@@ -151,9 +151,9 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
     for (int b = 0; b < 40; ++b)
     {
         float* stereoOut[] = { left.data(), right.data() };
-        stereo.liveRender().renderDeviceBlock (nullptr, 0, stereoOut, 2, block);
+        stereo.getLiveRender().renderDeviceBlock (nullptr, 0, stereoOut, 2, block);
         float* monoOut[] = { single.data() };
-        mono.liveRender().renderDeviceBlock (nullptr, 0, monoOut, 1, block);
+        mono.getLiveRender().renderDeviceBlock (nullptr, 0, monoOut, 1, block);
 
         for (int i = 0; i < block; ++i)
         {
@@ -168,7 +168,7 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
     // Four outputs: the mix on the first two, silence on the others.
     std::vector<float> third (block, 1.0f), fourth (block, 1.0f);
     float* quad[] = { left.data(), right.data(), third.data(), fourth.data() };
-    stereo.liveRender().renderDeviceBlock (nullptr, 0, quad, 4, block);
+    stereo.getLiveRender().renderDeviceBlock (nullptr, 0, quad, 4, block);
     EXPECT_EQ (juce::FloatVectorOperations::findMaximum (third.data(), block), 0.0f);
     EXPECT_EQ (juce::FloatVectorOperations::findMinimum (fourth.data(), block), 0.0f);
 }
@@ -202,7 +202,7 @@ TEST (LiveRenderTest, DeviceInputsAreMeteredAlsoInBlocksLongerThanPrepared)
 
         std::vector<float> left ((size_t) c.numSamples), right ((size_t) c.numSamples);
         float* outputs[] = { left.data(), right.data() };
-        engine.liveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
+        engine.getLiveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
 
         const int metered = juce::jmin (c.numInputs, 16);
         EXPECT_NEAR (engine.getInputPeak(), 0.6f, 0.01f);
@@ -212,7 +212,7 @@ TEST (LiveRenderTest, DeviceInputsAreMeteredAlsoInBlocksLongerThanPrepared)
         // Silence gives no loudest channel.
         for (auto& channel : inputs)
             std::fill (channel.begin(), channel.end(), 0.0f);
-        engine.liveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
+        engine.getLiveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
         EXPECT_EQ (engine.getInputPeak(), 0.0f);
         EXPECT_EQ (engine.getInputLoudestChannel(), -1);
     }
@@ -237,7 +237,7 @@ TEST (LiveRenderTest, SteadyPlaybackOfSixteenTracksAllocatesNothing)
         engine.getNextAudioBlock (info);
     }
     EXPECT_EQ (counter.getTotal(), 0u);
-    EXPECT_GT (engine.liveRender().getMasterPeak(), 0.0f);
+    EXPECT_GT (engine.getLiveRender().getMasterPeak(), 0.0f);
 }
 
 TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheSlotListLock)

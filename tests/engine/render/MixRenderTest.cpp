@@ -52,7 +52,7 @@ juce::AudioBuffer<float> renderOffline (const std::function<void (hxv::AudioEngi
     setUp (engine);
 
     juce::AudioBuffer<float> bounce;
-    if (! engine.offlineRender().renderProjectToWav (target, rate))
+    if (! engine.getOfflineRender().renderProjectToWav (target, rate))
         return bounce;
 
     juce::WavAudioFormat wav;
@@ -167,5 +167,5 @@ TEST (MixRenderTest, TheLiveMixThroughChainsBusesAndBothSendsAllocatesNothing)
         engine.getNextAudioBlock (info);
     }
     EXPECT_EQ (counter.getTotal(), 0u);
-    EXPECT_GT (engine.liveRender().getMasterPeak(), 0.0f);
+    EXPECT_GT (engine.getLiveRender().getMasterPeak(), 0.0f);
 }

@@ -67,7 +67,7 @@ void expectSameAsReference (hxv::AudioEngine& engine, double rate, const char* n
 {
     testsupport::TempFolder temp;
     const auto wav = temp.getChildFile ("bounce.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (wav, rate));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (wav, rate));
 
     double bounceRate = 0.0, referenceRate = 0.0;
     const auto bounce = readAudio (wav, bounceRate);

@@ -64,7 +64,7 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
     const auto positionBefore = engine.getCurrentPosition();
     const auto playerBefore = engine.getMidiPlayer().getPositionSeconds();
 
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (target, 48000.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
 
     const auto wav = readWav (target);
     ASSERT_TRUE (wav.ok);
@@ -79,7 +79,7 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
     EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
     EXPECT_NEAR (engine.getMidiPlayer().getPositionSeconds(), playerBefore, 1e-9);
     EXPECT_FALSE (engine.getMidiPlayer().isPlaying());
-    EXPECT_FALSE (engine.offlineRender().isActive());
+    EXPECT_FALSE (engine.getOfflineRender().isActive());
 
     // The live engine plays on afterwards from where it was.
     engine.play();
@@ -112,7 +112,7 @@ TEST (OfflineRenderTest, PlaybackRateAndASendLengthenOrShortenTheFile)
             engine.setTrackSend (0, 0, 0.4f);
 
         const auto target = temp.getChildFile ("b.wav");
-        ASSERT_TRUE (engine.offlineRender().renderProjectToWav (target, 48000.0));
+        ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
         EXPECT_EQ (readWav (target).frames, c.frames);
     }
 }
@@ -123,13 +123,13 @@ TEST (OfflineRenderTest, NothingToRenderReturnsFalseAndTouchesNoFile)
     const auto target = temp.getChildFile ("new/folder/empty.wav");
 
     hxv::AudioEngine engine;
-    EXPECT_FALSE (engine.offlineRender().renderProjectToWav (target, 0.0));
+    EXPECT_FALSE (engine.getOfflineRender().renderProjectToWav (target, 0.0));
     EXPECT_FALSE (target.getParentDirectory().exists());
-    EXPECT_FALSE (engine.offlineRender().renderProjectToWav (juce::File(), 48000.0));
-    EXPECT_FALSE (engine.offlineRender().isActive());
+    EXPECT_FALSE (engine.getOfflineRender().renderProjectToWav (juce::File(), 48000.0));
+    EXPECT_FALSE (engine.getOfflineRender().isActive());
 
     hxv::BedRenderResult result;
-    EXPECT_FALSE (engine.offlineRender().renderRoleFilteredToWav (target, 1, 4, "strings", &result, 44100.0, 16, 120.0, false));
+    EXPECT_FALSE (engine.getOfflineRender().renderRoleFilteredToWav (target, 1, 4, "strings", &result, 44100.0, 16, 120.0, false));
     EXPECT_FALSE (result.written);
     EXPECT_FALSE (target.getParentDirectory().exists());
 }
@@ -154,7 +154,7 @@ TEST (OfflineRenderTest, DrumsAndBassBedMutesTheRestOnlyWhileItRenders)
 
     const auto target = temp.getChildFile ("bed.wav");
     hxv::BedRenderResult result;
-    ASSERT_TRUE (engine.offlineRender().renderRoleFilteredToWav (target, 5, 4, {}, &result, 44100.0, 16, 120.0, true));
+    ASSERT_TRUE (engine.getOfflineRender().renderRoleFilteredToWav (target, 5, 4, {}, &result, 44100.0, 16, 120.0, true));
 
     EXPECT_TRUE (result.written);
     EXPECT_EQ (result.numSamples, 352800); // bars 5..8 at 120 BPM
@@ -179,7 +179,7 @@ TEST (OfflineRenderTest, ARoleBedOfOnlyThatRoleIsTheFullMix)
     engine.getSlots().getTrackSlot (1)->setTrackName ("Violin");
 
     hxv::BedRenderResult result;
-    ASSERT_TRUE (engine.offlineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 2, "strings", &result, 44100.0, 16, 0.0, false));
+    ASSERT_TRUE (engine.getOfflineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 2, "strings", &result, 44100.0, 16, 0.0, false));
     EXPECT_TRUE (result.roleCoversAllPlaying);
     EXPECT_TRUE (result.fullMix);
     EXPECT_EQ (result.mutedTrackSlots, 0);
@@ -208,7 +208,7 @@ TEST (OfflineRenderTest, ABedRenderPutsBackTheSoundFontPresetItsProgramChangesSw
 
     // Rendered from bar 1, so the player sends the program change at 0 into slot 0.
     hxv::BedRenderResult result;
-    ASSERT_TRUE (engine.offlineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
+    ASSERT_TRUE (engine.getOfflineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
     EXPECT_GT (result.peak, 0.001f);
     EXPECT_EQ (slot->getSoundFontPreset(), before);
     EXPECT_EQ (slot->getDisplayName(), "First");
@@ -224,7 +224,7 @@ TEST (OfflineRenderTest, ABounceMetersNothingAndTheLiveRenderMetersAgainAfterIt)
 
     // The bed of bar 1 ends while the note still sounds, so a metered last block would show a level.
     hxv::BedRenderResult result;
-    ASSERT_TRUE (engine.offlineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
+    ASSERT_TRUE (engine.getOfflineRender().renderRoleFilteredToWav (temp.getChildFile ("bed.wav"), 1, 1, {}, &result, 44100.0, 16, 120.0, false));
     EXPECT_GT (result.peak, 0.01f);
     EXPECT_EQ (slot->getPeak(), 0.0f);
     EXPECT_EQ (slot->getMeanRms(), 0.0f);
@@ -246,20 +246,20 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     std::atomic<bool> done { false }, ok { false };
     std::thread worker ([&]
                         {
-                            ok = engine.offlineRender().renderProjectToWav (temp.getChildFile ("long.wav"), 48000.0);
+                            ok = engine.getOfflineRender().renderProjectToWav (temp.getChildFile ("long.wav"), 48000.0);
                             done = true;
                         });
 
-    while (! engine.offlineRender().isActive() && ! done.load())
+    while (! engine.getOfflineRender().isActive() && ! done.load())
         std::this_thread::yield();
 
     int attemptsWhileActive = 0;
-    while (engine.offlineRender().isActive() && attemptsWhileActive < 50)
+    while (engine.getOfflineRender().isActive() && attemptsWhileActive < 50)
     {
         engine.play();
         engine.setPosition (30.0, true);
         const bool assigned = engine.assignInstrument (0, "analog:moog_sub_bass", {}, {});
-        if (engine.offlineRender().isActive())
+        if (engine.getOfflineRender().isActive())
         {
             ++attemptsWhileActive;
             EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
@@ -298,7 +298,7 @@ TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
     EXPECT_EQ (engine.getLoadedAudioFilePath(), source.getFullPathName());
 
     const auto target = temp.getChildFile ("bounce.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (target, 48000.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
@@ -341,11 +341,11 @@ struct EngineState
 using Bounce = std::function<bool (hxv::AudioEngine&, const juce::File&)>;
 
 const std::pair<const char*, Bounce> bounces[] = {
-    { "project bounce", [] (hxv::AudioEngine& e, const juce::File& f) { return e.offlineRender().renderProjectToWav (f, 44100.0); } },
+    { "project bounce", [] (hxv::AudioEngine& e, const juce::File& f) { return e.getOfflineRender().renderProjectToWav (f, 44100.0); } },
     { "role bed", [] (hxv::AudioEngine& e, const juce::File& f)
       {
           hxv::BedRenderResult result;
-          const bool ok = e.offlineRender().renderRoleFilteredToWav (f, 1, 2, {}, &result, 44100.0, 16, 120.0, true);
+          const bool ok = e.getOfflineRender().renderRoleFilteredToWav (f, 1, 2, {}, &result, 44100.0, 16, 120.0, true);
           EXPECT_EQ (result.written, ok);
           return ok;
       } },
@@ -357,7 +357,7 @@ float deviceOutputPeak (hxv::AudioEngine& engine)
     juce::AudioBuffer<float> out (2, 512);
     out.clear();
     for (int i = 0; i < 8; ++i)
-        engine.liveRender().renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
+        engine.getLiveRender().renderDeviceBlock (nullptr, 0, out.getArrayOfWritePointers(), 2, 512);
     return out.getMagnitude (0, 512);
 }
 } // namespace
@@ -393,7 +393,7 @@ TEST (OfflineRenderTest, AFailedBounceLeavesTheEarlierFileByteForByte)
         EXPECT_TRUE (after == earlier);
         EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no leftover";
         EngineState::of (engine).expectEqual (before);
-        EXPECT_FALSE (engine.offlineRender().isActive());
+        EXPECT_FALSE (engine.getOfflineRender().isActive());
         EXPECT_TRUE (bounce (engine, target)) << "the next bounce works";
     }
 }
@@ -429,7 +429,7 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
         ASSERT_TRUE (testsupport::runUntil ([&] { return stuck.entered.load(); }));
 
         const auto before = EngineState::of (engine);
-        engine.offlineRender().setLiveRenderWaitMilliseconds (150.0);
+        engine.getOfflineRender().setLiveRenderWaitMilliseconds (150.0);
         const auto target = temp.getChildFile ("bounce.wav");
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_FALSE (bounce (engine, target));
@@ -437,7 +437,7 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
 
         EXPECT_FALSE (target.exists());
         EngineState::of (engine).expectEqual (before);
-        EXPECT_FALSE (engine.offlineRender().isActive());
+        EXPECT_FALSE (engine.getOfflineRender().isActive());
 
         stuck.release.store (true);
         live.join();
@@ -522,7 +522,7 @@ TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLa
         enginetest::prepareHeadless (engine, 44100.0);
         ASSERT_TRUE (engine.loadMidiFile (midi));
         const auto target = temp.getChildFile ("bounce.wav");
-        ASSERT_TRUE (engine.offlineRender().renderProjectToWav (target, 44100.0));
+        ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 44100.0));
         EXPECT_EQ (engine.getTrackInstrumentId (0), "gm_program:48");
 
         juce::WavAudioFormat wav;

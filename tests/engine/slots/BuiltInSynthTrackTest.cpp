@@ -40,6 +40,6 @@ TEST (BuiltInSynthTrack, ATrackOnABuiltInPresetIsHeardLiveAndInTheBounce)
     engine.stop();
 
     const auto target = temp.getChildFile ("bounce.wav");
-    ASSERT_TRUE (engine.offlineRender().renderProjectToWav (target, 48000.0));
+    ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
     EXPECT_GT (wavPeak (target), 0.02f);
 }

@@ -122,7 +122,7 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
 
     // During an offline render the fade does not drop notes.
     engine.setAutoStopPending (true);
-    engine.liveRender().setSuspended (true);
+    engine.getLiveRender().setSuspended (true);
     dispatch (makeFile ({ { 0, juce::MidiMessage::noteOn (3, 50, (juce::uint8) 90) }, { 9000, juce::MidiMessage::noteOff (3, 50) } }));
     EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (2)).size(), 1u);
 }
@@ -333,9 +333,9 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
     };
 
     render (40);
-    EXPECT_GT (engine.liveRender().getMasterLevel(), 0.0f);
-    EXPECT_GT (engine.liveRender().getMasterPeak(), 0.0f);
-    EXPECT_LE (engine.liveRender().getMasterPeak(), 1.0f);
+    EXPECT_GT (engine.getLiveRender().getMasterLevel(), 0.0f);
+    EXPECT_GT (engine.getLiveRender().getMasterPeak(), 0.0f);
+    EXPECT_LE (engine.getLiveRender().getMasterPeak(), 1.0f);
 
     {
         testsupport::AllocationCounter counter;
@@ -345,8 +345,8 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
 
     engine.setMasterMuted (true);
     render (1);
-    EXPECT_EQ (engine.liveRender().getMasterLevel(), 0.0f);
-    EXPECT_EQ (engine.liveRender().getMasterPeak(), 0.0f);
+    EXPECT_EQ (engine.getLiveRender().getMasterLevel(), 0.0f);
+    EXPECT_EQ (engine.getLiveRender().getMasterPeak(), 0.0f);
     render (4); // the output itself fades out over its 12 ms ramp
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
 }
@@ -382,18 +382,18 @@ TEST (AudioEngineRenderTest, SessionResetSourceChangesAndFileLoadsClearTheReturn
         juce::AudioBuffer<float> block (2, 256);
         for (int i = 0; i < 40; ++i)
             engine.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
-        ASSERT_GT (engine.liveRender().getSendAMeters().rmsLeft.load(), 0.0f);
-        ASSERT_GT (engine.liveRender().getMasterLevel(), 0.0f);
+        ASSERT_GT (engine.getLiveRender().getSendAMeters().rmsLeft.load(), 0.0f);
+        ASSERT_GT (engine.getLiveRender().getMasterLevel(), 0.0f);
 
         // No render follows, as when no device runs: the meters must not keep the old levels.
         c.operation (engine);
-        EXPECT_EQ (engine.liveRender().getSendAMeters().rmsLeft.load(), 0.0f);
-        EXPECT_EQ (engine.liveRender().getSendAMeters().peakRight.load(), 0.0f);
+        EXPECT_EQ (engine.getLiveRender().getSendAMeters().rmsLeft.load(), 0.0f);
+        EXPECT_EQ (engine.getLiveRender().getSendAMeters().peakRight.load(), 0.0f);
         if (c.clearsMaster)
         {
-            EXPECT_EQ (engine.liveRender().getMasterLevel(), 0.0f);
-            EXPECT_EQ (engine.liveRender().getMasterPeak(), 0.0f);
-            EXPECT_EQ (engine.liveRender().getMasterMeters().rmsLeft.load(), 0.0f);
+            EXPECT_EQ (engine.getLiveRender().getMasterLevel(), 0.0f);
+            EXPECT_EQ (engine.getLiveRender().getMasterPeak(), 0.0f);
+            EXPECT_EQ (engine.getLiveRender().getMasterMeters().rmsLeft.load(), 0.0f);
         }
     }
 }
