@@ -56,6 +56,9 @@ def files_holding(folder, text):
     for root, _, names in os.walk(folder):
         for name in names:
             path = os.path.join(root, name)
+            # The keyring's sockets come and go with it and cannot be read.
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
             with open(path, "rb") as fh:
                 if text.encode() in fh.read():
                     found.append(path)

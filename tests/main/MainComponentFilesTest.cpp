@@ -406,7 +406,9 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
         EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 92) << "the file's own tempo";
         EXPECT_TRUE (engine.getMidiPlayer().isLoaded());
         EXPECT_EQ (project.tree.getChildWithName (Project::IDs::NOTES).getNumChildren(), 3 * 8000 * 4);
-        EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Loaded dry/unmastered MIDI"));
+        EXPECT_TRUE (testsupport::runUntil (
+            [&] { return component.getTransportBar()->getStatusText().startsWith ("Loaded dry/unmastered MIDI"); }))
+            << component.getTransportBar()->getStatusText();
 
         if (first)
             testsupport::writeSnapshot (component, "main_open_large_midi");

@@ -151,6 +151,12 @@ TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
     window.setSize (600, 500);
     EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
 
+    // A window manager may apply the resize a while later; until then the control's new place lies
+    // outside the window on the screen.
+    FakeIconifier display;
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.sizeOf (handle) == window.getBounds().withZeroOrigin(); }));
+
     testsupport::UserInput::click (close);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.isVisible(); }));
     EXPECT_TRUE (closed);
