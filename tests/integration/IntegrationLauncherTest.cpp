@@ -110,11 +110,13 @@ TEST (IntegrationLauncher, StartsTheStandInThatTheBridgeReachesAndStopsIt)
         bridge.removeListener (&recorder);
     }
 
-    // The service's own output went to the backend log.
-    const auto backendLog = manager.getBackendLogFile().loadFileAsString();
-    EXPECT_TRUE (backendLog.contains ("listening on udp 127.0.0.1:" + juce::String (backendPort)
-                                      + ", replies to 127.0.0.1:" + juce::String (replyPort)))
-        << backendLog;
+    // The service's own output goes to the backend log, copied from its pipe a moment after the
+    // service may already answer.
+    const auto listening = "listening on udp 127.0.0.1:" + juce::String (backendPort) + ", replies to 127.0.0.1:"
+                           + juce::String (replyPort);
+    EXPECT_TRUE (runUntil ([&] { return manager.getBackendLogFile().loadFileAsString().contains (listening); },
+                           launchTimeoutMs))
+        << manager.getBackendLogFile().loadFileAsString();
 
     const auto stopStarted = juce::Time::getMillisecondCounterHiRes();
     manager.stop();
