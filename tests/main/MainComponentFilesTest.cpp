@@ -377,6 +377,15 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
         open (song ("first.mid"));
         ASSERT_EQ (midiTrackCount (project), 2);
         settle();
+        // The transport bar notices a newly loaded song on its own tick, which must not come after
+        // the next open's outcome and write over it.
+        ASSERT_TRUE (testsupport::runUntil ([&]
+                                            {
+                                                const auto shown = component.getTransportBar()->getStatusText();
+                                                return shown.startsWith ("Dry/unmastered MIDI preview loaded")
+                                                       || shown.startsWith ("Loaded dry/unmastered MIDI");
+                                            }))
+            << component.getTransportBar()->getStatusText();
 
         // The open returns at once; the project changes only once the file has been read.
         route.openIt (damaged);
@@ -387,7 +396,8 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
         EXPECT_EQ (midiTrackCount (project), 2);
         EXPECT_NE (component.getGeneration().getSongFacts().midiPath, damaged.getFullPathName());
         // The transport bar shortens a long message.
-        EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Failed to open MIDI: damaged.mid"));
+        EXPECT_TRUE (component.getTransportBar()->getStatusText().startsWith ("Failed to open MIDI: damaged.mid"))
+            << component.getTransportBar()->getStatusText();
         const bool first = &route == &routes[0];
 
         if (first)
