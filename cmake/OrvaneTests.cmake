@@ -65,22 +65,32 @@ add_test(NAME tests_on_their_own_display_first_use
 add_test(NAME tests_on_their_own_display_songs
     COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_LONG_SONGS})
-add_test(NAME tests_on_their_own_display
-    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
-        "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}:${ORVANE_ORACLE_WALK}")
+# The sixty-odd others are dealt out among four processes, each on its own display, so that a loaded
+# machine still runs each well within its time.
+foreach(shard RANGE 3)
+    add_test(NAME tests_on_their_own_display_${shard}
+        COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
+            "--gtest_filter=*OnItsOwnDisplay*-${ORVANE_LONG_FIRST_USE}:${ORVANE_LONG_SONGS}:${ORVANE_ORACLE_WALK}")
+    set_tests_properties(tests_on_their_own_display_${shard} PROPERTIES TIMEOUT 900 LABELS window
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard}")
+endforeach()
 # The walk through every kind of edit, each checked against a reopened copy, is long enough for a display of its own.
 add_test(NAME tests_on_their_own_display_oracle_walk
     COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests>
         --gtest_filter=${ORVANE_ORACLE_WALK})
-set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_display_songs tests_on_their_own_display
+set_tests_properties(tests_on_their_own_display_first_use tests_on_their_own_display_songs
     tests_on_their_own_display_oracle_walk PROPERTIES TIMEOUT 900 LABELS window)
 
 # Tests that move the display's own pointer (for menus, which read it from the display) get a
 # display of their own too, apart from the tests above that rest the pointer on a card.
-add_test(NAME tests_moving_the_pointer
-    COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
-# Thirty-odd tests in one process: a loaded machine takes five minutes and more for them.
-set_tests_properties(tests_moving_the_pointer PROPERTIES TIMEOUT 900 LABELS window)
+# Thirty-odd tests, which a loaded machine takes five minutes and more for in one process: they are
+# dealt out among three, each on its own display.
+foreach(shard RANGE 2)
+    add_test(NAME tests_moving_the_pointer_${shard}
+        COMMAND ${ORVANE_OWN_DISPLAY} $<TARGET_FILE:orvane_tests> --gtest_filter=*MovingThePointer)
+    set_tests_properties(tests_moving_the_pointer_${shard} PROPERTIES TIMEOUT 900 LABELS window
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=3;GTEST_SHARD_INDEX=${shard}")
+endforeach()
 
 # Tests of where the window opens on a screen only as large as its default size get a display of
 # that size.
