@@ -230,8 +230,8 @@ protected:
         return stem;
     }
 
-    /** A hand's drag of one of the stem inspector's sliders from its middle, a fifth of its width
-        to the right (direction 1) or the left (-1). */
+    /** A hand's drag of one of the stem inspector's sliders from the middle of its track, a fifth
+        of the track to the right (direction 1) or the left (-1). */
     void dragStemSlider (juce::Slider& (UI::AudioStemInspector::*slider)(), int direction)
     {
         auto& stem = shownStemInspector();
@@ -247,7 +247,9 @@ protected:
             pumpMessages (50);
         }
 
-        input.drag (control, control.getLocalBounds().getCentre(), { direction * control.getWidth() / 5, 0 });
+        // On the track, left of the value box: a press on the box types a value instead.
+        const int trackWidth = control.getWidth() - control.getTextBoxWidth();
+        input.drag (control, { trackWidth / 2, control.getHeight() / 2 }, { direction * trackWidth / 5, 0 });
 
         if (popOut)
         {
