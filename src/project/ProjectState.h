@@ -243,8 +243,10 @@ public:
         does not exist or a name it already has. */
     bool renameTrack (int trackIndex, const juce::String& name);
     bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
-    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz);
-    void setAudioTrackGainTrim (int trackIndex, float gainDb);
+    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
+    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep = true);
+    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
+    void setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep = true);
     juce::ValueTree addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
                                   const juce::String& path, double startBeats, double recordedBpm,
                                   double sourceOffsetSeconds, double durationSeconds, float gainDb,
@@ -252,7 +254,8 @@ public:
                                   bool beginTransaction);
     bool deleteAudioClip (const juce::String& clipId);
     bool setAudioClipMuted (const juce::String& clipId, bool muted);
-    bool setAudioClipGain (const juce::String& clipId, float gainDb);
+    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
+    bool setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep = true);
     bool setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds);
     juce::ValueTree duplicateAudioClip (const juce::String& clipId, double newStartBeats);
     bool splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm);

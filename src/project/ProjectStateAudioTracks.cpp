@@ -210,7 +210,7 @@ bool ProjectState::setAudioTrackParameter (int trackIndex,
     return true;
 }
 
-void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz)
+void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
@@ -218,12 +218,14 @@ void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz,
     if (!isAudioTrack (track))
         return;
 
-    undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
+    if (newStep)
+        undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
+
     track.setProperty (IDs::hpfCutoffHz, (double) clampHighPassCutoffHz (highPassHz), &undoManager);
     track.setProperty (IDs::lpfCutoffHz, (double) clampLowPassCutoffHz (lowPassHz), &undoManager);
 }
 
-void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
+void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = getTrack (trackIndex);
@@ -231,7 +233,9 @@ void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb)
     if (!isAudioTrack (track))
         return;
 
-    undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
+    if (newStep)
+        undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
+
     track.setProperty (IDs::gainTrimDb, (double) clampGainTrimDb (gainDb), &undoManager);
 }
 
@@ -311,7 +315,7 @@ bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
     return true;
 }
 
-bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
+bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -319,7 +323,9 @@ bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb)
     if (!clip.isValid())
         return false;
 
-    undoManager.beginNewTransaction ("Set Audio Clip Gain");
+    if (newStep)
+        undoManager.beginNewTransaction ("Set Audio Clip Gain");
+
     clip.setProperty (IDs::gainDb, (double) clampClipGainDb (gainDb), &undoManager);
     return true;
 }

@@ -219,6 +219,45 @@ protected:
         runUntil ([&] { return workspace().getViewMode() == 0; }, 10000);
     }
 
+    /** The stem inspector of the song's audio track, its mix sliders on screen. */
+    UI::AudioStemInspector& shownStemInspector()
+    {
+        showArrangement();
+        selectTrack (audioTrack);
+        auto& stem = *workspace().getStemInspector();
+        EXPECT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getClipGainSlider().isShowing(); }, 10000));
+        pumpMessages (50);
+        return stem;
+    }
+
+    /** A hand's drag of one of the stem inspector's sliders from the middle of its track, a fifth
+        of the track to the right (direction 1) or the left (-1). */
+    void dragStemSlider (juce::Slider& (UI::AudioStemInspector::*slider)(), int direction)
+    {
+        auto& stem = shownStemInspector();
+        auto& control = (stem.*slider)();
+
+        // A short dock leaves the last rows out: the Stem Studio window has room for them.
+        const bool popOut = ! control.isShowing();
+
+        if (popOut)
+        {
+            input.click (stem.getPopOutButton());
+            ASSERT_TRUE (runUntil ([&] { return stem.isPoppedOut() && control.isShowing(); }, 10000));
+            pumpMessages (50);
+        }
+
+        // On the track, left of the value box: a press on the box types a value instead.
+        const int trackWidth = control.getWidth() - control.getTextBoxWidth();
+        input.drag (control, { trackWidth / 2, control.getHeight() / 2 }, { direction * trackWidth / 5, 0 });
+
+        if (popOut)
+        {
+            input.click (stem.getPopOutButton());
+            ASSERT_TRUE (runUntil ([&] { return ! stem.isPoppedOut(); }, 10000));
+        }
+    }
+
     /** The piano roll on the track, its notes fitted into view. */
     void showPianoRoll (int track)
     {
@@ -832,16 +871,13 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               input.drag (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getY()) + 5 },
                           { juce::roundToInt (lane->beatToX (4.0)), 0 });
           } },
-        { "stem inspector clip gain", [&]
-          {
-              showArrangement();
-              selectTrack (audioTrack);
-              auto& stem = *workspace().getStemInspector();
-              ASSERT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getClipGainSlider().isShowing(); }, 10000));
-              pumpMessages (50);
-              auto& gain = stem.getClipGainSlider();
-              input.drag (gain, gain.getLocalBounds().getCentre(), { -gain.getWidth() / 5, 0 });
-          } },
+        { "stem inspector clip gain", [&] { dragStemSlider (&UI::AudioStemInspector::getClipGainSlider, -1); } },
+        // The inspector's other mix controls and its normalize: each writes the project only, a
+        // drag as one step, and plays through the project follower.
+        { "stem inspector trim", [&] { dragStemSlider (&UI::AudioStemInspector::getTrimSlider, 1); } },
+        { "stem inspector high-pass", [&] { dragStemSlider (&UI::AudioStemInspector::getHighPassSlider, 1); } },
+        { "stem inspector pan", [&] { dragStemSlider (&UI::AudioStemInspector::getPanSlider, 1); } },
+        { "stem inspector normalize", [&] { input.click (shownStemInspector().getNormalizeButton()); } },
         // The stem chopped into sixteen pads from its inspector: a pad track of its own, whose pads
         // must reopen and undo as they play. Notes on the new track, in the chop's step, let it be heard.
         { "stem chop to pads", [&]

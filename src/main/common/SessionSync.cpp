@@ -205,10 +205,8 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
     if (gain == 0.0f)
         return;
 
-    if (auto clip = project.findAudioClip (clipId); clip.isValid())
-        clip.setProperty (IDs::gainDb, (double) gain, nullptr);
-
-    tracks.setClipGainDb (audioTrackId, clipId, gain);
+    // Part of the clip's arrival: it joins the step that added the clip, and the engine follows the tree.
+    project.setAudioClipGain (clipId, gain, false);
 }
 
 float SessionSync::suggestedClipGainDb (const juce::AudioBuffer<float>& audio, double sampleRate)

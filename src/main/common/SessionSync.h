@@ -52,8 +52,10 @@ public:
                                        const juce::String& parameterId, float value);
 
     /** Gives a clip freshly added to the project and the audio-track engine the gain that brings
-        it towards -18 dB RMS under a -3 dB peak (at most +24 dB), in both at once; silent or loud
-        enough clips and changes of 0.05 dB or less are left alone. */
+        it towards -18 dB RMS under a -3 dB peak (at most +24 dB), measured on the engine's decoded
+        copy and written to the project in the step that added the clip (the project follower
+        carries it to the engine); silent or loud enough clips and changes of 0.05 dB or less are
+        left alone. */
     void autoLevelClip (int trackIndex, const juce::String& clipId);
 
     /** The gain autoLevelClip gives a clip of this audio; 0 where it leaves the clip alone. Pure;

@@ -188,50 +188,33 @@ void AudioStemInspector::buildControls()
             onChopToPads (state.trackIndex, state.clipIndex, getChopOptions());
     };
 
-    // A drag reaches the engine only; the release commits one edit.
+    // Each change writes the project, inside the step its gesture opened; the engine follows the project.
     clipGainSlider.onValueChange = [this]
-    {
-        if (!pushing && onClipGainChanged != nullptr)
-            onClipGainChanged (state.trackIndex, state.clipIndex, (float) clipGainSlider.getValue());
-    };
-    clipGainSlider.onDragEnd = [this]
     {
         state.clipGainDb = (float) clipGainSlider.getValue();
 
-        if (!pushing && onClipGainCommitted != nullptr)
-            onClipGainCommitted (state.trackIndex, state.clipIndex, state.clipGainDb);
+        if (!pushing && onClipGainChanged != nullptr)
+            onClipGainChanged (state.trackIndex, state.clipIndex, state.clipGainDb);
     };
     trimSlider.onValueChange = [this]
     {
-        if (!pushing && onTrimChanged != nullptr)
-            onTrimChanged (state.trackIndex, (float) trimSlider.getValue());
-    };
-    trimSlider.onDragEnd = [this]
-    {
         state.gainTrimDb = (float) trimSlider.getValue();
 
-        if (!pushing && onTrimCommitted != nullptr)
-            onTrimCommitted (state.trackIndex, state.gainTrimDb);
+        if (!pushing && onTrimChanged != nullptr)
+            onTrimChanged (state.trackIndex, state.gainTrimDb);
     };
 
     for (auto* filter : { &highPassSlider, &lowPassSlider })
-    {
         filter->onValueChange = [this]
-        {
-            if (!pushing && onFiltersChanged != nullptr)
-                onFiltersChanged (state.trackIndex, (float) highPassSlider.getValue(), (float) lowPassSlider.getValue());
-        };
-        filter->onDragEnd = [this]
         {
             state.highPassHz = (float) highPassSlider.getValue();
             state.lowPassHz = (float) lowPassSlider.getValue();
 
-            if (!pushing && onFiltersCommitted != nullptr)
-                onFiltersCommitted (state.trackIndex, state.highPassHz, state.lowPassHz);
+            if (!pushing && onFiltersChanged != nullptr)
+                onFiltersChanged (state.trackIndex, state.highPassHz, state.lowPassHz);
         };
-    }
 
-    panSlider.onDragEnd = [this]
+    panSlider.onValueChange = [this]
     {
         state.pan = (float) panSlider.getValue();
 
@@ -263,6 +246,12 @@ void AudioStemInspector::buildControls()
     reverseToggle.onClick = [this] { sendLooplet(); };
     loopStartSlider.onDragEnd = [this] { sendLooplet(); };
     loopEndSlider.onDragEnd = [this] { sendLooplet(); };
+}
+
+void AudioStemInspector::mixGestureStarted (const juce::String& control)
+{
+    if (!pushing && onMixGestureStarted != nullptr)
+        onMixGestureStarted (state.trackIndex, control);
 }
 
 void AudioStemInspector::sendLooplet()

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/window/SliderUndoSteps.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -121,18 +123,25 @@ public:
     juce::ToggleButton& getBakeToggle() noexcept { return bakeToggle; }
     juce::Slider& getClipGainSlider() noexcept { return clipGainSlider; }
     juce::Slider& getTrimSlider() noexcept { return trimSlider; }
+    juce::Slider& getHighPassSlider() noexcept { return highPassSlider; }
+    juce::Slider& getLowPassSlider() noexcept { return lowPassSlider; }
+    juce::Slider& getPanSlider() noexcept { return panSlider; }
     juce::ToggleButton& getMuteToggle() noexcept { return muteToggle; }
+    juce::ToggleButton& getSoloToggle() noexcept { return soloToggle; }
+    juce::ToggleButton& getPhaseToggle() noexcept { return phaseToggle; }
     juce::ToggleButton& getLoopletToggle() noexcept { return loopletToggle; }
     juce::Slider& getLoopletStartSlider() noexcept { return loopStartSlider; }
     juce::Slider& getLoopletEndSlider() noexcept { return loopEndSlider; }
 
+    /** A gesture on one of the mix sliders (a drag, a reset, a wheel turn or a typed value) begins,
+        before its first change: the owner opens the one undo step its changes join. `control` is
+        the slider's label ("Clip Gain", "Trim", "High-Pass", "Low-Pass", "Pan"). */
+    std::function<void (int track, const juce::String& control)> onMixGestureStarted;
+    // Each change of a mix slider, as it moves.
     std::function<void (int track, int clip, float gainDb)> onClipGainChanged;
-    std::function<void (int track, int clip, float gainDb)> onClipGainCommitted;
     std::function<void (int track, int clip)> onAutoNormalize;
     std::function<void (int track, float db)> onTrimChanged;
-    std::function<void (int track, float db)> onTrimCommitted;
     std::function<void (int track, float highPassHz, float lowPassHz)> onFiltersChanged;
-    std::function<void (int track, float highPassHz, float lowPassHz)> onFiltersCommitted;
     std::function<void (int track, float pan)> onPanChanged;
     std::function<void (int track, bool)> onMuteChanged;
     std::function<void (int track, bool)> onSoloChanged;
@@ -158,6 +167,7 @@ public:
 
 private:
     void buildControls();
+    void mixGestureStarted (const juce::String& control);
     void pushStateToControls();
     void sendLooplet();
     void requestChopPreview();
@@ -194,6 +204,11 @@ private:
     juce::ToggleButton muteToggle{ "M" }, soloToggle{ "S" }, phaseToggle{ "Phase" };
     juce::ToggleButton loopletToggle{ "Looplet" }, reverseToggle{ "Rev" };
     juce::Slider loopStartSlider, loopEndSlider;
+    SliderUndoSteps clipGainSteps{ clipGainSlider, [this] { mixGestureStarted ("Clip Gain"); } };
+    SliderUndoSteps trimSteps{ trimSlider, [this] { mixGestureStarted ("Trim"); } };
+    SliderUndoSteps highPassSteps{ highPassSlider, [this] { mixGestureStarted ("High-Pass"); } };
+    SliderUndoSteps lowPassSteps{ lowPassSlider, [this] { mixGestureStarted ("Low-Pass"); } };
+    SliderUndoSteps panSteps{ panSlider, [this] { mixGestureStarted ("Pan"); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioStemInspector)
 };

@@ -405,33 +405,22 @@ void VisualizationPanel::applyStemLooplet (int trackIndex, int clipIndex, bool l
                                                      reverse);
         });
 
-    if (audioId <= 0 || clipId.isEmpty())
+    // The clip plays its looplet through the project follower; a running audition of this stem
+    // follows the new looplet without restarting.
+    if (audioId <= 0 || clipId.isEmpty() || !stemAudition.active || stemAudition.audioTrackId != audioId)
         return;
 
-    auto& tracks = engine.getAudioTrackEngine();
-
-    for (auto clip : tracks.getClips (audioId))
+    for (const auto& clip : engine.getAudioTrackEngine().getClips (audioId))
     {
         if (clip.clipId != clipId)
             continue;
 
-        clip.loopEnabled = loopOn;
-        clip.loopStartFrac = startFraction;
-        clip.loopEndFrac = endFraction;
-        clip.reverse = reverse;
-        tracks.updateClip (audioId, clip);
-
-        // A running audition of this stem follows the new looplet without restarting.
-        if (stemAudition.active && stemAudition.audioTrackId == audioId)
-        {
-            const double length = clip.durationSeconds > minimumClipSeconds     ? clip.durationSeconds
-                                  : shownClipDurationSeconds > minimumClipSeconds ? shownClipDurationSeconds
-                                                                                  : fallbackAuditionSeconds;
-            const double start = juce::jmax (0.0, clip.startBeats * 60.0 / stemTempo());
-            const auto loop = auditionWindow (start, length, loopOn, startFraction, endFraction);
-            engine.getTransport().setLoopRegion (loop.start, loop.end);
-        }
-
+        const double length = clip.durationSeconds > minimumClipSeconds       ? clip.durationSeconds
+                              : shownClipDurationSeconds > minimumClipSeconds ? shownClipDurationSeconds
+                                                                              : fallbackAuditionSeconds;
+        const double start = juce::jmax (0.0, clip.startBeats * 60.0 / stemTempo());
+        const auto loop = auditionWindow (start, length, loopOn, startFraction, endFraction);
+        engine.getTransport().setLoopRegion (loop.start, loop.end);
         break;
     }
 }

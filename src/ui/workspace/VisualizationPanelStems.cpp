@@ -22,6 +22,22 @@ constexpr juce::int64 maxStemReadFrames = 26460000; // 600 s at 44100 Hz
 
 juce::ValueTree clipsOf (const juce::ValueTree& track) { return track.getChildWithName (IDs::AUDIO_CLIPS); }
 
+/** The undo step of a gesture on one of the inspector's mix sliders, named as the project's own
+    setter of that value names its step. */
+juce::String stemMixStepName (const juce::String& control, const juce::String& trackName)
+{
+    if (control == "Clip Gain")
+        return "Set Audio Clip Gain";
+
+    if (control == "Trim")
+        return "Set Audio Track Gain Trim";
+
+    if (control == "Pan")
+        return "Pan " + trackName;
+
+    return "Set Audio Track Filter Cutoffs";
+}
+
 } // namespace
 
 //==============================================================================
@@ -327,11 +343,8 @@ void VisualizationPanel::autoNormalizeStemClip (int trackIndex, int clipIndex)
         return;
 
     const float gain = computeNormalizeGainDb (*audio.buffer, audio.sampleRate);
-
-    if (audioId > 0)
-        engine.getAudioTrackEngine().setClipGainDb (audioId, clipId, gain);
-
-    writeStemEdit ([&] { project.setAudioClipGain (clipId, gain); });
+    project.getUndoManager().beginNewTransaction ("Normalize Clip");
+    writeStemEdit ([&] { project.setAudioClipGain (clipId, gain, false); });
     refreshStemInspector();
     arrangement->repaint();
 }
@@ -340,119 +353,59 @@ void VisualizationPanel::autoNormalizeStemClip (int trackIndex, int clipIndex)
 void VisualizationPanel::installStemCallbacks()
 {
     auto* inspector = stemInspector.get();
-    auto& tracks = engine.getAudioTrackEngine();
     auto& project = appState.getProjectState();
     // Edits of the inspector's own making: skipped while the panel pushes state into it.
     auto editable = [this] (int track) { return !stemEditGuard && track >= 0; };
-    auto audioIdOf = [&project] (int track) { return project.getAudioTrackId (track); };
 
-    auto setClipGain = [this, &tracks, audioIdOf] (int track, int clip, float gain)
-    {
-        const int id = audioIdOf (track);
-        const auto clipId = resolveStemClipId (track, clip);
-
-        if (id > 0)
-        {
-            if (clipId.isNotEmpty())
-                tracks.setClipGainDb (id, clipId, gain);
-            else
-                tracks.setClipGainDbAt (id, clip, gain);
-        }
-
-        return clipId;
-    };
-
-    inspector->onClipGainChanged = [editable, setClipGain] (int track, int clip, float gain)
-    {
-        if (editable (track))
-            setClipGain (track, clip, gain);
-    };
-    inspector->onClipGainCommitted = [this, editable, setClipGain, &project] (int track, int clip, float gain)
+    // A slider's whole gesture is one step; its changes write the tree inside it, and the project
+    // follower carries them to the engine.
+    inspector->onMixGestureStarted = [editable, &project] (int track, const juce::String& control)
     {
         if (!editable (track))
             return;
 
-        if (const auto clipId = setClipGain (track, clip, gain); clipId.isNotEmpty())
-            writeStemEdit ([&] { project.setAudioClipGain (clipId, gain); });
+        project.getUndoManager().beginNewTransaction (stemMixStepName (control, project.getTrack (track)[IDs::name]));
+    };
+    inspector->onClipGainChanged = [this, editable, &project] (int track, int clip, float gain)
+    {
+        if (!editable (track))
+            return;
+
+        if (const auto clipId = resolveStemClipId (track, clip); clipId.isNotEmpty())
+            writeStemEdit ([&] { project.setAudioClipGain (clipId, gain, false); });
 
         arrangement->repaint();
     };
     inspector->onAutoNormalize = [this] (int track, int clip) { autoNormalizeStemClip (track, clip); };
-    inspector->onTrimChanged = [editable, audioIdOf, &tracks] (int track, float db)
-    {
-        if (editable (track) && audioIdOf (track) > 0)
-            tracks.setTrackGainTrimDb (audioIdOf (track), db);
-    };
-    inspector->onTrimCommitted = [this, editable, audioIdOf, &tracks, &project] (int track, float db)
-    {
-        if (!editable (track))
-            return;
-
-        if (audioIdOf (track) > 0)
-            tracks.setTrackGainTrimDb (audioIdOf (track), db);
-
-        writeStemEdit ([&] { project.setAudioTrackGainTrim (track, db); });
-    };
-    auto setFilters = [audioIdOf, &tracks] (int track, float hp, float lp)
-    {
-        if (const int id = audioIdOf (track); id > 0)
-        {
-            tracks.setTrackHighPassHz (id, hp);
-            tracks.setTrackLowPassHz (id, lp);
-        }
-    };
-    inspector->onFiltersChanged = [editable, setFilters] (int track, float hp, float lp)
+    inspector->onTrimChanged = [this, editable, &project] (int track, float db)
     {
         if (editable (track))
-            setFilters (track, hp, lp);
+            writeStemEdit ([&] { project.setAudioTrackGainTrim (track, db, false); });
     };
-    inspector->onFiltersCommitted = [this, editable, setFilters, &project] (int track, float hp, float lp)
+    inspector->onFiltersChanged = [this, editable, &project] (int track, float hp, float lp)
     {
-        if (!editable (track))
-            return;
-
-        setFilters (track, hp, lp);
-        writeStemEdit ([&] { project.setAudioTrackFilterCutoffs (track, hp, lp); });
+        if (editable (track))
+            writeStemEdit ([&] { project.setAudioTrackFilterCutoffs (track, hp, lp, false); });
     };
-    inspector->onPanChanged = [this, editable, audioIdOf, &tracks, &project] (int track, float pan)
+    inspector->onPanChanged = [this, editable, &project] (int track, float pan)
     {
-        if (!editable (track))
-            return;
-
-        if (audioIdOf (track) > 0)
-            tracks.setTrackPan (audioIdOf (track), pan);
-
-        writeStemEdit ([&] { project.setTrackPan (track, pan); });
+        if (editable (track))
+            writeStemEdit ([&] { project.setTrackPan (track, pan); });
     };
-    inspector->onMuteChanged = [this, editable, audioIdOf, &tracks, &project] (int track, bool on)
+    inspector->onMuteChanged = [this, editable, &project] (int track, bool on)
     {
-        if (!editable (track))
-            return;
-
-        if (audioIdOf (track) > 0)
-            tracks.setTrackMute (audioIdOf (track), on);
-
-        writeStemEdit ([&] { project.setTrackMute (track, on); });
+        if (editable (track))
+            writeStemEdit ([&] { project.setTrackMute (track, on); });
     };
-    inspector->onSoloChanged = [this, editable, audioIdOf, &tracks, &project] (int track, bool on)
+    inspector->onSoloChanged = [this, editable, &project] (int track, bool on)
     {
-        if (!editable (track))
-            return;
-
-        if (audioIdOf (track) > 0)
-            tracks.setTrackSolo (audioIdOf (track), on);
-
-        writeStemEdit ([&] { project.setTrackSolo (track, on); });
+        if (editable (track))
+            writeStemEdit ([&] { project.setTrackSolo (track, on); });
     };
-    inspector->onPhaseInvertChanged = [this, editable, audioIdOf, &tracks, &project] (int track, bool on)
+    inspector->onPhaseInvertChanged = [this, editable, &project] (int track, bool on)
     {
-        if (!editable (track))
-            return;
-
-        if (audioIdOf (track) > 0)
-            tracks.setTrackPhaseInvert (audioIdOf (track), on);
-
-        writeStemEdit ([&] { project.setAudioTrackParameter (track, IDs::phaseInvert, on); });
+        if (editable (track))
+            writeStemEdit ([&] { project.setAudioTrackParameter (track, IDs::phaseInvert, on); });
     };
     inspector->onLoopletChanged = [this] (int track, int clip, bool on, float start, float end, bool reverse)
     { applyStemLooplet (track, clip, on, start, end, reverse); };

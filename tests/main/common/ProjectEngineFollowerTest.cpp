@@ -360,8 +360,9 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     EXPECT_EQ (engine.getBusFxChain (3), running) << "the chain was never built again";
 }
 
-// An audio clip's gain and an audio track's trim and filters reach the engine from the tree with no
-// panel listening, and so do their undo and redo.
+// An audio clip's gain and an audio track's trim, filters, pan, mute, solo and phase reach the
+// engine from the tree with no panel listening, and so do their undo and redo; a knob's gesture,
+// many writes in one step, is undone at once.
 TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheTreeAndItsUndo)
 {
     Project::ProjectState project;
@@ -382,6 +383,19 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
         EXPECT_TRUE (tracks.getTrackState (id, state));
         return state.*member;
     };
+    auto trackSwitch = [&tracks, id] (bool hxv::AudioTrackState::*member)
+    {
+        hxv::AudioTrackState state;
+        EXPECT_TRUE (tracks.getTrackState (id, state));
+        return state.*member ? 1.0f : 0.0f;
+    };
+    auto gesture = [&undo] (const char* name, const std::function<void (float)>& write, std::initializer_list<float> values)
+    {
+        undo.beginNewTransaction (name);
+
+        for (const auto value : values)
+            write (value);
+    };
 
     struct Case
     {
@@ -400,6 +414,20 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
           [&] { return trackValue (&hxv::AudioTrackState::lpfCutoffHz); }, 5000.0f },
         { "clip gain", [&] { project.setAudioClipGain ("vox1", -9.0f); },
           [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -9.0f },
+        { "clip gain gesture", [&] { gesture ("Set Audio Clip Gain", [&] (float v) { project.setAudioClipGain ("vox1", v, false); }, { -1.0f, -4.0f, -7.5f }); },
+          [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -7.5f },
+        { "gain trim gesture", [&] { gesture ("Set Audio Track Gain Trim", [&] (float v) { project.setAudioTrackGainTrim (index, v, false); }, { 1.0f, 3.0f, 4.5f }); },
+          [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, 4.5f },
+        { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
+          [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 150.0f },
+        { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
+          [&] { return trackValue (&hxv::AudioTrackState::pan); }, -0.4f },
+        { "mute", [&] { project.setTrackMute (index, true); },
+          [&] { return trackSwitch (&hxv::AudioTrackState::mute); }, 1.0f },
+        { "solo", [&] { project.setTrackSolo (index, true); },
+          [&] { return trackSwitch (&hxv::AudioTrackState::solo); }, 1.0f },
+        { "phase invert", [&] { project.setAudioTrackParameter (index, IDs::phaseInvert, true); },
+          [&] { return trackSwitch (&hxv::AudioTrackState::phaseInvert); }, 1.0f },
     };
 
     for (const auto& c : cases)

@@ -6,6 +6,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/EngineRoad.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -100,6 +101,9 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         { "silent", 0.0f, 0.0 },
         { "below the silence floor", 0.0004f, 0.0 },
     };
+
+    // The engine takes the level from the tree, as the window's follower gives it.
+    testsupport::EngineRoad road { project(), engine };
 
     for (const auto& c : cases)
     {

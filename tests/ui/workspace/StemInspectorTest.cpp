@@ -87,6 +87,13 @@ protected:
         ASSERT_EQ (panel.getSelectedTrackIndex(), track);
     }
 
+    /** From here on the tree's audio tracks reach the engine as in the window, over the clips the
+        test gave it. */
+    std::unique_ptr<testsupport::EngineRoad> followAudioTracks()
+    {
+        return std::make_unique<testsupport::EngineRoad> (appState.getProjectState(), engine);
+    }
+
     UI::AudioStemInspector& stem() { return *panel.getStemInspector(); }
     Project::ProjectState& project() { return appState.getProjectState(); }
 };
@@ -241,39 +248,123 @@ TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
     EXPECT_FALSE (panel.isStemTimerRunning());
 }
 
-TEST_F (StemInspectorTest, GainDragReachesTheEngineAndTheReleaseWritesOneEdit)
+// Every mix control of the inspector writes the project only, a drag as one named step from its
+// first move on; the engine hears each move, the undo and the redo through the project follower.
+TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFollows)
 {
-    auto& project = appState.getProjectState();
     const int track = addStemTrack ("Vox");
     const auto clipId = addStemClip (track, "vox", 0.0, 1.0);
     select (track);
-    auto& undo = project.getUndoManager();
+    const auto audioRoad = followAudioTracks();
+    // Popped out, the inspector has room for every row (a short dock leaves the last ones out).
+    click (stem().getPopOutButton());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return stem().isPoppedOut() && stem().getPanSlider().isShowing(); }));
+    auto& undo = project().getUndoManager();
     undo.clearUndoHistory();
-    const int id = project.getAudioTrackId (track);
+    const int id = project().getAudioTrackId (track);
     const int rebuilds = stem().getWaveformRebuildCount();
 
-    auto& slider = stem().getClipGainSlider();
-    slider.setValue (-6.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (id)[0].gainDb, -6.0f);
-    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], 0.0f) << "a drag writes nothing";
-    EXPECT_FALSE (undo.canUndo());
+    auto played = [this, id] (float hxv::AudioTrackState::*member)
+    {
+        hxv::AudioTrackState state;
+        EXPECT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+        return (double) (state.*member);
+    };
+    auto trackValue = [this, track] (const juce::Identifier& property)
+    { return (double) project().getTrack (track)[property]; };
 
-    slider.onDragEnd();
-    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], -6.0f);
-    EXPECT_EQ (undo.getUndoDescription(), "Set Audio Clip Gain");
-    EXPECT_EQ (stem().getWaveformRebuildCount(), rebuilds) << "the panel's own write refreshes nothing";
+    struct Control
+    {
+        const char* name;
+        juce::Slider& slider;
+        int direction;
+        std::function<double()> saved, heard;
+        juce::String step;
+    };
 
-    // An undo reaches the inspector; the engine takes it from the project follower.
-    undo.undo();
-    EXPECT_FLOAT_EQ (stem().getState().clipGainDb, 0.0f);
+    const Control controls[] {
+        { "clip gain", stem().getClipGainSlider(), -1, [&] { return (double) project().findAudioClip (clipId)[IDs::gainDb]; },
+          [&] { return (double) engine.getAudioTrackEngine().getClips (id)[0].gainDb; }, "Set Audio Clip Gain" },
+        { "trim", stem().getTrimSlider(), 1, [&] { return trackValue (IDs::gainTrimDb); },
+          [&] { return played (&hxv::AudioTrackState::gainTrimDb); }, "Set Audio Track Gain Trim" },
+        { "high-pass", stem().getHighPassSlider(), 1, [&] { return trackValue (IDs::hpfCutoffHz); },
+          [&] { return played (&hxv::AudioTrackState::hpfCutoffHz); }, "Set Audio Track Filter Cutoffs" },
+        { "low-pass", stem().getLowPassSlider(), -1, [&] { return trackValue (IDs::lpfCutoffHz); },
+          [&] { return played (&hxv::AudioTrackState::lpfCutoffHz); }, "Set Audio Track Filter Cutoffs" },
+        { "pan", stem().getPanSlider(), 1, [&] { return trackValue (IDs::pan); },
+          [&] { return played (&hxv::AudioTrackState::pan); }, "Pan Vox" },
+    };
 
-    // Mute writes the project and the engine in one edit.
-    click (stem().getMuteToggle());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project.getTrack (track)[IDs::mute]; }));
-    hxv::AudioTrackState state;
-    ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
-    EXPECT_TRUE (state.mute);
-    EXPECT_TRUE ((bool) project.getTrack (track)[IDs::mute]);
+    for (const auto& c : controls)
+    {
+        SCOPED_TRACE (c.name);
+        auto& slider = c.slider;
+        ASSERT_TRUE (slider.isShowing());
+        const double before = c.saved();
+        ASSERT_NEAR (c.heard(), before, 0.01);
+        const int steps = undo.getUndoDescriptions().size();
+
+        // The track lies left of the value box; the hand presses in its middle and moves in three goes.
+        const int trackWidth = slider.getWidth() - slider.getTextBoxWidth();
+        const juce::Point<int> from { trackWidth / 2, slider.getHeight() / 2 };
+        testsupport::UserInput::pressButton (slider, from);
+        testsupport::UserInput::moveTo (slider, from + juce::Point<int> (c.direction * trackWidth / 8, 0));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return c.saved() != before; })) << "a move writes the project";
+        EXPECT_NEAR (c.heard(), c.saved(), 0.01) << "the engine follows the move";
+        testsupport::UserInput::moveTo (slider, from + juce::Point<int> (c.direction * trackWidth / 5, 0));
+        testsupport::UserInput::moveTo (slider, from + juce::Point<int> (c.direction * trackWidth / 4, 0));
+        testsupport::UserInput::releaseButton (slider, from + juce::Point<int> (c.direction * trackWidth / 4, 0));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return ! slider.isMouseButtonDown(); }));
+        const double edited = c.saved();
+        EXPECT_NE (edited, before);
+        EXPECT_NEAR (c.heard(), edited, 0.01);
+        EXPECT_EQ (undo.getUndoDescriptions().size(), steps + 1) << "the drag is one step";
+        EXPECT_EQ (undo.getUndoDescription(), c.step);
+        EXPECT_EQ (stem().getWaveformRebuildCount(), rebuilds) << "the panel's own write refreshes nothing";
+        testsupport::writeSnapshot (*stem().getTopLevelComponent(), juce::String ("StemInspector_drag_") + c.name);
+
+        undo.undo();
+        EXPECT_NEAR (c.saved(), before, 1.0e-6);
+        EXPECT_NEAR (c.heard(), before, 0.01);
+        EXPECT_NEAR (slider.getValue(), before, 0.01) << "an undo reaches the inspector";
+        undo.redo();
+        EXPECT_NEAR (c.heard(), edited, 0.01);
+        undo.undo();
+    }
+
+    // The switches: one step each, heard through the follower, and undone.
+    struct Switch
+    {
+        const char* name;
+        juce::Button& button;
+        juce::Identifier property;
+        bool hxv::AudioTrackState::*played;
+    };
+
+    const Switch switches[] {
+        { "mute", stem().getMuteToggle(), IDs::mute, &hxv::AudioTrackState::mute },
+        { "solo", stem().getSoloToggle(), IDs::solo, &hxv::AudioTrackState::solo },
+        { "phase", stem().getPhaseToggle(), IDs::phaseInvert, &hxv::AudioTrackState::phaseInvert },
+    };
+
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE (s.name);
+        auto heard = [&]
+        {
+            hxv::AudioTrackState state;
+            EXPECT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
+            return state.*(s.played);
+        };
+        const int steps = undo.getUndoDescriptions().size();
+        click (s.button);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project().getTrack (track)[s.property]; }));
+        EXPECT_TRUE (heard());
+        EXPECT_EQ (undo.getUndoDescriptions().size(), steps + 1);
+        undo.undo();
+        EXPECT_FALSE ((bool) project().getTrack (track)[s.property]);
+        EXPECT_FALSE (heard());
+    }
 }
 
 TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
@@ -292,11 +383,18 @@ TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
     const int track = addStemTrack ("Vox");
     const auto clipId = addStemClip (track, "vox", 0.0, 2.0, 0.05f);
     select (track);
+    const auto audioRoad = followAudioTracks();
     click (stem().getNormalizeButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
     EXPECT_NEAR ((float) project.findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
     EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
     EXPECT_NEAR (stem().getState().clipGainDb, 10.0f, 0.05f);
+
+    // One step of its own, which the engine follows back through the tree.
+    EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Normalize Clip");
+    project.getUndoManager().undo();
+    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], 0.0f);
+    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 0.0f);
 }
 
 TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
@@ -407,6 +505,7 @@ TEST_F (StemInspectorTest, AuditionLoopsTheLoopletAndFollowsItsEdits)
     const int track = addStemTrack ("Keys");
     const auto clipId = addStemClip (track, "keys", 8.0, 16.0);
     select (track);
+    const auto audioRoad = followAudioTracks(); // the looplet plays as the project has it
     stem().getLoopletToggle().setToggleState (true, juce::dontSendNotification);
     stem().getLoopletStartSlider().setValue (0.25, juce::dontSendNotification);
     stem().getLoopletEndSlider().setValue (0.5, juce::dontSendNotification);
