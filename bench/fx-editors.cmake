@@ -1,2 +1,3 @@
 orvane_bench(
-    FxEditorsBench.cpp)
+    FxEditorsBench.cpp
+    FxKnobStepBench.cpp)

@@ -364,6 +364,9 @@ void InstrumentBrowserPanel::adoptScanResult (ScanListing listing)
     }
 
     repaint();
+
+    // `listing` now holds the listing it replaced; the entries' strings are shared thread-safely.
+    retiredListings.start ([retired = std::make_shared<ScanListing> (std::move (listing))]() mutable { retired.reset(); });
 }
 
 void InstrumentBrowserPanel::setGenreFilter (const juce::String& genreId)

@@ -5,6 +5,7 @@
 #include "ui/library/InstrumentListComponent.h"
 #include "ui/library/SamplePreviewPanel.h"
 #include "ui/window/ShowingCheck.h"
+#include "util/TaskThreads.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,6 +137,8 @@ private:
     float phase = 0.0f, progress = -1.0f;
     juce::int64 scanStart = 0, lastProgress = 0;
     juce::ListenerList<Listener> listeners;
+    // The listings a new one replaced, freed here: ten thousand entries take longer than a frame.
+    util::TaskThreads retiredListings; // last: joined before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentBrowserPanel)
 };
