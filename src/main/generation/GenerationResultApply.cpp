@@ -219,6 +219,7 @@ void GenerationResultApply::loadResultMidi (const GenerationResult& result, std:
     midiRefreshHeld = true;
     host.midiRefreshHoldChanged (true);
     project.applyMidiImport (std::move (import));
+    Project::releaseReadMidiFile (readFileReleases, import);
 
     // The engine plays the project's sequences, not the file: a tempo change, its undo and a
     // reopened copy then time every note by the same rule.

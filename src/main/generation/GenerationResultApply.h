@@ -15,6 +15,7 @@
 
 #include "backend/GenerationResult.h"
 #include "main/common/SoundFontLoadWait.h"
+#include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -145,6 +146,7 @@ private:
     bool applyingReadSongs = false;
     SoundFontLoadWait soundFontWait;
     std::deque<SongRead> reads; // in the order the results came
+    util::TaskThreads readFileReleases; // frees a song's read file once the project has its notes
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationResultApply)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationResultApply)
