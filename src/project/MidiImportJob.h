@@ -2,6 +2,9 @@
 
 #include "project/MidiImport.h"
 #include "util/FileReadJob.h"
+#include "util/TaskThreads.h"
+
+#include <memory>
 
 namespace Project
 {
@@ -9,6 +12,17 @@ namespace Project
 constexpr juce::int64 largestMidiFileReadInPlace = 256 * 1024;
 
 inline bool importsInBackground (const juce::File& file) { return file.getSize() > largestMidiFileReadInPlace; }
+
+/** Frees the file the import was read from on one of the threads, once the project and the engine
+    have taken what they need: a big file's events are millions of small blocks, longer than a frame
+    to free. Freed in place when no thread starts. */
+inline void releaseReadMidiFile (util::TaskThreads& threads, MidiImport& import)
+{
+    auto spent = std::make_shared<juce::MidiFile> (std::move (import.midi));
+    import.midi = juce::MidiFile();
+    // Moved out on the worker, so whichever thread drops the last reference frees nothing big.
+    threads.start ([spent] { const juce::MidiFile freedHere (std::move (*spent)); });
+}
 
 /** Reads one MIDI file at a time on a worker thread; the caller applies the result on the message thread. */
 class MidiImportJob : public util::FileReadJob<MidiImport>

@@ -214,12 +214,11 @@ MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes)
                                          holding->start,
                                          juce::jmax (holding->end, holding->start + minimumClipBeats) };
 
-        const bool known = std::any_of (segments.begin(),
-                                        segments.end(),
-                                        [&candidate] (const ImplicitSegment& kept) {
-                                            return std::abs (kept.start - candidate.start) <= eps
-                                                   && std::abs (kept.end - candidate.end) <= eps;
-                                        });
+        const auto same = [&candidate] (const ImplicitSegment& kept)
+        { return std::abs (kept.start - candidate.start) <= eps && std::abs (kept.end - candidate.end) <= eps; };
+        // Notes mostly come in time order, so the newest segment is the likely one.
+        const bool known = (! segments.empty() && same (segments.back()))
+                           || std::any_of (segments.begin(), segments.end(), same);
 
         if (!known)
             segments.push_back (candidate);

@@ -391,8 +391,10 @@ MidiExportSource ProjectState::readSingleTrackMidi() const
     }
 
     MutedClipTracks mutedClips (*this);
+    const auto notesNode = tree.getChildWithName (IDs::NOTES);
+    track.notes.reserve ((size_t) notesNode.getNumChildren()); // a big song's copy would grow a dozen times
 
-    for (const auto& node : tree.getChildWithName (IDs::NOTES))
+    for (const auto& node : notesNode)
     {
         if (!node.hasType (IDs::NOTE))
             continue;

@@ -1,5 +1,6 @@
 orvane_sources(
     MidiClips.cpp
+    NoteClipIndex.cpp
     PadNodes.cpp
     ProjectStateClipEdits.cpp
     ProjectStateClips.cpp

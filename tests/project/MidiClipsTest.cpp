@@ -1,5 +1,6 @@
 #include "ClipTestSupport.h"
 
+#include "project/NoteClipIndex.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -317,5 +318,78 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 5.0, {}));
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 30.0, "verse"));
     EXPECT_FALSE (loaded.isBeatInMutedMidiClip (1, 1.0, {}));
+}
+
+// The index must name the very clip the walk names, for every note of a list, at edges and overlaps too.
+TEST (NoteClipIndex, NamesTheClipTheWalkNamesForEveryNote)
+{
+    const auto clip = [] (const char* id, double start, double end, bool implicit)
+    {
+        Project::MidiClipInfo info;
+        info.clipId = id;
+        info.startBeats = start;
+        info.endBeats = end;
+        info.isImplicit = implicit;
+        return info;
+    };
+
+    const std::vector<Project::MidiClipList> lists {
+        {},
+        { clip ("a", 0.0, 16.0, true), clip ("b", 16.0, 32.0, true) },
+        { clip ("verse", 4.0, 8.0, false), clip ("a", 0.0, 4.0, true), clip ("a_1", 8.0, 16.0, true) },
+        // Overlaps of both kinds, a later clip inside an earlier one, an id twice, empty and reversed clips.
+        { clip ("x", 2.0, 12.0, false), clip ("y", 6.0, 9.0, false), clip ("x", 10.0, 14.0, false),
+          clip ("i", 0.0, 20.0, true), clip ("j", 3.0, 5.0, true), clip ("z", 7.0, 7.0, false),
+          clip ("r", 9.0, 3.0, false), clip ("k", 18.0, 30.0, true) },
+    };
+
+    juce::Random random (114);
+    std::vector<Project::MidiClipList> all = lists;
+
+    for (int n = 0; n < 60; ++n)
+    {
+        Project::MidiClipList list;
+
+        for (int c = random.nextInt (9); --c >= 0;)
+        {
+            const double start = random.nextInt (40) * 0.5;
+            list.push_back (clip (random.nextBool() ? "p" : ("c" + juce::String (c)).toRawUTF8(), start,
+                                  start + random.nextInt (12) * 0.5, random.nextBool()));
+        }
+
+        all.push_back (list);
+    }
+
+    for (const auto& clips : all)
+    {
+        const Project::NoteClipIndex index { clips };
+        std::vector<double> starts { std::numeric_limits<double>::quiet_NaN(), -1.0, 40.0 };
+
+        for (double beat = -0.5; beat < 34.0; beat += 0.125)
+            starts.push_back (beat);
+
+        for (const auto& c : clips)
+            for (const auto edge : { c.startBeats, c.endBeats })
+                for (const auto slack : { -2.0e-6, -1.0e-6, -0.5e-6, 0.0, 0.5e-6, 1.0e-6 })
+                    starts.push_back (edge + slack);
+
+        for (const auto start : starts)
+        {
+            for (const juce::String ownId : { "", "x", "verse", "missing", "p", "c3" })
+            {
+                juce::ValueTree note (IDs::NOTE);
+                note.setProperty (IDs::s, start, nullptr);
+
+                if (ownId.isNotEmpty())
+                    note.setProperty (IDs::clipId, ownId, nullptr);
+
+                const auto found = index.find (note);
+                const auto named = found >= 0 ? clips[(size_t) found].clipId : juce::String();
+                ASSERT_EQ (named, Project::resolveNoteClipId (note, clips)) << "start " << start << ", own id " << ownId;
+            }
+        }
+    }
+
+    EXPECT_EQ (Project::NoteClipIndex ({ clip ("a", 0.0, 16.0, true) }).find (juce::ValueTree (IDs::NOTES)), -1);
 }
 } // namespace

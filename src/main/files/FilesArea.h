@@ -4,6 +4,7 @@
 #include "main/common/SoundFontLoadWait.h"
 #include "main/files/WavBounce.h"
 #include "state/AppState.h"
+#include "util/TaskThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ExportCommands> exports;
     std::unique_ptr<Project::MidiImportJob> midiImportJob;
+    util::TaskThreads readFileReleases; // frees an opened file's events once the project has its notes
     std::unique_ptr<ProjectOpenJob> projectOpenJob;
     bool liveMixExportRunning = false;
     /** The export target that waits for the instruments to load; the newest choice wins. */

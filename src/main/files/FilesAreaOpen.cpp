@@ -365,6 +365,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
         audioEngine.loadMidiFile (import.midi);
 
     project.applyMidiImport (std::move (import));
+    Project::releaseReadMidiFile (readFileReleases, import);
     areas.instruments->autoAssignTrackInstruments ({});
     engineSync.applyResultInstruments (scratch);
     engineSync.syncTracksToEngine();

@@ -10,6 +10,7 @@
 #include "main/generation/TrackInstrumentSync.h"
 #include "project/Identifiers.h"
 #include "project/MidiImport.h"
+#include "project/MidiImportJob.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "util/Json.h"
@@ -196,23 +197,29 @@ void GenerationResultApply::reportRegeneration (const GenerationResult& result, 
     applied.regenerationMessage << " cleanly!";
 }
 
-void GenerationResultApply::loadResultMidi (const GenerationResult& result)
+void GenerationResultApply::loadResultMidi (const GenerationResult& result, std::optional<Project::MidiImport>& midi)
 {
-    if (! namesExistingFile (result.midiPath))
+    if (! midi.has_value())
         return;
 
     auto& project = appState.getProjectState();
 
-    // The file is read once, for the engine and the project both.
-    auto import = Project::readMidiImport (fileFromBackendPath (result.midiPath));
+    // The file was read once, for the engine and the project both.
+    auto import = std::move (*midi);
 
     if (! import.failed())
-        engine.loadMidiFile (import.midi);
+    {
+        if (import.fileSequence != nullptr)
+            engine.loadMidiFile (std::move (import.fileSequence));
+        else
+            engine.loadMidiFile (import.midi);
+    }
 
     // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
     midiRefreshHeld = true;
     host.midiRefreshHoldChanged (true);
     project.applyMidiImport (std::move (import));
+    Project::releaseReadMidiFile (readFileReleases, import);
 
     // The engine plays the project's sequences, not the file: a tempo change, its undo and a
     // reopened copy then time every note by the same rule.
@@ -259,10 +266,75 @@ void GenerationResultApply::loadMasteredReference (const GenerationResult& resul
 
 void GenerationResultApply::apply (const GenerationResult& received)
 {
-    soundFontWait.runOnceLoaded ([this, received] { applyNow (received); });
+    soundFontWait.runOnceLoaded ([this, received] { readThenApply (received); });
 }
 
-void GenerationResultApply::applyNow (const GenerationResult& received)
+void GenerationResultApply::readThenApply (const GenerationResult& result)
+{
+    auto& read = reads.emplace_back();
+    read.result = result;
+    read.midi = std::make_shared<std::optional<Project::MidiImport>>();
+
+    if (namesExistingFile (result.midiPath))
+    {
+        const auto file = fileFromBackendPath (result.midiPath);
+
+        if (Project::importsInBackground (file))
+        {
+            read.job = std::make_unique<Project::MidiImportJob>();
+            const auto* job = read.job.get();
+
+            if (read.job->start (file, [this, job] (Project::MidiImport&& import) { readFinished (job, std::move (import)); }))
+                return;
+
+            read.job.reset(); // no worker could start: read in place
+        }
+
+        read.midi->emplace (Project::readMidiImport (file));
+    }
+
+    read.ready = true;
+    applyReadSongs();
+}
+
+void GenerationResultApply::readFinished (const Project::MidiImportJob* job, Project::MidiImport&& import)
+{
+    for (auto& read : reads)
+    {
+        if (read.job.get() == job)
+        {
+            read.midi->emplace (std::move (import));
+            read.ready = true;
+        }
+    }
+
+    // The job is still returning from this call, so it goes in a step of its own.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<GenerationResultApply> (this)]
+                                     {
+                                         if (auto* self = weak.get())
+                                             self->applyReadSongs();
+                                     });
+}
+
+void GenerationResultApply::applyReadSongs()
+{
+    if (applyingReadSongs)
+        return;
+
+    const juce::ScopedValueSetter<bool> applying (applyingReadSongs, true);
+
+    while (! reads.empty() && reads.front().ready)
+    {
+        auto midi = reads.front().midi;
+        const auto result = reads.front().result;
+        reads.pop_front();
+        applyNow (result, *midi);
+    }
+}
+
+GenerationResultApply::~GenerationResultApply() = default;
+
+void GenerationResultApply::applyNow (const GenerationResult& received, std::optional<Project::MidiImport>& midi)
 {
     const auto result = withMetadataContext (received);
 
@@ -324,7 +396,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received)
     if (! regenerating && namesExistingFile (result.midiPath))
         project.releaseTrackChainsForNewSong();
 
-    loadResultMidi (result);
+    loadResultMidi (result, midi);
 
     const auto genre = currentGenre();
 

@@ -9,19 +9,30 @@
     failed or repeated one before it gets here), or rebuild the engine's MIDI while it holds it.
     Thread: the message thread; the MIDI refresh hold is let go in a posted step, dropped once this
     is gone. A result that lands while the General MIDI font is still loading on its own thread
-    waits for it on a timer, so the window never waits for the font.
+    waits for it on a timer, so the window never waits for the font. A big song's MIDI is read on a
+    worker meanwhile the window goes on; results still land in the order they came.
 */
 
 #include "backend/GenerationResult.h"
 #include "main/common/SoundFontLoadWait.h"
+#include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppState;
 class ProjectEngineSync;
+
+namespace Project
+{
+class MidiImportJob;
+struct MidiImport;
+}
 
 namespace hxv
 {
@@ -91,12 +102,15 @@ public:
     GenerationResultApply (AppState& appState, hxv::AudioEngine& engine, ProjectEngineSync& engineSync,
                            SongRequestFacts& facts, std::function<void (const juce::String&)> setStatus,
                            Host& host);
+    ~GenerationResultApply();
 
     /** Turns one result into project content, engine state and view updates; while the engine's
         General MIDI font is still loading, once it has loaded, results kept in their order. */
     void apply (const GenerationResult& result);
     /** A result is waiting for the General MIDI font. */
     bool isWaitingForSoundFont() const noexcept { return soundFontWait.isWaiting(); }
+    /** A result's MIDI is being read on a worker, or a result waits behind one that is. */
+    bool isReadingSong() const noexcept { return ! reads.empty(); }
 
     /** The genre a result's tracks get their instruments by: the song's, else the project's, else
         the selector's. */
@@ -105,9 +119,21 @@ public:
     bool isMidiRefreshHeld() const noexcept { return midiRefreshHeld; }
 
 private:
-    void applyNow (const GenerationResult& result);
+    /** A result whose MIDI is read (none when it names no file), or still being read by its job. */
+    struct SongRead
+    {
+        GenerationResult result;
+        std::unique_ptr<Project::MidiImportJob> job;
+        std::shared_ptr<std::optional<Project::MidiImport>> midi;
+        bool ready = false;
+    };
+
+    void readThenApply (const GenerationResult& result);
+    void readFinished (const Project::MidiImportJob* job, Project::MidiImport&& import);
+    void applyReadSongs();
+    void applyNow (const GenerationResult& result, std::optional<Project::MidiImport>& midi);
     void reportRegeneration (const GenerationResult& result, AppliedGeneration& applied);
-    void loadResultMidi (const GenerationResult& result);
+    void loadResultMidi (const GenerationResult& result, std::optional<Project::MidiImport>& midi);
     void loadMasteredReference (const GenerationResult& result, bool regeneration, AppliedGeneration& applied);
 
     AppState& appState;
@@ -117,7 +143,10 @@ private:
     std::function<void (const juce::String&)> setStatus;
     Host& host;
     bool midiRefreshHeld = false;
+    bool applyingReadSongs = false;
     SoundFontLoadWait soundFontWait;
+    std::deque<SongRead> reads; // in the order the results came
+    util::TaskThreads readFileReleases; // frees a song's read file once the project has its notes
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GenerationResultApply)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerationResultApply)

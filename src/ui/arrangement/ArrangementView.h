@@ -377,9 +377,11 @@ private:
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { bars = -1; }
         void valueTreeRedirected (juce::ValueTree&) override { bars = -1; }
         int bars = -1;
+        double notesEndBeats = 0.0; // counted with the bars: the latest end of a note, a missing length none
     };
 
-    int countSongLengthBars() const;
+    /** The song's bars and its notes' end, from one walk over the notes. */
+    void countSongLength() const;
     LaneGridLines getLaneGridLines() const;
 
     /** The ruler as last painted, with everything it was painted from: a frame that changes none of

@@ -270,12 +270,9 @@ void ArrangementView::zoomToFit()
         return;
 
     const double secondsPerBeat = 60.0 / juce::jmax (projectTempo(), 40.0);
-    double end = 0.0;
-    const auto& tree = project->getTree();
-
-    for (const auto& note : tree.getChildWithName (IDs::NOTES))
-        end = juce::jmax (end, ((double) note.getProperty (IDs::s, 0.0) + (double) note.getProperty (IDs::l, 0.0))
-                                   * secondsPerBeat);
+    // The ruler counts the same notes for its length, so one walk serves both.
+    computeSongLengthBars();
+    double end = songLength.notesEndBeats * secondsPerBeat;
 
     for (const auto& track : project->getMixerNode())
     {
@@ -310,21 +307,26 @@ int ArrangementView::computeSongLengthBars() const
 
     // The ruler asks on every paint; the notes are walked again only after the project changed.
     if (songLength.bars < 0)
-        songLength.bars = countSongLengthBars();
+        countSongLength();
 
     return songLength.bars;
 }
 
-int ArrangementView::countSongLengthBars() const
+void ArrangementView::countSongLength() const
 {
     int bars = 8;
+    double notesEnd = 0.0;
     const auto& tree = project->getTree();
 
     for (const auto& note : tree.getChildWithName (IDs::NOTES))
+    {
+        const double start = note.getProperty (IDs::s, 0.0);
+        const auto* length = note.getPropertyPointer (IDs::l);
+        notesEnd = juce::jmax (notesEnd, start + (length != nullptr ? (double) *length : 0.0));
+
         if (note.hasType (IDs::NOTE))
-            bars = juce::jmax (bars, (int) std::ceil (((double) note.getProperty (IDs::s, 0.0)
-                                                       + (double) note.getProperty (IDs::l, 0.25))
-                                                      / 4.0));
+            bars = juce::jmax (bars, (int) std::ceil ((start + (length != nullptr ? (double) *length : 0.25)) / 4.0));
+    }
 
     const double tempo = juce::jmax (projectTempo(), 40.0);
 
@@ -347,7 +349,8 @@ int ArrangementView::countSongLengthBars() const
     }
 
     const int rounded = (bars + 3) / 4 * 4;
-    return rounded < 12 ? 8 : rounded;
+    songLength.bars = rounded < 12 ? 8 : rounded;
+    songLength.notesEndBeats = notesEnd;
 }
 
 void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)

@@ -3,6 +3,7 @@
 #include "ui/arrangement/TrackLaneContent.h"
 
 #include "project/Identifiers.h"
+#include "project/NoteClipIndex.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/TrackNoteIndex.h"
 #include "util/ThreadChecks.h"
@@ -95,6 +96,9 @@ void TrackLaneContent::refreshNoteMiniature()
     notesByClip.clear();
     int lowest = 127, highest = 0;
     bool anyNote = false;
+    // Walking every clip for each note is most of a big song's first frame.
+    const Project::NoteClipIndex clipOfNote { clips };
+    std::vector<std::vector<NoteWatcher::MiniNote>> notesByIndex (clips.size());
 
     for (const auto& note : noteWatcher.notes)
     {
@@ -106,11 +110,13 @@ void TrackLaneContent::refreshNoteMiniature()
         highest = juce::jmax (highest, mini.pitch);
         anyNote = true;
 
-        const auto clipId = Project::resolveNoteClipId (note, clips);
-
-        if (clipId.isNotEmpty())
-            notesByClip[clipId].push_back (mini);
+        if (const auto clip = clipOfNote.find (note); clip >= 0)
+            notesByIndex[(size_t) clip].push_back (mini);
     }
+
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (! notesByIndex[i].empty())
+            notesByClip[clips[i].clipId] = std::move (notesByIndex[i]);
 
     noteWatcher.lowest = anyNote ? lowest : 48;
     noteWatcher.highest = anyNote ? highest : 72;

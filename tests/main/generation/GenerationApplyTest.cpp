@@ -4,6 +4,7 @@
 #include "main/common/ProjectMetadata.h"
 #include "main/generation/TaskStatusPoll.h"
 #include "project/Identifiers.h"
+#include "project/MidiImportJob.h"
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "support/EngineRoad.h"
@@ -196,6 +197,38 @@ TEST_F (GenerationApplyTest, EachRequestIsAppliedOnceWhicheverWayItCame)
     // A different result afterwards is applied in its turn.
     complete (resultFor (startRequest()));
     EXPECT_EQ (rig.host.applied.size(), 2u);
+}
+
+// A big song's MIDI is read on a worker with the window going on, and a song that comes after it
+// waits behind it: the newest song is the one left in the project, whichever read ends first.
+TEST_F (GenerationApplyTest, ABigSongIsReadOffTheMessageThreadAndTheNewestSongLandsLast)
+{
+    const auto big = testsupport::writeMidiSong (rig.output.getChildFile ("big.mid"),
+                                                 { { "Pad", 4, 88 }, { "Choir", 5, 52 } }, 6000, 85.0);
+    ASSERT_TRUE (Project::importsInBackground (big));
+
+    auto first = resultFor (startRequest());
+    first.midiPath = big.getFullPathName();
+    rig.workflow.generationCompleted (first);
+
+    // Posted after the completion's own step: it runs while the big file is still being read.
+    bool later = false;
+    juce::MessageManager::callAsync ([&later] { later = true; });
+    ASSERT_TRUE (runUntil ([&] { return later; }, 5000));
+    EXPECT_TRUE (rig.host.applied.empty());
+    EXPECT_TRUE (rig.workflow.getResultApply().isReadingSong());
+
+    // The small song read in place comes second and waits its turn.
+    const auto second = resultFor (startRequest());
+    rig.workflow.generationCompleted (second);
+    ASSERT_TRUE (runUntil ([&] { return rig.host.applied.size() == 2; }, 30000));
+    testsupport::pumpMessages (30);
+
+    EXPECT_EQ (rig.host.applied[0].first.midiPath, big.getFullPathName());
+    EXPECT_EQ (rig.host.applied[1].first.requestId, second.requestId);
+    EXPECT_FALSE (rig.workflow.getResultApply().isReadingSong());
+    EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
+    EXPECT_EQ (rig.project().getTree().getChildWithName (IDs::NOTES).getNumChildren(), 4 * 8 * 4);
 }
 
 TEST_F (GenerationApplyTest, AFailedResultIsAnErrorNeverASong)
