@@ -1,6 +1,7 @@
 #include "engine/tracks/FxChains.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "engine/tracks/TrackBusClassifier.h"
 #include "util/Json.h"
 
 namespace hxv
@@ -45,16 +46,7 @@ std::shared_ptr<TrackFxChain> chainForSettings (const std::shared_ptr<TrackFxCha
 
 int FxChains::busIndexForName (const juce::String& name)
 {
-    const auto key = name.trim().toLowerCase();
-    if (key == "drums")
-        return 0;
-    if (key == "bass")
-        return 1;
-    if (key == "melodic")
-        return 2;
-    if (key == "master")
-        return 3;
-    return -1;
+    return name.trim().equalsIgnoreCase ("master") ? 3 : busIndexForRole (name);
 }
 
 std::shared_ptr<TrackFxChain> FxChains::getBusFxChain (int bus) const
