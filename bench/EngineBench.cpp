@@ -108,10 +108,10 @@ struct Project
         }
         engine.prepareToPlay (block, rate);
         for (int t = 0; t < 16; ++t)
-            engine.setTrackSend (t, 0, 0.25f);
+            engine.getSends().setTrackSend (t, 0, 0.25f);
         ready = engine.loadMidiFile (song);
-        engine.applyGmProgramsToTracks (true, false);
-        ready = ready && engine.isDefaultSoundFontLoaded();
+        engine.getInstruments().applyGmProgramsToTracks (true, false);
+        ready = ready && engine.getInstruments().isDefaultSoundFontLoaded();
     }
 
     ~Project() { folder.deleteRecursively(); }
@@ -162,7 +162,7 @@ void measureLiveBlocks (benchmark::State& state, bool lookupsLooping)
                                       {
                                           benchmark::DoNotOptimize (engine.getSlots().getTrackSlot (t));
                                           benchmark::DoNotOptimize (engine.getSlots().isTrackPadMode (t));
-                                          engine.setTrackSend (t, 0, 0.25f);
+                                          engine.getSends().setTrackSend (t, 0, 0.25f);
                                       }
                                       lookups.fetch_add (1);
                                   }

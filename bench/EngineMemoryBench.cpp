@@ -73,7 +73,7 @@ void BM_EngineMemoryBySongLength (benchmark::State& state)
 
     // The default SoundFont, which the first song starts loading, is the engine's and not the song's.
     engine.loadMidiFile (songOf (1.0));
-    engine.applyGmProgramsToTracks (true, false);
+    engine.getInstruments().applyGmProgramsToTracks (true, false);
     engine.clearMidiSequence();
 
     double peak = 0.0, resident = 0.0, events = 0.0;

@@ -78,8 +78,8 @@ static void BM_GenerateToApplied (benchmark::State& state)
     AppState appState (folder.getChildFile ("settings.xml"));
     hxv::AudioEngine engine;
     engine.prepareToPlay (512, 44100.0);
-    engine.startDefaultSoundFontLoad();   // the application loads it at start-up
-    engine.waitForSoundFontLoader();
+    engine.getInstruments().startDefaultSoundFontLoad();   // the application loads it at start-up
+    engine.getInstruments().waitForSoundFontLoader();
 
     TimingHost host;
     ProjectEngineSync engineSync (appState, engine);

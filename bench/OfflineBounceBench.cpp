@@ -88,14 +88,14 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
         auto engine = std::make_unique<hxv::AudioEngine>();
         engine->prepareToPlay (block, rate);
         for (int t = 0; t < 16; ++t)
-            engine->setTrackSend (t, 0, 0.25f);
+            engine->getSends().setTrackSend (t, 0, 0.25f);
 
         const auto start = std::chrono::steady_clock::now();
         const bool loaded = engine->loadMidiFile (song);
-        engine->applyGmProgramsToTracks (true, false);
+        engine->getInstruments().applyGmProgramsToTracks (true, false);
         const double setup = secondsSince (start);
 
-        if (! loaded || ! engine->isDefaultSoundFontLoaded())
+        if (! loaded || ! engine->getInstruments().isDefaultSoundFontLoaded())
         {
             state.SkipWithError ("the project did not load");
             break;

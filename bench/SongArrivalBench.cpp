@@ -395,7 +395,7 @@ void SongArrivalGeneratedInTheWindow (benchmark::State& state)
                 else
                 {
                     window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
-                    const bool fontInAtRequest = engine.isDefaultSoundFontLoaded();
+                    const bool fontInAtRequest = engine.getInstruments().isDefaultSoundFontLoaded();
                     window.getPromptPanel()->generateFromPrompt ({});
 
                     auto& workflow = window.getGeneration().getWorkflow();
@@ -466,7 +466,7 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
 
             const auto notesNode = [&] { return appState.getProjectState().tree.getChildWithName (Project::IDs::NOTES); };
 
-            if (! pumpUntil ([&] { return engine.isDefaultSoundFontLoaded(); }, 60000))
+            if (! pumpUntil ([&] { return engine.getInstruments().isDefaultSoundFontLoaded(); }, 60000))
             {
                 error = "the font never loaded";
             }

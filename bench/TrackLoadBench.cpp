@@ -89,7 +89,7 @@ struct LiveRig
     {
         int assigned = 0;
         for (int t = 0; t < 16; ++t)
-            assigned += engine.assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
+            assigned += engine.getInstruments().assignInstrument (t, presets[(size_t) t % presets.size()], {}, {}) ? 1 : 0;
         return assigned;
     }
 
@@ -186,7 +186,7 @@ void BM_LiveBuiltInSynth16Tracks8Voices (benchmark::State& state)
     }
     int synths = 0;
     for (int t = 0; t < rig.engine.getSlots().getTrackSlotCount(); ++t)
-        synths += rig.engine.isTrackBuiltInSynth (t) ? 1 : 0;
+        synths += rig.engine.getInstruments().isTrackBuiltInSynth (t) ? 1 : 0;
     rig.measure (state);
     state.counters["assigned"] = assigned;
     state.counters["synth_tracks"] = synths;
@@ -342,8 +342,8 @@ juce::String setUpGeneralMidi64Tracks (LiveRig& rig)
         return error;
     if (! rig.load (generalMidi64Tracks()))
         return "the song did not load";
-    rig.engine.applyGmProgramsToTracks (true, false);
-    if (! rig.engine.isDefaultSoundFontLoaded())
+    rig.engine.getInstruments().applyGmProgramsToTracks (true, false);
+    if (! rig.engine.getInstruments().isDefaultSoundFontLoaded())
         return "the SoundFont did not load";
     return {};
 }
@@ -388,7 +388,7 @@ void BM_LiveOneGeneralMidiTrackOfSixteen (benchmark::State& state)
         state.SkipWithError ("the song did not load");
         return;
     }
-    rig.engine.applyGmProgramsToTracks (true, false);
+    rig.engine.getInstruments().applyGmProgramsToTracks (true, false);
     rig.measure (state);
     state.counters["tracks"] = rig.engine.getSlots().getTrackSlotCount();
 }
@@ -461,8 +461,8 @@ juce::String setUpGeneralMidi64Slots (LiveRig& rig, SlotNoteFeed& feed)
 
     while (rig.engine.getSlots().getTrackSlotCount() < 64)
         rig.engine.getSlots().addTrackSlot ("Track " + juce::String (rig.engine.getSlots().getTrackSlotCount() + 1));
-    rig.engine.applyGmProgramsToTracks (true, false);
-    if (! rig.engine.isDefaultSoundFontLoaded())
+    rig.engine.getInstruments().applyGmProgramsToTracks (true, false);
+    if (! rig.engine.getInstruments().isDefaultSoundFontLoaded())
         return "the SoundFont did not load";
 
     for (int t = 0; t < 64; ++t)

@@ -109,7 +109,7 @@ AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
 
     if (auto* manager = engine.getDeviceManager())
         manager->addChangeListener (this);
-    engine.addListener (this);
+    engine.getNotices().addListener (this);
 
     refreshInputDeviceList();
     updateStatusText();
@@ -120,7 +120,7 @@ AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
 AudioSettingsDialog::~AudioSettingsDialog()
 {
     stopTimer();
-    engine.removeListener (this);
+    engine.getNotices().removeListener (this);
     if (auto* manager = engine.getDeviceManager())
         manager->removeChangeListener (this);
     deviceSelector.reset();
@@ -436,9 +436,9 @@ void AudioSettingsDialog::updateMeter()
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& separate = engine.getInputs().getSeparateInput();
     const bool separateRunning = separate.isRunning();
-    const float peak = separateRunning ? separate.getPeakLevel() : engine.getInputPeak();
-    const float rms = separateRunning ? separate.getRmsLevel() : engine.getInputRms();
-    const int channel = separateRunning ? separate.getLoudestChannel() : engine.getInputLoudestChannel();
+    const float peak = separateRunning ? separate.getPeakLevel() : engine.getInputs().getInputPeak();
+    const float rms = separateRunning ? separate.getRmsLevel() : engine.getInputs().getInputRms();
+    const int channel = separateRunning ? separate.getLoudestChannel() : engine.getInputs().getInputLoudestChannel();
     const int inputChannels = engine.getInputs().getInputChannelCount();
 
     const float rmsPosition = levelToMeterPosition (rms);

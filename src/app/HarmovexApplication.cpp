@@ -41,7 +41,7 @@ void startAudioEngine (hxv::AudioEngine& engine)
     engine.initialise();
     // Without a device the start above skips the font; it loads now on its own thread, or the
     // first song to arrive would wait for it on the message thread.
-    engine.startDefaultSoundFontLoad();
+    engine.getInstruments().startDefaultSoundFontLoad();
 }
 
 void HarmovexApplication::initialise (const juce::String& commandLine)

@@ -24,46 +24,32 @@ AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
         deviceTypeSource (*deviceManager);
 
     dsp::registerCheckedFormats (formatManager);
-    MixRender::setUpSendEffects (sendReverb, sendDelay, getSendShape(), 44100.0, 2048);
 
     deviceManager->addChangeListener (this);
-    midiPlayer.setListener (this);
+    midiPlayer.setListener (&noteRouting);
     midiPlayer.setInternalSynthEnabled (false);
-
-    for (auto& slot : visualizationListeners)
-        slot.store (nullptr);
 
     for (int i = 1; i <= 16; ++i)
         trackSlots.addTrackSlot ("Track " + juce::String (i));
 
-    instrumentCatalog.load (getInstrumentCatalogFile());
-    instrumentCatalogCreated = (double) juce::Time::currentTimeMillis() / 1000.0;
-
-    pluginHost.loadKnownPluginList (getKnownPluginsFile());
-    pluginHost.loadSearchPaths (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                    .getChildFile (".orvane")
-                                    .getChildFile ("vst3_paths.json"));
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (10);
+    notices.startWatching();
 }
 
 AudioEngine::~AudioEngine()
 {
-    stopTimer();
-    pluginHost.stopScan();
+    notices.stopWatching();
+    instruments.getPluginHost().stopScan();
     aliveToken->store (false, std::memory_order_release);
     shuttingDown.store (true);
 
     trackSlots.clearFastTable();
 
     // A running load drops its result; the join still lasts until the current parse ends.
-    defaultSoundFont.beginShutdown();
-    waitForSoundFontLoader();
+    instruments.shutDownSoundFontLoader();
 
     shutdown();
-    clearAllFxChains();
-    releaseRetiredFxChains();
+    fxChains.clearAllFxChains();
+    fxChains.releaseRetiredFxChains();
 
     if (deviceManager != nullptr)
     {
@@ -71,7 +57,7 @@ AudioEngine::~AudioEngine()
 
         // MIDI inputs must not outlive the engine as their callback, even when the manager's
         // deletion below is late and finishes in the background.
-        deviceManager->removeMidiInputDeviceCallback ({}, this);
+        deviceManager->removeMidiInputDeviceCallback ({}, &midiInputs.getCallback());
         for (const auto& input : juce::MidiInput::getAvailableDevices())
             if (deviceManager->isMidiInputDeviceEnabled (input.identifier))
                 deviceManager->setMidiInputDeviceEnabled (input.identifier, false);
@@ -114,15 +100,14 @@ juce::String AudioEngine::initialise()
 
     renderedBlocks.store (0, std::memory_order_relaxed);
     deviceManager->addAudioCallback (this);
-    deviceManager->addMidiInputDeviceCallback ({}, this);
-    refreshMidiInputDevices();
+    deviceManager->addMidiInputDeviceCallback ({}, &midiInputs.getCallback());
+    midiInputs.refreshMidiInputDevices();
     readDeviceFigures();
     initialised.store (true);
 
-    if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (10);
+    notices.startWatching();
 
-    startDefaultSoundFontLoad();
+    instruments.startDefaultSoundFontLoad();
     return {};
 }
 
@@ -131,7 +116,7 @@ void AudioEngine::shutdown()
     if (audioRecording.exchange (false))
     {
         audioTrackEngine.stopRecording (false);
-        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+        notices.postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
     }
 
     audioInputs.getSeparateInput().stop();
@@ -158,7 +143,7 @@ void AudioEngine::closeDeviceWithin (int milliseconds)
                                 // A driver that does not return: the manager goes once the close
                                 // ends, and the next initialise builds a new one.
                                 deviceManager->removeChangeListener (this);
-                                deviceManager->removeMidiInputDeviceCallback ({}, this);
+                                deviceManager->removeMidiInputDeviceCallback ({}, &midiInputs.getCallback());
                                 return std::move (deviceManager);
                             });
 }
@@ -174,40 +159,6 @@ void AudioEngine::readDeviceFigures()
     }
 }
 
-std::map<juce::String, juce::StringArray> AudioEngine::getExpansionPresetsByCategory() const
-{
-    return expansionIndex.getPresetsByCategory();
-}
-
-int AudioEngine::scanExpansionsFolder (const juce::File& folder) { return expansionIndex.scanExpansionsFolder (folder); }
-
-std::optional<InstrumentPresetRecord> AudioEngine::findExpansionPreset (const juce::String& id) const
-{
-    const juce::ScopedLock sl (expansionIndex.getLock());
-    if (const auto* record = expansionIndex.findPreset (id))
-        return *record;
-
-    return std::nullopt;
-}
-
-int AudioEngine::getInputLoudestChannel() const noexcept
-{
-    const auto& separate = audioInputs.getSeparateInput();
-    return separate.isActive() ? separate.getLoudestChannel() : inputLoudestChannel.load (std::memory_order_relaxed);
-}
-
-float AudioEngine::getInputPeak() const noexcept
-{
-    const auto& separate = audioInputs.getSeparateInput();
-    return separate.isActive() ? separate.getPeakLevel() : inputPeak.load (std::memory_order_relaxed);
-}
-
-float AudioEngine::getInputRms() const noexcept
-{
-    const auto& separate = audioInputs.getSeparateInput();
-    return separate.isActive() ? separate.getRmsLevel() : inputRms.load (std::memory_order_relaxed);
-}
-
 int AudioEngine::getInputLatencySamples() const noexcept
 {
     const auto& separate = audioInputs.getSeparateInput();
@@ -219,5 +170,19 @@ int AudioEngine::getInputLatencySamples() const noexcept
     }
 
     return deviceInputLatency.load();
+}
+
+void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised)
+{
+    delayedCalls.callAfterDelay (milliseconds,
+                                 [this, token = aliveToken, work = std::move (work), needsInitialised]
+                                 {
+                                     // The token is read first: the engine may be gone.
+                                     if (!token->load (std::memory_order_acquire) || shuttingDown.load())
+                                         return;
+                                     if (needsInitialised && !initialised.load())
+                                         return;
+                                     work();
+                                 });
 }
 } // namespace hxv

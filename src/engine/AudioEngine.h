@@ -15,7 +15,11 @@
     are the offline renders (OfflineRender, through getOfflineRender()), the live render's mix,
     declicks and meters (LiveRender, through getLiveRender()), the tracks' instrument slots
     (TrackSlots, through getSlots()) and the pads (Pads, through getPads()), with the notes the
-    tracks audition (Audition, through getAudition()).
+    tracks audition (Audition, through getAudition()); so are what the slots play (Instruments,
+    through getInstruments()), the effect chains (FxChains, through getFxChains()), the send
+    returns (Sends, through getSends()), the MIDI input (MidiInputs, through getMidiInputs()), the
+    listeners (EngineNotices, through getNotices()) and where notes go (NoteRouting, through
+    getNoteRouting(), the MIDI player's listener).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -33,12 +37,16 @@
 #include "dsp/ReverbProcessor.h"
 #include "dsp/TrackFxChain.h"
 #include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/FxChains.h"
 #include "engine/inputs/AudioInputs.h"
+#include "engine/inputs/MidiInputs.h"
+#include "engine/core/EngineNotices.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/render/LiveRender.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
 #include "engine/render/OfflineRender.h"
+#include "engine/render/Sends.h"
 #include "engine/transport/MidiSequencePlayer.h"
 #include "engine/transport/AudioFileSource.h"
 #include "engine/transport/Transport.h"
@@ -46,15 +54,12 @@
 #include "engine/pads/MpcPadSampler.h"
 #include "engine/pads/Pads.h"
 #include "engine/slots/Audition.h"
-#include "engine/slots/ExpansionInstrumentIndex.h"
-#include "engine/slots/TrackSlots.h"
+#include "engine/slots/Instruments.h"
+#include "engine/slots/NoteRouting.h"
 #include "instruments/BuiltInSynth.h"
-#include "instruments/PluginHostManager.h"
-#include "library/InstrumentCatalog.h"
+#include "engine/slots/TrackSlots.h"
 #include "instruments/PadControllerOutput.h" // audio and MIDI input
 #include "engine/render/BedRenderResult.h" // transport and renders
-#include "engine/slots/DefaultSoundFont.h" // transport and renders
-#include "instruments/IHostedInstrument.h" // transport and renders
 #include "util/DelayedCalls.h"
 #include "util/PublishedSnapshot.h"
 
@@ -73,62 +78,26 @@
 namespace hxv
 {
 class TrackInstrumentSlot;
-class SfzInstrument;
 
 /**
     The one real-time audio engine of the application. Created on the heap by the application,
     opened by `initialise` and closed by `shutdown`, all on the message thread.
 
-    Threads: the device thread runs the render and, through the MIDI player, the player-listener
-    overrides with the player lock held. Listeners are called only on the message thread.
+    Threads: the device thread runs the render and, through the MIDI player, the note routing with
+    the player lock held. Listeners are called only on the message thread.
 */
 class AudioEngine : public juce::AudioSource,
                     private juce::AudioIODeviceCallback,
                     private AudioInputs::Device,
-                    private juce::ChangeListener,
-                    private juce::MidiInputCallback,
-                    private MidiPlayerListener,
-                    private juce::Timer
+                    private juce::ChangeListener
 {
 public:
-    /** Called on the message thread only. */
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-        virtual void transportStateChanged (TransportState) {}
-        virtual void audioDeviceChanged() {}
-        virtual void playheadMoved (double /*seconds*/) {}
-        virtual void playbackFinished() {}
-        virtual void controllerNoteInput (int /*note*/, float /*velocity*/, bool /*down*/) {}
-        virtual void controllerPadHit (int /*pad*/, int /*note*/, float /*velocity*/, bool /*flag*/) {}
-        virtual void controllerCommand (int /*command*/, int /*value*/, bool /*pressed*/) {}
-        virtual void midiControllerStatusChanged (bool /*connected*/, const juce::String& /*deviceName*/) {}
-        virtual void controllerPadMuteChanged (int /*pad*/, bool /*muted*/) {}
-        virtual void controllerPadSelected (int /*pad*/) {}
-        virtual void recordingStateChanged (bool /*recording*/) {}
-    };
-
-    /** Called on the audio thread after each block; must only copy and return. */
-    class VisualizationListener
-    {
-    public:
-        virtual ~VisualizationListener() = default;
-        virtual void outputBlockRendered (const float* left, const float* right, int numSamples) = 0;
-        virtual void outputAndInputBlockRendered (const float* left,
-                                                  const float* right,
-                                                  const juce::AudioBuffer<float>* /*input*/,
-                                                  int /*inputStartSample*/,
-                                                  int numSamples)
-        {
-            outputBlockRendered (left, right, numSamples);
-        }
-    };
+    using Listener = EngineListener;
+    using VisualizationListener = EngineVisualizationListener;
 
     /** Registers the device types the engine may open; empty means the framework's own (ALSA
         and JACK here). Tests pass a synthetic type so that no hardware is needed. */
     using DeviceTypeSource = std::function<void (juce::AudioDeviceManager&)>;
-    using Notification = std::function<void (Listener*)>;
 
     AudioEngine();
     explicit AudioEngine (DeviceTypeSource deviceTypes);
@@ -162,9 +131,6 @@ public:
     /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
-    InstrumentCatalog& getInstrumentCatalog() noexcept { return instrumentCatalog; }
-    ExpansionInstrumentIndex& getExpansionIndex() noexcept { return expansionIndex; }
-    PluginHostManager& getPluginHost() noexcept { return pluginHost; }
 
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getBlockSize() const noexcept { return blockSize.load(); }
@@ -173,118 +139,29 @@ public:
     int getInputLatencySamples() const noexcept;
     juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
 
-    std::map<juce::String, juce::StringArray> getExpansionPresetsByCategory() const;
-    int scanExpansionsFolder (const juce::File& folder);
-    /** A copy taken under the index's lock, since a scan may rebuild the index meanwhile. */
-    std::optional<InstrumentPresetRecord> findExpansionPreset (const juce::String& id) const;
-    bool isDefaultSoundFontLoadingOrLoaded() const noexcept { return defaultSoundFont.isLoadingOrLoaded(); }
-
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double newSampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     //==============================================================================
-    void addListener (Listener* listener);
-    void removeListener (Listener* listener);
-    /** Any thread: on the message thread the listeners are called before this returns,
-        otherwise the call is queued and dropped if the engine is gone by then. */
-    void postToListeners (Notification notification);
-    void addVisualizationListener (VisualizationListener* listener);
-    /** After this returns no audio-thread call to the listener is running or can start. */
-    void removeVisualizationListener (VisualizationListener* listener);
-    /** Set by the render when looping sends the playhead back; the timer reports it. */
-    void notePlaybackWrapped() noexcept { playbackFinishedPending.store (true); }
-
-    //==============================================================================
-    /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
-    bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
-                                    const juce::String& instrumentId);
-
-    void setTrackSend (int track, int send, float level);
-    void setSendReturnGain (int send, float gain);
-    float getSendReturnGain (int send) const noexcept;
-    void setSendReturnMuted (int send, bool muted);
-    bool isSendReturnMuted (int send) const noexcept;
-    static constexpr float defaultSendReverbRoomSize = 0.62f, defaultSendReverbDamping = 0.45f;
-    void setSendReverbRoomSize (float value);
-    void setSendReverbDamping (float value);
-    float getSendReverbRoomSize() const noexcept { return sendReverbRoomSize; }
-    float getSendReverbDamping() const noexcept { return sendReverbDamping; }
-    Audio::ReverbProcessor& getSendReverb() noexcept { return sendReverb; }
-
-
 
     //==============================================================================
     void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
 
     //==============================================================================
-    static int busIndexForName (const juce::String& name);
-    bool setBusFxChain (const juce::String& busName, const juce::var& units);
-    bool setBusFxParameter (const juce::String& busName, const juce::String& unitId, const juce::String& key, float value);
-    juce::String getBusFxChainState (const juce::String& busName) const;
-    bool setTrackFxChain (int track, const juce::var& units);
-    bool setTrackFxParameter (int track, const juce::String& unitId, const juce::String& key, float value);
-    void clearTrackFxChain (int track);
-    /** Destroys retired chains that no render holds any more; never on the audio thread. */
-    int releaseRetiredFxChains();
-    void clearAllFxChains();
-    void resetAllFxChains();
-    std::shared_ptr<TrackFxChain> getBusFxChain (int bus) const;
-    std::shared_ptr<TrackFxChain> exchangeBusFxChain (int bus, std::shared_ptr<TrackFxChain> chain);
-    void retireFxChain (std::shared_ptr<TrackFxChain> chain);
+    /** The listeners and visualisation listeners, and the posts that reach them. */
+    EngineNotices& getNotices() noexcept { return notices; }
+    /** Where a track's notes go, its pads or its slot: previews, timed notes, the player's events. */
+    NoteRouting& getNoteRouting() noexcept { return noteRouting; }
+    /** The MIDI inputs chosen and the keyboards' and pad controller's messages and modes. */
+    MidiInputs& getMidiInputs() noexcept { return midiInputs; }
+    const MidiInputs& getMidiInputs() const noexcept { return midiInputs; }
 
     //==============================================================================
-    /** The separate capture's levels while it is active, else the main device input's. */
-    float getInputPeak() const noexcept;
-    float getInputRms() const noexcept;
-    void setMasterGain (float gain) noexcept { masterGain.store (gain); }
-    float getMasterGain() const noexcept { return masterGain.load(); }
-    void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
-    bool isMasterMuted() const noexcept { return masterMuted.load(); }
 
     //==============================================================================
-    /** Lets go of the pads, their repeats and audition notes and the slot notes they hold. */
-    void stopAllPadActivity();
-    /** Any thread; lights or darkens a pad of a connected pad controller. */
-    void setControllerPadLit (int pad, float velocity, bool lit);
-
-    //==============================================================================
-    void previewNoteOrPad (int track, int note, float velocity);
-    void previewNoteOff (int track, int note);
-    void playNoteForDuration (int track, int note, float velocity, float seconds);
-
-    //==============================================================================
-    // MIDI input and the main device's input levels (message thread unless noted)
-    int getInputLoudestChannel() const noexcept;
-
-    void setMidiInputDevice (const juce::String& identifier);
-    juce::String getMidiInputDevice() const;
-    /** The MIDI inputs the system offers, for a device chooser. */
-    juce::Array<juce::MidiDeviceInfo> getAvailableMidiInputs() const;
-    void refreshMidiInputDevices();
-    /** The mapping behind the MIDI input callback, by port name and identifier; MIDI input
-        thread (tests call it directly). */
-    void handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
-                             const juce::MidiMessage& message);
-    void syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll, bool overdub,
-                                int markedCount);
-    PadControllerOutput& getPadControllerOutput() noexcept { return padControllerOutput; }
-    void setControllerNoteMode (bool on) noexcept { controllerNoteMode.store (on); }
-    void setPadSelectMode (bool on) noexcept { padSelectMode.store (on); }
-    void setTimingCorrectOn (bool on) noexcept
-    {
-        timingCorrectOn.store (on);
-        pads.getNoteRepeat().setTimingCorrect (on);
-    }
-    bool isShiftHeld() const noexcept { return shiftHeld.load(); }
-    bool isPadMuteMode() const noexcept { return padMuteMode.load(); }
-    void setPadMuteMode (bool on) noexcept { padMuteMode.store (on); }
-    int getNoteRepeatRateIndex() const noexcept { return noteRepeatRateIndex.load(); }
-    // end of audio and MIDI input
-
-    //==============================================================================
-    // Transport, live render, instrument assignment, default SoundFont, offline renders
+    // Transport and renders
     void play();
     void pause();
     void stop();
@@ -334,10 +211,6 @@ public:
     /** One line for the status bar: transport, test tone, audio file, MIDI events, level, position. */
     juce::String getStatusSummary() const { return getTransportStatusText(); }
     bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
-    bool isVst3ScanRunning() const noexcept { return vst3ScanRunning.load() || pluginHost.isScanning(); }
-
-    /** Set by whoever scans for VST3 plug-ins while the scan runs. */
-    std::atomic<bool> vst3ScanRunning { false };
     bool setTestTone (bool on);
     bool isTestToneOn() const noexcept { return testToneOn.load(); }
     void allNotesOffAllSlots (bool allowTailOff);
@@ -352,39 +225,19 @@ public:
     LiveRender& getLiveRender() noexcept { return liveRenderer; }
     const LiveRender& getLiveRender() const noexcept { return liveRenderer; }
 
-    /** A file load that cancel stops gives up within a piece of its file. */
-    bool assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
-                           const juce::String& genre, const std::atomic<bool>* cancel = nullptr);
-    bool assignSoundFontProgram (int trackIndex, int program, int bank);
-    /** A SoundFont file as the slot's instrument, with no fallback: the General MIDI font is shared
-        and plays the channel's program (a kit on the drum channel), another font its first preset.
-        A chooser's pick and a project's load both come here, so both play the same. */
-    bool loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
-                                    const std::atomic<bool>* cancel = nullptr);
-    void applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots);
-    bool ensureDefaultSoundFont();
-    juce::String getTrackInstrumentId (int trackIndex) const;
-    bool setTrackPluginState (int trackIndex, const juce::String& base64State);
-    juce::String getTrackPluginState (int trackIndex);
-    /** The track's hosted plug-in, null for a missing slot or one without a plug-in. */
-    IHostedInstrument* getTrackHostedInstrument (int trackIndex) const;
-    /** Loads a sample file across the track's keyboard, then renames the track when a name is
-        given, even when the file did not load. */
-    void loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name);
-    bool isTrackBuiltInSynth (int trackIndex) const;
-    void clearTrackPlugin (int trackIndex);
-    void startDefaultSoundFontLoad();
-    void waitForSoundFontLoader();
-    bool isDefaultSoundFontLoaded() const noexcept { return defaultSoundFont.isLoaded(); }
-    /** Replaces how the default SoundFont file is read (before the load starts); tests slow it down. */
-    void setDefaultSoundFontReader (DefaultSoundFont::FontReader reader)
-    {
-        defaultSoundFont.setFontReader (std::move (reader));
-    }
-
     /** The bounce and the stems' beds; while one runs, transport calls and loaders return at once. */
     OfflineRender& getOfflineRender() noexcept { return offlineRenderer; }
     const OfflineRender& getOfflineRender() const noexcept { return offlineRenderer; }
+    /** What the tracks' slots play: instrument assignment, the default SoundFont, the catalogue,
+        the expansions and the plug-in host. */
+    Instruments& getInstruments() noexcept { return instruments; }
+    const Instruments& getInstruments() const noexcept { return instruments; }
+    /** The instrument tracks' and the buses' effect chains, and the chains they retired. */
+    FxChains& getFxChains() noexcept { return fxChains; }
+    const FxChains& getFxChains() const noexcept { return fxChains; }
+    /** The two send returns, their gains, mutes and effects; the tracks' send levels. */
+    Sends& getSends() noexcept { return sends; }
+    const Sends& getSends() const noexcept { return sends; }
     // end of transport and renders
 
 private:
@@ -398,28 +251,10 @@ private:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
-    void timerCallback() override;
 
-    // MidiPlayerListener: audio thread or seeking thread, player lock held.
-    void noteOn (int track, int note, float velocity) override;
-    void noteOff (int track, int note) override;
-    void programChange (int track, int program, int bank) override;
-    void noteOnAt (int track, int note, float velocity, int sampleOffset) override;
-    void noteOffAt (int track, int note, int sampleOffset) override;
-    void pitchWheel (int track, int value, int sampleOffset) override;
-    void controller (int track, int number, int value, int sampleOffset) override;
-    void channelPressure (int track, float pressure, int sampleOffset) override;
 
-    void deliverToListeners (const Notification& notification);
     void readDeviceFigures();
     void closeDeviceWithin (int milliseconds);
-    void callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples,
-                                     const juce::AudioBuffer<float>* input);
-    bool replaceChain (std::shared_ptr<TrackFxChain> current, const juce::var& units,
-                       const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange);
-    bool playsPads (int track, int note, bool perNoteTest);
-    void lightControllerPad (int pad, float velocity, bool lit);
     void scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised);
 
     //==============================================================================
@@ -430,42 +265,22 @@ private:
     AudioInputs audioInputs { *this };
     std::atomic<bool> audioRecording { false };
     std::atomic<int> deviceInputLatency { 0 }, deviceOutputLatency { 0 };
-    std::atomic<bool> playbackFinishedPending { false };
-    std::atomic<float> inputPeak { 0.0f }, inputRms { 0.0f };
-    std::atomic<int> inputLoudestChannel { -1 };
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> blockSize { 0 };
     std::atomic<juce::int64> renderedBlocks { 0 };
     MidiSequencePlayer midiPlayer;
     std::atomic<bool> autoStopPending { false };
-    std::atomic<float> masterGain { 1.0f };
-    std::atomic<bool> masterMuted { false };
 
-    std::array<juce::SpinLock, 4> busChainLocks;
-    std::array<std::shared_ptr<TrackFxChain>, 4> busChains;
-    juce::SpinLock retiredChainsLock;
-    std::vector<std::shared_ptr<TrackFxChain>> retiredChains;
-    double chainSampleRate = 44100.0;
-    int chainBlockSize = 512;
-    Audio::ReverbProcessor sendReverb;
-    Audio::DelayProcessor sendDelay;
-    std::atomic<float> sendAReturnGain { 1.0f }, sendBReturnGain { 1.0f };
-    std::atomic<bool> sendAReturnMuted { false }, sendBReturnMuted { false };
-    float sendReverbRoomSize = defaultSendReverbRoomSize, sendReverbDamping = defaultSendReverbDamping;
-    float sendDelayTimeMs = 250.0f, sendDelayFeedback = 0.38f;
     std::atomic<bool> shuttingDown { false };
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
+    EngineNotices notices { shuttingDown, aliveToken };
     Audio::MixerGraph mixerGraph;
     DynamicEq playbackEq;
     std::atomic<float> vocalLevel { 0.0f };
-    mutable ExpansionInstrumentIndex expansionIndex; // its lock is taken by const lookups
-    InstrumentCatalog instrumentCatalog;
-    double instrumentCatalogCreated = 0.0;
-    PluginHostManager pluginHost;
-    mutable juce::SpinLock hostedInstrumentErrorLock;
-    juce::String lastHostedInstrumentError;
-    Pads pads { trackSlots, formatManager, expansionIndex, padControllerOutput,
+    Instruments instruments { { trackSlots, pads, midiPlayer, offlineRenderer, formatManager, shuttingDown, sampleRate,
+                                blockSize } };
+    Pads pads { trackSlots, formatManager, instruments.getExpansionIndex(), padControllerOutput,
                 [this] (int milliseconds, std::function<void()> work)
                 { scheduleAfterDelay (milliseconds, std::move (work), false); } };
 
@@ -473,10 +288,9 @@ private:
     std::atomic<int> liveMidiUpdates { 0 };
 
     Audition audition { trackSlots, pads.getSamplers(), sampleRate };
+    FxChains fxChains { trackSlots };
+    Sends sends { trackSlots };
 
-    std::array<std::atomic<VisualizationListener*>, 8> visualizationListeners {};
-    std::atomic<int> visualizationCallsInProgress { 0 };
-    juce::ListenerList<Listener> listeners;
 
     //==============================================================================
     // Audio and MIDI input
@@ -488,32 +302,21 @@ private:
     void setDeviceInputLatency (int samples) noexcept override;
     void inputDeviceChanged() override;
 
-    void handleKeyboardMidi (const juce::MidiMessage& message);
-    void handleControllerMidi (const juce::MidiMessage& message);
-    void handleControllerPad (const juce::MidiMessage& message);
-    void handleControllerButton (const juce::MidiMessage& message);
-    void postTransportCommand (int command);
-
-    mutable juce::CriticalSection stringsLock;
-    juce::String selectedMidiInput; // stringsLock; empty = all devices, "none" = no device
     PadControllerOutput padControllerOutput;
-    std::atomic<bool> controllerNoteMode { false }, shiftHeld { false }, padMuteMode { false }, padSelectMode { false };
-    std::atomic<bool> knobTouched { false }, knobTouchSeen { false }, timingCorrectOn { false };
-    std::atomic<int> noteRepeatRateIndex { 0 };
+    MidiInputs midiInputs { *this, padControllerOutput, shuttingDown, aliveToken };
+    NoteRouting noteRouting { { trackSlots, pads, audition, audioTrackEngine, padControllerOutput, autoStopPending,
+                                liveRenderer, [this] (int milliseconds, std::function<void()> work)
+                                { scheduleAfterDelay (milliseconds, std::move (work), true); } } };
     // end of audio and MIDI input
 
     //==============================================================================
-    // Transport, live render, instrument assignment, default SoundFont, offline renders
+    // Transport and renders
     void setTransportState (TransportState newState);
     void ensureRecordingSequence();
     void startPlayer();
     void requestSlotRampResets();
     void clearSlotMeters();
-    /** Audio thread: the slot side of the block's repeat events, over the published slots. */
-    void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
-    std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
     void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
-    MixRender::SendShape getSendShape() const noexcept;
 
     Transport transport;
     std::atomic<bool> testToneOn { false };
@@ -523,7 +326,6 @@ private:
     friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
     std::atomic<double> playheadLatency { 0.0 };
     double playheadLatencyOverride = -1.0;
-    DefaultSoundFont defaultSoundFont;
     LiveRender liveRenderer { *this };
     friend class LiveRender; // mixes the slots, pads, player and audio tracks each block
     // end of transport and renders
@@ -531,7 +333,7 @@ private:
     // Last, so the calls still pending are cancelled before anything they would touch goes.
     util::DelayedCalls delayedCalls;
 
-    friend struct AudioEngineLockHolder; // tests hold the slot list's lock from another thread
+    friend struct AudioEngineLockHolder; // tests reach the pad controller's output
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };
 } // namespace hxv

@@ -86,7 +86,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
         keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
                     + " steps, and the oldest go as new ones are made");
     };
-    audioEngine.addListener (this);
+    audioEngine.getNotices().addListener (this);
     songTimeline.addListener (&windowControls);
 
     setSize (1100, 700);
@@ -205,7 +205,7 @@ MainComponent::~MainComponent()
     engineFollower.reset();
     appState.getProjectState().onInstrumentRestored = nullptr;
     appState.getProjectState().onUndoHistoryFull = nullptr;
-    audioEngine.removeListener (this);
+    audioEngine.getNotices().removeListener (this);
     stopTimer();
     files->stopMidiImport();
 
@@ -271,7 +271,7 @@ void MainComponent::createSidePanels()
     addChildComponent (*fxChainPanel);
 
     expansionBrowser = std::make_unique<ExpansionBrowserPanel>();
-    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstrumentCatalog());
+    expansionBrowser->setInstrumentCatalog (&audioEngine.getInstruments().getInstrumentCatalog());
 
     mixer = std::make_unique<UI::MixerComponent>();
     mixer->setProjectState (&project);

@@ -41,7 +41,7 @@ void MainComponent::timerCallback()
 
     // What the audio thread let go is freed here, never on the audio thread.
     audioEngine.getAudioTrackEngine().collectRetired();
-    audioEngine.releaseRetiredFxChains();
+    audioEngine.getFxChains().releaseRetiredFxChains();
 
     const bool createdBridge = backend->tick (&backendNotices, juce::Time::currentTimeMillis());
     generation->getWorkflow().setBridge (backend->getBridge());

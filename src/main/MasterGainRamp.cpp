@@ -25,7 +25,7 @@ bool MasterGainRamp::step (hxv::AudioEngine& engine, double nowMs)
     if (!active)
         return false;
 
-    if (std::abs (engine.getMasterGain() - lastGain) > outsideChangeTolerance)
+    if (std::abs (engine.getLiveRender().getMasterGain() - lastGain) > outsideChangeTolerance)
     {
         active = false;
         return false;
@@ -36,7 +36,7 @@ bool MasterGainRamp::step (hxv::AudioEngine& engine, double nowMs)
 
     // What was written, so the next step compares the engine with the ramp's own value.
     lastGain = limitGain (t >= 1.0f ? toGain : gain);
-    engine.setMasterGain (lastGain);
+    engine.getLiveRender().setMasterGain (lastGain);
 
     if (t >= 1.0f)
         active = false;
@@ -57,6 +57,6 @@ void MasterGainRamp::restoreSavedGain (hxv::AudioEngine& engine)
     if (!overridden)
         return;
 
-    engine.setMasterGain (limitGain (savedGain));
+    engine.getLiveRender().setMasterGain (limitGain (savedGain));
     overridden = false;
 }

@@ -86,7 +86,7 @@ void MasterReferenceSwitch::startFadeIn()
     if (! hxv::isRunning (engine.getTransport().getState()))
         return;
 
-    const float base = gainOverridden ? savedGain : engine.getMasterGain();
+    const float base = gainOverridden ? savedGain : engine.getLiveRender().getMasterGain();
 
     if (! (base > minimumFadeGain))
         return;
@@ -95,7 +95,7 @@ void MasterReferenceSwitch::startFadeIn()
     savedGain = base;
     gainOverridden = true;
     ramp.start (start, base, clock());
-    engine.setMasterGain (limitGain (start));
+    engine.getLiveRender().setMasterGain (limitGain (start));
 }
 
 void MasterReferenceSwitch::stepFade()
@@ -115,6 +115,6 @@ void MasterReferenceSwitch::restoreSavedGain()
     if (! gainOverridden)
         return;
 
-    engine.setMasterGain (limitGain (savedGain));
+    engine.getLiveRender().setMasterGain (limitGain (savedGain));
     gainOverridden = false;
 }

@@ -5,6 +5,7 @@
 #include "SyntheticAudioDevice.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
+#include "engine/EngineLockHolders.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_FALSE (engine.isInitialised());
     EXPECT_NE (engine.getDeviceManager(), nullptr);
-    EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
+    EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
 }
 
 TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
@@ -79,7 +80,7 @@ TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
             }
 
             EXPECT_FALSE (engine.isInitialised());
-            EXPECT_FALSE (engine.isDefaultSoundFontLoadingOrLoaded());
+            EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoadingOrLoaded());
             ASSERT_NE (engine.getDeviceManager(), nullptr);
             EXPECT_EQ (engine.getDeviceManager()->getCurrentAudioDevice(), nullptr);
         }
@@ -232,11 +233,11 @@ TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
                            SendCase { 1, 0.25f, 1.0f, 0.25f }, SendCase { 2, 0.5f, 1.0f, 0.25f } })
     {
         SCOPED_TRACE (c.send);
-        engine.setTrackSend (2, c.send, c.level);
+        engine.getSends().setTrackSend (2, c.send, c.level);
         EXPECT_FLOAT_EQ (slot->getSendALevel(), c.expectedA);
         EXPECT_FLOAT_EQ (slot->getSendBLevel(), c.expectedB);
     }
-    engine.setTrackSend (40, 0, 0.5f); // no such track: nothing happens
+    engine.getSends().setTrackSend (40, 0, 0.5f); // no such track: nothing happens
 
     struct ReturnCase
     {
@@ -246,28 +247,28 @@ TEST (AudioEngineTest, SendsAndReturnGainsClampToTheirLimits)
         for (const auto& c : { ReturnCase { 5.0f, 3.9810717f }, ReturnCase { -1.0f, 0.0f }, ReturnCase { 2.0f, 2.0f } })
         {
             SCOPED_TRACE (c.gain);
-            engine.setSendReturnGain (send, c.gain);
-            EXPECT_FLOAT_EQ (engine.getSendReturnGain (send), c.expected);
+            engine.getSends().setSendReturnGain (send, c.gain);
+            EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (send), c.expected);
         }
 
-    engine.setSendReturnGain (2, 1.0f);
-    EXPECT_EQ (engine.getSendReturnGain (2), 0.0f);
-    engine.setSendReturnMuted (1, true);
-    EXPECT_TRUE (engine.isSendReturnMuted (1));
-    EXPECT_FALSE (engine.isSendReturnMuted (0));
-    EXPECT_FALSE (engine.isSendReturnMuted (5));
+    engine.getSends().setSendReturnGain (2, 1.0f);
+    EXPECT_EQ (engine.getSends().getSendReturnGain (2), 0.0f);
+    engine.getSends().setSendReturnMuted (1, true);
+    EXPECT_TRUE (engine.getSends().isSendReturnMuted (1));
+    EXPECT_FALSE (engine.getSends().isSendReturnMuted (0));
+    EXPECT_FALSE (engine.getSends().isSendReturnMuted (5));
 
-    engine.setSendReverbRoomSize (1.4f);
-    engine.setSendReverbDamping (-0.2f);
-    EXPECT_EQ (engine.getSendReverbRoomSize(), 1.0f);
-    EXPECT_EQ (engine.getSendReverbDamping(), 0.0f);
+    engine.getSends().setSendReverbRoomSize (1.4f);
+    engine.getSends().setSendReverbDamping (-0.2f);
+    EXPECT_EQ (engine.getSends().getSendReverbRoomSize(), 1.0f);
+    EXPECT_EQ (engine.getSends().getSendReverbDamping(), 0.0f);
 
     // A device start sets the sends back to returning their effect signal alone.
-    engine.getSendReverb().setParameter ("wet", 0.9f);
-    engine.getSendReverb().setParameter ("dry", 0.5f);
+    engine.getSends().getSendReverb().setParameter ("wet", 0.9f);
+    engine.getSends().getSendReverb().setParameter ("dry", 0.5f);
     engine.prepareToPlay (512, 48000.0);
-    EXPECT_FLOAT_EQ (engine.getSendReverb().getWet(), 0.34f);
-    EXPECT_FLOAT_EQ (engine.getSendReverb().getDry(), 0.0f);
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReverb().getWet(), 0.34f);
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReverb().getDry(), 0.0f);
 }
 
 TEST (AudioEngineTest, SlotAccessorsGiveNeutralResultsForMissingTracks)
@@ -310,14 +311,14 @@ TEST (AudioEngineTest, AnOpenedDeviceStartsTheDefaultSoundFontLoad)
 
     testsupport::SyntheticDeviceProbe probe;
     hxv::AudioEngine engine (syntheticDevices (Devices::working, probe));
-    EXPECT_FALSE (engine.isDefaultSoundFontLoadingOrLoaded()); // construction alone loads nothing
+    EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoadingOrLoaded()); // construction alone loads nothing
 
     ASSERT_EQ (engine.initialise(), juce::String());
-    EXPECT_TRUE (engine.isDefaultSoundFontLoadingOrLoaded());
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.isDefaultSoundFontLoaded(); }));
+    EXPECT_TRUE (engine.getInstruments().isDefaultSoundFontLoadingOrLoaded());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().isDefaultSoundFontLoaded(); }));
 
     engine.shutdown();
-    EXPECT_TRUE (engine.isDefaultSoundFontLoaded()); // the font outlives a closed device
+    EXPECT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded()); // the font outlives a closed device
 }
 
 TEST (AudioEngineTest, ShutdownDisconnectsThePadController)
@@ -327,10 +328,10 @@ TEST (AudioEngineTest, ShutdownDisconnectsThePadController)
     ASSERT_EQ (engine.initialise(), juce::String());
 
     engine.getPads().triggerPad (2, 1.0f, 0, false);
-    ASSERT_TRUE (engine.getPadControllerOutput().isPadLit (2));
+    ASSERT_TRUE (hxv::AudioEngineLockHolder::padControllerOf (engine).isPadLit (2));
 
     engine.shutdown();
-    EXPECT_FALSE (engine.getPadControllerOutput().isPadLit (2)); // disconnecting clears the lights it keeps
-    EXPECT_FALSE (engine.getPadControllerOutput().isConnected());
-    EXPECT_EQ (engine.getPadControllerOutput().getConnectedPortName(), juce::String());
+    EXPECT_FALSE (hxv::AudioEngineLockHolder::padControllerOf (engine).isPadLit (2)); // disconnecting clears the lights it keeps
+    EXPECT_FALSE (hxv::AudioEngineLockHolder::padControllerOf (engine).isConnected());
+    EXPECT_EQ (hxv::AudioEngineLockHolder::padControllerOf (engine).getConnectedPortName(), juce::String());
 }

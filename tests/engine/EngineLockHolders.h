@@ -19,6 +19,8 @@ struct MpcPadSamplerLockHolder
 struct AudioEngineLockHolder
 {
     static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.getSlots().getListLock(); }
+    /** The pad controller's output, which the app reaches only through the pads and MIDI input. */
+    static PadControllerOutput& padControllerOf (AudioEngine& engine) { return engine.padControllerOutput; }
 };
 } // namespace hxv
 

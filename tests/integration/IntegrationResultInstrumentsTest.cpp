@@ -70,7 +70,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
         if (slotIndex == 9)
         {
             EXPECT_TRUE (id.startsWith ("gm_program:") || id.startsWith ("midi:")) << id; // drums keep the kit
-            EXPECT_EQ (slot->getBusIndex(), hxv::AudioEngine::busIndexForName ("drums"));
+            EXPECT_EQ (slot->getBusIndex(), hxv::FxChains::busIndexForName ("drums"));
             continue;
         }
 
@@ -78,7 +78,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
         EXPECT_EQ (id, fontId);
         EXPECT_EQ (slot->getInstrumentId(), fontId);
         EXPECT_EQ (node.getProperty (IDs::path).toString(), juce::File (fontPath).getFullPathName());
-        EXPECT_EQ (slot->getBusIndex(), hxv::AudioEngine::busIndexForName (name == "Bass" ? "bass" : "melodic"));
+        EXPECT_EQ (slot->getBusIndex(), hxv::FxChains::busIndexForName (name == "Bass" ? "bass" : "melodic"));
     }
 
     EXPECT_EQ (pitchedTracks, 4);
@@ -86,7 +86,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
     for (auto* bus : { "drums", "bass", "melodic" })
     {
         SCOPED_TRACE (bus);
-        const auto chain = app.engine.getBusFxChain (hxv::AudioEngine::busIndexForName (bus));
+        const auto chain = app.engine.getFxChains().getBusFxChain (hxv::FxChains::busIndexForName (bus));
         ASSERT_NE (chain, nullptr);
         EXPECT_EQ (chain->units.size(), 1u);
     }

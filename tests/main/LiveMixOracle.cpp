@@ -59,7 +59,7 @@ bool LiveMixOracle::settled (AppState& state, hxv::AudioEngine& e)
 
                              // File instruments load on a thread of their own.
                              if (id.startsWith ("sf2:") || id.startsWith ("sfz:") || id.startsWith ("sample:"))
-                                 if (e.getTrackInstrumentId (slot) != id)
+                                 if (e.getInstruments().getTrackInstrumentId (slot) != id)
                                      return false;
                          }
 

@@ -111,7 +111,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
     // its edited name.
     ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 20000));
-    const auto* item = engine.getInstrumentCatalog().findItem (itemId);
+    const auto* item = engine.getInstruments().getInstrumentCatalog().findItem (itemId);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->display_name, "My Dusty EP");
     EXPECT_EQ (item->family, "Keys");
@@ -144,7 +144,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
         // Back to the default sound, so that the choice below changes what the track plays.
         header->applyInstrumentId ("default_sine");
-        ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (getTrackMidiChannel (project, 0)) != itemId; }));
+        ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (getTrackMidiChannel (project, 0)) != itemId; }));
 
         // A click opens the full menu; its type list has the pack's family with the item, which the
         // arrow keys reach from the ticked current choice. The click comes through the display, as
@@ -170,7 +170,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
         // The track plays the sample and the project records the choice.
         const int slot = getTrackMidiChannel (project, 0);
-        ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == itemId; }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == itemId; }, 10000));
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
         EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), itemId);
         EXPECT_EQ (header->getInstrumentDisplayText(), "My Dusty EP");
@@ -208,8 +208,8 @@ TEST (MainComponentCatalogue, AnUnreadableCatalogueFileIsReportedAndKept)
     // of the damaged file.
     ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 20000));
-    EXPECT_NE (engine.getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
-    EXPECT_NE (engine.getInstrumentCatalog().findItem (hxv::makeCatalogItemId ("audio", "Pack", "Bass 808.wav")),
+    EXPECT_NE (engine.getInstruments().getInstrumentCatalog().findItem ("analog:moog_sub_bass"), nullptr);
+    EXPECT_NE (engine.getInstruments().getInstrumentCatalog().findItem (hxv::makeCatalogItemId ("audio", "Pack", "Bass 808.wav")),
                nullptr);
     hxv::InstrumentCatalog reread;
     EXPECT_TRUE (reread.load (catalogueFile));

@@ -164,7 +164,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         UserInput::click (panel.getFavoriteButton());
         ASSERT_EQ (requests.preferences, juce::StringArray (padId));
         EXPECT_TRUE (overridesInFile().contains (padId));
-        EXPECT_TRUE (engine.getInstrumentCatalog().findItem (padId)->favorite);
+        EXPECT_TRUE (engine.getInstruments().getInstrumentCatalog().findItem (padId)->favorite);
         EXPECT_EQ (window.getStatusText(), "Saved catalog preference: " + padId);
 
         // The favourite now leads the table and is still the one selected; pin it as the default
@@ -174,7 +174,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         EXPECT_EQ (table.getSelectedRow()->id, padId);
         UserInput::click (panel.getPinButton());
         EXPECT_EQ (requests.preferences.size(), 2);
-        EXPECT_EQ (engine.getInstrumentCatalog().findItem (padId)->pinned_role, "warm_pad");
+        EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().findItem (padId)->pinned_role, "warm_pad");
         ASSERT_EQ (table.getRow (0).id, padId);
         EXPECT_EQ (table.getSelectedRow()->id, padId);
         EXPECT_EQ (panel.getPinButton().getButtonText(), "Unpin");
@@ -186,7 +186,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         testsupport::writeSnapshotWithMenus (toolWindow, juce::String (size.name) + "_retag_menu");
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Strings"));
         ASSERT_TRUE (runUntil ([&] { return requests.preferences.size() == 3 && UserInput::openMenuWindows().empty(); }, 10000));
-        EXPECT_EQ (engine.getInstrumentCatalog().findItem (padId)->family, "Strings");
+        EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().findItem (padId)->family, "Strings");
         EXPECT_TRUE (overridesInFile().contains ("\"family\": \"Strings\""));
 
         // The row's own menu: unpin.
@@ -195,7 +195,7 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
         testsupport::writeSnapshotWithMenus (toolWindow, juce::String (size.name) + "_row_menu");
         ASSERT_TRUE (testsupport::chooseShownMenuItem ("Unpin Default (warm_pad)"));
         ASSERT_TRUE (runUntil ([&] { return requests.preferences.size() == 4 && UserInput::openMenuWindows().empty(); }, 10000));
-        EXPECT_EQ (engine.getInstrumentCatalog().findItem (padId)->pinned_role, "");
+        EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().findItem (padId)->pinned_role, "");
 
         // A double-click gives the instrument to the selected track.
         UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (0, true).getCentre());
@@ -282,7 +282,7 @@ TEST (MainComponentExpansionBrowserOnItsOwnDisplay, ACancelledImportLeavesTheCat
     panel.cancelPackScan();
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
     EXPECT_EQ (panel.getStatusText(), "Scan of Big cancelled; the catalog is unchanged.");
-    EXPECT_TRUE (engine.getInstrumentCatalog().getSources().empty());
+    EXPECT_TRUE (engine.getInstruments().getInstrumentCatalog().getSources().empty());
     EXPECT_TRUE (requests.indexed.isEmpty());
     EXPECT_FALSE (panel.getCancelScanButton().isVisible());
     panel.removeListener (&requests);

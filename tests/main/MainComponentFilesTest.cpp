@@ -493,7 +493,7 @@ class MainComponentFontLoadTest : public MainComponentFilesTest
 protected:
     void holdTheFontsRead()
     {
-        engine.setDefaultSoundFontReader (
+        engine.getInstruments().setDefaultSoundFontReader (
             [release = release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
             {
                 const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
@@ -503,7 +503,7 @@ protected:
 
                 return player.loadFromFile (path, &exitFlag);
             });
-        engine.startDefaultSoundFontLoad();
+        engine.getInstruments().startDefaultSoundFontLoad();
     }
 
     /** The open returns, the window answers and the song waits until the font is in; then it lands
@@ -529,7 +529,7 @@ protected:
         release->store (true);
         ASSERT_TRUE (testsupport::runUntil (landed, 20000));
         EXPECT_EQ (midiTrackCount (project), 2);
-        EXPECT_TRUE (engine.isDefaultSoundFontLoaded());
+        EXPECT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
         EXPECT_FALSE (component.getStatusText().contains ("waiting")) << component.getStatusText();
 
         for (const int slot : { 0, 9 })

@@ -203,14 +203,14 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     EXPECT_EQ (strip->getBusCard().title, "Master Bus");
     EXPECT_EQ (strip->getBusCard().getStatusText(), "1 / 1 active inserts");
     // A new chain is built once the message loop runs, as it does before any hand reaches a knob.
-    ASSERT_TRUE (runUntil ([&] { return engine.getBusFxChainState ("master").contains (unitId); }, 15000));
+    ASSERT_TRUE (runUntil ([&] { return engine.getFxChains().getBusFxChainState ("master").contains (unitId); }, 15000));
 
     const int stepsBefore = undoSteps (project);
     auto* low = dynamic_cast<juce::Slider*> (strip->getCard (0)->getKnob (0));
     ASSERT_NE (low, nullptr);
     dragSlider (*low, -4.0, [&]
     {
-        EXPECT_FLOAT_EQ (engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
+        EXPECT_FLOAT_EQ (engineValue (engine.getFxChains().getBusFxChainState ("master"), unitId, "low_gain"), -4.0f);
         EXPECT_EQ (undoSteps (project), stepsBefore + 1) << "the gesture's one step is open";
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
@@ -222,7 +222,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     ASSERT_TRUE (runUntil ([&] { return masterChain().size() == 1 && masterChain()[0].parameters.count ("low_gain") == 0; },
                            15000))
         << project.fxBusToJson ("master");
-    ASSERT_TRUE (runUntil ([&] { return engineValue (engine.getBusFxChainState ("master"), unitId, "low_gain") != -4.0f; },
+    ASSERT_TRUE (runUntil ([&] { return engineValue (engine.getFxChains().getBusFxChainState ("master"), unitId, "low_gain") != -4.0f; },
                            15000));
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), 1);
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master")[0].parameters.count ("low_gain"), 0u);

@@ -82,8 +82,8 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     ASSERT_EQ (appState.getBpm(), 85);
 
     // The lofi room, not the generic one: the genre is the song's, read before the mix is set.
-    EXPECT_NEAR (engine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
-    EXPECT_NEAR (engine.getSendReverbDamping(), 0.48f, 1.0e-6f);
+    EXPECT_NEAR (engine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (engine.getSends().getSendReverbDamping(), 0.48f, 1.0e-6f);
     auto& project = appState.getProjectState();
     EXPECT_NEAR ((float) (double) project.getMixerNode()[Project::IDs::sendReverbRoomSize], 0.58f, 1.0e-6f);
     EXPECT_NEAR ((float) (double) project.getMixerNode()[Project::IDs::sendReverbDamping], 0.48f, 1.0e-6f);
@@ -155,6 +155,6 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     reopened.setSize (1100, 700);
     ASSERT_TRUE (reopenedState.loadProject (file));
     testsupport::pumpMessages (100);
-    EXPECT_NEAR (reopenedEngine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
-    EXPECT_NEAR (reopenedEngine.getSendReverbDamping(), 0.48f, 1.0e-6f);
+    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbDamping(), 0.48f, 1.0e-6f);
 }

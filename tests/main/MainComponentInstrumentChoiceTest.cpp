@@ -119,14 +119,14 @@ TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKi
         EXPECT_EQ (window->getStatusText(), c.status);
         if (c.slotId.isNotEmpty())
         {
-            EXPECT_EQ (engine.getTrackInstrumentId (slotOf (c.track)), c.slotId);
+            EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (c.track)), c.slotId);
         }
     }
 
     pick (0, analogPresetItem);
     EXPECT_TRUE (window->getStatusText().startsWith ("Loaded Orvane Analog: ")) << window->getStatusText();
     EXPECT_TRUE (window->getStatusText().endsWith (" on Track 1 (Live Mix)")) << window->getStatusText();
-    EXPECT_TRUE (engine.getTrackInstrumentId (slotOf (0)).startsWith ("analog:"));
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (slotOf (0)).startsWith ("analog:"));
 
     // Orvane Studio > Physical Drums names the kit's own family.
     const auto studio = hxv::getStudioSynthPresets();
@@ -215,7 +215,7 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         if (c.loads)
         {
             EXPECT_EQ (track[IDs::instrumentId].toString(), id);
-            EXPECT_EQ (engine.getTrackInstrumentId (slotOf (0)), id);
+            EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (0)), id);
             EXPECT_EQ (instrumentEntry (0)[IDs::name].toString(), c.file.getFileNameWithoutExtension());
             EXPECT_EQ (instrumentEntry (0)[IDs::path].toString(), c.file.getFullPathName());
             EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
@@ -243,7 +243,7 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
         << window->getStatusText();
     testsupport::pumpMessages (200);
     EXPECT_EQ (project().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
-    EXPECT_EQ (engine.getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
 
     // The tracks are replaced while a load runs: its completion changes nothing.
     window->setStatusText ("Ready");
@@ -411,7 +411,7 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_FALSE (lead[IDs::synthMacroAiBaseline].toString().isEmpty());
     EXPECT_NEAR (project().getSynthMacro (2, 0, 0.5f), 0.8f, 1.0e-6f);
     EXPECT_NEAR (project().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
-    EXPECT_EQ (engine.getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
     // The macros reach the slot from the project, by the road an undo takes.
     ASSERT_NE (engine.getSlots().getTrackSlot (slotOf (2)), nullptr);
     EXPECT_NEAR (engine.getSlots().getTrackSlot (slotOf (2))->getMacros()[0], 0.8f, 1.0e-4f);
@@ -426,8 +426,8 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
 TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineRulesKeepGmOverSuggestions)
 {
     testsupport::ScopedSmallSoundFont font (temp.getFolder());
-    engine.startDefaultSoundFontLoad();
-    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.isDefaultSoundFontLoaded(); }, 30000));
+    engine.getInstruments().startDefaultSoundFontLoad();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getInstruments().isDefaultSoundFontLoaded(); }, 30000));
 
     const auto pack = temp.getChildFile ("Pack");
     ASSERT_TRUE (pack.createDirectory());
@@ -441,7 +441,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     piano.pack_name = "Pack";
     piano.source_type = "sfz";
     piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
-    engine.getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
+    engine.getInstruments().getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
 
     auto bass = project().getOrCreateTrack (1);
 
@@ -466,7 +466,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name + " / " + c.genre + " / " + juce::String (c.program));
-        auto advice = TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog());
+        auto advice = TrackInstrumentAdvice::fromCatalog (engine.getInstruments().getInstrumentCatalog());
         advice.suggest = [s = c.suggestion] (const juce::String&, const juce::String&) { return s; };
         window->getInstruments().setTrackInstrumentAdvice (advice);
 
@@ -485,7 +485,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     }
 
     // The window's own advice asks the catalogue: an 808 track gets the sub bass it suggests.
-    window->getInstruments().setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstrumentCatalog()));
+    window->getInstruments().setTrackInstrumentAdvice (TrackInstrumentAdvice::fromCatalog (engine.getInstruments().getInstrumentCatalog()));
     bass.setProperty (IDs::name, "808", nullptr);
     bass.setProperty (IDs::instrumentId, "gm_program:33", nullptr);
     window->autoAssignTrackInstruments ("trap");
@@ -568,7 +568,7 @@ TEST_F (MainComponentInstrumentChoiceTest, AProjectWhoseInstrumentFilesAreNamedP
             << window->getStatusText();
         EXPECT_TRUE (window->getStatusText().contains ("a named pipe, not a file")) << window->getStatusText();
         EXPECT_TRUE (window->getStatusText().contains (c.shownFile)) << window->getStatusText();
-        EXPECT_NE (engine.getTrackInstrumentId (slotOf (bass)), c.id) << "the slot never claims the pipe";
+        EXPECT_NE (engine.getInstruments().getTrackInstrumentId (slotOf (bass)), c.id) << "the slot never claims the pipe";
         EXPECT_TRUE (testsupport::runUntil ([&] { return window->getInstruments().getRunningLoadCount() == 0; }, 30000));
     }
 }

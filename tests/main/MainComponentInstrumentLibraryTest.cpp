@@ -135,7 +135,7 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     UserInput::doubleClick (*list.getCardForRow (0));
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);
-    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id
+    ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id
                                         && project.getTrack (0)[IDs::instrumentId].toString() == id; },
                            10000));
     EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
@@ -148,12 +148,12 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
     ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == idBefore
-                                        && engine.getTrackInstrumentId (slot) != id; },
+                                        && engine.getInstruments().getTrackInstrumentId (slot) != id; },
                            10000))
         << project.getTrack (0)[IDs::instrumentId].toString();
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == id
-                                        && engine.getTrackInstrumentId (slot) == id; },
+                                        && engine.getInstruments().getTrackInstrumentId (slot) == id; },
                            10000));
 
     for (auto size : { juce::Point<int> (1100, 700), juce::Point<int> (1920, 1080) })
@@ -318,8 +318,8 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
 
         if (c.id.isNotEmpty())
         {
-            EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == c.id; }, 10000))
-                << engine.getTrackInstrumentId (slot);
+            EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == c.id; }, 10000))
+                << engine.getInstruments().getTrackInstrumentId (slot);
             EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), c.id);
         }
         else

@@ -155,14 +155,14 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     {
         SCOPED_TRACE (c.name);
         const auto before = treeText();
-        const auto soundBefore = engine.getTrackInstrumentId (slotOf (0));
+        const auto soundBefore = engine.getInstruments().getTrackInstrumentId (slotOf (0));
         const auto padModeBefore = engine.getSlots().isTrackPadMode (slotOf (0));
 
         c.choose();
         ASSERT_TRUE (runUntil (c.done, 30000)) << window->getStatusText();
         testsupport::pumpMessages (30);
         const auto after = treeText();
-        const auto soundAfter = engine.getTrackInstrumentId (slotOf (0));
+        const auto soundAfter = engine.getInstruments().getTrackInstrumentId (slotOf (0));
         ASSERT_NE (after, before);
         EXPECT_EQ (project().getUndoManager().getUndoDescription(),
                    juce::String (c.name) == "pad deck Kit" ? "Load Kit Boom" : "Change Instrument");
@@ -171,15 +171,15 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
 
         UserInput::press (*window, undoKey);
         EXPECT_EQ (treeText(), before);
-        EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slotOf (0)) == soundBefore; }, 30000))
-            << engine.getTrackInstrumentId (slotOf (0)) << " instead of " << soundBefore;
+        EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (0)) == soundBefore; }, 30000))
+            << engine.getInstruments().getTrackInstrumentId (slotOf (0)) << " instead of " << soundBefore;
         EXPECT_EQ (engine.getSlots().isTrackPadMode (slotOf (0)), padModeBefore);
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed()) << "the older Solo stays";
 
         UserInput::press (*window, redoKey);
         EXPECT_EQ (treeText(), after);
-        EXPECT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slotOf (0)) == soundAfter; }, 30000))
-            << engine.getTrackInstrumentId (slotOf (0)) << " instead of " << soundAfter;
+        EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (0)) == soundAfter; }, 30000))
+            << engine.getInstruments().getTrackInstrumentId (slotOf (0)) << " instead of " << soundAfter;
     }
 
     // Undoing every choice leaves the Solo as the last step.

@@ -103,7 +103,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     window.getInstruments().getExpansionPacksWindow()->setVisible (false);
 
     // The header's picker lists the folder as one instrument; choosing it loads it off the message thread.
-    const auto id = multisampleItemId (engine.getInstrumentCatalog());
+    const auto id = multisampleItemId (engine.getInstruments().getInstrumentCatalog());
     ASSERT_TRUE (id.startsWith ("multisample_folder:grand_keys:")) << id;
     auto& header = *window.getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
     ASSERT_NE (header.instrumentCatalog, nullptr);
@@ -112,14 +112,14 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     header.handleCatalogMenuResult (200000 + entry->second, header.instrumentCatalog);
 
     const int slot = getTrackMidiChannel (project, keys);
-    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 20000)) << engine.getTrackInstrumentId (slot);
+    ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id; }, 20000)) << engine.getInstruments().getTrackInstrumentId (slot);
     const auto loadedOnKeys = " on Track " + juce::String (keys + 1) + ": Keys (Live Mix)";
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Loaded ") && window.getStatusText().endsWith (loadedOnKeys); },
                            20000))
         << window.getStatusText();
     EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
 
-    engine.playNoteForDuration (slot, 72, 0.9f, 0.5f);
+    engine.getNoteRouting().playNoteForDuration (slot, 72, 0.9f, 0.5f);
     EXPECT_GT (loudestBlock (engine, 20), 1.0e-3f) << "the chosen instrument sounds";
 
     testsupport::writeSnapshot (window, "MainComponentPackIndex_multisample_1100x700");
@@ -147,13 +147,13 @@ TEST (MainComponentPackIndexStandIn, TheStartUpReindexMergesAChangedPackAndSaves
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     auto& window = *rig.window;
     ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
-    EXPECT_TRUE (multisampleItemId (rig.engine.getInstrumentCatalog()).isEmpty()) << "the walk has not been merged yet";
+    EXPECT_TRUE (multisampleItemId (rig.engine.getInstruments().getInstrumentCatalog()).isEmpty()) << "the walk has not been merged yet";
 
     ASSERT_TRUE (runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }, 30000));
-    const auto id = multisampleItemId (rig.engine.getInstrumentCatalog());
+    const auto id = multisampleItemId (rig.engine.getInstruments().getInstrumentCatalog());
     EXPECT_TRUE (id.startsWith ("multisample_folder:strings_pack:")) << id;
-    ASSERT_EQ (rig.engine.getInstrumentCatalog().getSources().size(), 1u);
-    EXPECT_GT (rig.engine.getInstrumentCatalog().getSources()[0].file_count, 1);
+    ASSERT_EQ (rig.engine.getInstruments().getInstrumentCatalog().getSources().size(), 1u);
+    EXPECT_GT (rig.engine.getInstruments().getInstrumentCatalog().getSources()[0].file_count, 1);
 
     hxv::InstrumentCatalog saved;
     ASSERT_TRUE (saved.load (hxv::getInstrumentCatalogFile()));
@@ -213,7 +213,7 @@ TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnoun
     ASSERT_TRUE (runUntil ([&] { return ! panel.isPackScanRunning(); }, 20000));
     EXPECT_EQ (panel.getStatusText(), "Imported 1 instruments from Grand Keys (copied to Orvane Library).");
 
-    const auto& catalog = rig.engine.getInstrumentCatalog();
+    const auto& catalog = rig.engine.getInstruments().getInstrumentCatalog();
     ASSERT_EQ (catalog.getSources().size(), 1u);
     EXPECT_TRUE (catalog.getSources()[0].copied_to_library);
     EXPECT_TRUE (juce::File (catalog.getSources()[0].root_path).isAChildOf (hxv::getInstrumentLibraryDir()));

@@ -345,7 +345,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
 
     window().sf2FileChosen (drums, font);
     const auto fontId = "sf2:" + font.getFullPathName();
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
                                         && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     pumpMessages (100);
@@ -376,7 +376,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     pressUndo (false);
     EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
     EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId; }, 120000));
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId; }, 120000));
     const auto undone = oracle->check ("Sample Pad Track undone");
     EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
     EXPECT_EQ (difference (kit.live, undone.live), juce::String()) << "Ctrl+Z gives the kit back";
@@ -397,7 +397,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
     ASSERT_EQ (before.problem, juce::String());
 
     window().sf2FileChosen (drums, font);
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (9) == fontId
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
                                         && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");

@@ -335,7 +335,7 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
                 EXPECT_TRUE (sampler.padHasSample (pad)) << "pad " << pad;
 
             // The kit plays: its first pad's note sounds on the track.
-            engine.playNoteForDuration (channel, sampler.getPadSettings (0).midiNote, 0.8f, 0.3f);
+            engine.getNoteRouting().playNoteForDuration (channel, sampler.getPadSettings (0).midiNote, 0.8f, 0.3f);
             EXPECT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }, 30000));
             testsupport::writeSnapshot (*window, "pad_kit_big_kit_loaded_1100x700");
         }

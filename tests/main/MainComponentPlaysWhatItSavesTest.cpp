@@ -377,8 +377,8 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AChannelWithoutAProgramPla
         const auto& h = *list.getTrackHeader (i);
         SCOPED_TRACE (h.trackName);
         const int slot = Project::trackEngineSlot (h.trackTree);
-        EXPECT_EQ (h.instrumentId == "default_sine", engine.getTrackInstrumentId (slot) == "default_sine")
-            << "the header shows " << h.instrumentId << ", the engine plays " << engine.getTrackInstrumentId (slot);
+        EXPECT_EQ (h.instrumentId == "default_sine", engine.getInstruments().getTrackInstrumentId (slot) == "default_sine")
+            << "the header shows " << h.instrumentId << ", the engine plays " << engine.getInstruments().getTrackInstrumentId (slot);
     }
 }
 
@@ -453,9 +453,9 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnAutomaticallyAssignedSon
 
     EXPECT_EQ (project().getTrack (keysTrack)[IDs::instrumentId].toString(), lead) << "it named " << before;
     const int slot = Project::trackEngineSlot (project().getTrack (keysTrack));
-    ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == lead
+    ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == lead
                                         && ! window->getInstruments().trackInstrumentsLoading(); }, 60000))
-        << engine.getTrackInstrumentId (slot) << " " << window->getStatusText();
+        << engine.getInstruments().getTrackInstrumentId (slot) << " " << window->getStatusText();
 
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
     const auto check = oracle.check ("assigned");

@@ -146,7 +146,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
         [this] { return window->getStatusText() == "VST3 scan complete: 1 instruments found"; }, 120000))
         << window->getStatusText();
     EXPECT_TRUE (hxv::PluginHostManager::getKnownPluginsFile().existsAsFile()) << "the scanned list is saved";
-    EXPECT_FALSE (engine->getPluginHost().getBlacklist().isEmpty()) << "the crashing module is blacklisted";
+    EXPECT_FALSE (engine->getInstruments().getPluginHost().getBlacklist().isEmpty()) << "the crashing module is blacklisted";
 
     auto& keys = header (1);
     keys.instrumentCombo.showPopup();
@@ -157,19 +157,19 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     ASSERT_TRUE (listed) << "the header's menu offers the scanned instrument";
 
     keys.handleCatalogMenuResult (vst3MenuBase, keys.instrumentCatalog);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
-    const auto id = engine->getTrackInstrumentId (slotOf (1));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
+    const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
     EXPECT_EQ (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
 
     // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) == nullptr; }, 10000));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) == nullptr; }, 10000));
     EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
-    EXPECT_EQ (engine->getTrackInstrumentId (slotOf (1)), id);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
+    EXPECT_EQ (engine->getInstruments().getTrackInstrumentId (slotOf (1)), id);
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return keys.pluginEditorButton.isShowing(); }, 3000));
     UserInput::click (keys.pluginEditorButton);
@@ -193,9 +193,9 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     // keeps what the user set in the plug-in with the project.
     UserInput::click (keys.pluginEditorButton);
     ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }, 5000));
-    auto& level = *engine->getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
+    auto& level = *engine->getInstruments().getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
     level.setValueNotifyingHost (0.9f);
-    const auto edited = engine->getTrackPluginState (slotOf (1));
+    const auto edited = engine->getInstruments().getTrackPluginState (slotOf (1));
     ASSERT_TRUE (edited.isNotEmpty());
     EXPECT_NE (appState.getProjectState().getTrackPluginState (1), edited) << "nothing is stored before the close";
     findEditorWindow()->closeButtonPressed();
@@ -204,7 +204,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
 
     // The stored state gives the plug-in its value back.
     level.setValueNotifyingHost (0.1f);
-    ASSERT_TRUE (engine->setTrackPluginState (slotOf (1), appState.getProjectState().getTrackPluginState (1)));
+    ASSERT_TRUE (engine->getInstruments().setTrackPluginState (slotOf (1), appState.getProjectState().getTrackPluginState (1)));
     EXPECT_NEAR (level.getValue(), 0.9f, 1.0e-4f);
 }
 
@@ -225,7 +225,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
-        const auto before = engine->getTrackInstrumentId (slotOf (0));
+        const auto before = engine->getInstruments().getTrackInstrumentId (slotOf (0));
         auto& bass = header (0);
         bass.handleCatalogMenuResult (loadSfzItem, bass.instrumentCatalog);
 
@@ -247,7 +247,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
         ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == c.status; }, 20000))
             << window->getStatusText();
 
-        const auto now = engine->getTrackInstrumentId (slotOf (0));
+        const auto now = engine->getInstruments().getTrackInstrumentId (slotOf (0));
         if (c.loads)
         {
             EXPECT_EQ (now, "sfz:" + c.file.getFullPathName());

@@ -381,7 +381,7 @@ TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
     // Both renditions: each switch says which one plays.
     ASSERT_TRUE (engine.loadMidiFile (writeSong ("song.mid")));
     ASSERT_TRUE (engine.loadAudioFile (temp.getChildFile ("master.wav")));
-    engine.setMasterGain (1.0f);
+    engine.getLiveRender().setMasterGain (1.0f);
     component.setLiveMixMode (true, {}, false);
     EXPECT_TRUE (component.getStatusText().startsWith ("Live Mix active (per-track Vol / Pan / M / S / Aux sends enabled"));
     EXPECT_TRUE (appState.getProjectState().getPreferLiveMix());
@@ -394,9 +394,9 @@ TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
 
     // Playing, so the master fades in from the MIDI tracks' level.
     EXPECT_TRUE (component.getMasterReferenceSwitch().isGainOverridden());
-    EXPECT_LT (engine.getMasterGain(), 0.5f);
+    EXPECT_LT (engine.getLiveRender().getMasterGain(), 0.5f);
     EXPECT_TRUE (testsupport::runUntil ([&] { return ! component.getMasterReferenceSwitch().isGainOverridden(); }, 3000));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
 
     component.setLiveMixMode (true, "Own text", false);
     EXPECT_EQ (component.getStatusText(), "Own text");

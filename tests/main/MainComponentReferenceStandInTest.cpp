@@ -69,15 +69,15 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     }
 
     // Moving from the Live Mix onto the reference while playing fades the master in.
-    engine.setMasterGain (1.0f);
+    engine.getLiveRender().setMasterGain (1.0f);
     window->setLiveMixMode (true, {}, false);
     engine.play();
     window->setLiveMixMode (false, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Master WAV reference active"));
     EXPECT_TRUE (referenceSwitch.isGainOverridden());
-    EXPECT_LE (engine.getMasterGain(), 0.45f);
+    EXPECT_LE (engine.getLiveRender().getMasterGain(), 0.45f);
     EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }, 3000));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
     window->setSize (1400, 850);
     window->showDockedPanel (MainComponent::mixerDock);
     testsupport::pumpMessages (50);

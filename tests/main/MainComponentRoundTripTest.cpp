@@ -98,7 +98,7 @@ struct Session
                                  const int slot = getTrackMidiChannel (project(), node[IDs::index]);
 
                                  if (id.startsWith ("sf2:") || id.startsWith ("sfz:") || id.startsWith ("sample:"))
-                                     if (engine.getTrackInstrumentId (slot) != id)
+                                     if (engine.getInstruments().getTrackInstrumentId (slot) != id)
                                          return false;
                              }
 
@@ -126,9 +126,9 @@ struct Session
 juce::String engineSummary (hxv::AudioEngine& engine)
 {
     juce::String text;
-    text << "master " << engine.getMasterGain() << " returns " << engine.getSendReturnGain (0) << " "
-         << engine.getSendReturnGain (1) << " reverb " << engine.getSendReverbRoomSize() << " "
-         << engine.getSendReverbDamping() << " bus " << engine.getBusFxChainState ("master") << " bpm " << engine.getTransport().getBpm()
+    text << "master " << engine.getLiveRender().getMasterGain() << " returns " << engine.getSends().getSendReturnGain (0) << " "
+         << engine.getSends().getSendReturnGain (1) << " reverb " << engine.getSends().getSendReverbRoomSize() << " "
+         << engine.getSends().getSendReverbDamping() << " bus " << engine.getFxChains().getBusFxChainState ("master") << " bpm " << engine.getTransport().getBpm()
          << " events " << engine.getMidiPlayer().getNumEvents() << " length " << engine.getMidiPlayer().getLengthSeconds()
          << " clips " << (int) engine.getAudioTrackEngine().hasClips() << "\n";
 
@@ -136,7 +136,7 @@ juce::String engineSummary (hxv::AudioEngine& engine)
     {
         auto* s = engine.getSlots().getTrackSlot (slot);
         const auto chain = s->getFxChain();
-        text << "slot " << slot << " " << engine.getTrackInstrumentId (slot) << " pads " << (int) engine.getSlots().isTrackPadMode (slot)
+        text << "slot " << slot << " " << engine.getInstruments().getTrackInstrumentId (slot) << " pads " << (int) engine.getSlots().isTrackPadMode (slot)
              << " vol " << s->getVolume() << " pan " << s->getPan() << " mute " << (int) s->isMuted() << " sends "
              << s->getSendALevel() << " " << s->getSendBLevel() << " macros";
         for (auto m : s->getMacros())
@@ -271,8 +271,8 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
                               -4.5f, 0.2, 0.3, false, 0xff3388cc, true);
 
         // The send reverb a song set, as a generation sets it.
-        first.engine.setSendReverbRoomSize (0.5f);
-        first.engine.setSendReverbDamping (0.52f);
+        first.engine.getSends().setSendReverbRoomSize (0.5f);
+        first.engine.getSends().setSendReverbDamping (0.52f);
         project.setSendReverbShape (0.5f, 0.52f);
 
         ASSERT_TRUE (first.settled());
@@ -296,8 +296,8 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         ASSERT_TRUE (second.appState.loadProject (movedFolder.getChildFile ("song.hxv")));
         ASSERT_TRUE (second.settled());
         testsupport::pumpMessages (100);
-        EXPECT_NEAR (second.engine.getSendReverbRoomSize(), 0.5f, 1.0e-6f);
-        EXPECT_NEAR (second.engine.getSendReverbDamping(), 0.52f, 1.0e-6f);
+        EXPECT_NEAR (second.engine.getSends().getSendReverbRoomSize(), 0.5f, 1.0e-6f);
+        EXPECT_NEAR (second.engine.getSends().getSendReverbDamping(), 0.52f, 1.0e-6f);
         second.exportLiveMix (secondExport);
         secondEngine = engineSummary (second.engine);
         testsupport::writeSnapshot (*second.window, "MainComponentRoundTrip_reopened_1100x700");

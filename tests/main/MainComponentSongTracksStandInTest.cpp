@@ -248,8 +248,8 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
     EXPECT_TRUE (runUntil ([&] { return project.getTrack (bass)[IDs::instrumentId].toString() == presetId; }))
         << project.getTrack (bass)[IDs::instrumentId].toString();
     const int slot = getTrackMidiChannel (project, bass);
-    EXPECT_TRUE (runUntil ([&] { return rig.engine.getTrackInstrumentId (slot) == presetId; }, 15000))
-        << rig.engine.getTrackInstrumentId (slot);
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (slot) == presetId; }, 15000))
+        << rig.engine.getInstruments().getTrackInstrumentId (slot);
     EXPECT_EQ (header->getInstrumentDisplayText(), "Velvet Rhodes");
     testsupport::writeSnapshot (window, "SongTracks_expansion_chosen_1100x700");
     rig.window = nullptr;

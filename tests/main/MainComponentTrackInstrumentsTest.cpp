@@ -69,7 +69,7 @@ protected:
 
     juce::String slotInstrument (int trackIndex)
     {
-        return engine.getTrackInstrumentId (getTrackMidiChannel (project(), trackIndex));
+        return engine.getInstruments().getTrackInstrumentId (getTrackMidiChannel (project(), trackIndex));
     }
 
     testsupport::TempFolder temp;

@@ -9,7 +9,7 @@ TEST (MasterGainRamp, SmoothstepOver400ms)
 {
     hxv::AudioEngine engine;
     MasterGainRamp ramp;
-    engine.setMasterGain (0.25f);
+    engine.getLiveRender().setMasterGain (0.25f);
     ramp.start (0.25f, 1.0f, 1000.0);
 
     struct Step
@@ -27,35 +27,35 @@ TEST (MasterGainRamp, SmoothstepOver400ms)
     {
         SCOPED_TRACE (s.atMs);
         EXPECT_EQ (ramp.step (engine, s.atMs), s.active);
-        EXPECT_NEAR (engine.getMasterGain(), s.gain, 1.0e-6f);
+        EXPECT_NEAR (engine.getLiveRender().getMasterGain(), s.gain, 1.0e-6f);
     }
 
     // Over: further steps write nothing.
-    engine.setMasterGain (0.5f);
+    engine.getLiveRender().setMasterGain (0.5f);
     EXPECT_FALSE (ramp.step (engine, 1500.0));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 0.5f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 0.5f);
 }
 
 TEST (MasterGainRamp, GivesWayToAnOutsideChange)
 {
     hxv::AudioEngine engine;
     MasterGainRamp ramp;
-    engine.setMasterGain (0.25f);
+    engine.getLiveRender().setMasterGain (0.25f);
     ramp.start (0.25f, 1.0f, 0.0);
     ramp.step (engine, 100.0);
 
     // The user moved the master fader meanwhile, by more than the tolerance.
-    const auto moved = engine.getMasterGain() + 0.05f;
-    engine.setMasterGain (moved);
+    const auto moved = engine.getLiveRender().getMasterGain() + 0.05f;
+    engine.getLiveRender().setMasterGain (moved);
 
     EXPECT_FALSE (ramp.step (engine, 200.0));
     EXPECT_FALSE (ramp.isActive());
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), moved);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), moved);
 
     // A change within the tolerance does not stop it.
-    engine.setMasterGain (0.25f);
+    engine.getLiveRender().setMasterGain (0.25f);
     ramp.start (0.25f, 1.0f, 0.0);
-    engine.setMasterGain (0.27f);
+    engine.getLiveRender().setMasterGain (0.27f);
     EXPECT_TRUE (ramp.step (engine, 200.0));
 }
 
@@ -72,14 +72,14 @@ TEST (MasterGainRamp, WritesStayWithinSilenceAndPlusTwelveDecibels)
         SCOPED_TRACE (c.to);
         hxv::AudioEngine engine;
         MasterGainRamp ramp;
-        engine.setMasterGain (c.from);
+        engine.getLiveRender().setMasterGain (c.from);
         ramp.start (c.from, c.to, 0.0);
 
         for (double t = 33.0; ramp.isActive() && t < 1000.0; t += 33.0)
             ramp.step (engine, t);
 
         EXPECT_FALSE (ramp.isActive());
-        EXPECT_FLOAT_EQ (engine.getMasterGain(), c.expected);
+        EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), c.expected);
     }
 }
 
@@ -88,12 +88,12 @@ TEST (MasterGainRamp, PutsBackAnOverriddenGainClamped)
     hxv::AudioEngine engine;
     MasterGainRamp ramp;
 
-    engine.setMasterGain (0.3f);
+    engine.getLiveRender().setMasterGain (0.3f);
     ramp.restoreSavedGain (engine);
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 0.3f); // nothing was overridden
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 0.3f); // nothing was overridden
 
     ramp.saveGain (6.0f);
     ramp.restoreSavedGain (engine);
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), Audio::maxMixGain);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), Audio::maxMixGain);
     EXPECT_FALSE (ramp.isGainOverridden());
 }

@@ -65,7 +65,7 @@ protected:
         engine.prepareToPlay (512, 44100.0);
         ASSERT_TRUE (engine.loadMidiFile (testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 4, 120.0)));
         ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 4.0)));
-        engine.setMasterGain (1.0f);
+        engine.getLiveRender().setMasterGain (1.0f);
         referenceSwitch.setMixerNode (mixerWith ({ { 1.0, false }, { 0.2, false } }));
         referenceSwitch.setClock ([this] { return nowMs; });
     }
@@ -131,7 +131,7 @@ TEST_F (MasterReferenceSwitchTest, MovingOntoTheReferenceWhilePlayingFadesIn)
 
     EXPECT_TRUE (referenceSwitch.isMasterActive());
     EXPECT_TRUE (referenceSwitch.isGainOverridden());
-    EXPECT_NEAR (engine.getMasterGain(), 0.33f, 1.0e-6f);
+    EXPECT_NEAR (engine.getLiveRender().getMasterGain(), 0.33f, 1.0e-6f);
 
     struct Step
     {
@@ -147,7 +147,7 @@ TEST_F (MasterReferenceSwitchTest, MovingOntoTheReferenceWhilePlayingFadesIn)
         nowMs = s.atMs;
         referenceSwitch.update (true);
         referenceSwitch.stepFade();
-        EXPECT_NEAR (engine.getMasterGain(), s.gain, 1.0e-5f);
+        EXPECT_NEAR (engine.getLiveRender().getMasterGain(), s.gain, 1.0e-5f);
         EXPECT_EQ (referenceSwitch.isGainOverridden(), s.overridden);
     }
 }
@@ -159,33 +159,33 @@ TEST_F (MasterReferenceSwitchTest, AnOutsideChangeEndsTheFadeAndStays)
     nowMs += 100.0;
     referenceSwitch.stepFade();
 
-    const float moved = engine.getMasterGain() + 0.05f;
-    engine.setMasterGain (moved);
+    const float moved = engine.getLiveRender().getMasterGain() + 0.05f;
+    engine.getLiveRender().setMasterGain (moved);
     nowMs += 100.0;
     referenceSwitch.stepFade();
 
     EXPECT_FALSE (referenceSwitch.isGainOverridden());
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), moved);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), moved);
 
     // Back on the Live Mix the user's value stays too.
     engine.setMidiSequenceMode (true);
     referenceSwitch.update (true);
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), moved);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), moved);
 }
 
 TEST_F (MasterReferenceSwitchTest, ReturningToTheLiveMixRestoresTheGainAtOnce)
 {
-    engine.setMasterGain (0.9f);
+    engine.getLiveRender().setMasterGain (0.9f);
     playLiveMix();
     moveToReference();
     nowMs += 200.0;
     referenceSwitch.stepFade();
-    ASSERT_LT (engine.getMasterGain(), 0.9f);
+    ASSERT_LT (engine.getLiveRender().getMasterGain(), 0.9f);
 
     engine.setMidiSequenceMode (true);
     referenceSwitch.update (true);
 
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 0.9f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 0.9f);
     EXPECT_FALSE (referenceSwitch.isGainOverridden());
 }
 
@@ -213,7 +213,7 @@ TEST_F (MasterReferenceSwitchTest, CasesThatStartNoFade)
         e.prepareToPlay (512, 44100.0);
         ASSERT_TRUE (e.loadMidiFile (temp.getChildFile ("song.mid")));
         ASSERT_TRUE (e.loadAudioFile (temp.getChildFile ("song.wav")));
-        e.setMasterGain (c.gain);
+        e.getLiveRender().setMasterGain (c.gain);
         RecordingViews v;
         MasterReferenceSwitch s (e, v);
         s.setLiveMixExportRunning (c.exporting);
@@ -230,7 +230,7 @@ TEST_F (MasterReferenceSwitchTest, CasesThatStartNoFade)
 
         EXPECT_TRUE (s.isMasterActive());
         EXPECT_FALSE (s.isGainOverridden());
-        EXPECT_FLOAT_EQ (e.getMasterGain(), c.gain);
+        EXPECT_FLOAT_EQ (e.getLiveRender().getMasterGain(), c.gain);
         e.stop();
     }
 }

@@ -10,33 +10,6 @@ namespace hxv
 {
 namespace
 {
-/** A chain built from JSON for another rate or a smaller block is rebuilt; any other is reset. */
-bool needsRebuild (const TrackFxChain& chain, double rate, int block)
-{
-    const bool fits = std::abs (chain.sampleRate - rate) <= 0.5 && chain.blockSize >= block;
-    return ! fits && chain.sourceJson.isNotEmpty();
-}
-
-std::shared_ptr<TrackFxChain> rebuildFor (const TrackFxChain& chain, double rate, int block)
-{
-    return buildTrackFxChain (util::parseJson (chain.getStateJson()), rate, block);
-}
-
-/** The rebuilt chain, or null after resetting one that fits. */
-std::shared_ptr<TrackFxChain> chainForSettings (const std::shared_ptr<TrackFxChain>& chain, double rate, int block)
-{
-    if (chain == nullptr)
-        return {};
-
-    if (! needsRebuild (*chain, rate, block))
-    {
-        chain->resetUnits();
-        return {};
-    }
-
-    return rebuildFor (*chain, rate, block);
-}
-
 int activeInputs (juce::AudioIODevice* device)
 {
     return device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
@@ -59,62 +32,27 @@ void AudioEngine::prepareToPlay (int samplesPerBlockExpected, double newSampleRa
 
     midiPlayer.prepareToPlay (rate, block);
     audioTrackEngine.prepareToPlay (rate, block);
-    chainSampleRate = rate;
-    chainBlockSize = juce::jmax (64, block);
-
-    for (int bus = 0; bus < 4; ++bus)
-        if (auto rebuilt = chainForSettings (getBusFxChain (bus), chainSampleRate, chainBlockSize))
-            retireFxChain (exchangeBusFxChain (bus, std::move (rebuilt)));
-
-    // Chains that need rebuilding are noted under the lock and rebuilt outside it, so the lock
-    // is never held while processors are made.
-    struct StaleChain
-    {
-        size_t index;
-        int trackIndex;
-        std::shared_ptr<TrackFxChain> chain;
-    };
-    std::vector<StaleChain> stale;
     {
         const juce::ScopedLock sl (trackSlots.getListLock());
-        for (size_t i = 0; i < trackSlots.getListLocked().size(); ++i)
-        {
-            auto& slot = *trackSlots.getListLocked()[i];
-            slot.prepareToPlay (rate, block);
-            if (auto chain = slot.getFxChain())
-            {
-                if (needsRebuild (*chain, chainSampleRate, chainBlockSize))
-                    stale.push_back ({ i, slot.getTrackIndex(), std::move (chain) });
-                else
-                    chain->resetUnits();
-            }
-        }
+        for (auto& slot : trackSlots.getListLocked())
+            slot->prepareToPlay (rate, block);
     }
-
-    for (auto& entry : stale)
-    {
-        auto rebuilt = rebuildFor (*entry.chain, chainSampleRate, chainBlockSize);
-        const juce::ScopedLock sl (trackSlots.getListLock());
-        // A slot removed or reused meanwhile keeps its chain and the rebuilt one is dropped.
-        if (rebuilt != nullptr && entry.index < trackSlots.getListLocked().size() && trackSlots.getListLocked()[entry.index]->getTrackIndex() == entry.trackIndex)
-            retireFxChain (trackSlots.getListLocked()[entry.index]->exchangeFxChain (std::move (rebuilt)));
-    }
-    stale.clear(); // the retire list must hold the last reference to each old chain
+    fxChains.prepare (rate, block);
 
     liveRenderer.prepare (block, newSampleRate);
-    releaseRetiredFxChains();
+    fxChains.releaseRetiredFxChains();
 
     // Pad holds end with the device; the rate index may have come from a knob.
     pads.releaseAllHolds();
     pads.getNoteRepeat().reset();
-    noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
+    midiInputs.clampNoteRepeatRate();
 }
 
 void AudioEngine::releaseResources()
 {
     liveRenderer.release();
-    resetAllFxChains();
-    releaseRetiredFxChains();
+    fxChains.resetAllFxChains();
+    fxChains.releaseRetiredFxChains();
 }
 
 void AudioEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -172,7 +110,7 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (restoreId.isNotEmpty())
         audioInputs.setIndependentInputDevice (restoreId);
     else
-        postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
+        notices.postToListeners ([] (Listener* l) { l->audioDeviceChanged(); });
 }
 
 //==============================================================================
@@ -189,5 +127,5 @@ void AudioEngine::setDeviceLatencies (int inputSamples, int outputSamples) noexc
 }
 
 void AudioEngine::setDeviceInputLatency (int samples) noexcept { deviceInputLatency.exchange (samples); }
-void AudioEngine::inputDeviceChanged() { postToListeners ([] (Listener* l) { l->audioDeviceChanged(); }); }
+void AudioEngine::inputDeviceChanged() { notices.postToListeners ([] (Listener* l) { l->audioDeviceChanged(); }); }
 } // namespace hxv

@@ -623,4 +623,20 @@ void AudioInputs::mainDeviceGone()
     const juce::ScopedLock sl (inputTextLock);
     pendingSeparateInputRestore.clear();
 }
+
+//==============================================================================
+int AudioInputs::getInputLoudestChannel() const noexcept
+{
+    return separateInput.isActive() ? separateInput.getLoudestChannel() : mainInputLoudest.load (std::memory_order_relaxed);
+}
+
+float AudioInputs::getInputPeak() const noexcept
+{
+    return separateInput.isActive() ? separateInput.getPeakLevel() : mainInputPeak.load (std::memory_order_relaxed);
+}
+
+float AudioInputs::getInputRms() const noexcept
+{
+    return separateInput.isActive() ? separateInput.getRmsLevel() : mainInputRms.load (std::memory_order_relaxed);
+}
 } // namespace hxv

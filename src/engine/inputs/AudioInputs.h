@@ -5,13 +5,14 @@
     What it owns: which device records, either input channels opened on the main device or a
     separate capture device beside it; the capture id chosen and the one to take back after an
     ASIO driver's restart; the devices that failed lately (each cooling down before the next try);
-    the notice the user reads about the input.
+    the notice the user reads about the input; the main device input's levels.
 
     What it must never do: open or close the main device other than through the engine's device
     manager, or take the main device's output away: whatever an input does, playback goes on in
     stereo.
 
-    Threads: the message thread, apart from the separate capture, whose blocks the render reads.
+    Threads: the message thread, apart from the separate capture, whose blocks the render reads,
+    and the levels, which the render writes and any thread reads.
 */
 
 #include "engine/inputs/CaptureDeviceList.h"
@@ -66,6 +67,17 @@ public:
     juce::String getInputDeviceName() const;
     /** The notice of the last input attempt, else the separate capture's last error. */
     juce::String getInputStatusText() const;
+    /** The separate capture's levels while it is active, else the main device input's; any thread. */
+    float getInputPeak() const noexcept;
+    float getInputRms() const noexcept;
+    int getInputLoudestChannel() const noexcept;
+    /** The render's reading of the main device's input block; device thread. */
+    void setMainInputLevels (float peak, float rms, int loudestChannel) noexcept
+    {
+        mainInputPeak.store (peak, std::memory_order_relaxed);
+        mainInputRms.store (rms, std::memory_order_relaxed);
+        mainInputLoudest.store (loudestChannel, std::memory_order_relaxed);
+    }
     IndependentAudioInput& getSeparateInput() noexcept { return separateInput; }
     const IndependentAudioInput& getSeparateInput() const noexcept { return separateInput; }
 
@@ -97,6 +109,8 @@ private:
     juce::String separateInputDeviceId, pendingSeparateInputRestore; // inputTextLock
     InputCooldowns failedInputDevices;                                // inputTextLock
     std::atomic<bool> reopeningForSeparateInput { false };
+    std::atomic<float> mainInputPeak { 0.0f }, mainInputRms { 0.0f };
+    std::atomic<int> mainInputLoudest { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioInputs)
 };

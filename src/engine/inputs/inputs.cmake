@@ -2,7 +2,7 @@ orvane_sources(
     AlsaCapture.cpp
     AsioCapture.cpp
     AudioInputs.cpp
-    AudioEngineMidiInput.cpp
+    MidiInputs.cpp
     CaptureTargets.cpp
     CaptureDeviceList.cpp
     IndependentAudioInput.cpp

@@ -540,4 +540,54 @@ void Pads::setActivePadSampler (int track)
     if (padSamplers[(size_t) source].hasAnySample())
         sampler.copyPadsFrom (padSamplers[(size_t) source]);
 }
+
+void Pads::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
+{
+    // The pad notes' records are shared with the pad hits of the message thread, under the slot list's lock.
+    // While it is held, this block's notes still play; only their records, and the chokes they would
+    // apply, are left out. A repeated note ends with its own note-off either way.
+    const juce::ScopedTryLock records (trackSlots.getListLock());
+    auto& padNotes = getNoteRecordsLocked();
+    const bool keepRecords = records.isLocked();
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& e = events[k];
+        const bool deckPad = keepRecords && juce::isPositiveAndBelow (e.deckPad, 16);
+
+        // A hit cuts what its choke rules say, as a hit of the pad itself would.
+        if (e.noteOn && keepRecords)
+            applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
+
+        // Pad voices start inside their slot's render, at their offsets.
+        auto* found = e.padVoice ? nullptr : trackSlots.getTrackSlot (e.trackIndex);
+
+        if (found == nullptr)
+            continue;
+
+        auto& slot = *found;
+        const auto p = (size_t) juce::jlimit (0, 15, e.deckPad);
+
+        if (e.noteOn)
+        {
+            slot.noteOn (e.note, e.velocity, e.sampleOffset);
+            if (deckPad)
+            {
+                padNotes.samplerPad[p] = e.samplerPad;
+                padNotes.samplerTrack[p] = e.trackIndex;
+                padNotes.slotTrack[p] = padNotes.chokeTrack[p] = e.trackIndex;
+                padNotes.slotNote[p] = padNotes.chokeNote[p] = e.note;
+                padNotes.chokePad[p] = e.samplerPad;
+                ++padNotes.noteGeneration[p];
+            }
+        }
+        else
+        {
+            slot.noteOff (e.note, e.sampleOffset);
+            // The hit has ended, so a later pad release must not end the same note again.
+            if (deckPad && padNotes.slotTrack[p] == e.trackIndex && padNotes.slotNote[p] == e.note)
+                padNotes.slotTrack[p] = padNotes.slotNote[p] = -1;
+        }
+    }
+}
 } // namespace hxv

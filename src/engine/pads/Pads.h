@@ -68,6 +68,8 @@ public:
     void releasePad (int pad, int track);
     /** The caller holds the slot-list lock. */
     void applyPadChoke (int samplerPad, int deckPad, int sampleOffset, bool applySamplerChoke, int track);
+    /** Audio thread: the slot side of the block's repeat events, over the published slots. */
+    void dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count);
 
     bool isPadMuted (int track, int pad) const;
     void setPadMuted (int track, int pad, bool muted);

@@ -1,5 +1,4 @@
 orvane_sources(
-    AudioEnginePads.cpp
     ChopSliceDetection.cpp
     MpcPadSampler.cpp
     MpcPadSamplerSlices.cpp

@@ -132,8 +132,7 @@ void LiveRender::resetDsp() noexcept
     roomReverb.reset();
     roomReverbActive = false;
     roomReverbRamp.ready = false;
-    engine.sendReverb.reset();
-    engine.sendDelay.reset();
+    engine.getSends().reset();
     sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
     sendBMeters.clear();
@@ -164,7 +163,7 @@ void LiveRender::noteWrap() noexcept
 {
     engine.audioTrackEngine.clickResetRequest.store (true);
     seekDeclickRequest.store (true);
-    engine.playbackFinishedPending.store (true);
+    engine.notices.notePlaybackWrapped();
 }
 
 //==============================================================================
@@ -215,7 +214,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         out->clear (start, n);
 
     for (int b = 0; b < 4; ++b)
-        renderBusChains[(size_t) b] = engine.getBusFxChain (b);
+        renderBusChains[(size_t) b] = engine.getFxChains().getBusFxChain (b);
 
     if (dspResetRequest.exchange (false))
         resetDsp();
@@ -279,9 +278,9 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
 
     // Stage 4: mix ramps.
-    const float masterTarget = engine.masterMuted.load() ? 0.0f : engine.masterGain.load();
-    const float sendATarget = engine.sendAReturnMuted.load() ? 0.0f : engine.sendAReturnGain.load();
-    const float sendBTarget = engine.sendBReturnMuted.load() ? 0.0f : engine.sendBReturnGain.load();
+    const float masterTarget = getMasterTarget();
+    const float sendATarget = engine.getSends().getSendReturnTarget (0);
+    const float sendBTarget = engine.getSends().getSendReturnTarget (1);
     if (mixRamps.resetRequest.exchange (false) || ! mixRamps.ready || std::abs (rate - mixRamps.preparedRate) > 0.5)
     {
         for (auto* ramp : { &mixRamps.master, &mixRamps.sendA, &mixRamps.sendB })
@@ -440,10 +439,10 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             else if (! recording && ! engine.transport.isMidiRecordMode())
             {
                 const auto totalLength = engine.getTotalLength();
-                const bool tailA = sendAReturnState.tailActive && ! engine.sendAReturnMuted.load()
-                                   && engine.sendAReturnGain.load() > 1e-5f;
-                const bool tailB = sendBReturnState.tailActive && ! engine.sendBReturnMuted.load()
-                                   && engine.sendBReturnGain.load() > 1e-5f;
+                const bool tailA = sendAReturnState.tailActive && ! engine.getSends().isSendReturnMuted (0)
+                                   && engine.getSends().getSendReturnGain (0) > 1e-5f;
+                const bool tailB = sendBReturnState.tailActive && ! engine.getSends().isSendReturnMuted (1)
+                                   && engine.getSends().getSendReturnGain (1) > 1e-5f;
                 const auto end = totalLength > 0.0 && (tailA || tailB) ? totalLength + 2.0 : totalLength;
                 if (totalLength > 0.0 && p >= end)
                 {
@@ -477,7 +476,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         repeatInfo.record = engine.transport.isMidiRecordMode();
         repeatCount = engine.pads.getNoteRepeat().renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
-            engine.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
+            engine.pads.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
     }
     const NoteRepeatEvent* const blockEvents = repeatCount > 0 ? repeatEvents.data() : nullptr;
 
@@ -695,11 +694,11 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // Stage 13: send returns.
     if (! tone && ! faded && n >= 1 && outChannels >= 1)
     {
-        MixRender::returnSend (sendAReturnState, engine.sendReverb, sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
-                               engine.sendAReturnMuted.load(), &sendAMeters, *out, start, n, emptyMidi);
-        const int delayLimit = (int) (juce::jmax (engine.sendDelayTimeMs * 0.001 + 0.25, 0.5) * rate);
-        MixRender::returnSend (sendBReturnState, engine.sendDelay, sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
-                               engine.sendBReturnMuted.load(), &sendBMeters, *out, start, n, emptyMidi);
+        MixRender::returnSend (sendAReturnState, engine.getSends().getSendReverb(), sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
+                               engine.getSends().isSendReturnMuted (0), &sendAMeters, *out, start, n, emptyMidi);
+        const int delayLimit = engine.getSends().getDelayTailSamples (rate);
+        MixRender::returnSend (sendBReturnState, engine.getSends().getSendDelay(), sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
+                               engine.getSends().isSendReturnMuted (1), &sendBMeters, *out, start, n, emptyMidi);
     }
     else
     {
@@ -804,7 +803,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
     if (stopDeclickRemaining > 0)
     {
-        if (engine.masterMuted.load() || engine.masterGain.load() <= 1e-4f || outChannels == 0 || n < 1
+        if (isMasterMuted() || getMasterGain() <= 1e-4f || outChannels == 0 || n < 1
             || out == nullptr)
         {
             stopDeclickRemaining = stopDeclickLength = 0;
@@ -837,7 +836,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     previousBlockPlaying = state == TransportState::playing && stopFadeMode.load() != 2;
 
     // Stage 21: master meters.
-    if (! engine.masterMuted.load() && haveOutput)
+    if (! isMasterMuted() && haveOutput)
     {
         masterMeters.measure (*out, start, n);
         masterLevel.store ((masterMeters.rmsLeft.load() + masterMeters.rmsRight.load()) * 0.5f, std::memory_order_relaxed);
@@ -852,7 +851,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
     // Stage 22: visualisation listeners.
     if (haveOutput)
-        engine.callVisualizationListeners (*out, start, n, input);
+        engine.notices.callVisualizationListeners (*out, start, n, input);
 
     // Stage 23: metronome click, neither metered nor seen by the listeners.
     if (! tone && ! liveOutputSuspended.load() && out != nullptr)
@@ -862,60 +861,6 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     for (auto& chain : renderBusChains)
         chain.reset();
     rendersInProgress.fetch_sub (1);
-}
-} // namespace hxv
-
-//==============================================================================
-namespace hxv
-{
-void AudioEngine::dispatchNoteRepeatEvents (const NoteRepeatEvent* events, int count)
-{
-    // The pad notes' records are shared with the pad hits of the message thread, under the slot list's lock.
-    // While it is held, this block's notes still play; only their records, and the chokes they would
-    // apply, are left out. A repeated note ends with its own note-off either way.
-    const juce::ScopedTryLock records (trackSlots.getListLock());
-    auto& padNotes = pads.getNoteRecordsLocked();
-    const bool keepRecords = records.isLocked();
-
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& e = events[k];
-        const bool deckPad = keepRecords && juce::isPositiveAndBelow (e.deckPad, 16);
-
-        // A hit cuts what its choke rules say, as a hit of the pad itself would.
-        if (e.noteOn && keepRecords)
-            pads.applyPadChoke (e.samplerPad, e.deckPad, e.sampleOffset, ! e.padVoice, e.trackIndex);
-
-        // Pad voices start inside their slot's render, at their offsets.
-        auto* found = e.padVoice ? nullptr : trackSlots.getTrackSlot (e.trackIndex);
-
-        if (found == nullptr)
-            continue;
-
-        auto& slot = *found;
-        const auto p = (size_t) juce::jlimit (0, 15, e.deckPad);
-
-        if (e.noteOn)
-        {
-            slot.noteOn (e.note, e.velocity, e.sampleOffset);
-            if (deckPad)
-            {
-                padNotes.samplerPad[p] = e.samplerPad;
-                padNotes.samplerTrack[p] = e.trackIndex;
-                padNotes.slotTrack[p] = padNotes.chokeTrack[p] = e.trackIndex;
-                padNotes.slotNote[p] = padNotes.chokeNote[p] = e.note;
-                padNotes.chokePad[p] = e.samplerPad;
-                ++padNotes.noteGeneration[p];
-            }
-        }
-        else
-        {
-            slot.noteOff (e.note, e.sampleOffset);
-            // The hit has ended, so a later pad release must not end the same note again.
-            if (deckPad && padNotes.slotTrack[p] == e.trackIndex && padNotes.slotNote[p] == e.note)
-                padNotes.slotTrack[p] = padNotes.slotNote[p] = -1;
-        }
-    }
 }
 } // namespace hxv
 
@@ -951,14 +896,9 @@ void LiveRender::prepare (int b, double x)
 
     MixRender::setUpRoomReverb (roomReverb, rate);
     roomReverbActive = false;
-    MixRender::setUpSendEffects (engine.sendReverb, engine.sendDelay, engine.getSendShape(), rate, capacity);
+    engine.getSends().prepare (rate, capacity);
 
     resetState();
-}
-
-MixRender::SendShape AudioEngine::getSendShape() const noexcept
-{
-    return { sendReverbRoomSize, sendReverbDamping, sendDelayTimeMs, sendDelayFeedback };
 }
 
 void LiveRender::release()
@@ -972,8 +912,7 @@ void LiveRender::release()
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;
-    engine.sendReverb.reset();
-    engine.sendDelay.reset();
+    engine.getSends().reset();
     resetState();
 }
 
@@ -1024,9 +963,7 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
             }
         }
 
-        engine.inputPeak.store (0.0f, std::memory_order_relaxed);
-        engine.inputRms.store (0.0f, std::memory_order_relaxed);
-        engine.inputLoudestChannel.store (-1, std::memory_order_relaxed);
+        engine.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
     }
     else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
              channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
@@ -1045,17 +982,13 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
             if (peak > peakAll)
                 peakAll = peak, loudest = c;
         }
-        engine.inputPeak.store (peakAll, std::memory_order_relaxed);
-        engine.inputRms.store (rmsSum / (float) channelsIn, std::memory_order_relaxed);
-        engine.inputLoudestChannel.store (peakAll > 1e-5f ? loudest : -1, std::memory_order_relaxed);
+        engine.audioInputs.setMainInputLevels (peakAll, rmsSum / (float) channelsIn, peakAll > 1e-5f ? loudest : -1);
         inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
         input = &inputView;
     }
     else
     {
-        engine.inputPeak.store (0.0f, std::memory_order_relaxed);
-        engine.inputRms.store (0.0f, std::memory_order_relaxed);
-        engine.inputLoudestChannel.store (-1, std::memory_order_relaxed);
+        engine.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
     }
 
     for (int c = 2; c < numOutputs; ++c)

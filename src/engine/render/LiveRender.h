@@ -6,7 +6,7 @@
     What it owns: the render's scratch buffers and this block's bus chain snapshots, the gain ramps
     of the audio file, the sends, the room reverb and the master, the room reverb and the master
     limiter, the stop fade and the declicks (start, seek, source switch, stop) with the last output
-    they hold, the audio tracks' clock, the test tone's phase, the master and send meters, whether
+    they hold, the audio tracks' clock, the test tone's phase, the master's gain and mute, the master and send meters, whether
     the live output is suspended and how many renders are running.
 
     What it must never do: allocate, free, wait, log or take a lock the message thread holds (the
@@ -57,6 +57,14 @@ public:
     /** The send return meters, and with includeMaster the master meters and levels too. */
     void clearMeters (bool includeMaster) noexcept;
 
+    /** The master's gain and mute, which the live render ramps to and an offline render copies. */
+    void setMasterGain (float gain) noexcept { masterGain.store (gain); }
+    float getMasterGain() const noexcept { return masterGain.load(); }
+    void setMasterMuted (bool muted) noexcept { masterMuted.store (muted); }
+    bool isMasterMuted() const noexcept { return masterMuted.load(); }
+    /** The gain the master heads for: zero while muted. */
+    float getMasterTarget() const noexcept { return isMasterMuted() ? 0.0f : getMasterGain(); }
+
     /** While suspended the device gets silence and the render does not run. */
     void setSuspended (bool suspended) noexcept { liveOutputSuspended.store (suspended); }
     bool isSuspended() const noexcept { return liveOutputSuspended.load(); }
@@ -101,6 +109,9 @@ public:
     void prepareAfterOfflineRender (double rate, int block);
 
 private:
+    std::atomic<float> masterGain { 1.0f };
+    std::atomic<bool> masterMuted { false };
+
     using RenderGain = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     /** A 12 ms gain ramp with the rate it was set up for; set up afresh on a reset request. */

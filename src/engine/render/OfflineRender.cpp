@@ -191,7 +191,7 @@ void OfflineRender::Guard::restore()
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
         e.liveRenderer.clearAfterOfflineRender();
-        e.resetAllFxChains();
+        e.getFxChains().resetAllFxChains();
 
         {
             // Program changes of the render may have switched SoundFont presets.
@@ -314,9 +314,9 @@ struct OfflineRender::Mix
         // The gains hold still for the whole render, so each ramp starts at its target as the live
         // render's do after a reset.
         const auto returnGain = [&e] (int send)
-        { return e.isSendReturnMuted (send) ? 0.0f : e.getSendReturnGain (send); };
+        { return e.getSends().getSendReturnTarget (send); };
         const std::pair<MixRender::Ramp*, float> ramps[] = {
-            { &masterRamp, e.masterMuted.load() ? 0.0f : e.masterGain.load() },
+            { &masterRamp, e.getLiveRender().getMasterTarget() },
             { &sendARamp, returnGain (0) },
             { &sendBRamp, returnGain (1) },
             { &roomRamp, 0.0f },
@@ -329,19 +329,19 @@ struct OfflineRender::Mix
 
         if (withSends)
         {
-            MixRender::setUpSendEffects (sendReverb, sendDelay, e.getSendShape(), rate, offlineBlock);
+            MixRender::setUpSendEffects (sendReverb, sendDelay, e.getSends().getSendShape(), rate, offlineBlock);
             limiter.prepare (rate, offlineBlock);
         }
     }
 
     void copyChains (bool includeTrackChains)
     {
-        master = cloneFxChain (engine.getBusFxChain (3), sampleRate, offlineBlock);
+        master = cloneFxChain (engine.getFxChains().getBusFxChain (3), sampleRate, offlineBlock);
         if (! includeTrackChains)
             return;
 
         for (int b = 0; b < 3; ++b)
-            buses[(size_t) b] = cloneFxChain (engine.getBusFxChain (b), sampleRate, offlineBlock);
+            buses[(size_t) b] = cloneFxChain (engine.getFxChains().getBusFxChain (b), sampleRate, offlineBlock);
 
         std::vector<std::shared_ptr<TrackFxChain>> live;
         {
@@ -419,11 +419,11 @@ struct OfflineRender::Mix
 
     void sendReturns (int n)
     {
-        const int delayLimit = (int) (juce::jmax (engine.sendDelayTimeMs * 0.001 + 0.25, 0.5) * sampleRate);
+        const int delayLimit = engine.getSends().getDelayTailSamples (sampleRate);
         MixRender::returnSend (sendAState, sendReverb, sendA, (int) (sampleRate * 0.25), sendARamp,
-                               sendARamp.getTargetValue(), engine.isSendReturnMuted (0), nullptr, mix, 0, n, emptyMidi);
+                               sendARamp.getTargetValue(), engine.getSends().isSendReturnMuted (0), nullptr, mix, 0, n, emptyMidi);
         MixRender::returnSend (sendBState, sendDelay, sendB, delayLimit, sendBRamp, sendBRamp.getTargetValue(),
-                               engine.isSendReturnMuted (1), nullptr, mix, 0, n, emptyMidi);
+                               engine.getSends().isSendReturnMuted (1), nullptr, mix, 0, n, emptyMidi);
     }
 
     void masterPath (juce::AudioBuffer<float>& target, int n, bool withLimiter)
@@ -473,8 +473,8 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     if (! fileSource && ! midiSource && ! hasClips)
         return false;
 
-    if (midiSource && (engine.defaultSoundFont.isLoading() || engine.defaultSoundFont.programsPending().load()))
-        engine.applyGmProgramsToTracks (true, true);
+    if (midiSource)
+        engine.getInstruments().applyPendingGmPrograms();
 
     // The audio file, read by a reader of its own.
     std::unique_ptr<juce::AudioFormatReaderSource> fileReader;
@@ -672,8 +672,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
 
     if (midiLoaded)
     {
-        if (engine.defaultSoundFont.isLoading() || engine.defaultSoundFont.programsPending().load())
-            engine.applyGmProgramsToTracks (true, true);
+        engine.getInstruments().applyPendingGmPrograms();
 
         const juce::ScopedLock sl (engine.trackSlots.getListLock());
         for (auto& s : snapshot)

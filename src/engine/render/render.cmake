@@ -3,4 +3,5 @@ orvane_sources(
     OfflineRender.cpp
     MasterLimiter.cpp
     MixRender.cpp
+    Sends.cpp
     SoftClip.cpp)

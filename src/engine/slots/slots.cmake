@@ -1,11 +1,10 @@
 orvane_sources(
-    AudioEngineAudition.cpp
     Audition.cpp
-    AudioEngineSlots.cpp
     DefaultSoundFont.cpp
     DefaultSynthVoice.cpp
     ExpansionInstrumentIndex.cpp
-    InstrumentAssignment.cpp
+    Instruments.cpp
+    NoteRouting.cpp
     SimpleSineVoice.cpp
     TrackInstrumentSlot.cpp
     TrackInstrumentSlotGains.cpp

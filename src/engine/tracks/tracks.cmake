@@ -1,7 +1,7 @@
 orvane_sources(
     AudioClipInfo.cpp
     AudioClipPlayback.cpp
-    AudioEngineChains.cpp
+    FxChains.cpp
     AudioTrackEngine.cpp
     AudioTrackEngineClick.cpp
     AudioTrackEngineClips.cpp

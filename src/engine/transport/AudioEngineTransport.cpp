@@ -5,7 +5,7 @@
 
 // Transport: every operation here runs on the message thread and moves the sources, keeping the
 // Transport part in step. The render reads the part once per block and reports back through
-// playbackFinishedPending and autoStopPending.
+// the notices (the playback's end) and autoStopPending.
 namespace hxv
 {
 namespace
@@ -67,7 +67,7 @@ void AudioEngine::setTransportState (TransportState newState)
         }
     }
 
-    postToListeners ([newState] (Listener* l) { l->transportStateChanged (newState); });
+    notices.postToListeners ([newState] (Listener* l) { l->transportStateChanged (newState); });
 }
 
 //==============================================================================
@@ -79,10 +79,9 @@ void AudioEngine::play()
     autoStopPending.store (false);
     liveRenderer.cancelStopFade();
     liveRenderer.cancelStopDeclick();
-    playbackFinishedPending.store (false);
+    notices.clearPlaybackFinished();
 
-    if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (10);
+    notices.startWatching();
 
     audioTrackEngine.relocateRequest.store (true);
     audioTrackEngine.requestClickReset();
@@ -97,8 +96,7 @@ void AudioEngine::play()
 
         if (midiPlayer.isLoaded())
         {
-            if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
-                applyGmProgramsToTracks (true, true);
+            instruments.applyPendingGmPrograms();
 
             const auto p = getCurrentPosition();
             const auto sequenceLength = midiPlayer.getLengthSeconds();
@@ -213,14 +211,14 @@ void AudioEngine::stop()
     if (audioRecording.exchange (false))
     {
         audioTrackEngine.stopRecording (true);
-        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+        notices.postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
     }
 
     if (s == TransportState::stopped && p <= stoppedAtZero)
     {
         liveRenderer.cancelStopFade();
         autoStopPending.store (false);
-        playbackFinishedPending.store (false);
+        notices.clearPlaybackFinished();
         return;
     }
 
@@ -250,15 +248,15 @@ void AudioEngine::stop()
     requestSlotRampResets();
 
     audition.stopAllPreviewNotes();
-    stopAllPadActivity();
+    noteRouting.stopAllPadActivity();
 
     liveRenderer.resetTestTone();
     setTransportState (TransportState::stopped);
     liveRenderer.cancelStopFade();
     autoStopPending.store (false);
-    playbackFinishedPending.store (false);
+    notices.clearPlaybackFinished();
 
-    postToListeners ([] (Listener* l) { l->playheadMoved (0.0); });
+    notices.postToListeners ([] (Listener* l) { l->playheadMoved (0.0); });
 }
 
 //==============================================================================
@@ -321,7 +319,7 @@ void AudioEngine::setPosition (double t, bool resetVoices)
     if (transport.isRunning())
         liveRenderer.requestSeekDeclick();
 
-    postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
+    notices.postToListeners ([t] (Listener* l) { l->playheadMoved (t); });
 }
 
 double AudioEngine::getCurrentPosition() const
@@ -416,8 +414,8 @@ void AudioEngine::setMidiSequenceMode (bool on)
     if (on)
     {
         const bool loaded = midiPlayer.isLoaded();
-        if (loaded && (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load()))
-            applyGmProgramsToTracks (true, true);
+        if (loaded)
+            instruments.applyPendingGmPrograms();
 
         if (loaded)
             midiPlayer.setPlaying (false);
@@ -583,7 +581,7 @@ bool AudioEngine::loadMidiFile (std::unique_ptr<PlaySequence> fileSequence)
     midiSequenceMode.store (false);
     resetSession();
     midiPlayer.loadSequence (std::move (fileSequence));
-    applyGmProgramsToTracks (false, false);
+    instruments.applyGmProgramsToTracks (false, false);
     return true;
 }
 
@@ -598,7 +596,7 @@ void AudioEngine::resetSession()
     if (offlineRenderer.isActive())
         return;
 
-    clearAllFxChains();
+    fxChains.clearAllFxChains();
     audition.stopAllPreviewNotes();
     pads.resetAllPadSamplers();
 
@@ -615,7 +613,7 @@ void AudioEngine::resetSession()
     if ((! initialised.load() || liveRenderer.isSuspended()) && liveRenderer.getRendersInProgress() == 0)
         liveRenderer.resetDsp();
 
-    releaseRetiredFxChains();
+    fxChains.releaseRetiredFxChains();
 }
 
 //==============================================================================
@@ -643,7 +641,7 @@ bool AudioEngine::startRecording (const juce::String& takesFolder)
     if (! transport.isRunning())
         play();
 
-    postToListeners ([] (Listener* l) { l->recordingStateChanged (true); });
+    notices.postToListeners ([] (Listener* l) { l->recordingStateChanged (true); });
     return true;
 }
 
@@ -652,7 +650,7 @@ std::vector<RecordedTake> AudioEngine::stopRecording (bool addTakesAsClips)
     const bool wasRecording = audioRecording.exchange (false);
     auto takes = audioTrackEngine.stopRecording (addTakesAsClips);
     if (wasRecording)
-        postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
+        notices.postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
     return takes;
 }
 

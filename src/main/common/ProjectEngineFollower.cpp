@@ -155,16 +155,16 @@ void ProjectEngineFollower::pushMixerToEngine()
     ORVANE_ASSERT_MESSAGE_THREAD;
     for (int send = 0; send < 2; ++send)
     {
-        engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
-        engine.setSendReturnMuted (send, project.isAuxReturnMuted (send));
+        engine.getSends().setSendReturnGain (send, project.getAuxReturnLevel (send));
+        engine.getSends().setSendReturnMuted (send, project.isAuxReturnMuted (send));
     }
 
-    engine.setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
-    engine.setMasterMuted (project.isMasterMuted());
+    engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+    engine.getLiveRender().setMasterMuted (project.isMasterMuted());
 
     // A project without a song's reverb plays the engine's own, not the one of the song before.
-    engine.setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
-    engine.setSendReverbDamping (project.getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
+    engine.getSends().setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
+    engine.getSends().setSendReverbDamping (project.getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
 }
 
 //==============================================================================
@@ -242,29 +242,29 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     if (property == IDs::returnALevel || property == IDs::returnBLevel)
     {
         const int send = property == IDs::returnALevel ? 0 : 1;
-        engine.setSendReturnGain (send, project.getAuxReturnLevel (send));
+        engine.getSends().setSendReturnGain (send, project.getAuxReturnLevel (send));
         askMixerEdited();
     }
     else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
     {
-        engine.setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
+        engine.getSends().setSendReturnMuted (property == IDs::returnAMuted ? 0 : 1, (bool) mixer.getProperty (property, false));
         askMixerEdited();
     }
     else if (property == IDs::masterVolume)
     {
-        engine.setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+        engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
     }
     else if (property == IDs::masterMuted)
     {
-        engine.setMasterMuted (project.isMasterMuted());
+        engine.getLiveRender().setMasterMuted (project.isMasterMuted());
     }
     else if (property == IDs::sendReverbRoomSize)
     {
-        engine.setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::AudioEngine::defaultSendReverbRoomSize));
+        engine.getSends().setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
     }
     else if (property == IDs::sendReverbDamping)
     {
-        engine.setSendReverbDamping (project.getSendReverbDamping (hxv::AudioEngine::defaultSendReverbDamping));
+        engine.getSends().setSendReverbDamping (project.getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
     }
     else if (property == IDs::mixerRevision)
     {

@@ -56,7 +56,7 @@ void ProjectEngineSync::applyResultInstruments (const GenerationResult& result)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     ResultInstrumentTargets targets { appState.getProjectState(), projectMetadataLookup, {},
-                                      engine.isDefaultSoundFontLoadingOrLoaded() };
+                                      engine.getInstruments().isDefaultSoundFontLoadingOrLoaded() };
     applyInstrumentsUsed (result, targets);
     applyInstrumentPatches (result, targets);
 }

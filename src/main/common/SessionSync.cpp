@@ -56,7 +56,7 @@ void SessionSync::pushFxChainsToEngine()
     auto& project = appState.getProjectState();
 
     for (auto* bus : busNames)
-        engine.setBusFxChain (bus, chainFromJson (project.fxBusToJson (bus)));
+        engine.getFxChains().setBusFxChain (bus, chainFromJson (project.fxBusToJson (bus)));
 
     std::array<bool, 16> usedChannels {};
     int position = 0;
@@ -82,15 +82,15 @@ void SessionSync::pushFxChainsToEngine()
         if (! juce::isPositiveAndBelow (channel, 16))
             continue;
 
-        engine.setTrackFxChain (channel, chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]"));
+        engine.getFxChains().setTrackFxChain (channel, chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]"));
         usedChannels[(size_t) channel] = true;
     }
 
     for (int channel = 0; channel < 16; ++channel)
         if (! usedChannels[(size_t) channel])
-            engine.clearTrackFxChain (channel);
+            engine.getFxChains().clearTrackFxChain (channel);
 
-    engine.releaseRetiredFxChains();
+    engine.getFxChains().releaseRetiredFxChains();
 }
 
 namespace
@@ -113,7 +113,7 @@ ChainTarget targetOf (const Project::ProjectState& project, const juce::String& 
 {
     ChainTarget target;
 
-    if (hxv::AudioEngine::busIndexForName (key) >= 0)
+    if (hxv::FxChains::busIndexForName (key) >= 0)
     {
         target.bus = key;
         return target;
@@ -146,14 +146,14 @@ void SessionSync::pushFxChainToEngine (Project::ProjectState& project, hxv::Audi
     const auto target = targetOf (project, chainKey);
 
     if (target.bus.isNotEmpty())
-        engine.setBusFxChain (target.bus, chainFromJson (project.fxBusToJson (target.bus)));
+        engine.getFxChains().setBusFxChain (target.bus, chainFromJson (project.fxBusToJson (target.bus)));
     else if (target.audioTrackId > 0) // its own chain, else the one of its place
         engine.getAudioTrackEngine().setTrackFxChain (
             target.audioTrackId, chainFromJson (project.getTrackFxChainJson (target.audioTrackId, target.trackIndex)));
     else if (target.slot >= 0)
-        engine.setTrackFxChain (target.slot, chainFromJson (project.fxBusToJson (Project::makeTrackId (target.trackIndex))));
+        engine.getFxChains().setTrackFxChain (target.slot, chainFromJson (project.fxBusToJson (Project::makeTrackId (target.trackIndex))));
 
-    engine.releaseRetiredFxChains();
+    engine.getFxChains().releaseRetiredFxChains();
 }
 
 bool SessionSync::setRunningFxParameter (Project::ProjectState& project, hxv::AudioEngine& engine,
@@ -163,7 +163,7 @@ bool SessionSync::setRunningFxParameter (Project::ProjectState& project, hxv::Au
     const auto target = targetOf (project, chainKey);
 
     if (target.bus.isNotEmpty())
-        return engine.setBusFxParameter (target.bus, unitId, parameterId, value);
+        return engine.getFxChains().setBusFxParameter (target.bus, unitId, parameterId, value);
 
     if (target.audioTrackId > 0)
     {
@@ -176,7 +176,7 @@ bool SessionSync::setRunningFxParameter (Project::ProjectState& project, hxv::Au
     }
 
     if (target.slot >= 0)
-        return engine.setTrackFxParameter (target.slot, unitId, parameterId, value);
+        return engine.getFxChains().setTrackFxParameter (target.slot, unitId, parameterId, value);
 
     return true; // nothing plays the chain
 }
@@ -257,6 +257,6 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
     if (liveChains != nullptr && liveChains->anyUnitEnabled())
         return true;
 
-    return engine.getBusFxChainState ("master").trim().length() > 2
+    return engine.getFxChains().getBusFxChainState ("master").trim().length() > 2
            || project.fxBusToJson ("master").trim().length() > 2;
 }

@@ -13,7 +13,7 @@ SoundFontLoadWait::~SoundFontLoadWait() { stopTimer(); }
 
 bool SoundFontLoadWait::stillLoading() const
 {
-    return engine.isDefaultSoundFontLoadingOrLoaded() && ! engine.isDefaultSoundFontLoaded();
+    return engine.getInstruments().isDefaultSoundFontLoadingOrLoaded() && ! engine.getInstruments().isDefaultSoundFontLoaded();
 }
 
 void SoundFontLoadWait::runOnceLoaded (std::function<void()> step)

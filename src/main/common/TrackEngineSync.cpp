@@ -163,8 +163,8 @@ bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& loa
 
     const auto tryId = [&] (const juce::String& id)
     {
-        const bool assigned = engine.assignInstrument (load.slot, id, load.trackName, load.genre, cancel);
-        return slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (load.slot));
+        const bool assigned = engine.getInstruments().assignInstrument (load.slot, id, load.trackName, load.genre, cancel);
+        return slotPlaysRequestedInstrument (assigned, id, engine.getInstruments().getTrackInstrumentId (load.slot));
     };
 
     return tryId (load.instrumentId) || (load.fallbackId.isNotEmpty() && tryId (load.fallbackId));
@@ -215,20 +215,20 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
 
         if (id == "mpc_pads")
         {
-            loaded = engine.assignInstrument (slot, "mpc_pads", {}, {});
+            loaded = engine.getInstruments().assignInstrument (slot, "mpc_pads", {}, {});
             writeBack = false;
         }
         else if (isGmOrMidiProgramId (id))
         {
             const auto gm = resolveTrackGmProgram (node, id, slot);
-            loaded = engine.assignSoundFontProgram (slot, gm.program, gm.bank);
+            loaded = engine.getInstruments().assignSoundFontProgram (slot, gm.program, gm.bank);
             writeBack = false;
         }
         else if (hxv::isBuiltInSynthPresetId (id))
         {
             // The slot's id is read only after the assignment has set it.
-            const bool assigned = engine.assignInstrument (slot, id, name, genre);
-            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
+            const bool assigned = engine.getInstruments().assignInstrument (slot, id, name, genre);
+            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getInstruments().getTrackInstrumentId (slot));
 
             if (project.hasSynthMacroValues (index))
                 for (int macro = 0; macro < Project::numSynthMacros; ++macro)
@@ -239,23 +239,23 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                 if (auto* s = slotFor (engine, slot))
                     s->setSynthDeepParamsJson (deep);
         }
-        else if (hxv::isVst3InstrumentId (id) && engine.getTrackInstrumentId (slot) == id
-                 && engine.getTrackHostedInstrument (slot) != nullptr)
+        else if (hxv::isVst3InstrumentId (id) && engine.getInstruments().getTrackInstrumentId (slot) == id
+                 && engine.getInstruments().getTrackHostedInstrument (slot) != nullptr)
         {
             // Already hosting it: a new instance would lose what the user set in the plug-in since.
         }
         else if (hxv::isVst3InstrumentId (id))
         {
-            const bool assigned = engine.assignInstrument (slot, id, name, genre);
-            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getTrackInstrumentId (slot));
+            const bool assigned = engine.getInstruments().assignInstrument (slot, id, name, genre);
+            loaded = slotPlaysRequestedInstrument (assigned, id, engine.getInstruments().getTrackInstrumentId (slot));
 
-            if (assigned && engine.getTrackInstrumentId (slot) == id)
+            if (assigned && engine.getInstruments().getTrackInstrumentId (slot) == id)
                 if (const auto state = project.getTrackPluginState (index); state.isNotEmpty())
-                    engine.setTrackPluginState (slot, state);
+                    engine.getInstruments().setTrackPluginState (slot, state);
         }
         else if (isDefaultSineId (id))
         {
-            loaded = engine.assignInstrument (slot, {}, {}, {});
+            loaded = engine.getInstruments().assignInstrument (slot, {}, {}, {});
             pushDefaultVoiceSettings (project, engine, index);
             writeBack = false;
         }
@@ -271,7 +271,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             writeBack = false;
 
             // Already playing it: a sync runs after every edit, and reading it again would restart the sound.
-            if (loaded && engine.getTrackInstrumentId (slot) != "sample:" + file.getFullPathName())
+            if (loaded && engine.getInstruments().getTrackInstrumentId (slot) != "sample:" + file.getFullPathName())
             {
                 TrackFileLoad load { index, slot, id, {}, name, genre, file.getFullPathName() };
 
@@ -281,7 +281,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                     loaded = loadTrackInstrumentFile (engine, load);
             }
         }
-        else if (engine.getTrackInstrumentId (slot) == id)
+        else if (engine.getInstruments().getTrackInstrumentId (slot) == id)
         {
             // Already playing it: a sync runs after every result and edit, and reading a font again costs.
         }
@@ -324,7 +324,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         else if (writeBack)
         {
             // An id the engine resolved to another form is stored in that form.
-            if (const auto slotId = engine.getTrackInstrumentId (slot); slotId.isNotEmpty() && slotId != id)
+            if (const auto slotId = engine.getInstruments().getTrackInstrumentId (slot); slotId.isNotEmpty() && slotId != id)
                 juce::ValueTree (node).setProperty (IDs::instrumentId, slotId, nullptr);
         }
 

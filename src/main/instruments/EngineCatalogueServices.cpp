@@ -8,13 +8,13 @@ EngineCatalogueServices::EngineCatalogueServices (hxv::AudioEngine& e, WindowHoo
 juce::String EngineCatalogueServices::loadCatalogue()
 {
     juce::String problem;
-    engine.getInstrumentCatalog().load (hxv::getInstrumentCatalogFile(), &problem);
+    engine.getInstruments().getInstrumentCatalog().load (hxv::getInstrumentCatalogFile(), &problem);
     return problem;
 }
 
 void EngineCatalogueServices::syncPluginInstrumentsToCatalogue()
 {
-    engine.getInstrumentCatalog().refreshVst3Items (hxv::pluginCatalogEntries (engine.getPluginHost().getInstrumentPlugins()));
+    engine.getInstruments().getInstrumentCatalog().refreshVst3Items (hxv::pluginCatalogEntries (engine.getInstruments().getPluginHost().getInstrumentPlugins()));
 }
 
 juce::String EngineCatalogueServices::loadKnownPlugins()
@@ -23,10 +23,10 @@ juce::String EngineCatalogueServices::loadKnownPlugins()
 
     // No list yet is a machine that never scanned; a list there that cannot be read is news, and
     // the host says where it set the damaged lists aside.
-    if (! file.existsAsFile() || engine.getPluginHost().loadKnownPluginList (file))
-        return engine.getPluginHost().getLoadProblems().joinIntoString ("\n");
+    if (! file.existsAsFile() || engine.getInstruments().getPluginHost().loadKnownPluginList (file))
+        return engine.getInstruments().getPluginHost().getLoadProblems().joinIntoString ("\n");
 
-    if (const auto setAside = engine.getPluginHost().getLoadProblems(); ! setAside.isEmpty())
+    if (const auto setAside = engine.getInstruments().getPluginHost().getLoadProblems(); ! setAside.isEmpty())
         return setAside.joinIntoString ("\n");
 
     return "VST3 plug-in list could not be read (" + file.getFileName()
@@ -35,28 +35,28 @@ juce::String EngineCatalogueServices::loadKnownPlugins()
 
 std::vector<hxv::InstrumentCatalogSource> EngineCatalogueServices::getSources()
 {
-    return engine.getInstrumentCatalog().getSources();
+    return engine.getInstruments().getInstrumentCatalog().getSources();
 }
 
 int EngineCatalogueServices::applyPackScan (const juce::File& root, const juce::String& packName, bool copiedToLibrary,
                                             hxv::FolderFingerprint fingerprint, std::vector<hxv::InstrumentCatalogItem> items)
 {
-    return engine.getInstrumentCatalog().applyPackScan (root, packName, copiedToLibrary, fingerprint, std::move (items));
+    return engine.getInstruments().getInstrumentCatalog().applyPackScan (root, packName, copiedToLibrary, fingerprint, std::move (items));
 }
 
 void EngineCatalogueServices::saveCatalogue()
 {
-    if (const auto file = hxv::getInstrumentCatalogFile(); ! engine.getInstrumentCatalog().save (file))
+    if (const auto file = hxv::getInstrumentCatalogFile(); ! engine.getInstruments().getInstrumentCatalog().save (file))
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());
 }
 
-int EngineCatalogueServices::scanExpansionsFolder (const juce::File& folder) { return engine.scanExpansionsFolder (folder); }
+int EngineCatalogueServices::scanExpansionsFolder (const juce::File& folder) { return engine.getInstruments().scanExpansionsFolder (folder); }
 
 int EngineCatalogueServices::countExpansionPresets()
 {
     int count = 0;
 
-    for (const auto& [category, presets] : engine.getExpansionPresetsByCategory())
+    for (const auto& [category, presets] : engine.getInstruments().getExpansionPresetsByCategory())
         count += presets.size();
 
     return count;

@@ -20,7 +20,7 @@ InstrumentsArea::InstrumentsArea (AreaContext& context)
       engineSync (context.engineSync)
 {
     instrumentLoads = std::make_unique<TrackInstrumentLoads>();
-    instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstrumentCatalog());
+    instrumentAdvice = TrackInstrumentAdvice::fromCatalog (audioEngine.getInstruments().getInstrumentCatalog());
     knownPluginsFile = hxv::PluginHostManager::getKnownPluginsFile();
 
     panels.instrumentBrowser->addListener (this);
@@ -50,7 +50,7 @@ void InstrumentsArea::shutdown()
     // Loads still running use the engine; they end before anything else goes.
     instrumentLoads.reset();
     closePluginEditorWindows();
-    audioEngine.getPluginHost().stopScan();
+    audioEngine.getInstruments().getPluginHost().stopScan();
 
     // No thread of this area may touch the engine's expansion index once it is gone.
     if (catalogueLoader != nullptr)

@@ -48,9 +48,9 @@ int programOf (const juce::ValueTree& track, int channel, hxv::AudioEngine& engi
 bool InstrumentsArea::shouldAutoAssign (const juce::String& suggestion, const juce::ValueTree& track, int channel,
                                       const juce::String& name, const juce::String& genre)
 {
-    auto& catalog = audioEngine.getInstrumentCatalog();
+    auto& catalog = audioEngine.getInstruments().getInstrumentCatalog();
     const auto* item = catalog.findItem (suggestion);
-    const bool gmInUse = audioEngine.isDefaultSoundFontLoadingOrLoaded();
+    const bool gmInUse = audioEngine.getInstruments().isDefaultSoundFontLoadingOrLoaded();
     const int program = programOf (track, channel, audioEngine);
     const auto lowerGenre = genre.toLowerCase();
     const bool funk = lowerGenre.contains ("g_funk") || lowerGenre.contains ("gfunk")
@@ -157,7 +157,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
     const auto genre = firstNonEmpty ({ areas.generation->getLastGenerationGenre(), appState.getGenre(),
                                         currentGenreId == "auto" ? juce::String() : currentGenreId });
     const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-    auto& catalog = audioEngine.getInstrumentCatalog();
+    auto& catalog = audioEngine.getInstruments().getInstrumentCatalog();
 
     auto findTrack = [&mixer] (const TrackTemplate& t) -> juce::ValueTree
     {
@@ -211,7 +211,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
         const int channel = Project::trackMidiChannel (track, slot);
         const int program = programOf (track, channel, audioEngine);
 
-        if (audioEngine.isDefaultSoundFontLoadingOrLoaded() && instrumentAdvice.keepsGmOverBuiltInPreset != nullptr
+        if (audioEngine.getInstruments().isDefaultSoundFontLoadingOrLoaded() && instrumentAdvice.keepsGmOverBuiltInPreset != nullptr
             && instrumentAdvice.keepsGmOverBuiltInPreset (program, channel, name, genre, t.preset))
             continue;
 

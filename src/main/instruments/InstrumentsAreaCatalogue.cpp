@@ -8,8 +8,8 @@
 
 void InstrumentsArea::syncPluginsIntoCatalogue()
 {
-    auto& catalog = audioEngine.getInstrumentCatalog();
-    catalog.refreshVst3Items (hxv::pluginCatalogEntries (audioEngine.getPluginHost().getInstrumentPlugins()));
+    auto& catalog = audioEngine.getInstruments().getInstrumentCatalog();
+    catalog.refreshVst3Items (hxv::pluginCatalogEntries (audioEngine.getInstruments().getPluginHost().getInstrumentPlugins()));
 
     if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
         juce::Logger::writeToLog ("Could not save the instrument catalog to " + file.getFullPathName());

@@ -202,7 +202,7 @@ void InstrumentsArea::packFolderIndexed (const juce::String& folderPath, bool co
         if (! alive->load())
             return;
 
-        engine.scanExpansionsFolder (folder);
+        engine.getInstruments().scanExpansionsFolder (folder);
         juce::MessageManager::callAsync ([weak]
         {
             // The browser shows the pack already; only the track choosers follow.

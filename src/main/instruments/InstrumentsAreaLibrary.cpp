@@ -37,7 +37,7 @@ juce::String InstrumentsArea::shownInstrumentName (const juce::String& instrumen
 {
     const auto id = instrumentId.trim();
 
-    if (const auto* item = audioEngine.getInstrumentCatalog().findItem (id); item != nullptr && item->display_name.isNotEmpty())
+    if (const auto* item = audioEngine.getInstruments().getInstrumentCatalog().findItem (id); item != nullptr && item->display_name.isNotEmpty())
         return item->display_name;
 
     // File-backed kinds ("xpm:/path/Rhodes.xpm") are known by their file.
@@ -223,8 +223,8 @@ void InstrumentsArea::instrumentFolderAdded (const juce::File& folder)
 
     appState.setLastInstrumentPath (instrumentfolders::withFolder (appState.getLastInstrumentPath(), folder, true));
 
-    audioEngine.scanExpansionsFolder (folder);
-    auto& catalog = audioEngine.getInstrumentCatalog();
+    audioEngine.getInstruments().scanExpansionsFolder (folder);
+    auto& catalog = audioEngine.getInstruments().getInstrumentCatalog();
     if (catalog.addPackFolder (folder, false, hxv::getInstrumentLibraryDir()))
         importFolderIntoBackendCatalog (folder, false);
     if (const auto file = hxv::getInstrumentCatalogFile(); ! catalog.save (file))
@@ -280,7 +280,7 @@ std::vector<UI::SharedInstrumentCatalog::Entry> InstrumentsArea::instrumentChoos
         if (ids.insert (choice.id).second)
             entries.push_back ({ choice.id, choice.displayName, choice.category, choice.pack });
 
-    for (auto& entry : catalogueChoiceEntries (audioEngine.getInstrumentCatalog()))
+    for (auto& entry : catalogueChoiceEntries (audioEngine.getInstruments().getInstrumentCatalog()))
         if (ids.insert (entry.id).second)
             entries.push_back (std::move (entry));
 
@@ -292,7 +292,7 @@ void InstrumentsArea::refreshInstrumentChoosers()
     if (auto* arrangement = panels.workspace != nullptr ? panels.workspace->getArrangementView() : nullptr)
     {
         // The old copies go only once the track list no longer points into them.
-        auto presets = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
+        auto presets = ExpansionPresetChoices::fromIndex (audioEngine.getInstruments().getExpansionIndex());
         auto& tracks = arrangement->getTrackList();
         tracks.setInstrumentMap (presets->byCategory());
         expansionChoices = std::move (presets);

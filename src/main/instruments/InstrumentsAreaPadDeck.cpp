@@ -19,7 +19,7 @@ void InstrumentsArea::refreshPadDeckInstrumentChoices()
 
     // The deck builds its own list from the copies the track headers' pickers were just given.
     if (expansionChoices == nullptr)
-        expansionChoices = ExpansionPresetChoices::fromIndex (audioEngine.getExpansionIndex());
+        expansionChoices = ExpansionPresetChoices::fromIndex (audioEngine.getInstruments().getExpansionIndex());
 
     deck->setInstrumentChoices (expansionChoices->byCategory(), instrumentChooserEntries());
 }
@@ -239,7 +239,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
 
     ensureTrackSlots (slot);
     audioEngine.getSlots().ensureTrackSlot (slot, true);
-    audioEngine.assignInstrument (slot, Project::padInstrumentId, {}, {});
+    audioEngine.getInstruments().assignInstrument (slot, Project::padInstrumentId, {}, {});
 
     // A chop names no kit file: its pads are rebuilt from the samples and slices the track stores.
     if (path.isEmpty())

@@ -56,7 +56,7 @@ bool InstrumentsArea::writeKnownPluginsFile (const juce::XmlElement& xml, const 
 
 void InstrumentsArea::scanVst3Requested()
 {
-    auto& host = audioEngine.getPluginHost();
+    auto& host = audioEngine.getInstruments().getPluginHost();
 
     if (host.isScanning())
     {
@@ -95,7 +95,7 @@ void InstrumentsArea::vst3ScanProgress (const juce::String& name, float fraction
 
 void InstrumentsArea::vst3ScanFinished (int count)
 {
-    auto& host = audioEngine.getPluginHost();
+    auto& host = audioEngine.getInstruments().getPluginHost();
 
     if (auto xml = host.createKnownPluginListXml())
         writeKnownPluginsFile (*xml, knownPluginsFile);
@@ -133,7 +133,7 @@ void InstrumentsArea::refreshVst3Choices()
 {
     std::vector<UI::Vst3InstrumentChoice> choices;
 
-    for (const auto& info : audioEngine.getPluginHost().getInstrumentPlugins())
+    for (const auto& info : audioEngine.getInstruments().getPluginHost().getInstrumentPlugins())
         choices.push_back ({ info.id, info.displayName });
 
     if (panels.workspace != nullptr)
@@ -164,7 +164,7 @@ void InstrumentsArea::openTrackPluginEditor (int trackIndex)
     }
 
     const int slot = getTrackMidiChannel (project, trackIndex);
-    auto* instrument = audioEngine.getTrackHostedInstrument (slot);
+    auto* instrument = audioEngine.getInstruments().getTrackHostedInstrument (slot);
     auto* processor = instrument != nullptr ? instrument->getPluginInstance() : nullptr;
 
     if (processor == nullptr)
@@ -247,10 +247,10 @@ void InstrumentsArea::storeTrackPluginState (int trackIndex)
 
     const int slot = getTrackMidiChannel (project, trackIndex);
 
-    if (slot < 0 || audioEngine.getTrackHostedInstrument (slot) == nullptr)
+    if (slot < 0 || audioEngine.getInstruments().getTrackHostedInstrument (slot) == nullptr)
         return;
 
-    if (const auto state = audioEngine.getTrackPluginState (slot); state.isNotEmpty())
+    if (const auto state = audioEngine.getInstruments().getTrackPluginState (slot); state.isNotEmpty())
         project.setTrackPluginState (trackIndex, state, "VST3");
 }
 

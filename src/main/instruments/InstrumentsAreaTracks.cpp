@@ -80,7 +80,7 @@ void InstrumentsArea::ensureTrackSlots (int slot)
 
 void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, const juce::String& requested)
 {
-    const auto held = audioEngine.getTrackInstrumentId (slot);
+    const auto held = audioEngine.getInstruments().getTrackInstrumentId (slot);
 
     auto track = appState.getProjectState().getTrack (trackIndex);
 
@@ -215,7 +215,7 @@ void InstrumentsArea::runInstrumentFollows()
         const int slot = getTrackMidiChannel (project, trackIndex);
 
         if (id.startsWithIgnoreCase ("mpc_kit:")
-            || (slot >= 0 && slot <= highestTrackSlot && id.isNotEmpty() && audioEngine.getTrackInstrumentId (slot) == id))
+            || (slot >= 0 && slot <= highestTrackSlot && id.isNotEmpty() && audioEngine.getInstruments().getTrackInstrumentId (slot) == id))
             continue;
 
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
@@ -245,7 +245,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
     if (id == "mpc_pads")
     {
         audioEngine.getSlots().ensureTrackSlot (slot, true);
-        audioEngine.assignInstrument (slot, "mpc_pads", {}, {});
+        audioEngine.getInstruments().assignInstrument (slot, "mpc_pads", {}, {});
 
         if (reporting)
         {
@@ -262,7 +262,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
     if (id.startsWithIgnoreCase ("gm_program:") || id.startsWithIgnoreCase ("midi:"))
     {
         const auto gm = resolveTrackGmProgram (track, id, slot);
-        audioEngine.assignSoundFontProgram (slot, gm.program, gm.bank);
+        audioEngine.getInstruments().assignSoundFontProgram (slot, gm.program, gm.bank);
 
         if (reporting)
         {
@@ -298,7 +298,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
 
     if (hxv::isBuiltInSynthPresetId (id))
     {
-        const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
+        const bool ok = audioEngine.getInstruments().assignInstrument (slot, id, name, genre);
         syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (ok && reporting)
@@ -306,7 +306,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
             switchToLiveMixAfterInstrumentChange (true);
 
             if (isTransportIdle())
-                audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
+                audioEngine.getNoteRouting().playNoteForDuration (slot, 60, 0.72f, 0.3f);
 
             auto* s = audioEngine.getSlots().getTrackSlot (slot);
             const auto shown = s != nullptr && s->getDisplayName().isNotEmpty() ? s->getDisplayName() : id;
@@ -319,8 +319,8 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
 
     if (hxv::isVst3InstrumentId (id))
     {
-        const bool ok = audioEngine.assignInstrument (slot, id, name, genre);
-        const bool loaded = ok && audioEngine.getTrackInstrumentId (slot) == id;
+        const bool ok = audioEngine.getInstruments().assignInstrument (slot, id, name, genre);
+        const bool loaded = ok && audioEngine.getInstruments().getTrackInstrumentId (slot) == id;
         syncTrackInstrumentIdFromSlot (trackIndex, slot, id);
 
         if (loaded && reporting)
@@ -329,16 +329,16 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
             switchToLiveMixAfterInstrumentChange (true);
 
             if (isTransportIdle())
-                audioEngine.playNoteForDuration (slot, 60, 0.72f, 0.3f);
+                audioEngine.getNoteRouting().playNoteForDuration (slot, 60, 0.72f, 0.3f);
 
-            auto* hosted = audioEngine.getTrackHostedInstrument (slot);
+            auto* hosted = audioEngine.getInstruments().getTrackHostedInstrument (slot);
             const auto shown = hosted != nullptr && hosted->getName().isNotEmpty() ? hosted->getName() : id;
             frame.setStatusText ("Loaded VST3: " + shown + " on Track " + number + " (Live Mix)");
         }
         else if (loaded)
         {
             if (const auto state = project.getTrackPluginState (trackIndex); state.isNotEmpty())
-                audioEngine.setTrackPluginState (slot, state);
+                audioEngine.getInstruments().setTrackPluginState (slot, state);
         }
         else if (reporting)
         {
@@ -355,7 +355,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
     {
         auto parsed = std::move (*prepared->second.parsed);
         preparedSfz.erase (prepared);
-        audioEngine.installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
+        audioEngine.getInstruments().installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
         return;
     }
 
@@ -368,7 +368,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         return;
     }
 
-    audioEngine.assignInstrument (slot, {}, {}, {});
+    audioEngine.getInstruments().assignInstrument (slot, {}, {}, {});
     pushDefaultVoiceSettings (project, audioEngine, trackIndex);
     switchToLiveMixAfterInstrumentChange (reporting);
 }
@@ -475,8 +475,8 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
                 return false;
 
             // The engine keeps a track sounding with a fallback of its own; that is no load.
-            return engine->assignInstrument (slot, id, name, genre, cancel.get())
-                   && slotPlaysRequestedInstrument (id, engine->getTrackInstrumentId (slot));
+            return engine->getInstruments().assignInstrument (slot, id, name, genre, cancel.get())
+                   && slotPlaysRequestedInstrument (id, engine->getInstruments().getTrackInstrumentId (slot));
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, reporting] (bool ok)
         {
@@ -510,7 +510,7 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
                                                     + weakThis->trackLabel (trackIndex) + " (Live Mix)");
 
                     if (weakThis->isTransportIdle())
-                        weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+                        weakThis->audioEngine.getNoteRouting().playNoteForDuration (slot, 60, 0.7f, 0.28f);
                 }
                 else
                 {
@@ -574,7 +574,7 @@ void InstrumentsArea::startSampleLoad (int trackIndex, int slot, const juce::Str
             }
 
             if (weakThis->isTransportIdle())
-                weakThis->audioEngine.playNoteForDuration (slot, 60, 0.7f, 0.28f);
+                weakThis->audioEngine.getNoteRouting().playNoteForDuration (slot, 60, 0.7f, 0.28f);
         });
 }
 
@@ -631,7 +631,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
             }
 
             // An id the engine resolved to another form is stored in that form; a sample's stays as the track has it.
-            if (const auto held = self.audioEngine.getTrackInstrumentId (load.slot);
+            if (const auto held = self.audioEngine.getInstruments().getTrackInstrumentId (load.slot);
                 load.samplePath.isEmpty() && held.isNotEmpty() && held != load.instrumentId)
             {
                 const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
@@ -715,7 +715,7 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
             {
                 // As a reopened project and an undo load it, so that the pick plays as they do.
                 auto* s = engine->getSlots().getTrackSlot (slot);
-                const bool loaded = s != nullptr && engine->loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
+                const bool loaded = s != nullptr && engine->getInstruments().loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
 
                 if (! loaded && s != nullptr)
                     *reason = s->getLastLoadError();
@@ -775,13 +775,13 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
 
         // A SoundFont was read into the slot as the project's copy would be; an SFZ is swapped in now.
         instrumentFollows.erase (trackIndex);
-        if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+        if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getInstruments().getTrackInstrumentId (slot) != id)
             followTrackInstrument (trackIndex, false);
     }
 
     preparedSfz.erase (trackIndex);
 
-    if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
+    if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getInstruments().getTrackInstrumentId (slot) != id)
     {
         auto* s = audioEngine.getSlots().getTrackSlot (slot);
         const auto why = s != nullptr ? s->getLastLoadError() : juce::String();

@@ -375,7 +375,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
         return;
     }
 
-    context.engine.applyGmProgramsToTracks (false, false);
+    context.engine.getInstruments().applyGmProgramsToTracks (false, false);
     context.areas.mix->updateMasterReferenceState (false);
     context.engine.play();
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;

@@ -76,7 +76,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     lanesViewport.getVerticalScrollBar().addListener (this);
     lanesViewport.getHorizontalScrollBar().addListener (this);
 
-    engine.addListener (this);
+    engine.getNotices().addListener (this);
     playheadSeconds = engine.getCurrentPosition();
     startTimer (33);
 
@@ -88,7 +88,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
 ArrangementView::~ArrangementView()
 {
     stopTimer();
-    engine.removeListener (this);
+    engine.getNotices().removeListener (this);
     lanesViewport.getVerticalScrollBar().removeListener (this);
     lanesViewport.getHorizontalScrollBar().removeListener (this);
 

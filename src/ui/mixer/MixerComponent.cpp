@@ -394,12 +394,12 @@ void MixerComponent::updateBusStrips()
     {
         for (int send = 0; send < 2; ++send)
         {
-            levels[send] = engine->getSendReturnGain (send);
-            muted[send] = engine->isSendReturnMuted (send);
+            levels[send] = engine->getSends().getSendReturnGain (send);
+            muted[send] = engine->getSends().isSendReturnMuted (send);
         }
 
-        master = engine->getMasterGain();
-        masterMuted = engine->isMasterMuted();
+        master = engine->getLiveRender().getMasterGain();
+        masterMuted = engine->getLiveRender().isMasterMuted();
     }
     else
     {

@@ -418,7 +418,7 @@ void MpcPadDeckComponent::showPadsFromChop (const juce::String& text)
 void MpcPadDeckComponent::setPadMuteMode (bool on)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    engine.setPadMuteMode (on);
+    engine.getMidiInputs().setPadMuteMode (on);
     repaint();
 }
 

@@ -53,7 +53,7 @@ PianoRollComponent::PianoRollComponent (hxv::AudioEngine& audioEngine)
         addAndMakeVisible (*bar);
     }
 
-    engine.addListener (this);
+    engine.getNotices().addListener (this);
     startTimer (33);
 }
 
@@ -64,7 +64,7 @@ PianoRollComponent::~PianoRollComponent()
     horizontalBar.removeListener (this);
     verticalBar.removeListener (this);
     setProjectState (nullptr);
-    engine.removeListener (this);
+    engine.getNotices().removeListener (this);
     stopTimer();
     cancelPendingUpdate();
 }

@@ -382,7 +382,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
             if (sampler.triggerNote (key, velocity, 0.0f, -1.0f, -1.0f))
             {
                 if (pad >= 0)
-                    engine.setControllerPadLit (pad, velocity, true);
+                    engine.getNoteRouting().setControllerPadLit (pad, velocity, true);
             }
             else if (! padMode)
             {
@@ -489,7 +489,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
             if (auto found = findNodeForEntry (n); found.isValid())
                 n.node = found;
 
-        engine.playNoteForDuration (slotForTrack (n.track), n.note, (float) n.velocity / 127.0f, auditionSeconds);
+        engine.getNoteRouting().playNoteForDuration (slotForTrack (n.track), n.note, (float) n.velocity / 127.0f, auditionSeconds);
         lastEditTrack = n.track;
 
         if (n.node.isValid())
@@ -630,7 +630,7 @@ void PianoRollComponent::mouseDoubleClick (const juce::MouseEvent& e)
     // No hit test: the first click of the pair already selected the note under the pointer.
     project->getUndoManager().beginNewTransaction ("Add Note");
     project->addNote (key, beat, 1.0, addedVelocity, track);
-    engine.playNoteForDuration (slotForTrack (track), key, addedVelocity / 127.0f, auditionSeconds);
+    engine.getNoteRouting().playNoteForDuration (slotForTrack (track), key, addedVelocity / 127.0f, auditionSeconds);
 }
 
 bool PianoRollComponent::keyPressed (const juce::KeyPress& key)

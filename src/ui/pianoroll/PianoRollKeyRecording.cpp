@@ -79,7 +79,7 @@ void PianoRollComponent::releaseKeyPreview (bool clearHeld)
     previewKey = previewSlot = -1;
 
     if (note >= 0 && slot >= 0)
-        engine.previewNoteOff (slot, note);
+        engine.getNoteRouting().previewNoteOff (slot, note);
 
     if (keyRecordPending)
     {

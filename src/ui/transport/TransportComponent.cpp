@@ -237,7 +237,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     updateTempoDisplay();
 
     appState.addListener (this);
-    engine.addListener (this);
+    engine.getNotices().addListener (this);
     startTimer (33);
 }
 
@@ -245,7 +245,7 @@ TransportComponent::~TransportComponent()
 {
     saveButton.removeMouseListener (this);
     appState.removeListener (this);
-    engine.removeListener (this);
+    engine.getNotices().removeListener (this);
     stopTimer();
 }
 

@@ -125,7 +125,7 @@ juce::PopupMenu TransportComponent::buildToolsMenu() const
     menu.addItem (7, "Mastering Suite", available (7), ticked (7));
     menu.addItem (8, "Spectrum / Tonal Balance", available (8), ticked (8));
     menu.addSeparator();
-    menu.addItem (9, "Scan VST3 Plugins...", available (9) && !engine.isVst3ScanRunning(), false);
+    menu.addItem (9, "Scan VST3 Plugins...", available (9) && !engine.getInstruments().isVst3ScanRunning(), false);
     return menu;
 }
 

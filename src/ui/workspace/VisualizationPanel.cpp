@@ -140,7 +140,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     addChildComponent (*studioBrowser);
     addChildComponent (browserPlaceholder);
 
-    engine.addVisualizationListener (this);
+    engine.getNotices().addVisualizationListener (this);
 
     for (size_t i = 0; i < tabs.size(); ++i)
     {
@@ -202,7 +202,7 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     refreshSelectedTrackPanels();
     pianoRoll->setActiveTrack (selectedTrack);
     bindPadDeckToTrack();
-    engine.addListener (this);
+    engine.getNotices().addListener (this);
 
     fadeTimer.tick = [this] { advanceThemeFade(); };
     pushThemeToViews();
@@ -249,9 +249,9 @@ VisualizationPanel::~VisualizationPanel()
     studioBrowser->onAskAgent = nullptr;
     studioBrowser->onStatusMessage = nullptr;
 
-    engine.removeListener (this);
+    engine.getNotices().removeListener (this);
     // After this no render calls into the views below.
-    engine.removeVisualizationListener (this);
+    engine.getNotices().removeVisualizationListener (this);
 
     arrangement->removeListener (this);
     pianoRoll->removeListener (this);

@@ -204,7 +204,7 @@ bool VisualizationPanel::guessDrumInstrument (const juce::String& instrumentId) 
     if (id.isEmpty() || id == Project::defaultInstrumentId)
         return false;
 
-    auto& index = engine.getExpansionIndex();
+    auto& index = engine.getInstruments().getExpansionIndex();
     const juce::ScopedLock sl (index.getLock());
 
     if (const auto* preset = index.findPreset (id))
@@ -661,7 +661,7 @@ bool VisualizationPanel::sendToLiveSampler (const StudioBrowserComponent::Sample
 
     padDeckToggled (true);
 
-    if (engine.isPadMuteMode())
+    if (engine.getMidiInputs().isPadMuteMode())
         padDeck->setPadMuteMode (false);
 
     padDeck->showChopEditor();

@@ -113,7 +113,7 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
     if (!pressed)
         return;
 
-    const bool shift = engine.isShiftHeld();
+    const bool shift = engine.getMidiInputs().isShiftHeld();
     const auto show = [this] (const juce::String& text) { statusLabel.setText (text, juce::dontSendNotification); };
 
     switch (command)
@@ -132,7 +132,7 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
         case trackCommand: stepSelectedTrack (shift ? -1 : 1); break;
         case muteCommand:
             if (!shift)
-                show (engine.isPadMuteMode() ? "MPC Pad Mute Mode: ON (tap pads to mute/unmute)" : "MPC Pad Mute Mode: OFF");
+                show (engine.getMidiInputs().isPadMuteMode() ? "MPC Pad Mute Mode: ON (tap pads to mute/unmute)" : "MPC Pad Mute Mode: OFF");
             else if (value != 0)
                 show ("MPC Shift+Pad Mute: All Pads Unmuted");
             else

@@ -136,7 +136,7 @@ void VisualizationPanel::installSynthStudioCallbacks()
     inspector.onNoteAudition = [this] (int track, int note)
     {
         if (const int slot = trackSlotIndex (track >= 0 ? track : selectedTrack); slot >= 0)
-            engine.playNoteForDuration (slot, juce::jlimit (0, 127, note), 0.85f, 0.25f);
+            engine.getNoteRouting().playNoteForDuration (slot, juce::jlimit (0, 127, note), 0.85f, 0.25f);
     };
     inspector.onPreferredHeightChanged = [this]
     {

@@ -28,7 +28,7 @@ struct RecordingListener : public hxv::AudioEngine::Listener
 
 void postState (hxv::AudioEngine& engine, int state)
 {
-    engine.postToListeners ([state] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (static_cast<hxv::TransportState> (state)); });
+    engine.getNotices().postToListeners ([state] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (static_cast<hxv::TransportState> (state)); });
 }
 
 struct CountingVisualizer : public hxv::AudioEngine::VisualizationListener
@@ -56,12 +56,12 @@ TEST (AudioEngineNotificationsTest, MessageThreadPostsArriveBeforeTheCallReturns
 {
     hxv::AudioEngine engine;
     RecordingListener listener;
-    engine.addListener (&listener);
-    engine.addListener (&listener); // once only
+    engine.getNotices().addListener (&listener);
+    engine.getNotices().addListener (&listener); // once only
 
     postState (engine, 2);
     ASSERT_EQ (listener.states, std::vector<int> { 2 });
-    engine.removeListener (&listener);
+    engine.getNotices().removeListener (&listener);
     postState (engine, 4);
     EXPECT_EQ (listener.states.size(), 1u);
 }
@@ -70,7 +70,7 @@ TEST (AudioEngineNotificationsTest, OtherThreadPostsArriveLaterAndInOrder)
 {
     hxv::AudioEngine engine;
     RecordingListener listener;
-    engine.addListener (&listener);
+    engine.getNotices().addListener (&listener);
 
     std::thread poster ([&] {
         for (int state : { 1, 2, 3, 4, 5, 0 })
@@ -88,7 +88,7 @@ TEST (AudioEngineNotificationsTest, CallsQueuedBeforeDestructionReachNoListener)
     RecordingListener listener;
     {
         hxv::AudioEngine engine;
-        engine.addListener (&listener);
+        engine.getNotices().addListener (&listener);
         std::thread poster ([&] { postState (engine, 2); });
         poster.join();
     }
@@ -101,12 +101,12 @@ TEST (AudioEngineNotificationsTest, AListenerMayRemoveItselfDuringANotification)
 {
     hxv::AudioEngine engine;
     RecordingListener first, second;
-    engine.addListener (&first);
-    engine.addListener (&second);
-    second.onPlayhead = [&] { engine.removeListener (&second); };
+    engine.getNotices().addListener (&first);
+    engine.getNotices().addListener (&second);
+    second.onPlayhead = [&] { engine.getNotices().removeListener (&second); };
 
-    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->playheadMoved (1.5); });
-    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->playheadMoved (2.5); });
+    engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->playheadMoved (1.5); });
+    engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->playheadMoved (2.5); });
 
     EXPECT_EQ (second.playheads, std::vector<double> { 1.5 });
     EXPECT_EQ (first.playheads, (std::vector<double> { 1.5, 2.5 }));
@@ -116,10 +116,10 @@ TEST (AudioEngineNotificationsTest, ManyWrapsBeforeTheTimerRunGiveOnePlaybackFin
 {
     hxv::AudioEngine engine;
     RecordingListener listener;
-    engine.addListener (&listener);
+    engine.getNotices().addListener (&listener);
 
     for (int i = 0; i < 5; ++i)
-        engine.notePlaybackWrapped();
+        engine.getNotices().notePlaybackWrapped();
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return listener.finished > 0; }));
     ASSERT_TRUE (testsupport::runTimersDueWithin (40)); // more ticks of the engine's timer
@@ -132,8 +132,8 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersTakeOneSlotEachAndMayL
     engine.prepareToPlay (256, 48000.0);
 
     CountingVisualizer twice;
-    engine.addVisualizationListener (&twice);
-    engine.addVisualizationListener (&twice);
+    engine.getNotices().addVisualizationListener (&twice);
+    engine.getNotices().addVisualizationListener (&twice);
     renderBlocks (engine, 3);
     EXPECT_EQ (twice.blocks.load(), 3);
 
@@ -141,20 +141,20 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersTakeOneSlotEachAndMayL
     for (int i = 0; i < 8; ++i)
     {
         more.push_back (std::make_unique<CountingVisualizer>());
-        engine.addVisualizationListener (more.back().get());
+        engine.getNotices().addVisualizationListener (more.back().get());
     }
     renderBlocks (engine, 1);
     EXPECT_EQ (more[6]->blocks.load(), 1);
     EXPECT_EQ (more[7]->blocks.load(), 0); // a ninth finds no free slot
 
-    engine.removeVisualizationListener (&twice);
+    engine.getNotices().removeVisualizationListener (&twice);
     renderBlocks (engine, 1);
     EXPECT_EQ (twice.blocks.load(), 4);
 
     // Removal from inside the render's own call must not wait for that call to end.
     auto* leaving = more[0].get();
     const int before = leaving->blocks.load();
-    leaving->duringCall = [&] { engine.removeVisualizationListener (leaving); };
+    leaving->duringCall = [&] { engine.getNotices().removeVisualizationListener (leaving); };
     renderBlocks (engine, 2);
     EXPECT_EQ (leaving->blocks.load(), before + 1);
 }
@@ -191,13 +191,13 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersSeeTheBlocksDeviceInpu
         engine.prepareToPlay (256, 48000.0);
         engine.setTestTone (c.tone);
         InputVisualizer visualizer;
-        engine.addVisualizationListener (&visualizer);
+        engine.getNotices().addVisualizationListener (&visualizer);
 
         juce::AudioBuffer<float> in (2, 256), out (2, 256);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (in.getWritePointer (ch), 0.5f, 256);
         engine.getLiveRender().renderDeviceBlock (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 256);
-        engine.removeVisualizationListener (&visualizer);
+        engine.getNotices().removeVisualizationListener (&visualizer);
 
         EXPECT_EQ (visualizer.calls, 1);
         EXPECT_EQ (visualizer.inputChannels, c.expectedChannels);

@@ -2,6 +2,7 @@
 #include "engine/pads/PadControllerMapping.h"
 
 #include "engine/InputTestDevices.h"
+#include "engine/EngineLockHolders.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,14 @@ struct MidiRig
             [cfg = config] (juce::AudioDeviceManager& manager)
             { manager.addAudioDeviceType (std::make_unique<testsupport::InputTestDeviceType> (cfg)); });
         initialised = engine->initialise().isEmpty();
-        engine->addListener (&recorder);
+        engine->getNotices().addListener (&recorder);
     }
 
-    ~MidiRig() { engine->removeListener (&recorder); }
+    ~MidiRig() { engine->getNotices().removeListener (&recorder); }
 
     void send (const juce::String& port, const juce::String& id, const juce::MidiMessage& m)
     {
-        engine->handleMidiFromPort (port, id, m);
+        engine->getMidiInputs().handleMidiFromPort (port, id, m);
     }
 
     void controller (const juce::MidiMessage& m) { send (controllerPort, "ctl-1", m); }
@@ -96,15 +97,15 @@ TEST (AudioEngineMidiInputTest, WithNoneSelectedEveryMessageIsDropped)
     MidiRig rig;
     ASSERT_TRUE (rig.initialised);
 
-    rig.engine->setMidiInputDevice ("none");
-    EXPECT_EQ (rig.engine->getMidiInputDevice(), "none");
+    rig.engine->getMidiInputs().setMidiInputDevice ("none");
+    EXPECT_EQ (rig.engine->getMidiInputs().getMidiInputDevice(), "none");
     rig.send (keyboardPort, "kbd", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     rig.controller (juce::MidiMessage::controllerEvent (1, 100, 1));
     EXPECT_TRUE (rig.recorder.notes.empty());
     EXPECT_TRUE (rig.recorder.commands.empty());
 
     // A chosen keyboard: a controller on another identifier stays unread.
-    rig.engine->setMidiInputDevice ("kbd");
+    rig.engine->getMidiInputs().setMidiInputDevice ("kbd");
     rig.controller (juce::MidiMessage::controllerEvent (1, 100, 1));
     rig.send (keyboardPort, "kbd", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
     EXPECT_TRUE (rig.recorder.commands.empty());
@@ -155,7 +156,7 @@ TEST (AudioEngineMidiInputTest, KnobSetsTheRepeatRateOnlyWhileNoteRepeatIsOn)
     ASSERT_TRUE (rig.initialised);
 
     rig.controller (juce::MidiMessage::controllerEvent (1, 33, 127));
-    EXPECT_EQ (rig.engine->getNoteRepeatRateIndex(), 0);
+    EXPECT_EQ (rig.engine->getMidiInputs().getNoteRepeatRateIndex(), 0);
 
     rig.controller (juce::MidiMessage::noteOn (1, 11, (juce::uint8) 127)); // note repeat held
     EXPECT_TRUE (rig.engine->getPads().isNoteRepeatHeld());
@@ -164,7 +165,7 @@ TEST (AudioEngineMidiInputTest, KnobSetsTheRepeatRateOnlyWhileNoteRepeatIsOn)
     {
         SCOPED_TRACE (value);
         rig.controller (juce::MidiMessage::controllerEvent (1, 33, value));
-        EXPECT_EQ (rig.engine->getNoteRepeatRateIndex(), index);
+        EXPECT_EQ (rig.engine->getMidiInputs().getNoteRepeatRateIndex(), index);
     }
 
     ASSERT_FALSE (rig.recorder.commands.empty());
@@ -174,7 +175,7 @@ TEST (AudioEngineMidiInputTest, KnobSetsTheRepeatRateOnlyWhileNoteRepeatIsOn)
     // Once a touch message was seen, an untouched knob leaves the rate alone.
     rig.controller (juce::MidiMessage::noteOff (1, 78));
     rig.controller (juce::MidiMessage::controllerEvent (1, 33, 127));
-    EXPECT_EQ (rig.engine->getNoteRepeatRateIndex(), 1);
+    EXPECT_EQ (rig.engine->getMidiInputs().getNoteRepeatRateIndex(), 1);
     EXPECT_FALSE (rig.recorder.commands.back().pressed);
 }
 
@@ -198,11 +199,11 @@ TEST (AudioEngineMidiInputTest, ButtonsBecomeCommandsWithShiftNoteRepeatAndMuteM
     }
 
     press (49);
-    EXPECT_TRUE (rig.engine->isShiftHeld());
+    EXPECT_TRUE (rig.engine->getMidiInputs().isShiftHeld());
     press (11);
     EXPECT_TRUE (rig.engine->getPads().isNoteRepeatLatched());
     release (49);
-    EXPECT_FALSE (rig.engine->isShiftHeld());
+    EXPECT_FALSE (rig.engine->getMidiInputs().isShiftHeld());
     press (11); // a press while latched unlatches and holds
     EXPECT_FALSE (rig.engine->getPads().isNoteRepeatLatched());
     EXPECT_TRUE (rig.engine->getPads().isNoteRepeatHeld());
@@ -212,7 +213,7 @@ TEST (AudioEngineMidiInputTest, ButtonsBecomeCommandsWithShiftNoteRepeatAndMuteM
     // Mute mode toggles and reports the new mode; Shift + the button clears all mutes.
     rig.recorder.commands.clear();
     press (4);
-    EXPECT_TRUE (rig.engine->isPadMuteMode());
+    EXPECT_TRUE (rig.engine->getMidiInputs().isPadMuteMode());
     EXPECT_EQ (rig.recorder.commands.back().command, 19);
     EXPECT_EQ (rig.recorder.commands.back().value, 1);
 
@@ -228,7 +229,7 @@ TEST (AudioEngineMidiInputTest, ButtonsBecomeCommandsWithShiftNoteRepeatAndMuteM
     EXPECT_FALSE (rig.engine->getPads().isPadMuted (rig.engine->getPads().getCurrentPadTrack(), 3));
     press (4);
     EXPECT_EQ (rig.recorder.commands.back().value, 0); // nothing was muted any more
-    EXPECT_TRUE (rig.engine->isPadMuteMode());
+    EXPECT_TRUE (rig.engine->getMidiInputs().isPadMuteMode());
 }
 
 TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote)
@@ -246,14 +247,14 @@ TEST (AudioEngineMidiInputTest, ControllerPadsPlaySelectOrReportTheirTriggerNote
     ASSERT_EQ (rig.recorder.padHits.size(), 2u);
     EXPECT_FALSE (rig.recorder.padHits[1].down);
 
-    rig.engine->setPadSelectMode (true);
+    rig.engine->getMidiInputs().setPadSelectMode (true);
     rig.controller (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 90)); // deck pad 1
     EXPECT_EQ (rig.recorder.selected, std::vector<int> { 1 });
     EXPECT_EQ (rig.recorder.padHits.size(), 2u);
-    rig.engine->setPadSelectMode (false);
+    rig.engine->getMidiInputs().setPadSelectMode (false);
 
     // In note mode deck pad 0 (note 37) reports the pad's own trigger note and plays nothing.
-    rig.engine->setControllerNoteMode (true);
+    rig.engine->getMidiInputs().setControllerNoteMode (true);
     rig.controller (juce::MidiMessage::noteOn (10, 37, (juce::uint8) 64));
     ASSERT_EQ (rig.recorder.notes.size(), 1u);
     EXPECT_EQ (rig.recorder.notes[0].note, rig.engine->getPads().getPadSampler (track).getPadSettings (0).midiNote);
@@ -267,10 +268,10 @@ TEST (AudioEngineMidiInputTest, SyncPadControllerLedsHandsTheDeckStateToTheContr
     ASSERT_TRUE (rig.initialised);
     const int track = rig.engine->getPads().getCurrentPadTrack();
     rig.engine->getPads().setPadMuted (track, 6, true);
-    rig.engine->setTimingCorrectOn (true);
+    rig.engine->getMidiInputs().setTimingCorrectOn (true);
 
-    rig.engine->syncPadControllerLeds (20, true, 5, false, true, 3);
-    const auto state = rig.engine->getPadControllerOutput().getState();
+    rig.engine->getMidiInputs().syncPadControllerLeds (20, true, 5, false, true, 3);
+    const auto state = hxv::AudioEngineLockHolder::padControllerOf (*rig.engine).getState();
     EXPECT_EQ (state.selectedPad, 15);
     EXPECT_EQ (state.highlightedPad, 5);
     EXPECT_TRUE (state.padRecord);
@@ -280,7 +281,7 @@ TEST (AudioEngineMidiInputTest, SyncPadControllerLedsHandsTheDeckStateToTheContr
     EXPECT_FALSE (state.muted[5]);
     EXPECT_TRUE (state.marked[2]);
     EXPECT_FALSE (state.marked[3]);
-    EXPECT_FALSE (rig.engine->getPadControllerOutput().isConnected()); // no controller port here
+    EXPECT_FALSE (hxv::AudioEngineLockHolder::padControllerOf (*rig.engine).isConnected()); // no controller port here
 }
 
 TEST (AudioEngineMidiInputTest, AKeyboardPlaysThePadDeckTracksSamplerUnlessThePadIsMuted)

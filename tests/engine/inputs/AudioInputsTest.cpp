@@ -215,7 +215,7 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceThatIsGoneIsForgottenAndTheMain
         void audioDeviceChanged() override { ++changes; }
         int changes = 0;
     } listener;
-    rig.engine->addListener (&listener);
+    rig.engine->getNotices().addListener (&listener);
 
     EXPECT_EQ (rig.engine->getInputs().setIndependentInputDevice ("  usb-recorder  "), "Capture device not found: usb-recorder");
     EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), "usb-recorder");
@@ -234,7 +234,7 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceThatIsGoneIsForgottenAndTheMain
     EXPECT_EQ (rig.engine->getInputs().setIndependentInputDevice ({}), juce::String());
     EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), juce::String());
     EXPECT_EQ (rig.engine->getInputs().getInputStatusText(), juce::String());
-    rig.engine->removeListener (&listener);
+    rig.engine->getNotices().removeListener (&listener);
 }
 
 TEST (AudioEngineInputTest, AnAsioDriverOpensAllItsInputsAndFallsBackToTheCountAsked)
@@ -274,10 +274,10 @@ TEST (AudioEngineInputTest, TheInputQueriesReportTheMainDeviceWhileNoSeparateCap
     ASSERT_EQ (rig.engine->getInputs().enableAudioInput (2, false), juce::String());
     ASSERT_FALSE (rig.engine->getInputs().isSeparateInputActive());
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return rig.engine->getInputPeak() > 0.4f; }));
-    EXPECT_NEAR (rig.engine->getInputPeak(), 0.5f, 0.02f);
-    EXPECT_NEAR (rig.engine->getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
-    EXPECT_EQ (rig.engine->getInputLoudestChannel(), 0);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rig.engine->getInputs().getInputPeak() > 0.4f; }));
+    EXPECT_NEAR (rig.engine->getInputs().getInputPeak(), 0.5f, 0.02f);
+    EXPECT_NEAR (rig.engine->getInputs().getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_EQ (rig.engine->getInputs().getInputLoudestChannel(), 0);
     EXPECT_EQ (rig.engine->getInputLatencySamples(), rig.device()->getInputLatencyInSamples());
     EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 2);
 }

@@ -308,7 +308,7 @@ TEST_F (PadFixture, AuditionTriadsStopAndReplaceNotes)
     EXPECT_TRUE (notes[4].on);
     EXPECT_EQ (notes[4].note, 60);
 
-    engine.previewNoteOff (0, 60);
+    engine.getNoteRouting().previewNoteOff (0, 60);
     EXPECT_EQ (engine.getAudition().getPreviewMask(), 0u);
     notes = pendingNotes (*slot);
     ASSERT_EQ (notes.size(), 6u);
@@ -357,19 +357,19 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
             engine.getSlots().addTrackSlot ("Extra");
 
         auto* slot = engine.getSlots().getTrackSlot (20);
-        engine.playNoteForDuration (20, 64, 0.9f, 0.05f);
+        engine.getNoteRouting().playNoteForDuration (20, 64, 0.9f, 0.05f);
         ASSERT_EQ (pendingNotes (*slot).size(), 1u);
         ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() == 2; }, 2000));
         EXPECT_FALSE (pendingNotes (*slot)[1].on);
         EXPECT_EQ (pendingNotes (*slot)[1].note, 64);
 
-        engine.playNoteForDuration (3, 60, 1.0f, 0.02f);
+        engine.getNoteRouting().playNoteForDuration (3, 60, 1.0f, 0.02f);
     } // deleted before that note-off is due
 
     ASSERT_TRUE (testsupport::runTimersDueWithin (100));
 
     hxv::AudioEngine uninitialised;
-    uninitialised.playNoteForDuration (2, 60, 1.0f, 0.01f);
+    uninitialised.getNoteRouting().playNoteForDuration (2, 60, 1.0f, 0.01f);
     ASSERT_TRUE (testsupport::runTimersDueWithin (80));
     EXPECT_EQ (pendingNotes (*uninitialised.getSlots().getTrackSlot (2)).size(), 1u); // note-offs need an open engine
 }
@@ -381,7 +381,7 @@ TEST_F (PadFixture, ControllerPadsLightOnHitsAndDarkenOnReleaseOrAFullStop)
     engine.getPads().setPadMuted (3, 5, true);
     const int noteOfPad4 = engine.getPads().getPadSampler (3).getPadSettings (4).midiNote;
 
-    auto& output = engine.getPadControllerOutput();
+    auto& output = hxv::AudioEngineLockHolder::padControllerOf (engine);
     const auto litPads = [&]
     {
         int mask = 0;
@@ -403,9 +403,9 @@ TEST_F (PadFixture, ControllerPadsLightOnHitsAndDarkenOnReleaseOrAFullStop)
         { "release", [&] { engine.getPads().releasePad (4, 3); }, 1 << 6 },
         { "hit of a muted pad", [&] { engine.getPads().triggerPad (5, 1.0f, 3, false); }, 1 << 6 },
         { "hit outside the deck", [&] { engine.getPads().triggerPad (16, 1.0f, 3, false); }, 1 << 6 },
-        { "full stop", [&] { engine.stopAllPadActivity(); }, 0 },
-        { "audition of a pad's note", [&] { engine.previewNoteOrPad (3, noteOfPad4, 0.8f); }, 1 << 4 },
-        { "end of that audition", [&] { engine.previewNoteOff (3, noteOfPad4); }, 0 },
+        { "full stop", [&] { engine.getNoteRouting().stopAllPadActivity(); }, 0 },
+        { "audition of a pad's note", [&] { engine.getNoteRouting().previewNoteOrPad (3, noteOfPad4, 0.8f); }, 1 << 4 },
+        { "end of that audition", [&] { engine.getNoteRouting().previewNoteOff (3, noteOfPad4); }, 0 },
     };
 
     for (const auto& step : steps)

@@ -153,16 +153,16 @@ TEST (NoteRepeatRenderTest, TheControllersRepeatButtonAndPadsSound)
     ASSERT_TRUE (engine.getPads().setPadSampleBuffer (track, 1, burst(), 0, 0, "burst", -1));
 
     const juce::String port ("MPC One MIDI");
-    engine.handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (1, 11, (juce::uint8) 127)); // repeat held
+    engine.getMidiInputs().handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (1, 11, (juce::uint8) 127)); // repeat held
     ASSERT_TRUE (engine.getPads().isNoteRepeatHeld());
-    engine.handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // pad 1
+    engine.getMidiInputs().handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // pad 1
 
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 48, block, &capture);
     EXPECT_EQ (onsets (capture), every (0, samplesPerSixteenth, 5));
 
     // The button's release stops the repeat although the pad stays down.
-    engine.handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOff (1, 11));
+    engine.getMidiInputs().handleMidiFromPort (port, "ctl", juce::MidiMessage::noteOff (1, 11));
     enginetest::renderBlocks (engine, 4, block);
     juce::AudioBuffer<float> after (2, 0);
     enginetest::renderBlocks (engine, 24, block, &after);

@@ -29,7 +29,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
     enginetest::prepareHeadless (engine, rate, block);
     engine.setMidiFile (enginetest::makeHeldNote (2.0)); // one bar at 120 BPM
     enginetest::RecordingListener listener;
-    engine.addListener (&listener);
+    engine.getNotices().addListener (&listener);
     engine.play();
     listener.states.clear();
 
@@ -50,7 +50,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
     ASSERT_TRUE (testsupport::runTimersDueWithin (30)); // ticks of the engine's timer, which reports an end
     EXPECT_EQ (listener.finished, 0);
-    engine.removeListener (&listener);
+    engine.getNotices().removeListener (&listener);
 }
 
 TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
@@ -61,7 +61,7 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
     engine.getTransport().setLoopRegion (1.0, 3.0);
     engine.setLoopEnabled (true);
     enginetest::RecordingListener listener;
-    engine.addListener (&listener);
+    engine.getNotices().addListener (&listener);
     engine.setPosition (1.0, true);
     engine.play();
 
@@ -93,7 +93,7 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
     }
 
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
-    engine.removeListener (&listener);
+    engine.getNotices().removeListener (&listener);
 }
 
 TEST (LiveRenderTest, ABlockLargerThanThePreparedSizeRendersLikeSmallBlocks)
@@ -141,7 +141,7 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
     {
         enginetest::prepareHeadless (*engine, rate, block);
         engine->setMidiFile (file);
-        engine->setTrackSend (0, 0, 0.5f);
+        engine->getSends().setTrackSend (0, 0, 0.5f);
         engine->getSlots().getTrackSlot (1)->setPan (-1.0f);
         engine->play();
     }
@@ -205,16 +205,16 @@ TEST (LiveRenderTest, DeviceInputsAreMeteredAlsoInBlocksLongerThanPrepared)
         engine.getLiveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
 
         const int metered = juce::jmin (c.numInputs, 16);
-        EXPECT_NEAR (engine.getInputPeak(), 0.6f, 0.01f);
-        EXPECT_NEAR (engine.getInputRms(), (0.3f + 0.6f) / std::sqrt (2.0f) / (float) metered, 0.01f);
-        EXPECT_EQ (engine.getInputLoudestChannel(), 1);
+        EXPECT_NEAR (engine.getInputs().getInputPeak(), 0.6f, 0.01f);
+        EXPECT_NEAR (engine.getInputs().getInputRms(), (0.3f + 0.6f) / std::sqrt (2.0f) / (float) metered, 0.01f);
+        EXPECT_EQ (engine.getInputs().getInputLoudestChannel(), 1);
 
         // Silence gives no loudest channel.
         for (auto& channel : inputs)
             std::fill (channel.begin(), channel.end(), 0.0f);
         engine.getLiveRender().renderDeviceBlock (inputPointers.data(), c.numInputs, outputs, 2, c.numSamples);
-        EXPECT_EQ (engine.getInputPeak(), 0.0f);
-        EXPECT_EQ (engine.getInputLoudestChannel(), -1);
+        EXPECT_EQ (engine.getInputs().getInputPeak(), 0.0f);
+        EXPECT_EQ (engine.getInputs().getInputLoudestChannel(), -1);
     }
 }
 
@@ -224,7 +224,7 @@ TEST (LiveRenderTest, SteadyPlaybackOfSixteenTracksAllocatesNothing)
     enginetest::prepareHeadless (engine, rate, block);
     engine.setMidiFile (enginetest::makeSixteenTrackSong (8));
     for (int t = 0; t < 16; ++t)
-        engine.setTrackSend (t, 0, 0.3f);
+        engine.getSends().setTrackSend (t, 0, 0.3f);
     engine.play();
 
     enginetest::renderBlocks (engine, 50, block); // voices, sends and ramps settle

@@ -74,50 +74,50 @@ TEST (MixRenderTest, ABounceEqualsWhatTheLiveRenderPlays)
     };
     const Case cases[] = {
         { "no sends: the room reverb", [] (hxv::AudioEngine&) {} },
-        { "a reverb send", [] (hxv::AudioEngine& e) { e.setTrackSend (0, 0, 0.5f); } },
-        { "a delay send", [] (hxv::AudioEngine& e) { e.setTrackSend (1, 1, 0.6f); } },
+        { "a reverb send", [] (hxv::AudioEngine& e) { e.getSends().setTrackSend (0, 0, 0.5f); } },
+        { "a delay send", [] (hxv::AudioEngine& e) { e.getSends().setTrackSend (1, 1, 0.6f); } },
         { "both sends at lowered returns",
           [] (hxv::AudioEngine& e)
           {
-              e.setTrackSend (0, 0, 0.4f);
-              e.setTrackSend (1, 1, 0.4f);
-              e.setSendReturnGain (0, 0.5f);
-              e.setSendReturnGain (1, 2.0f);
+              e.getSends().setTrackSend (0, 0, 0.4f);
+              e.getSends().setTrackSend (1, 1, 0.4f);
+              e.getSends().setSendReturnGain (0, 0.5f);
+              e.getSends().setSendReturnGain (1, 2.0f);
           } },
         { "a muted reverb return",
           [] (hxv::AudioEngine& e)
           {
-              e.setTrackSend (0, 0, 0.7f);
-              e.setSendReturnMuted (0, true);
+              e.getSends().setTrackSend (0, 0, 0.7f);
+              e.getSends().setSendReturnMuted (0, true);
           } },
         { "a reverb send on a track another track's solo silences",
           [] (hxv::AudioEngine& e)
           {
-              e.setTrackSend (0, 0, 0.8f);
+              e.getSends().setTrackSend (0, 0, 0.8f);
               e.getSlots().getTrackSlot (1)->setSolo (true);
           } },
         { "a reverb send on a muted track",
           [] (hxv::AudioEngine& e)
           {
-              e.setTrackSend (1, 0, 0.8f);
+              e.getSends().setTrackSend (1, 0, 0.8f);
               e.getSlots().getTrackSlot (1)->setMute (true);
           } },
         { "a track chain feeding a send",
           [] (hxv::AudioEngine& e)
           {
-              e.setTrackFxChain (0, juce::JSON::parse (compressorUnit));
-              e.setTrackSend (0, 0, 0.5f);
-              e.setTrackSend (0, 1, 0.3f);
+              e.getFxChains().setTrackFxChain (0, juce::JSON::parse (compressorUnit));
+              e.getSends().setTrackSend (0, 0, 0.5f);
+              e.getSends().setTrackSend (0, 1, 0.3f);
           } },
         { "a reverb on the melodic bus, beside a delay send",
           [] (hxv::AudioEngine& e)
           {
-              e.setBusFxChain ("melodic", juce::JSON::parse (reverbUnit));
-              e.setTrackSend (2, 1, 0.5f);
+              e.getFxChains().setBusFxChain ("melodic", juce::JSON::parse (reverbUnit));
+              e.getSends().setTrackSend (2, 1, 0.5f);
           } },
         { "a reverb on the master chain",
-          [] (hxv::AudioEngine& e) { e.setBusFxChain ("master", juce::JSON::parse (reverbUnit)); } },
-        { "a lowered master", [] (hxv::AudioEngine& e) { e.setMasterGain (0.5f); } },
+          [] (hxv::AudioEngine& e) { e.getFxChains().setBusFxChain ("master", juce::JSON::parse (reverbUnit)); } },
+        { "a lowered master", [] (hxv::AudioEngine& e) { e.getLiveRender().setMasterGain (0.5f); } },
     };
 
     for (const auto& c : cases)
@@ -150,11 +150,11 @@ TEST (MixRenderTest, TheLiveMixThroughChainsBusesAndBothSendsAllocatesNothing)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
     engine.setMidiFile (enginetest::makeSixteenTrackSong (8));
-    ASSERT_TRUE (engine.setTrackFxChain (0, juce::JSON::parse (compressorUnit)));
-    ASSERT_TRUE (engine.setBusFxChain ("melodic", juce::JSON::parse (reverbUnit)));
-    ASSERT_TRUE (engine.setBusFxChain ("master", juce::JSON::parse (compressorUnit)));
+    ASSERT_TRUE (engine.getFxChains().setTrackFxChain (0, juce::JSON::parse (compressorUnit)));
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("melodic", juce::JSON::parse (reverbUnit)));
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("master", juce::JSON::parse (compressorUnit)));
     for (int t = 0; t < 16; ++t)
-        engine.setTrackSend (t, t % 2, 0.4f);
+        engine.getSends().setTrackSend (t, t % 2, 0.4f);
     engine.play();
 
     enginetest::renderBlocks (engine, 50, block); // voices, sends, chains and ramps settle

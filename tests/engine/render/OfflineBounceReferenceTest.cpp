@@ -318,8 +318,8 @@ TEST (OfflineBounceReferenceTest, AGeneralMidiSongOnTimGM6mbBouncesAsItsKeptRend
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 48000.0, 512);
     engine.setMidiFile (generalMidiSong());
-    engine.applyGmProgramsToTracks (true, false);
-    ASSERT_TRUE (engine.isDefaultSoundFontLoaded());
+    engine.getInstruments().applyGmProgramsToTracks (true, false);
+    ASSERT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
 
     expectSameAsReference (engine, 48000.0, "timgm6mb-song-bounce.flac");
 }

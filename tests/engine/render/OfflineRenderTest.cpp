@@ -109,7 +109,7 @@ TEST (OfflineRenderTest, PlaybackRateAndASendLengthenOrShortenTheFile)
         if (c.rate != 1.0)
             engine.setPlaybackTempo (120.0 * c.rate);
         if (c.send)
-            engine.setTrackSend (0, 0, 0.4f);
+            engine.getSends().setTrackSend (0, 0, 0.4f);
 
         const auto target = temp.getChildFile ("b.wav");
         ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
@@ -258,7 +258,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     {
         engine.play();
         engine.setPosition (30.0, true);
-        const bool assigned = engine.assignInstrument (0, "analog:moog_sub_bass", {}, {});
+        const bool assigned = engine.getInstruments().assignInstrument (0, "analog:moog_sub_bass", {}, {});
         if (engine.getOfflineRender().isActive())
         {
             ++attemptsWhileActive;
@@ -424,7 +424,7 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
         enginetest::renderBlocks (engine, 4, 512);
 
         StuckListener stuck;
-        engine.addVisualizationListener (&stuck);
+        engine.getNotices().addVisualizationListener (&stuck);
         std::thread live ([&] { enginetest::renderBlocks (engine, 1, 512); });
         ASSERT_TRUE (testsupport::runUntil ([&] { return stuck.entered.load(); }));
 
@@ -441,7 +441,7 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
 
         stuck.release.store (true);
         live.join();
-        engine.removeVisualizationListener (&stuck);
+        engine.getNotices().removeVisualizationListener (&stuck);
         EXPECT_GT (deviceOutputPeak (engine), 0.01f) << "the live output is back on";
         EXPECT_TRUE (bounce (engine, target)) << "with the live render done, the bounce goes ahead";
     }
@@ -523,7 +523,7 @@ TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLa
         ASSERT_TRUE (engine.loadMidiFile (midi));
         const auto target = temp.getChildFile ("bounce.wav");
         ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 44100.0));
-        EXPECT_EQ (engine.getTrackInstrumentId (0), "gm_program:48");
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), "gm_program:48");
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));

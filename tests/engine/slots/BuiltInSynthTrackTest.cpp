@@ -27,10 +27,10 @@ TEST (BuiltInSynthTrack, ATrackOnABuiltInPresetIsHeardLiveAndInTheBounce)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 57, 0.0, 1.5, 0.8f }, { 2, 45, 0.0, 1.5, 0.8f } }));
-    ASSERT_TRUE (engine.assignInstrument (0, "analog:classic_saw_lead", {}, {}));
-    ASSERT_TRUE (engine.assignInstrument (1, "studio:808_sub_glide", {}, {}));
-    ASSERT_TRUE (engine.isTrackBuiltInSynth (0));
-    ASSERT_TRUE (engine.isTrackBuiltInSynth (1));
+    ASSERT_TRUE (engine.getInstruments().assignInstrument (0, "analog:classic_saw_lead", {}, {}));
+    ASSERT_TRUE (engine.getInstruments().assignInstrument (1, "studio:808_sub_glide", {}, {}));
+    ASSERT_TRUE (engine.getInstruments().isTrackBuiltInSynth (0));
+    ASSERT_TRUE (engine.getInstruments().isTrackBuiltInSynth (1));
 
     engine.play();
     juce::AudioBuffer<float> capture (2, 0);

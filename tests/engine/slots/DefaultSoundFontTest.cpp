@@ -185,7 +185,7 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
     auto reads = std::make_shared<std::atomic<int>> (0);
     auto engine = std::make_unique<hxv::AudioEngine>();
     engine->prepareToPlay (512, 48000.0);
-    engine->setDefaultSoundFontReader (
+    engine->getInstruments().setDefaultSoundFontReader (
         [reads] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
         {
             juce::MemoryBlock block;
@@ -196,10 +196,10 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
         });
 
     // Programs are pending while it loads, so a finished load would post them to the engine.
-    engine->applyGmProgramsToTracks (false, false);
+    engine->getInstruments().applyGmProgramsToTracks (false, false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 8; }, 5000)); // inside the sample pool
-    ASSERT_TRUE (engine->isDefaultSoundFontLoadingOrLoaded());
-    ASSERT_FALSE (engine->isDefaultSoundFontLoaded());
+    ASSERT_TRUE (engine->getInstruments().isDefaultSoundFontLoadingOrLoaded());
+    ASSERT_FALSE (engine->getInstruments().isDefaultSoundFontLoaded());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     engine.reset();

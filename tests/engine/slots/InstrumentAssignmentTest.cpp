@@ -102,23 +102,23 @@ TEST (InstrumentAssignmentTest, EveryIdFormResolves)
         SCOPED_TRACE (c.id);
         // The role hint keeps the random letters of the temporary paths out of the keyword rules.
         const auto role = c.id.startsWith ("sfz:") ? juce::String ("drum kit") : juce::String ("zzqx");
-        EXPECT_TRUE (engine.assignInstrument (c.track, c.id, role, "hiphop"));
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (c.track, c.id, role, "hiphop"));
         EXPECT_EQ (kindOf (engine, c.track), c.kind);
         if (c.expectedId.isNotEmpty())
         {
-            EXPECT_EQ (engine.getTrackInstrumentId (c.track), c.expectedId);
+            EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (c.track), c.expectedId);
         }
     }
 
     EXPECT_TRUE (engine.getSlots().getTrackSlot (10)->isSampleLoaded());
-    EXPECT_TRUE (engine.getTrackInstrumentId (5).startsWith ("gm_program:"));
-    EXPECT_FALSE (engine.assignInstrument (99, "default_sine", {}, {}));
-    EXPECT_TRUE (engine.getTrackInstrumentId (99).isEmpty());
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (5).startsWith ("gm_program:"));
+    EXPECT_FALSE (engine.getInstruments().assignInstrument (99, "default_sine", {}, {}));
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (99).isEmpty());
 
     // Track 9 is the drum channel: an id that names nothing gets the built-in drum kit, which the
     // chain tries before General MIDI.
-    EXPECT_TRUE (engine.assignInstrument (9, "zzqx_nothing_known", {}, {}));
-    EXPECT_EQ (engine.getTrackInstrumentId (9), "studio:gm_808_drum_kit");
+    EXPECT_TRUE (engine.getInstruments().assignInstrument (9, "zzqx_nothing_known", {}, {}));
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (9), "studio:gm_808_drum_kit");
 }
 
 TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
@@ -144,17 +144,17 @@ TEST (InstrumentAssignmentTest, CatalogueItemsLoadByTheirExactSourceType)
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine);
 
-        EXPECT_TRUE (engine.assignInstrument (0, "lib.lead", {}, {}));
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (0, "lib.lead", {}, {}));
         EXPECT_TRUE (engine.getSlots().getTrackSlot (0)->isSampleLoaded());
-        EXPECT_EQ (engine.getTrackInstrumentId (0), "lib.lead");
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), "lib.lead");
 
         // Not a preset id, so the built-in load fails and the chain goes on: its keys name gives the
         // electric piano preset.
-        EXPECT_TRUE (engine.assignInstrument (1, "lib.keys", {}, {}));
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (1, "lib.keys", {}, {}));
         EXPECT_EQ (kindOf (engine, 1), InstrumentKind::builtInSynth);
-        EXPECT_EQ (engine.getTrackInstrumentId (1), "studio:rhodes_mk1");
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (1), "studio:rhodes_mk1");
 
-        EXPECT_TRUE (engine.assignInstrument (2, "lib.shout", {}, {}));
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (2, "lib.shout", {}, {}));
         EXPECT_FALSE (engine.getSlots().getTrackSlot (2)->isSampleLoaded());
     }
     catalogue.deleteFile();
@@ -174,14 +174,14 @@ TEST (InstrumentAssignmentTest, WithoutASoundFontTheLastFallbackIsABuiltInPreset
     for (const auto& [track, preset] : cases)
     {
         SCOPED_TRACE (track);
-        EXPECT_TRUE (engine.assignInstrument (track, "zzqx_nothing_known", {}, {}));
-        EXPECT_EQ (engine.getTrackInstrumentId (track), preset);
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (track, "zzqx_nothing_known", {}, {}));
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (track), preset);
     }
-    EXPECT_TRUE (engine.assignInstrument (1, "zzqx", "bass", {}));
-    EXPECT_EQ (engine.getTrackInstrumentId (1), "analog:moog_sub_bass");
+    EXPECT_TRUE (engine.getInstruments().assignInstrument (1, "zzqx", "bass", {}));
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (1), "analog:moog_sub_bass");
 
-    EXPECT_FALSE (engine.ensureDefaultSoundFont());
-    EXPECT_FALSE (engine.assignSoundFontProgram (0, 0, 0));
+    EXPECT_FALSE (engine.getInstruments().ensureDefaultSoundFont());
+    EXPECT_FALSE (engine.getInstruments().assignSoundFontProgram (0, 0, 0));
 }
 
 TEST (InstrumentAssignmentTest, GeneralMidiProgramsSoundThroughTheDefaultSoundFont)
@@ -199,11 +199,11 @@ TEST (InstrumentAssignmentTest, GeneralMidiProgramsSoundThroughTheDefaultSoundFo
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     ASSERT_TRUE (engine.loadMidiFile (midi));
-    engine.applyGmProgramsToTracks (true, false);
-    ASSERT_TRUE (engine.isDefaultSoundFontLoaded());
-    EXPECT_TRUE (engine.getTrackInstrumentId (0).startsWith ("gm_program:"));
-    EXPECT_EQ (engine.getTrackInstrumentId (9), "midi:drums");
-    EXPECT_TRUE (engine.getTrackInstrumentId (20).isEmpty());
+    engine.getInstruments().applyGmProgramsToTracks (true, false);
+    ASSERT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (0).startsWith ("gm_program:"));
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (9), "midi:drums");
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (20).isEmpty());
 
     engine.play();
     juce::AudioBuffer<float> capture (2, 0);
@@ -229,15 +229,15 @@ TEST (InstrumentAssignmentTest, TheGeneralMidiFontNamedByPathIsSharedAndFollowsT
     ASSERT_TRUE (engine.loadMidiFile (midi));
 
     const auto id = "sf2:" + font.getFullPathName();
-    ASSERT_TRUE (engine.assignInstrument (0, id, "Strings", {}));
-    ASSERT_TRUE (engine.assignInstrument (1, id, "Keys", {}));
-    ASSERT_TRUE (engine.isDefaultSoundFontLoaded());
+    ASSERT_TRUE (engine.getInstruments().assignInstrument (0, id, "Strings", {}));
+    ASSERT_TRUE (engine.getInstruments().assignInstrument (1, id, "Keys", {}));
+    ASSERT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
 
     // Both slots hold the engine's one copy of the font, under the id of its file.
     for (const int track : { 0, 1 })
     {
         SCOPED_TRACE (track);
-        EXPECT_EQ (engine.getTrackInstrumentId (track), id);
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (track), id);
         EXPECT_EQ (kindOf (engine, track), InstrumentKind::soundFont);
     }
 
@@ -257,11 +257,11 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 24 } }));
     ASSERT_NE (engine.getSlots().addTrackSlot ("Strings"), nullptr);
-    engine.applyGmProgramsToTracks (false, false);
+    engine.getInstruments().applyGmProgramsToTracks (false, false);
 
     // Either the load was still running (sine now, programs posted later) or it had finished.
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
-    EXPECT_TRUE (engine.getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
 }
 
 namespace
@@ -296,20 +296,20 @@ TEST (InstrumentAssignmentTest, AFileLoadEndingWhileTheFontsProgramsGoInKeepsIts
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
-    ASSERT_TRUE (engine.ensureDefaultSoundFont());
+    ASSERT_TRUE (engine.getInstruments().ensureDefaultSoundFont());
     engine.getSlots().getTrackSlot (0)->usePlaceholderSine();
     engine.getSlots().getTrackSlot (1)->usePlaceholderSine();
 
     engineOfTheFileLoad = &engine;
     fileOfTheFileLoad = file;
     hxv::TrackInstrumentSlot::setGmProgramHookForTests (loadTheFileNow);
-    engine.applyGmProgramsToTracks (false, true);
+    engine.getInstruments().applyGmProgramsToTracks (false, true);
     hxv::TrackInstrumentSlot::setGmProgramHookForTests (nullptr);
     engineOfTheFileLoad = nullptr;
 
-    EXPECT_EQ (engine.getTrackInstrumentId (0), id) << "the file's instrument stays";
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), id) << "the file's instrument stays";
     EXPECT_EQ (engine.getSlots().getTrackSlot (0)->getDisplayName(), "Organ");
-    EXPECT_TRUE (engine.getTrackInstrumentId (1).startsWith ("gm_program:")) << "a stand-in still gets its program";
+    EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (1).startsWith ("gm_program:")) << "a stand-in still gets its program";
 }
 
 namespace
@@ -349,7 +349,7 @@ TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoe
     auto* slot = engine.getSlots().getTrackSlot (2);
     ASSERT_NE (slot, nullptr);
 
-    engine.loadTrackSample (2, wav.getFullPathName(), "Keys");
+    engine.getInstruments().loadTrackSample (2, wav.getFullPathName(), "Keys");
     EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
     EXPECT_EQ (slot->getDisplayName(), "Piano C4");
     EXPECT_EQ (slot->getTrackName(), "Keys");
@@ -366,7 +366,7 @@ TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoe
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path + " / " + c.name);
-        engine.loadTrackSample (2, c.path, c.name);
+        engine.getInstruments().loadTrackSample (2, c.path, c.name);
         EXPECT_EQ (slot->getTrackName(), c.expectedName);
         EXPECT_EQ (slot->getInstrumentId(), "sample:" + wav.getFullPathName());
         EXPECT_EQ (slot->getDisplayName(), "Piano C4");
@@ -380,7 +380,7 @@ TEST (InstrumentAssignmentTest, LoadTrackSampleRenamesTheTrackEvenWhenTheFileDoe
 
     // A missing slot is left alone: no slot appears and nothing else changes.
     const auto count = engine.getSlots().getTrackSlotCount();
-    engine.loadTrackSample (count + 3, wav.getFullPathName(), "Nowhere");
+    engine.getInstruments().loadTrackSample (count + 3, wav.getFullPathName(), "Nowhere");
     EXPECT_EQ (engine.getSlots().getTrackSlotCount(), count);
     EXPECT_EQ (slot->getTrackName(), "Empty Path");
 }
@@ -390,20 +390,20 @@ TEST (InstrumentAssignmentTest, TheHostedInstrumentOfATrackIsItsPlugInOrNull)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
 
-    EXPECT_EQ (engine.getTrackHostedInstrument (-1), nullptr);
-    EXPECT_EQ (engine.getTrackHostedInstrument (engine.getSlots().getTrackSlotCount()), nullptr);
-    EXPECT_EQ (engine.getTrackHostedInstrument (0), nullptr); // a default-sine slot
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (-1), nullptr);
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (engine.getSlots().getTrackSlotCount()), nullptr);
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (0), nullptr); // a default-sine slot
 
     auto log = std::make_shared<slottest::FakeHostedInstrument::Log>();
     auto plugin = std::make_unique<slottest::FakeHostedInstrument> (log);
     auto* raw = plugin.get();
     ASSERT_TRUE (engine.getSlots().getTrackSlot (3)->setHostedInstrument (std::move (plugin), "vst3:fake", {}));
-    EXPECT_EQ (engine.getTrackHostedInstrument (3), raw);
-    EXPECT_EQ (engine.getTrackHostedInstrument (2), nullptr);
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (3), raw);
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (2), nullptr);
 
-    engine.clearTrackPlugin (3);
+    engine.getInstruments().clearTrackPlugin (3);
     EXPECT_TRUE (log->deleted);
-    EXPECT_EQ (engine.getTrackHostedInstrument (3), nullptr);
+    EXPECT_EQ (engine.getInstruments().getTrackHostedInstrument (3), nullptr);
 }
 
 // A folder of note-named samples plays as one instrument: each key sounds the nearest sample,
@@ -427,8 +427,8 @@ TEST (InstrumentAssignmentTest, AMultisampleFolderItemPlaysItsSamplesAcrossTheKe
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine);
 
-        ASSERT_TRUE (engine.assignInstrument (3, "multisample_folder:pack:1", {}, {}));
-        EXPECT_EQ (engine.getTrackInstrumentId (3), "multisample_folder:pack:1");
+        ASSERT_TRUE (engine.getInstruments().assignInstrument (3, "multisample_folder:pack:1", {}, {}));
+        EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (3), "multisample_folder:pack:1");
         auto* slot = engine.getSlots().getTrackSlot (3);
         EXPECT_EQ (slot->getInstrumentKind(), InstrumentKind::zonedPreset);
         EXPECT_EQ (slot->getDisplayName(), "Keys");
@@ -449,8 +449,8 @@ TEST (InstrumentAssignmentTest, AMultisampleFolderItemPlaysItsSamplesAcrossTheKe
         }
 
         // A folder named without an absolute path is no instrument: the engine falls back.
-        EXPECT_TRUE (engine.assignInstrument (4, "multisample_folder:pack:2", {}, {}));
-        EXPECT_NE (engine.getTrackInstrumentId (4), "multisample_folder:pack:2");
+        EXPECT_TRUE (engine.getInstruments().assignInstrument (4, "multisample_folder:pack:2", {}, {}));
+        EXPECT_NE (engine.getInstruments().getTrackInstrumentId (4), "multisample_folder:pack:2");
     }
     catalogue.deleteFile();
 }

@@ -177,13 +177,13 @@ TEST (AudioEngineChainsTest, BusNamesAreTrimmedAndCaseless)
                            Case { "Master", 3 }, Case { "fx", -1 }, Case { "", -1 } })
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (hxv::AudioEngine::busIndexForName (c.name), c.bus);
+        EXPECT_EQ (hxv::FxChains::busIndexForName (c.name), c.bus);
     }
 
     hxv::AudioEngine engine;
-    EXPECT_FALSE (engine.setBusFxChain ("fx", chainJson (reverbChain)));
-    EXPECT_FALSE (engine.setBusFxParameter ("drums", "r1", "mix", 0.5f)); // no chain yet
-    EXPECT_TRUE (engine.getBusFxChainState ("fx").isEmpty());
+    EXPECT_FALSE (engine.getFxChains().setBusFxChain ("fx", chainJson (reverbChain)));
+    EXPECT_FALSE (engine.getFxChains().setBusFxParameter ("drums", "r1", "mix", 0.5f)); // no chain yet
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("fx").isEmpty());
 }
 
 TEST (AudioEngineChainsTest, AChainIsRebuiltOnlyWhenItsJsonChangesOrItWasEdited)
@@ -191,36 +191,36 @@ TEST (AudioEngineChainsTest, AChainIsRebuiltOnlyWhenItsJsonChangesOrItWasEdited)
     hxv::AudioEngine engine;
     engine.prepareToPlay (512, 48000.0);
 
-    ASSERT_TRUE (engine.setBusFxChain ("Drums", chainJson (reverbChain)));
-    const auto first = engine.getBusFxChain (0);
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("Drums", chainJson (reverbChain)));
+    const auto first = engine.getFxChains().getBusFxChain (0);
     ASSERT_NE (first, nullptr);
     EXPECT_DOUBLE_EQ (first->sampleRate, 48000.0);
 
-    EXPECT_TRUE (engine.setBusFxChain ("drums", chainJson (reverbChain)));
-    EXPECT_EQ (engine.getBusFxChain (0), first); // same text: the tail keeps running
+    EXPECT_TRUE (engine.getFxChains().setBusFxChain ("drums", chainJson (reverbChain)));
+    EXPECT_EQ (engine.getFxChains().getBusFxChain (0), first); // same text: the tail keeps running
 
-    EXPECT_TRUE (engine.setBusFxParameter ("drums", "r1", "mix", 0.5f));
-    EXPECT_TRUE (engine.setBusFxChain ("drums", chainJson (reverbChain)));
-    EXPECT_NE (engine.getBusFxChain (0), first); // an edited chain is rebuilt from the text
+    EXPECT_TRUE (engine.getFxChains().setBusFxParameter ("drums", "r1", "mix", 0.5f));
+    EXPECT_TRUE (engine.getFxChains().setBusFxChain ("drums", chainJson (reverbChain)));
+    EXPECT_NE (engine.getFxChains().getBusFxChain (0), first); // an edited chain is rebuilt from the text
 
-    const auto second = engine.getBusFxChain (0);
-    EXPECT_TRUE (engine.setBusFxChain ("drums", chainJson (compChain)));
-    EXPECT_NE (engine.getBusFxChain (0), second);
+    const auto second = engine.getFxChains().getBusFxChain (0);
+    EXPECT_TRUE (engine.getFxChains().setBusFxChain ("drums", chainJson (compChain)));
+    EXPECT_NE (engine.getFxChains().getBusFxChain (0), second);
 
-    EXPECT_TRUE (engine.setBusFxChain ("drums", juce::var()));
-    EXPECT_EQ (engine.getBusFxChain (0), nullptr);
-    EXPECT_TRUE (engine.getBusFxChainState ("drums").isEmpty());
+    EXPECT_TRUE (engine.getFxChains().setBusFxChain ("drums", juce::var()));
+    EXPECT_EQ (engine.getFxChains().getBusFxChain (0), nullptr);
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("drums").isEmpty());
 
     // Track chains follow the same rule.
-    EXPECT_FALSE (engine.setTrackFxChain (40, chainJson (compChain)));
-    ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
+    EXPECT_FALSE (engine.getFxChains().setTrackFxChain (40, chainJson (compChain)));
+    ASSERT_TRUE (engine.getFxChains().setTrackFxChain (4, chainJson (compChain)));
     const auto trackChain = engine.getSlots().getTrackSlot (4)->getFxChain();
-    EXPECT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
+    EXPECT_TRUE (engine.getFxChains().setTrackFxChain (4, chainJson (compChain)));
     EXPECT_EQ (engine.getSlots().getTrackSlot (4)->getFxChain(), trackChain);
-    EXPECT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
-    EXPECT_FALSE (engine.setTrackFxParameter (4, "nope", "threshold", -20.0f));
-    EXPECT_FALSE (engine.setTrackFxParameter (5, "c1", "threshold", -20.0f));
-    engine.clearTrackFxChain (4);
+    EXPECT_TRUE (engine.getFxChains().setTrackFxParameter (4, "c1", "threshold", -20.0f));
+    EXPECT_FALSE (engine.getFxChains().setTrackFxParameter (4, "nope", "threshold", -20.0f));
+    EXPECT_FALSE (engine.getFxChains().setTrackFxParameter (5, "c1", "threshold", -20.0f));
+    engine.getFxChains().clearTrackFxChain (4);
     EXPECT_EQ (engine.getSlots().getTrackSlot (4)->getFxChain(), nullptr);
 
     // A lead vocal is routed to the melodic bus and counted as vocal.
@@ -234,27 +234,27 @@ TEST (AudioEngineChainsTest, ARetiredChainIsFreedOnlyAfterTheRenderHoldingItEnde
 {
     hxv::AudioEngine engine;
     engine.prepareToPlay (512, 48000.0);
-    engine.releaseRetiredFxChains();
+    engine.getFxChains().releaseRetiredFxChains();
 
-    ASSERT_TRUE (engine.setBusFxChain ("master", chainJson (reverbChain)));
-    std::weak_ptr<hxv::TrackFxChain> watched = engine.getBusFxChain (3);
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("master", chainJson (reverbChain)));
+    std::weak_ptr<hxv::TrackFxChain> watched = engine.getFxChains().getBusFxChain (3);
 
     // A render's snapshot of the chain, taken before the replacement.
-    auto heldByRender = engine.getBusFxChain (3);
-    ASSERT_TRUE (engine.setBusFxChain ("master", chainJson (compChain)));
+    auto heldByRender = engine.getFxChains().getBusFxChain (3);
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("master", chainJson (compChain)));
 
-    EXPECT_EQ (engine.releaseRetiredFxChains(), 0);
+    EXPECT_EQ (engine.getFxChains().releaseRetiredFxChains(), 0);
     EXPECT_FALSE (watched.expired());
 
     heldByRender.reset();
     EXPECT_FALSE (watched.expired()); // the retire list keeps the last reference
-    EXPECT_EQ (engine.releaseRetiredFxChains(), 1);
+    EXPECT_EQ (engine.getFxChains().releaseRetiredFxChains(), 1);
     EXPECT_TRUE (watched.expired());
-    EXPECT_EQ (engine.releaseRetiredFxChains(), 0);
+    EXPECT_EQ (engine.getFxChains().releaseRetiredFxChains(), 0);
 
-    engine.clearAllFxChains();
-    EXPECT_EQ (engine.getBusFxChain (3), nullptr);
-    EXPECT_EQ (engine.releaseRetiredFxChains(), 1);
+    engine.getFxChains().clearAllFxChains();
+    EXPECT_EQ (engine.getFxChains().getBusFxChain (3), nullptr);
+    EXPECT_EQ (engine.getFxChains().releaseRetiredFxChains(), 1);
 }
 
 TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettings)
@@ -280,10 +280,10 @@ TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettin
         SCOPED_TRACE (c.name);
         hxv::AudioEngine engine;
         engine.prepareToPlay (512, 48000.0);
-        ASSERT_TRUE (engine.setBusFxChain ("drums", chainJson (reverbChain)));
-        ASSERT_TRUE (engine.setTrackFxChain (4, chainJson (compChain)));
-        ASSERT_TRUE (engine.setTrackFxParameter (4, "c1", "threshold", -20.0f));
-        std::weak_ptr<hxv::TrackFxChain> oldBus = engine.getBusFxChain (0);
+        ASSERT_TRUE (engine.getFxChains().setBusFxChain ("drums", chainJson (reverbChain)));
+        ASSERT_TRUE (engine.getFxChains().setTrackFxChain (4, chainJson (compChain)));
+        ASSERT_TRUE (engine.getFxChains().setTrackFxParameter (4, "c1", "threshold", -20.0f));
+        std::weak_ptr<hxv::TrackFxChain> oldBus = engine.getFxChains().getBusFxChain (0);
         std::weak_ptr<hxv::TrackFxChain> oldTrack = engine.getSlots().getTrackSlot (4)->getFxChain();
         const auto trackState = engine.getSlots().getTrackSlot (4)->getFxChain()->getStateJson();
 
@@ -291,7 +291,7 @@ TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettin
         EXPECT_DOUBLE_EQ (engine.getSampleRate(), c.rate); // the device's own figures, zeros included
         EXPECT_EQ (engine.getBlockSize(), c.block);
 
-        const auto bus = engine.getBusFxChain (0);
+        const auto bus = engine.getFxChains().getBusFxChain (0);
         const auto track = engine.getSlots().getTrackSlot (4)->getFxChain();
         ASSERT_NE (bus, nullptr);
         ASSERT_NE (track, nullptr);
@@ -313,8 +313,8 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
 {
     hxv::AudioEngine engine;
     engine.prepareToPlay (256, 48000.0);
-    ASSERT_TRUE (engine.setBusFxChain ("melodic", chainJson (compChain)));
-    ASSERT_TRUE (engine.setTrackFxChain (1, chainJson (reverbChain)));
+    ASSERT_TRUE (engine.getFxChains().setBusFxChain ("melodic", chainJson (compChain)));
+    ASSERT_TRUE (engine.getFxChains().setTrackFxChain (1, chainJson (reverbChain)));
 
     std::vector<Timed> notes;
     for (int i = 0; i < 64; ++i)
@@ -343,7 +343,7 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
         EXPECT_EQ (counter.getTotal(), 0u);
     }
 
-    engine.setMasterMuted (true);
+    engine.getLiveRender().setMasterMuted (true);
     render (1);
     EXPECT_EQ (engine.getLiveRender().getMasterLevel(), 0.0f);
     EXPECT_EQ (engine.getLiveRender().getMasterPeak(), 0.0f);
@@ -376,7 +376,7 @@ TEST (AudioEngineRenderTest, SessionResetSourceChangesAndFileLoadsClearTheReturn
         engine.prepareToPlay (256, 48000.0);
         engine.setMidiFile (makeFile ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) },
                                         { 3840, juce::MidiMessage::noteOff (1, 60) } }));
-        engine.setTrackSend (0, 0, 1.0f);
+        engine.getSends().setTrackSend (0, 0, 1.0f);
         engine.play();
 
         juce::AudioBuffer<float> block (2, 256);

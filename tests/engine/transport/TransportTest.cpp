@@ -123,7 +123,7 @@ TEST (TransportTest, StateChangesAreReportedOnlyWhenTheyHappen)
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (makeHeldNote (10.0));
     enginetest::RecordingListener listener;
-    engine.addListener (&listener);
+    engine.getNotices().addListener (&listener);
 
     engine.stop(); // stopped at 0: nothing
     EXPECT_TRUE (listener.states.empty());
@@ -139,7 +139,7 @@ TEST (TransportTest, StateChangesAreReportedOnlyWhenTheyHappen)
     ASSERT_FALSE (listener.moves.empty());
     EXPECT_EQ (listener.moves.back(), 0.0);
 
-    engine.removeListener (&listener);
+    engine.getNotices().removeListener (&listener);
 }
 
 TEST (TransportTest, AMidiFileThatFailsToLoadLeavesTheSessionAsItWas)
@@ -151,14 +151,14 @@ TEST (TransportTest, AMidiFileThatFailsToLoadLeavesTheSessionAsItWas)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     engine.setMidiFile (makeHeldNote (6.0));
-    ASSERT_TRUE (engine.assignInstrument (0, "analog:moog_sub_bass", {}, {}));
+    ASSERT_TRUE (engine.getInstruments().assignInstrument (0, "analog:moog_sub_bass", {}, {}));
     engine.setPosition (2.0, false);
-    const auto idBefore = engine.getTrackInstrumentId (0);
+    const auto idBefore = engine.getInstruments().getTrackInstrumentId (0);
 
     EXPECT_FALSE (engine.loadMidiFile (broken));
     EXPECT_FALSE (engine.loadMidiFile (temp.getChildFile ("missing.mid")));
 
-    EXPECT_EQ (engine.getTrackInstrumentId (0), idBefore);
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), idBefore);
     EXPECT_NEAR (engine.getMidiPlayer().getLengthSeconds(), 6.0, 1e-3);
     EXPECT_NEAR (engine.getCurrentPosition(), 2.0, 1e-9);
 }

@@ -217,21 +217,21 @@ TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndIts
     project.setMasterMuted (true);
     project.setSendReverbShape (0.9f, 0.1f);
 
-    EXPECT_FLOAT_EQ (engine.getSendReturnGain (1), 0.25f);
-    EXPECT_TRUE (engine.isSendReturnMuted (0));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 0.5f);
-    EXPECT_TRUE (engine.isMasterMuted());
-    EXPECT_FLOAT_EQ (engine.getSendReverbRoomSize(), 0.9f);
-    EXPECT_FLOAT_EQ (engine.getSendReverbDamping(), 0.1f);
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), 0.25f);
+    EXPECT_TRUE (engine.getSends().isSendReturnMuted (0));
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 0.5f);
+    EXPECT_TRUE (engine.getLiveRender().isMasterMuted());
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReverbRoomSize(), 0.9f);
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReverbDamping(), 0.1f);
 
     ASSERT_TRUE (project.getUndoManager().undo()); // the master mute
-    EXPECT_FALSE (engine.isMasterMuted());
+    EXPECT_FALSE (engine.getLiveRender().isMasterMuted());
 
     // A new project puts every value back as it holds it.
     project.resetToDefaultProject();
-    EXPECT_FLOAT_EQ (engine.getSendReturnGain (1), project.getAuxReturnLevel (1));
-    EXPECT_FALSE (engine.isSendReturnMuted (0));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), project.getMasterVolume());
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), project.getAuxReturnLevel (1));
+    EXPECT_FALSE (engine.getSends().isSendReturnMuted (0));
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), project.getMasterVolume());
 }
 
 // A track the user deleted and brought back with Ctrl+Z plays its own mix again.
@@ -339,10 +339,10 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     engine.prepareToPlay (512, 44100.0);
     project.setFxChainFromJson ("master", twoUnitChain);
     SessionSync::pushFxChainToEngine (project, engine, "master");
-    const auto running = engine.getBusFxChain (3);
+    const auto running = engine.getFxChains().getBusFxChain (3);
     ASSERT_NE (running, nullptr);
     auto& undo = project.getUndoManager();
-    const auto value = [&] { return runningValue (engine.getBusFxChainState ("master"), "rev1", "mix"); };
+    const auto value = [&] { return runningValue (engine.getFxChains().getBusFxChainState ("master"), "rev1", "mix"); };
 
     project.setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
@@ -357,7 +357,7 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     EXPECT_NEAR (value(), 0.6, 1.0e-6);
     undo.undo();
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
-    EXPECT_EQ (engine.getBusFxChain (3), running) << "the chain was never built again";
+    EXPECT_EQ (engine.getFxChains().getBusFxChain (3), running) << "the chain was never built again";
 }
 
 // An audio clip's gain and an audio track's trim, filters, pan, mute, solo and phase reach the

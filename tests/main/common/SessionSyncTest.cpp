@@ -159,7 +159,7 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
     project().setFxChainFromJson (Project::makeTrackId (2), compressorUnit);
 
     sync.pushFxChainsToEngine();
-    EXPECT_TRUE (engine.getBusFxChainState ("master").contains ("compressor"));
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("master").contains ("compressor"));
     EXPECT_TRUE (trackChain (0).contains ("gain"));
     EXPECT_TRUE (trackChain (1).isEmpty());
     EXPECT_TRUE (trackChain (3).contains ("compressor"));
@@ -192,8 +192,8 @@ TEST_F (SessionSyncTest, TheProjectsChainsPlayWhateverTheChainEditorHolds)
     sync.setLiveChains (&panel);
     sync.pushFxChainsToEngine();
 
-    EXPECT_TRUE (engine.getBusFxChainState ("drums").isEmpty());
-    EXPECT_TRUE (engine.getBusFxChainState ("master").contains ("compressor"));
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("drums").isEmpty());
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("master").contains ("compressor"));
     EXPECT_TRUE (trackChain (2).contains ("gain"));
 }
 
@@ -215,7 +215,7 @@ TEST_F (SessionSyncTest, OneChainReachesWhatPlaysItsKey)
 
     project().setFxChainFromJson ("bass", gainUnit);
     SessionSync::pushFxChainToEngine (project(), engine, "bass");
-    EXPECT_TRUE (engine.getBusFxChainState ("bass").contains ("gain"));
+    EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("bass").contains ("gain"));
     EXPECT_TRUE (trackChain (2).isEmpty()) << "one key, one chain";
 
     project().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);

@@ -189,9 +189,9 @@ TEST_F (TrackEngineSyncTest, ATrackWithoutAnIdSaysPlaysAndReopensAsItsDefaultVoi
 
         hxv::AudioEngine copyEngine;
         syncMidiTracksToEngine (reopened, copyEngine, {});
-        EXPECT_EQ (liveEngine.getTrackInstrumentId (c.channel), copyEngine.getTrackInstrumentId (c.channel))
+        EXPECT_EQ (liveEngine.getInstruments().getTrackInstrumentId (c.channel), copyEngine.getInstruments().getTrackInstrumentId (c.channel))
             << "live and reopened play one voice";
-        EXPECT_EQ (liveEngine.getTrackInstrumentId (c.channel) == "default_sine", juce::String (c.voice) == "default_sine");
+        EXPECT_EQ (liveEngine.getInstruments().getTrackInstrumentId (c.channel) == "default_sine", juce::String (c.voice) == "default_sine");
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F (TrackEngineSyncTest, AMissingPluginNeverReplacesTheUsersChoice)
 
     // The slot plays a fallback sound meanwhile, but the project keeps the plug-in the user chose.
     EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "vst3:Windows Only Piano");
-    EXPECT_NE (engine.getTrackInstrumentId (0), "vst3:Windows Only Piano");
+    EXPECT_NE (engine.getInstruments().getTrackInstrumentId (0), "vst3:Windows Only Piano");
     EXPECT_EQ (report.statusText, "Instrument unavailable: vst3:Windows Only Piano");
     EXPECT_TRUE (report.notLoaded.contains ("Keys"));
 }
@@ -291,7 +291,7 @@ TEST_F (TrackEngineSyncTest, AnInstrumentTheSlotAlreadyPlaysIsNotLoadedAgain)
     auto track = addTrack (0, "Keys", "sf2:" + font.getFullPathName());
 
     syncMidiTracksToEngine (project, engine, {});
-    ASSERT_EQ (engine.getTrackInstrumentId (0), "sf2:" + font.getFullPathName());
+    ASSERT_EQ (engine.getInstruments().getTrackInstrumentId (0), "sf2:" + font.getFullPathName());
 
     // With the file gone a second load would fail; the slot keeps playing what it has.
     ASSERT_TRUE (font.deleteFile());

@@ -128,7 +128,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
         EXPECT_LE (send, 1.0);
     }
 
-    EXPECT_FLOAT_EQ (rig.engine.getSendReverbRoomSize(), 0.58f);
+    EXPECT_FLOAT_EQ (rig.engine.getSends().getSendReverbRoomSize(), 0.58f);
     // The hold was on while the MIDI was replaced, and came off afterwards.
     EXPECT_EQ (rig.host.holds, (std::vector<bool> { true, false }));
     EXPECT_FALSE (rig.workflow.getResultApply().isMidiRefreshHeld());
@@ -403,8 +403,8 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
 {
     const auto expectEngineFollowsTree = [] (Project::ProjectState& project, hxv::AudioEngine& engine)
     {
-        EXPECT_FLOAT_EQ (engine.getSendReverbRoomSize(), project.getSendReverbRoomSize (-1.0f));
-        EXPECT_FLOAT_EQ (engine.getSendReverbDamping(), project.getSendReverbDamping (-1.0f));
+        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbRoomSize(), project.getSendReverbRoomSize (-1.0f));
+        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbDamping(), project.getSendReverbDamping (-1.0f));
 
         for (const auto& node : project.getMixerNode())
         {
@@ -457,8 +457,8 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
         testsupport::EngineRoad road { reopened, freshEngine };
         ASSERT_TRUE (reopened.loadFromFile (file));
         expectEngineFollowsTree (reopened, freshEngine);
-        EXPECT_FLOAT_EQ (freshEngine.getSendReverbRoomSize(), rig.engine.getSendReverbRoomSize());
-        EXPECT_FLOAT_EQ (freshEngine.getSendReverbDamping(), rig.engine.getSendReverbDamping());
+        EXPECT_FLOAT_EQ (freshEngine.getSends().getSendReverbRoomSize(), rig.engine.getSends().getSendReverbRoomSize());
+        EXPECT_FLOAT_EQ (freshEngine.getSends().getSendReverbDamping(), rig.engine.getSends().getSendReverbDamping());
     }
 }
 
@@ -469,7 +469,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
 
     // The font's read holds until the test lets it go, as a big font's read takes seconds.
     auto release = std::make_shared<std::atomic<bool>> (false);
-    rig.engine.setDefaultSoundFontReader (
+    rig.engine.getInstruments().setDefaultSoundFontReader (
         [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
         {
             const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
@@ -479,7 +479,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
 
             return player.loadFromFile (path, &exitFlag);
         });
-    rig.engine.startDefaultSoundFontLoad();
+    rig.engine.getInstruments().startDefaultSoundFontLoad();
 
     const auto id = startRequest();
     rig.workflow.generationCompleted (resultFor (id));
@@ -496,7 +496,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
     release->store (true);
     ASSERT_TRUE (runUntil ([&] { return ! rig.host.applied.empty(); }, 20000));
     EXPECT_FALSE (rig.workflow.getResultApply().isWaitingForSoundFont());
-    EXPECT_TRUE (rig.engine.isDefaultSoundFontLoaded());
+    EXPECT_TRUE (rig.engine.getInstruments().isDefaultSoundFontLoaded());
     EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
     EXPECT_EQ (rig.host.summaries.size(), 1u);
     EXPECT_FALSE (rig.appState.isGenerating());

@@ -134,9 +134,9 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
             bool answered = false;
             juce::MessageManager::callAsync ([&answered] { answered = true; });
             EXPECT_TRUE (runUntil ([&] { return answered; }, 30000));
-            EXPECT_NE (engine.getTrackInstrumentId (slot), id);
+            EXPECT_NE (engine.getInstruments().getTrackInstrumentId (slot), id);
             held->handOver();
-            ASSERT_TRUE (runUntil ([&] { return engine.getTrackInstrumentId (slot) == id; }, 30000))
+            ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id; }, 30000))
                 << window.getStatusText();
             EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
             ::unlink (instruments.getChildFile ("Slow.wav").getFullPathName().toRawUTF8());
@@ -144,7 +144,7 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
         else
         {
             ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == c.status; }, 30000)) << window.getStatusText();
-            EXPECT_NE (engine.getTrackInstrumentId (slot), id);
+            EXPECT_NE (engine.getInstruments().getTrackInstrumentId (slot), id);
         }
     }
 }
@@ -202,9 +202,9 @@ TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowSt
     piano.pack_name = "Pack";
     piano.source_type = "sfz";
     piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
-    w.engine.getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
+    w.engine.getInstruments().getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
 
-    auto advice = TrackInstrumentAdvice::fromCatalog (w.engine.getInstrumentCatalog());
+    auto advice = TrackInstrumentAdvice::fromCatalog (w.engine.getInstruments().getInstrumentCatalog());
     advice.suggest = [id = piano.id] (const juce::String&, const juce::String&) { return id; };
     w.window->getInstruments().setTrackInstrumentAdvice (advice);
 
@@ -217,8 +217,8 @@ TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowSt
 
     held.handOver();
     const int slot = getTrackMidiChannel (w.project(), w.track);
-    ASSERT_TRUE (runUntil ([&] { return w.engine.getTrackInstrumentId (slot) == piano.id; }, 30000))
-        << w.engine.getTrackInstrumentId (slot);
+    ASSERT_TRUE (runUntil ([&] { return w.engine.getInstruments().getTrackInstrumentId (slot) == piano.id; }, 30000))
+        << w.engine.getInstruments().getTrackInstrumentId (slot);
     EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
 }
 

@@ -421,7 +421,7 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
     EXPECT_EQ (masters, 1);
     EXPECT_EQ (listener.exports, 1);
 
-    engine.vst3ScanRunning = true;
+    engine.getInstruments().vst3ScanRunning = true;
     const auto toolsMenu = bar->buildToolsMenu();
     for (juce::PopupMenu::MenuItemIterator it (toolsMenu); it.next();)
     {

@@ -486,7 +486,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     // The transport stopped elsewhere.
     panel.startStemAudition (track, 0);
     engine.stop();
-    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); });
+    engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); });
     ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.isStemAuditionRunning(); }));
     expectRestored ("a transport stop");
 

@@ -63,8 +63,8 @@ protected:
 
 void pressButton (hxv::AudioEngine& engine, int note)
 {
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, note));
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, note));
 }
 
 bool statusBecomes (VisualizationPanel& panel, const juce::String& text)
@@ -88,9 +88,9 @@ TEST_F (ControllerPanelTest, ControllerButtonsSwitchViewsTracksAndTheTransport)
     EXPECT_TRUE (statusBecomes (panel, "MPC Track: 1/" + juce::String (n))) << panel.getStatusText();
     EXPECT_EQ (panel.getSelectedTrackIndex(), 0);
 
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100)); // Shift
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100)); // Shift
     pressButton (engine, 13);
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
     EXPECT_TRUE (statusBecomes (panel, "MPC Track: " + juce::String (n) + "/" + juce::String (n)));
 
     pressButton (engine, 52); // Main
@@ -118,7 +118,7 @@ TEST_F (ControllerPanelTest, ControllerButtonsSwitchViewsTracksAndTheTransport)
 
     // Jog: half a second a step, never before the start.
     engine.setPosition (1.0, true);
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, 125)); // -3
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, 125)); // -3
     EXPECT_TRUE (statusBecomes (panel, "MPC Jog: 0.00s")) << panel.getStatusText();
 }
 
@@ -142,7 +142,7 @@ TEST_F (ControllerPanelTest, JogStaysWithinTheSong)
     {
         engine.setPosition (c.from, true);
         const int wheel = c.steps < 0 ? 128 + c.steps : c.steps; // the wheel sends two's complement steps
-        engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, wheel));
+        engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, wheel));
         EXPECT_TRUE (statusBecomes (panel, c.text)) << panel.getStatusText();
         EXPECT_NEAR (engine.getCurrentPosition(), c.text.fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 0.01);
     }
@@ -163,9 +163,9 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     instrumentSlot->setSolo (true);
     panel.getArrangementView()->getTrackList().selectTrack (track);
 
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100));
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100));
     pressButton (engine, 4); // no pad muted: value 0
-    engine.handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
+    engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
 
     EXPECT_TRUE (statusBecomes (panel, "MPC Track " + juce::String (track + 1) + " Solo OFF")) << panel.getStatusText();
     EXPECT_FALSE ((bool) project.getTrack (track)[IDs::solo]);

@@ -96,7 +96,7 @@ TEST (VisualizationPanelLifetime, DestroyedPanelFreesItsSlotAndTheFeedSkipsAFull
 
     std::array<ProbeListener, 7> others;
     for (auto& probe : others)
-        engine.addVisualizationListener (&probe);
+        engine.getNotices().addVisualizationListener (&probe);
 
     ProbeListener late;
     std::atomic<bool> running{ true };
@@ -117,22 +117,22 @@ TEST (VisualizationPanelLifetime, DestroyedPanelFreesItsSlotAndTheFeedSkipsAFull
         VisualizationPanel second (appState, engine);
         second.setSize (800, 500);
         second.setViewMode (2);
-        engine.addVisualizationListener (&late);
+        engine.getNotices().addVisualizationListener (&late);
         ASSERT_TRUE (testsupport::runUntil ([&] { return others[0].blocks.load() > 20; }));
         EXPECT_EQ (late.blocks.load(), 0);
     }
 
     // Both panels are gone while the render runs: the slot is free again for the next listener.
-    engine.addVisualizationListener (&late);
+    engine.getNotices().addVisualizationListener (&late);
     EXPECT_TRUE (testsupport::runUntil ([&] { return late.blocks.load() > 20; }));
 
     running = false;
     audio.join();
 
     for (auto& probe : others)
-        engine.removeVisualizationListener (&probe);
+        engine.getNotices().removeVisualizationListener (&probe);
 
-    engine.removeVisualizationListener (&late);
+    engine.getNotices().removeVisualizationListener (&late);
     engine.releaseResources();
 }
 
@@ -170,7 +170,7 @@ TEST_F (VisualizationPanelTest, TransportStopEndsPreviewAndAudition)
 {
     auto* synth = panel.getSynthInspector();
     const auto stopTransport = [this]
-    { engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); }); };
+    { engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); }); };
 
     // A short preview: its delayed note-off is made a no-op by the stop.
     synth->onPreviewNoteOn (0, 60, false, false);
@@ -178,7 +178,7 @@ TEST_F (VisualizationPanelTest, TransportStopEndsPreviewAndAudition)
     EXPECT_EQ (panel.getPreviewedSynthSlot(), 0);
     const int generation = panel.getPreviewGeneration();
 
-    engine.postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::playing); });
+    engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::playing); });
     EXPECT_TRUE (synth->isPreviewIndicatorOn()) << "only a stop acts";
 
     stopTransport();

@@ -28,7 +28,7 @@ protected:
         auto& project = appState.getProjectState();
         project.getTrack (firstMidi + 1).setProperty (IDs::instrumentId, bassPreset, nullptr);
         slot = Project::Track (project.getTrack (firstMidi + 1)).getMidiChannel();
-        ASSERT_TRUE (engine.assignInstrument (slot, bassPreset, {}, {}));
+        ASSERT_TRUE (engine.getInstruments().assignInstrument (slot, bassPreset, {}, {}));
         selectTrackByClick (firstMidi + 1);
         panel.getArrangementView()->onSynthControlsToggled (firstMidi + 1);
         inspector = panel.getSynthInspector();
@@ -335,6 +335,6 @@ TEST_F (SynthStudioTest, ThePoppedOutStudioSynthGrowsWithDeepAndChoosingTheDefau
     panel.removeListener (&recorder);
     studio().getPresetChoice().setSelectedId (1, juce::sendNotificationSync); // the default voice
     EXPECT_EQ (track()[IDs::instrumentId].toString(), "default_sine") << "the panel records the choice";
-    EXPECT_EQ (engine.getTrackInstrumentId (slot), bassPreset) << "the panel reached the engine beside the project";
+    EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slot), bassPreset) << "the panel reached the engine beside the project";
     panel.addListener (&recorder);
 }

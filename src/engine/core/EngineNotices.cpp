@@ -1,4 +1,6 @@
-#include "engine/AudioEngine.h"
+#include "engine/core/EngineNotices.h"
+
+#include <thread>
 
 namespace hxv
 {
@@ -7,15 +9,15 @@ namespace
 thread_local bool insideVisualizationCall = false;
 }
 
-void AudioEngine::addListener (Listener* listener)
+void EngineNotices::addListener (EngineListener* listener)
 {
     if (listener != nullptr)
         listeners.add (listener); // the list ignores a listener it already holds
 }
 
-void AudioEngine::removeListener (Listener* listener) { listeners.remove (listener); }
+void EngineNotices::removeListener (EngineListener* listener) { listeners.remove (listener); }
 
-void AudioEngine::deliverToListeners (const Notification& notification)
+void EngineNotices::deliverToListeners (const Notification& notification)
 {
     // From the last entry to the first, checking the index each time, so a listener may remove
     // itself (or another) during its call.
@@ -28,9 +30,9 @@ void AudioEngine::deliverToListeners (const Notification& notification)
     }
 }
 
-void AudioEngine::postToListeners (Notification notification)
+void EngineNotices::postToListeners (Notification notification)
 {
-    if (shuttingDown.load() || notification == nullptr)
+    if (stopping.load() || notification == nullptr)
         return;
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -45,17 +47,17 @@ void AudioEngine::postToListeners (Notification notification)
     }
 
     juce::MessageManager::callAsync (
-        [this, token = aliveToken, notification = std::move (notification)]
+        [this, token = alive, notification = std::move (notification)]
         {
             // The token is read before any member: the engine may be gone.
-            if (!token->load (std::memory_order_acquire) || shuttingDown.load() || listeners.isEmpty())
+            if (!token->load (std::memory_order_acquire) || stopping.load() || listeners.isEmpty())
                 return;
 
             deliverToListeners (notification);
         });
 }
 
-void AudioEngine::addVisualizationListener (VisualizationListener* listener)
+void EngineNotices::addVisualizationListener (EngineVisualizationListener* listener)
 {
     if (listener == nullptr)
         return;
@@ -66,13 +68,13 @@ void AudioEngine::addVisualizationListener (VisualizationListener* listener)
 
     for (auto& slot : visualizationListeners)
     {
-        VisualizationListener* expected = nullptr;
+        EngineVisualizationListener* expected = nullptr;
         if (slot.compare_exchange_strong (expected, listener))
             return;
     }
 }
 
-void AudioEngine::removeVisualizationListener (VisualizationListener* listener)
+void EngineNotices::removeVisualizationListener (EngineVisualizationListener* listener)
 {
     if (listener == nullptr)
         return;
@@ -90,7 +92,7 @@ void AudioEngine::removeVisualizationListener (VisualizationListener* listener)
             std::this_thread::yield();
 }
 
-void AudioEngine::callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples,
+void EngineNotices::callVisualizationListeners (const juce::AudioBuffer<float>& output, int startSample, int numSamples,
                                               const juce::AudioBuffer<float>* input)
 {
     if (output.getNumChannels() < 1 || numSamples < 1)
@@ -111,9 +113,15 @@ void AudioEngine::callVisualizationListeners (const juce::AudioBuffer<float>& ou
     visualizationCallsInProgress.fetch_sub (1);
 }
 
-void AudioEngine::timerCallback()
+void EngineNotices::startWatching()
 {
-    if (!shuttingDown.load() && playbackFinishedPending.exchange (false))
-        postToListeners ([] (Listener* l) { l->playbackFinished(); });
+    if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (10);
+}
+
+void EngineNotices::timerCallback()
+{
+    if (!stopping.load() && playbackFinishedPending.exchange (false))
+        postToListeners ([] (EngineListener* l) { l->playbackFinished(); });
 }
 } // namespace hxv

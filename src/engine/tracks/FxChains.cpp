@@ -1,6 +1,8 @@
-#include "engine/AudioEngine.h"
+#include "engine/tracks/FxChains.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
+#include "engine/tracks/TrackBusClassifier.h"
+#include "util/Json.h"
 
 namespace hxv
 {
@@ -13,23 +15,41 @@ juce::var unitListOrEmpty (const juce::var& units)
 
     return {};
 }
-} // namespace
 
-int AudioEngine::busIndexForName (const juce::String& name)
+/** A chain built from JSON for another rate or a smaller block is rebuilt; any other is reset. */
+bool needsRebuild (const TrackFxChain& chain, double rate, int block)
 {
-    const auto key = name.trim().toLowerCase();
-    if (key == "drums")
-        return 0;
-    if (key == "bass")
-        return 1;
-    if (key == "melodic")
-        return 2;
-    if (key == "master")
-        return 3;
-    return -1;
+    const bool fits = std::abs (chain.sampleRate - rate) <= 0.5 && chain.blockSize >= block;
+    return ! fits && chain.sourceJson.isNotEmpty();
 }
 
-std::shared_ptr<TrackFxChain> AudioEngine::getBusFxChain (int bus) const
+std::shared_ptr<TrackFxChain> rebuildFor (const TrackFxChain& chain, double rate, int block)
+{
+    return buildTrackFxChain (util::parseJson (chain.getStateJson()), rate, block);
+}
+
+/** The rebuilt chain, or null after resetting one that fits. */
+std::shared_ptr<TrackFxChain> chainForSettings (const std::shared_ptr<TrackFxChain>& chain, double rate, int block)
+{
+    if (chain == nullptr)
+        return {};
+
+    if (! needsRebuild (*chain, rate, block))
+    {
+        chain->resetUnits();
+        return {};
+    }
+
+    return rebuildFor (*chain, rate, block);
+}
+} // namespace
+
+int FxChains::busIndexForName (const juce::String& name)
+{
+    return name.trim().equalsIgnoreCase ("master") ? 3 : busIndexForRole (name);
+}
+
+std::shared_ptr<TrackFxChain> FxChains::getBusFxChain (int bus) const
 {
     if (!juce::isPositiveAndBelow (bus, 4))
         return {};
@@ -38,7 +58,7 @@ std::shared_ptr<TrackFxChain> AudioEngine::getBusFxChain (int bus) const
     return busChains[(size_t) bus];
 }
 
-std::shared_ptr<TrackFxChain> AudioEngine::exchangeBusFxChain (int bus, std::shared_ptr<TrackFxChain> chain)
+std::shared_ptr<TrackFxChain> FxChains::exchangeBusFxChain (int bus, std::shared_ptr<TrackFxChain> chain)
 {
     if (!juce::isPositiveAndBelow (bus, 4))
         return {};
@@ -48,7 +68,7 @@ std::shared_ptr<TrackFxChain> AudioEngine::exchangeBusFxChain (int bus, std::sha
     return chain;
 }
 
-void AudioEngine::retireFxChain (std::shared_ptr<TrackFxChain> chain)
+void FxChains::retireFxChain (std::shared_ptr<TrackFxChain> chain)
 {
     if (chain == nullptr)
         return;
@@ -60,7 +80,7 @@ void AudioEngine::retireFxChain (std::shared_ptr<TrackFxChain> chain)
     chain.reset();
 }
 
-int AudioEngine::releaseRetiredFxChains()
+int FxChains::releaseRetiredFxChains()
 {
     std::vector<std::shared_ptr<TrackFxChain>> toDestroy;
     {
@@ -82,7 +102,7 @@ int AudioEngine::releaseRetiredFxChains()
     return destroyed;
 }
 
-bool AudioEngine::replaceChain (std::shared_ptr<TrackFxChain> current,
+bool FxChains::replaceChain (std::shared_ptr<TrackFxChain> current,
                                 const juce::var& requested,
                                 const std::function<std::shared_ptr<TrackFxChain> (std::shared_ptr<TrackFxChain>)>& exchange)
 {
@@ -104,7 +124,7 @@ bool AudioEngine::replaceChain (std::shared_ptr<TrackFxChain> current,
     return true;
 }
 
-bool AudioEngine::setBusFxChain (const juce::String& busName, const juce::var& units)
+bool FxChains::setBusFxChain (const juce::String& busName, const juce::var& units)
 {
     const int bus = busIndexForName (busName);
     if (bus < 0)
@@ -114,20 +134,20 @@ bool AudioEngine::setBusFxChain (const juce::String& busName, const juce::var& u
                          { return exchangeBusFxChain (bus, std::move (chain)); });
 }
 
-bool AudioEngine::setBusFxParameter (const juce::String& busName, const juce::String& unitId,
+bool FxChains::setBusFxParameter (const juce::String& busName, const juce::String& unitId,
                                      const juce::String& key, float value)
 {
     const auto chain = getBusFxChain (busIndexForName (busName));
     return chain != nullptr && chain->setParameter (unitId, key, value);
 }
 
-juce::String AudioEngine::getBusFxChainState (const juce::String& busName) const
+juce::String FxChains::getBusFxChainState (const juce::String& busName) const
 {
     const auto chain = getBusFxChain (busIndexForName (busName));
     return chain != nullptr ? chain->getStateAsVar() : juce::String();
 }
 
-bool AudioEngine::setTrackFxChain (int track, const juce::var& units)
+bool FxChains::setTrackFxChain (int track, const juce::var& units)
 {
     auto* slot = trackSlots.findTrackSlot (track);
     if (slot == nullptr)
@@ -137,7 +157,7 @@ bool AudioEngine::setTrackFxChain (int track, const juce::var& units)
                          { return slot->exchangeFxChain (std::move (chain)); });
 }
 
-bool AudioEngine::setTrackFxParameter (int track, const juce::String& unitId, const juce::String& key, float value)
+bool FxChains::setTrackFxParameter (int track, const juce::String& unitId, const juce::String& key, float value)
 {
     auto* slot = trackSlots.findTrackSlot (track);
     if (slot == nullptr)
@@ -147,13 +167,13 @@ bool AudioEngine::setTrackFxParameter (int track, const juce::String& unitId, co
     return chain != nullptr && chain->setParameter (unitId, key, value);
 }
 
-void AudioEngine::clearTrackFxChain (int track)
+void FxChains::clearTrackFxChain (int track)
 {
     if (auto* slot = trackSlots.findTrackSlot (track))
         retireFxChain (slot->exchangeFxChain ({}));
 }
 
-void AudioEngine::clearAllFxChains()
+void FxChains::clearAllFxChains()
 {
     for (int bus = 0; bus < 4; ++bus)
         retireFxChain (exchangeBusFxChain (bus, {}));
@@ -163,7 +183,7 @@ void AudioEngine::clearAllFxChains()
         retireFxChain (slot->exchangeFxChain ({}));
 }
 
-void AudioEngine::resetAllFxChains()
+void FxChains::resetAllFxChains()
 {
     for (int bus = 0; bus < 4; ++bus)
         if (const auto chain = getBusFxChain (bus))
@@ -173,5 +193,50 @@ void AudioEngine::resetAllFxChains()
     for (auto& slot : trackSlots.getListLocked())
         if (const auto chain = slot->getFxChain())
             chain->resetUnits();
+}
+
+void FxChains::prepare (double rate, int block)
+{
+    chainSampleRate = rate;
+    chainBlockSize = juce::jmax (64, block);
+
+    for (int bus = 0; bus < 4; ++bus)
+        if (auto rebuilt = chainForSettings (getBusFxChain (bus), chainSampleRate, chainBlockSize))
+            retireFxChain (exchangeBusFxChain (bus, std::move (rebuilt)));
+
+    // Chains that need rebuilding are noted under the lock and rebuilt outside it, so the lock
+    // is never held while processors are made.
+    struct StaleChain
+    {
+        size_t index;
+        int trackIndex;
+        std::shared_ptr<TrackFxChain> chain;
+    };
+    std::vector<StaleChain> stale;
+    {
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        const auto& slots = trackSlots.getListLocked();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            if (auto chain = slots[i]->getFxChain())
+            {
+                if (needsRebuild (*chain, chainSampleRate, chainBlockSize))
+                    stale.push_back ({ i, slots[i]->getTrackIndex(), std::move (chain) });
+                else
+                    chain->resetUnits();
+            }
+        }
+    }
+
+    for (auto& entry : stale)
+    {
+        auto rebuilt = rebuildFor (*entry.chain, chainSampleRate, chainBlockSize);
+        const juce::ScopedLock sl (trackSlots.getListLock());
+        const auto& slots = trackSlots.getListLocked();
+        // A slot removed or reused meanwhile keeps its chain and the rebuilt one is dropped.
+        if (rebuilt != nullptr && entry.index < slots.size() && slots[entry.index]->getTrackIndex() == entry.trackIndex)
+            retireFxChain (slots[entry.index]->exchangeFxChain (std::move (rebuilt)));
+    }
+    stale.clear(); // the retire list must hold the last reference to each old chain
 }
 } // namespace hxv

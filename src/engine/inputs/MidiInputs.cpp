@@ -1,3 +1,5 @@
+#include "engine/inputs/MidiInputs.h"
+
 #include "engine/AudioEngine.h"
 
 #include "engine/pads/PadControllerMapping.h"
@@ -8,6 +10,8 @@ namespace hxv
 {
 namespace
 {
+using Listener = AudioEngine::Listener;
+
 constexpr int padChannel = 10;
 constexpr int buttonChannel = 1;
 constexpr int jogController = 100;
@@ -18,8 +22,25 @@ constexpr int knobCommand = 27;
 float clampedPadLevel (float value) { return juce::jlimit (0.05f, 1.0f, value); }
 } // namespace
 
+MidiInputs::MidiInputs (AudioEngine& e, PadControllerOutput& controller, const std::atomic<bool>& stopping,
+                        std::shared_ptr<std::atomic<bool>> token)
+    : engine (e), padControllerOutput (controller), shuttingDown (stopping), aliveToken (std::move (token))
+{
+}
+
+void MidiInputs::setTimingCorrectOn (bool on) noexcept
+{
+    timingCorrectOn.store (on);
+    engine.getPads().getNoteRepeat().setTimingCorrect (on);
+}
+
+void MidiInputs::clampNoteRepeatRate() noexcept
+{
+    noteRepeatRateIndex.store (juce::jlimit (0, 9, noteRepeatRateIndex.load()));
+}
+
 //==============================================================================
-void AudioEngine::setMidiInputDevice (const juce::String& identifier)
+void MidiInputs::setMidiInputDevice (const juce::String& identifier)
 {
     {
         const juce::ScopedLock sl (stringsLock);
@@ -29,18 +50,18 @@ void AudioEngine::setMidiInputDevice (const juce::String& identifier)
     refreshMidiInputDevices();
 }
 
-juce::String AudioEngine::getMidiInputDevice() const
+juce::String MidiInputs::getMidiInputDevice() const
 {
     const juce::ScopedLock sl (stringsLock);
     return selectedMidiInput;
 }
 
-juce::Array<juce::MidiDeviceInfo> AudioEngine::getAvailableMidiInputs() const
+juce::Array<juce::MidiDeviceInfo> MidiInputs::getAvailableMidiInputs() const
 {
     return juce::MidiInput::getAvailableDevices();
 }
 
-void AudioEngine::refreshMidiInputDevices()
+void MidiInputs::refreshMidiInputDevices()
 {
     juce::String selected;
     {
@@ -49,6 +70,7 @@ void AudioEngine::refreshMidiInputDevices()
     }
 
     bool allowController = selected.isEmpty();
+    auto* deviceManager = engine.getDeviceManager();
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
     {
@@ -73,10 +95,10 @@ void AudioEngine::refreshMidiInputDevices()
     const auto newName = padControllerOutput.getConnectedPortName();
 
     if (connected != wasConnected || newName != oldName)
-        postToListeners ([connected, newName] (Listener* l) { l->midiControllerStatusChanged (connected, newName); });
+        engine.getNotices().postToListeners ([connected, newName] (Listener* l) { l->midiControllerStatusChanged (connected, newName); });
 }
 
-void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+void MidiInputs::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
     // A MIDI port's own thread; never the message thread.
     ORVANE_ASSERT_NOT_MESSAGE_THREAD;
@@ -89,10 +111,10 @@ void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     handleMidiFromPort (source->getName(), source->getIdentifier(), message);
 }
 
-void AudioEngine::handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
+void MidiInputs::handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
                                       const juce::MidiMessage& message)
 {
-    if (shuttingDown.load() || !initialised.load())
+    if (shuttingDown.load() || !engine.isInitialised())
         return;
 
     {
@@ -108,8 +130,9 @@ void AudioEngine::handleMidiFromPort (const juce::String& portName, const juce::
 }
 
 //==============================================================================
-void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
+void MidiInputs::handleKeyboardMidi (const juce::MidiMessage& message)
 {
+    auto& pads = engine.getPads();
     if (!message.isNoteOnOrOff())
         return;
 
@@ -121,7 +144,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
     {
         const int t = pads.getCurrentPadTrack();
         auto& sampler = pads.getPadSampler (t);
-        const bool padMode = trackSlots.isTrackPadMode (t);
+        const bool padMode = engine.getSlots().isTrackPadMode (t);
         const int active = pads.getActivePadTrack();
         const bool toPads = padMode || sampler.hasAnySample() || (active >= 0 && active == t);
 
@@ -130,7 +153,7 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             const bool silenced = (toPads || active < 0) && pads.isNoteMutedOnPadTrack (t, note);
             if (!silenced && !(toPads && sampler.triggerNote (note, v, 0.0f, -1.0f, -1.0f)) && !padMode)
             {
-                if (auto* slot = trackSlots.findTrackSlot (t); slot != nullptr && !slot->isPadMode())
+                if (auto* slot = engine.getSlots().findTrackSlot (t); slot != nullptr && !slot->isPadMode())
                     slot->noteOn (note, v, 0);
             }
         }
@@ -139,16 +162,17 @@ void AudioEngine::handleKeyboardMidi (const juce::MidiMessage& message)
             if (toPads)
                 sampler.releaseNote (note);
 
-            if (auto* slot = trackSlots.findTrackSlot (t))
+            if (auto* slot = engine.getSlots().findTrackSlot (t))
                 slot->noteOff (note, 0);
         }
     }
 
-    postToListeners ([note, v, isNoteOn] (Listener* l) { l->controllerNoteInput (note, v, isNoteOn); });
+    engine.getNotices().postToListeners ([note, v, isNoteOn] (Listener* l) { l->controllerNoteInput (note, v, isNoteOn); });
 }
 
-void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
+void MidiInputs::handleControllerMidi (const juce::MidiMessage& message)
 {
+    auto& pads = engine.getPads();
     if (message.getRawDataSize() < 1 || message.getRawData()[0] >= 0xF0)
         return;
 
@@ -168,7 +192,7 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
         if (message.getControllerNumber() == jogController)
         {
             if (const int delta = decodeRelativeControllerValue (value); delta != 0)
-                postToListeners ([delta] (Listener* l) { l->controllerCommand (jogCommand, delta, true); });
+                engine.getNotices().postToListeners ([delta] (Listener* l) { l->controllerCommand (jogCommand, delta, true); });
         }
         else if (message.getControllerNumber() == knobController)
         {
@@ -179,7 +203,7 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
                 pads.getNoteRepeat().setDivision (noteRepeatRateIndex.load());
             }
 
-            postToListeners ([value, touched] (Listener* l) { l->controllerCommand (knobCommand, value, touched); });
+            engine.getNotices().postToListeners ([value, touched] (Listener* l) { l->controllerCommand (knobCommand, value, touched); });
         }
 
         return;
@@ -189,8 +213,9 @@ void AudioEngine::handleControllerMidi (const juce::MidiMessage& message)
         handleControllerButton (message);
 }
 
-void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
+void MidiInputs::handleControllerPad (const juce::MidiMessage& message)
 {
+    auto& pads = engine.getPads();
     const int t = pads.getCurrentPadTrack();
     auto& sampler = pads.getPadSampler (t);
 
@@ -233,7 +258,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
         {
             const int reported = juce::isPositiveAndBelow (pad, 16) ? sampler.getPadSettings (pad).midiNote : note;
             const float level = pads.isFullLevel() ? 1.0f : v;
-            postToListeners ([reported, level] (Listener* l) { l->controllerNoteInput (reported, level, true); });
+            engine.getNotices().postToListeners ([reported, level] (Listener* l) { l->controllerNoteInput (reported, level, true); });
         }
         return;
     }
@@ -245,7 +270,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
     {
         padControllerOutput.setPadLit (pad, isNoteOn ? 1.0f : 0.0f, isNoteOn);
         if (isNoteOn)
-            postToListeners ([pad] (Listener* l) { l->controllerPadSelected (pad); });
+            engine.getNotices().postToListeners ([pad] (Listener* l) { l->controllerPadSelected (pad); });
         return;
     }
 
@@ -255,7 +280,7 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
         {
             const bool muted = !pads.isPadMuted (t, pad);
             pads.setPadMuted (t, pad, muted);
-            postToListeners ([pad, muted] (Listener* l) { l->controllerPadMuteChanged (pad, muted); });
+            engine.getNotices().postToListeners ([pad, muted] (Listener* l) { l->controllerPadMuteChanged (pad, muted); });
         }
         return;
     }
@@ -276,12 +301,13 @@ void AudioEngine::handleControllerPad (const juce::MidiMessage& message)
 
     const int hitNote = hit.note;
     const float hitVelocity = isNoteOn ? hit.velocity : 0.0f;
-    postToListeners ([pad, hitNote, hitVelocity, isNoteOn] (Listener* l)
+    engine.getNotices().postToListeners ([pad, hitNote, hitVelocity, isNoteOn] (Listener* l)
                      { l->controllerPadHit (pad, hitNote, hitVelocity, isNoteOn); });
 }
 
-void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
+void MidiInputs::handleControllerButton (const juce::MidiMessage& message)
 {
+    auto& pads = engine.getPads();
     const int note = message.getNoteNumber();
     const bool pressed = message.isNoteOn();
     const int command = controllerButtonCommand (note);
@@ -352,10 +378,10 @@ void AudioEngine::handleControllerButton (const juce::MidiMessage& message)
                                                              : buttonLedStateFor (note, padControllerOutput.getState()));
     }
 
-    postToListeners ([command, value, pressed] (Listener* l) { l->controllerCommand (command, value, pressed); });
+    engine.getNotices().postToListeners ([command, value, pressed] (Listener* l) { l->controllerCommand (command, value, pressed); });
 }
 
-void AudioEngine::postTransportCommand (int command)
+void MidiInputs::postTransportCommand (int command)
 {
     juce::MessageManager::callAsync (
         [this, token = aliveToken, command]
@@ -368,21 +394,21 @@ void AudioEngine::postTransportCommand (int command)
             {
                 case 1:
                 {
-                    if (isRunning (transport.getState()))
-                        pause();
+                    if (isRunning (engine.getTransport().getState()))
+                        engine.pause();
                     else
-                        play();
+                        engine.play();
                     break;
                 }
                 case 2:
-                    setPosition (0.0, true);
-                    play();
+                    engine.setPosition (0.0, true);
+                    engine.play();
                     break;
                 case 3:
-                    stop();
+                    engine.stop();
                     break;
                 case 22:
-                    setPosition (0.0, true);
+                    engine.setPosition (0.0, true);
                     break;
                 default:
                     break;
@@ -391,9 +417,10 @@ void AudioEngine::postTransportCommand (int command)
 }
 
 //==============================================================================
-void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll,
+void MidiInputs::syncPadControllerLeds (int selectedPad, bool record, int highlightedPad, bool refreshAll,
                                          bool overdub, int markedCount)
 {
+    auto& pads = engine.getPads();
     const int t = pads.getCurrentPadTrack();
     auto& sampler = pads.getPadSampler (t);
     PadDeckState deck;
@@ -407,7 +434,7 @@ void AudioEngine::syncPadControllerLeds (int selectedPad, bool record, int highl
         deck.marked[p] = pad < markedCount;
     }
 
-    const auto state = transport.getState();
+    const auto state = engine.getTransport().getState();
     deck.selectedPad = juce::jlimit (0, 15, selectedPad);
     deck.highlightedPad = highlightedPad;
     deck.bank = pads.getPadBank();

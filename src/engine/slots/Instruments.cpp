@@ -1,5 +1,9 @@
-#include "engine/AudioEngine.h"
+#include "engine/slots/Instruments.h"
 
+#include "engine/pads/Pads.h"
+#include "engine/render/OfflineRender.h"
+#include "engine/slots/TrackSlots.h"
+#include "engine/transport/MidiSequencePlayer.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/tracks/TrackNameRules.h"
 #include "instruments/BuiltInSynth.h"
@@ -32,28 +36,49 @@ bool isUnknownWord (const juce::String& text)
 }
 } // namespace
 
-//==============================================================================
-void AudioEngine::startDefaultSoundFontLoad()
+Instruments::Instruments (Links l) : links (l)
 {
-    if (shuttingDown.load())
+    instrumentCatalog.load (getInstrumentCatalogFile());
+    pluginHost.loadKnownPluginList (getKnownPluginsFile());
+    pluginHost.loadSearchPaths (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile (".orvane")
+                                    .getChildFile ("vst3_paths.json"));
+}
+
+//==============================================================================
+void Instruments::startDefaultSoundFontLoad()
+{
+    if (links.shuttingDown.load())
         return;
 
-    defaultSoundFont.startLoad (sampleRate.load(), blockSize.load(), [this]
+    defaultSoundFont.startLoad (links.sampleRate.load(), links.blockSize.load(), [this]
                                 {
-                                    if (shuttingDown.load())
+                                    if (links.shuttingDown.load())
                                         return;
 
                                     // A bounce owns the slots now; the next play or render applies them.
-                                    if (offlineRenderer.isActive())
+                                    if (links.offlineRender.isActive())
                                         defaultSoundFont.programsPending().store (true);
                                     else
                                         applyGmProgramsToTracks (false, true);
                                 });
 }
 
-void AudioEngine::waitForSoundFontLoader() { defaultSoundFont.waitForLoader(); }
+void Instruments::waitForSoundFontLoader() { defaultSoundFont.waitForLoader(); }
 
-bool AudioEngine::ensureDefaultSoundFont()
+void Instruments::shutDownSoundFontLoader()
+{
+    defaultSoundFont.beginShutdown();
+    waitForSoundFontLoader();
+}
+
+void Instruments::applyPendingGmPrograms()
+{
+    if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
+        applyGmProgramsToTracks (true, true);
+}
+
+bool Instruments::ensureDefaultSoundFont()
 {
     if (defaultSoundFont.isLoaded())
         return true;
@@ -63,10 +88,10 @@ bool AudioEngine::ensureDefaultSoundFont()
     return defaultSoundFont.isLoaded();
 }
 
-bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
+bool Instruments::loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
                                              const std::atomic<bool>* cancel)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
+    auto* slot = links.slots.getTrackSlot (trackIndex);
 
     if (slot == nullptr)
         return false;
@@ -74,9 +99,9 @@ bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
     // The General MIDI font is read once and shared; a copy per track would cost its whole size each.
     if (juce::File::isAbsolutePath (path) && juce::File (path) == findDefaultSoundFontFile() && ensureDefaultSoundFont())
     {
-        const int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+        const int program = juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelProgram (trackIndex) : -1;
         const int bank = trackIndex == 9 ? 128 : 0;
-        const juce::ScopedLock listLock (trackSlots.getListLock());
+        const juce::ScopedLock listLock (links.slots.getListLock());
         const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
         if (auto* shared = defaultSoundFont.getPlayer();
@@ -87,9 +112,9 @@ bool AudioEngine::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
     return slot->loadSoundFontFile (path, id, cancel);
 }
 
-bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
+bool Instruments::assignSoundFontProgram (int trackIndex, int program, int bank)
 {
-    if (offlineRenderer.isActive() || trackSlots.getTrackSlot (trackIndex) == nullptr)
+    if (links.offlineRender.isActive() || links.slots.getTrackSlot (trackIndex) == nullptr)
         return false;
 
     if (! ensureDefaultSoundFont())
@@ -97,19 +122,19 @@ bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
 
     // The player lock is taken alone: the audio thread holds it while it takes the slot-list lock.
     if (program < 0)
-        program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+        program = juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelProgram (trackIndex) : -1;
 
     if (bank < 0)
         bank = trackIndex == 9 ? 128
-                               : juce::jmax (0, juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelBank (trackIndex) : 0);
+                               : juce::jmax (0, juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelBank (trackIndex) : 0);
 
     if (bank == 0 && trackIndex == 9)
         bank = 128;
 
-    const juce::ScopedLock listLock (trackSlots.getListLock());
+    const juce::ScopedLock listLock (links.slots.getListLock());
     const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
-    auto* slot = juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()) ? trackSlots.getListLocked()[(size_t) trackIndex].get() : nullptr;
+    auto* slot = juce::isPositiveAndBelow (trackIndex, (int) links.slots.getListLocked().size()) ? links.slots.getListLocked()[(size_t) trackIndex].get() : nullptr;
     auto* shared = defaultSoundFont.getPlayer();
     if (slot == nullptr || shared == nullptr)
         return false;
@@ -117,7 +142,7 @@ bool AudioEngine::assignSoundFontProgram (int trackIndex, int program, int bank)
     return slot->loadGmProgram (*shared, bank, juce::jlimit (0, 127, program));
 }
 
-void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots)
+void Instruments::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots)
 {
     startDefaultSoundFontLoad();
     if (waitForLoader && ! defaultSoundFont.isOnLoaderThread())
@@ -126,22 +151,22 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
     std::array<int, 16> programs {}, banks {};
     for (int channel = 0; channel < 16; ++channel)
     {
-        const auto program = midiPlayer.getChannelProgram (channel);
-        const auto bank = midiPlayer.getChannelBank (channel);
+        const auto program = links.player.getChannelProgram (channel);
+        const auto bank = links.player.getChannelBank (channel);
         programs[(size_t) channel] = program >= 0 ? juce::jlimit (0, 127, program) : 0;
         banks[(size_t) channel] = program >= 0 ? juce::jmax (0, bank) : (channel == 9 ? 128 : 0);
         if (channel == 9 && banks[(size_t) channel] == 0)
             banks[(size_t) channel] = 128;
     }
 
-    const juce::ScopedLock listLock (trackSlots.getListLock());
+    const juce::ScopedLock listLock (links.slots.getListLock());
     const juce::ScopedLock fontLock (defaultSoundFont.getLock());
 
     if (! defaultSoundFont.isLoaded() && defaultSoundFont.isLoading())
     {
         defaultSoundFont.programsPending().store (true);
         if (! onlyDefaultSineSlots)
-            for (auto& slot : trackSlots.getListLocked())
+            for (auto& slot : links.slots.getListLocked())
                 slot->usePlaceholderSine();
         return;
     }
@@ -149,9 +174,9 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
     defaultSoundFont.programsPending().store (false);
     auto* shared = defaultSoundFont.getPlayer();
 
-    for (size_t i = 0; i < trackSlots.getListLocked().size(); ++i)
+    for (size_t i = 0; i < links.slots.getListLocked().size(); ++i)
     {
-        auto& slot = *trackSlots.getListLocked()[i];
+        auto& slot = *links.slots.getListLocked()[i];
         // A sine the track chose is its voice, not a stand-in for the font (a reopened copy plays it so).
         if (onlyDefaultSineSlots && ! slot.isStandInVoice())
             continue;
@@ -171,11 +196,11 @@ void AudioEngine::applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultS
 }
 
 //==============================================================================
-bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
+bool Instruments::assignInstrument (int trackIndex, const juce::String& instrumentId, const juce::String& roleHint,
                                     const juce::String& genre, const std::atomic<bool>* cancel)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
-    if (slot == nullptr || offlineRenderer.isActive())
+    auto* slot = links.slots.getTrackSlot (trackIndex);
+    if (slot == nullptr || links.offlineRender.isActive())
         return false;
 
     slot->setRequestedLoadError ({});
@@ -190,8 +215,8 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
     if (id.equalsIgnoreCase ("mpc_pads"))
     {
         slot->setPadMode (true);
-        if (pads.getActivePadTrack() < 0 && trackIndex <= 15 && pads.getPadSampler (trackIndex).hasAnySample())
-            pads.claimActivePadTrack (trackIndex);
+        if (links.pads.getActivePadTrack() < 0 && trackIndex <= 15 && links.pads.getPadSampler (trackIndex).hasAnySample())
+            links.pads.claimActivePadTrack (trackIndex);
         return true;
     }
 
@@ -278,13 +303,13 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
                 return true;
             if (lower.startsWith ("sfz:") && slot->loadSfzFile (path, id, cancel))
                 return true;
-            if (isSample && slot->loadSampleFile (path, formatManager, id))
+            if (isSample && slot->loadSampleFile (path, links.formats, id))
                 return true;
             if (lower.startsWith ("xpm:"))
             {
                 InstrumentPresetRecord record;
                 if (ExpansionInstrumentIndex::readPresetFromXpm (juce::File (path), record)
-                    && slot->loadZonedPreset (record, formatManager, id))
+                    && slot->loadZonedPreset (record, links.formats, id))
                     return true;
             }
         }
@@ -300,7 +325,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         if (item == nullptr)
         {
             if (const auto preset = findExpansionPreset (id))
-                if (slot->loadZonedPreset (*preset, formatManager, id))
+                if (slot->loadZonedPreset (*preset, links.formats, id))
                     return true;
         }
         else if (item->source_type == "orvane_analog" || item->source_type == "orvane_studio")
@@ -318,7 +343,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
             // Built here, on the loading thread: the folder's samples are read as the zones load.
             if (juce::File::isAbsolutePath (item->path)
                 && slot->loadZonedPreset (makeMultisampleFolderPreset (juce::File (item->path), id, item->display_name),
-                                          formatManager, id))
+                                          links.formats, id))
                 return true;
         }
         else if (namesExistingFile (item->path))
@@ -329,13 +354,13 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
             if (type == "sf2" && slot->loadSoundFontFile (item->path, id, cancel))
                 return true;
             if (type == "audio" || type == "sample")
-                if (slot->loadSampleFile (item->path, formatManager, id))
+                if (slot->loadSampleFile (item->path, links.formats, id))
                     return true;
             if (type == "xpm")
             {
                 InstrumentPresetRecord record;
                 if (ExpansionInstrumentIndex::readPresetFromXpm (juce::File (item->path), record)
-                    && slot->loadZonedPreset (record, formatManager, id))
+                    && slot->loadZonedPreset (record, links.formats, id))
                     return true;
             }
         }
@@ -365,7 +390,7 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
         }
         else
         {
-            int program = juce::isPositiveAndBelow (trackIndex, 16) ? midiPlayer.getChannelProgram (trackIndex) : -1;
+            int program = juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelProgram (trackIndex) : -1;
             if (program > 127)
                 program = -1;
 
@@ -394,82 +419,93 @@ bool AudioEngine::assignInstrument (int trackIndex, const juce::String& instrume
 }
 
 // Instantiation runs on the calling thread: VST3 plug-ins expect to be created on the message thread.
-std::unique_ptr<IHostedInstrument> AudioEngine::createHostedInstrument (const juce::String& pluginId)
+std::unique_ptr<IHostedInstrument> Instruments::createHostedInstrument (const juce::String& pluginId)
 {
-    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const auto block = getBlockSize() > 0 ? getBlockSize() : 512;
+    const auto rate = links.sampleRate.load() > 0.0 ? links.sampleRate.load() : 44100.0;
+    const auto block = links.blockSize.load() > 0 ? links.blockSize.load() : 512;
     juce::String error;
     auto instrument = pluginHost.createInstrument (pluginId, rate, block, error);
-
-    {
-        const juce::SpinLock::ScopedLockType sl (hostedInstrumentErrorLock);
-        lastHostedInstrumentError = error;
-    }
-
     if (error.isNotEmpty())
         juce::Logger::writeToLog (error);
 
     return instrument;
 }
 
-bool AudioEngine::installTrackSfzInstrument (int trackIndex, std::unique_ptr<SfzInstrument> instrument,
+bool Instruments::installTrackSfzInstrument (int trackIndex, std::unique_ptr<SfzInstrument> instrument,
                                              const juce::String& path, const juce::String& instrumentId)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
-    return slot != nullptr && ! offlineRenderer.isActive()
+    auto* slot = links.slots.getTrackSlot (trackIndex);
+    return slot != nullptr && ! links.offlineRender.isActive()
            && slot->installSfzInstrument (std::move (instrument), path, instrumentId);
 }
 
 //==============================================================================
-juce::String AudioEngine::getTrackInstrumentId (int trackIndex) const
+juce::String Instruments::getTrackInstrumentId (int trackIndex) const
 {
-    const auto* slot = trackSlots.getTrackSlot (trackIndex);
+    const auto* slot = links.slots.getTrackSlot (trackIndex);
     return slot != nullptr ? slot->getInstrumentId() : juce::String();
 }
 
-bool AudioEngine::setTrackPluginState (int trackIndex, const juce::String& base64State)
+bool Instruments::setTrackPluginState (int trackIndex, const juce::String& base64State)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
+    auto* slot = links.slots.getTrackSlot (trackIndex);
     return slot != nullptr && base64State.isNotEmpty() && slot->setHostedInstrumentState (base64State);
 }
 
-juce::String AudioEngine::getTrackPluginState (int trackIndex)
+juce::String Instruments::getTrackPluginState (int trackIndex)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
+    auto* slot = links.slots.getTrackSlot (trackIndex);
     return slot != nullptr ? slot->getHostedInstrumentState() : juce::String();
 }
 
-IHostedInstrument* AudioEngine::getTrackHostedInstrument (int trackIndex) const
+IHostedInstrument* Instruments::getTrackHostedInstrument (int trackIndex) const
 {
-    const juce::ScopedLock sl (trackSlots.getListLock());
-    if (! juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()))
+    const juce::ScopedLock sl (links.slots.getListLock());
+    if (! juce::isPositiveAndBelow (trackIndex, (int) links.slots.getListLocked().size()))
         return nullptr;
-    return trackSlots.getListLocked()[(size_t) trackIndex]->getHostedInstrument();
+    return links.slots.getListLocked()[(size_t) trackIndex]->getHostedInstrument();
 }
 
-void AudioEngine::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
+void Instruments::loadTrackSample (int trackIndex, const juce::String& path, const juce::String& name)
 {
-    auto* slot = trackSlots.getTrackSlot (trackIndex);
-    if (slot == nullptr || offlineRenderer.isActive())
+    auto* slot = links.slots.getTrackSlot (trackIndex);
+    if (slot == nullptr || links.offlineRender.isActive())
         return;
 
-    slot->loadSampleFile (path, formatManager, {});
+    slot->loadSampleFile (path, links.formats, {});
     if (name.isNotEmpty())
         slot->setTrackName (name);
 }
 
-bool AudioEngine::isTrackBuiltInSynth (int trackIndex) const
+bool Instruments::isTrackBuiltInSynth (int trackIndex) const
 {
-    const juce::ScopedLock sl (trackSlots.getListLock());
-    if (! juce::isPositiveAndBelow (trackIndex, (int) trackSlots.getListLocked().size()))
+    const juce::ScopedLock sl (links.slots.getListLock());
+    if (! juce::isPositiveAndBelow (trackIndex, (int) links.slots.getListLocked().size()))
         return false;
-    const auto& slot = *trackSlots.getListLocked()[(size_t) trackIndex];
+    const auto& slot = *links.slots.getListLocked()[(size_t) trackIndex];
     return slot.getInstrumentKind() == InstrumentKind::builtInSynth && slot.hasBuiltInSynth();
 }
 
-void AudioEngine::clearTrackPlugin (int trackIndex)
+void Instruments::clearTrackPlugin (int trackIndex)
 {
-    if (auto* slot = trackSlots.getTrackSlot (trackIndex))
+    if (auto* slot = links.slots.getTrackSlot (trackIndex))
         slot->removeHostedInstrument();
+}
+
+//==============================================================================
+std::map<juce::String, juce::StringArray> Instruments::getExpansionPresetsByCategory() const
+{
+    return expansionIndex.getPresetsByCategory();
+}
+
+int Instruments::scanExpansionsFolder (const juce::File& folder) { return expansionIndex.scanExpansionsFolder (folder); }
+
+std::optional<InstrumentPresetRecord> Instruments::findExpansionPreset (const juce::String& id) const
+{
+    const juce::ScopedLock sl (expansionIndex.getLock());
+    if (const auto* record = expansionIndex.findPreset (id))
+        return *record;
+
+    return std::nullopt;
 }
 } // namespace hxv
