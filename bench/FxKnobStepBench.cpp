@@ -29,7 +29,7 @@ struct NoRebuilds : ProjectEngineFollower::Host
 
 float enginesValue (const hxv::AudioEngine& engine, const juce::String& unitId, const juce::String& parameter)
 {
-    const auto state = juce::JSON::parse (engine.getBusFxChainState ("master"));
+    const auto state = juce::JSON::parse (engine.getFxChains().getBusFxChainState ("master"));
 
     if (const auto* units = state.getArray())
         for (const auto& unit : *units)
@@ -56,13 +56,13 @@ static void BM_FxKnobStepToTheEngine (benchmark::State& state)
     const auto reverb = createDefaultFxModule ("reverb");
     panel.setChainForKey ("master", { reverb });
     panel.writeChainToProject ("master");
-    engine.setBusFxChain ("master", juce::JSON::parse (project.fxBusToJson ("master")));
+    engine.getFxChains().setBusFxChain ("master", juce::JSON::parse (project.fxBusToJson ("master")));
     panel.selectTarget ("master");
 
     // The reverb's mix, as a hand holds it.
     auto* knob = dynamic_cast<juce::Slider*> (panel.getParameterPanel().getControl (3));
 
-    if (knob == nullptr || ! engine.getBusFxChainState ("master").contains (reverb.id))
+    if (knob == nullptr || ! engine.getFxChains().getBusFxChainState ("master").contains (reverb.id))
     {
         state.SkipWithError ("no reverb mix knob playing in the engine");
         return;
