@@ -25,6 +25,7 @@ juce::String programNameOf (pid_t pid)
     // The command line's first argument, up to its NUL; empty once the process has ended.
     juce::MemoryBlock bytes;
     juce::File ("/proc/" + juce::String ((int) pid) + "/cmdline").loadFileAsData (bytes);
+
     if (bytes.isEmpty())
         return {};
 
