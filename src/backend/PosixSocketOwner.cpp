@@ -185,7 +185,9 @@ std::vector<juce::uint64> parseSocketInodes (const juce::String& tableText, int 
     return inodes;
 }
 
-ProcessSocket udpPortHeldBy (int port, pid_t pid)
+namespace
+{
+std::vector<juce::uint64> udpLoopbackInodes (int port)
 {
     std::vector<juce::uint64> inodes;
 
@@ -195,10 +197,43 @@ ProcessSocket udpPortHeldBy (int port, pid_t pid)
         inodes.insert (inodes.end(), found.begin(), found.end());
     }
 
+    return inodes;
+}
+} // namespace
+
+ProcessSocket udpPortHeldBy (int port, pid_t pid)
+{
+    const auto inodes = udpLoopbackInodes (port);
+
     if (inodes.empty())
         return ProcessSocket::noSocket;
 
     return pid > 0 && processHoldsAnyOf (pid, inodes) ? ProcessSocket::held : ProcessSocket::notHeld;
+}
+
+std::vector<pid_t> udpPortHolders (int port)
+{
+    std::vector<pid_t> holders;
+    const auto inodes = udpLoopbackInodes (port);
+
+    if (inodes.empty())
+        return holders;
+
+    auto* dir = ::opendir ("/proc");
+
+    if (dir == nullptr)
+        return holders;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const juce::String name (entry->d_name);
+
+        if (name.isNotEmpty() && name.containsOnly ("0123456789") && processHoldsAnyOf ((pid_t) name.getIntValue(), inodes))
+            holders.push_back ((pid_t) name.getIntValue());
+    }
+
+    ::closedir (dir);
+    return holders;
 }
 
 Ownership udpPortOwnership (int port)

@@ -48,6 +48,10 @@ enum class ProcessSocket
     among /proc/<pid>/fd. */
 ProcessSocket udpPortHeldBy (int port, pid_t pid);
 
+/** The processes of this user that hold a UDP socket on 127.0.0.1 (or every address) at the port;
+    another user's processes cannot be looked into and are not listed. */
+std::vector<pid_t> udpPortHolders (int port);
+
 /** Owners of the UDP sockets that can be 127.0.0.1 at the port. */
 Ownership udpPortOwnership (int port);
 Ownership tcpListenerOwnership (int port);

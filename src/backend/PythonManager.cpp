@@ -20,6 +20,37 @@ juce::File fourLevelsUp (const juce::File& folder)
     return folder.getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+juce::String programNameOf (pid_t pid)
+{
+    // The command line's first argument, up to its NUL; empty once the process has ended.
+    juce::MemoryBlock bytes;
+    juce::File ("/proc/" + juce::String ((int) pid) + "/cmdline").loadFileAsData (bytes);
+
+    if (bytes.isEmpty())
+        return {};
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    size_t length = 0;
+
+    while (length < bytes.getSize() && text[length] != 0)
+        ++length;
+
+    return juce::String::fromUTF8 (text, (int) length).fromLastOccurrenceOf ("/", false, false);
+}
+
+/** Which processes hold the port, for the log: a port taken by a program that is not the backend is
+    then found from the log alone. Only the program's name: another program's arguments may hold a secret. */
+juce::String describePortHolders (int port)
+{
+    juce::String text;
+
+    for (const auto pid : SocketOwner::udpPortHolders (port))
+        text << "Port " << port << " is held by pid " << (int) pid << ": "
+             << programNameOf (pid) << "\n";
+
+    return text.isNotEmpty() ? text : "Port " + juce::String (port) + " is held by no process of this user that can be seen\n";
+}
+
 bool existsAsFile (const juce::File& f)
 {
     return f.getFullPathName().isNotEmpty() && f.existsAsFile();
@@ -258,6 +289,7 @@ bool PythonManager::launchServer (const juce::String& pythonPath, const juce::St
         if (SocketOwner::udpPortOwnership (port) == SocketOwner::Ownership::sameUser)
         {
             writeLog ("Reusing existing backend server on port " + juce::String (port) + "\n", true);
+            writeLog (describePortHolders (port), false);
             const juce::ScopedLock sl (lock);
             serverPort = port;
             launchProblem = {};

@@ -101,8 +101,10 @@ TEST (SocketOwnerTables, TellsWhetherAProcessHoldsTheSocketOnAPort)
     EXPECT_EQ (SocketOwner::udpPortHeldBy (port, ::getpid()), P::held);
     EXPECT_EQ (SocketOwner::udpPortHeldBy (port, other->getPid()), P::notHeld);
     EXPECT_EQ (SocketOwner::udpPortHeldBy (port, 0), P::notHeld);
+    EXPECT_EQ (SocketOwner::udpPortHolders (port), std::vector<pid_t> { ::getpid() }) << "the other process holds none";
 
     udp.shutdown();
     EXPECT_EQ (SocketOwner::udpPortHeldBy (port, ::getpid()), P::noSocket);
+    EXPECT_TRUE (SocketOwner::udpPortHolders (port).empty());
     other->terminateGroup (1000, 500);
 }

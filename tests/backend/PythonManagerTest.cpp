@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -180,8 +181,10 @@ TEST (PythonManagerLaunch, AdoptsAServerOfThisUserWithoutStartingOne)
     ASSERT_TRUE (testsupport::runUntil ([&] { return launch.calls > 0; }, 20000));
 
     EXPECT_TRUE (launch.value);
+    // The log names the process that holds the port: here this test's.
     EXPECT_EQ (install.exeFolder.getChildFile ("python_server.log").loadFileAsString(),
-               "Reusing existing backend server on port " + juce::String (port) + "\r\n");
+               "Reusing existing backend server on port " + juce::String (port) + "\r\nPort " + juce::String (port)
+                   + " is held by pid " + juce::String ((int) ::getpid()) + ": orvane_tests\r\n");
     EXPECT_FALSE (install.exeFolder.getChildFile ("python_backend.log").exists());
     EXPECT_FALSE (manager.isRunning());
     EXPECT_TRUE (manager.getLaunchProblem().isEmpty());

@@ -147,7 +147,13 @@ TEST (IntegrationLauncher, AdoptsTheStandInThatAlreadyHoldsThePort)
     EXPECT_TRUE (outcome.launched);
     EXPECT_FALSE (manager.isRunning());   // adopted, not started
     const auto reuseLine = "Reusing existing backend server on port " + juce::String (backend.getOscPort());
-    EXPECT_EQ (linesOf (manager.getServerLogFile()), juce::StringArray (reuseLine));
+    const auto lines = linesOf (manager.getServerLogFile());
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], reuseLine);
+    // The process that holds the port is named, so a port taken by another program shows in the log.
+    EXPECT_TRUE (lines[1].startsWith ("Port " + juce::String (backend.getOscPort()) + " is held by pid ")
+                 && lines[1].fromLastOccurrenceOf (": ", false, false).startsWith ("python"))
+        << lines[1];
     EXPECT_FALSE (manager.getBackendLogFile().exists());
 
     // Stopping leaves the adopted server alone.

@@ -9,6 +9,7 @@
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -57,9 +58,24 @@ void answerUnsavedChanges (const juce::String& answer, const juce::String& snaps
     ASSERT_NE (button, nullptr);
     ASSERT_NE (alertButton (*alert, "Don't Save"), nullptr);
     ASSERT_NE (alertButton (*alert, "Cancel"), nullptr);
+    // A box shorter than its buttons would drop the click on them.
+    EXPECT_GE (alert->getHeight(), button->getBottom()) << "the box holds its buttons";
     // The hand aims once the box is on the screen where the window manager put it.
+    juce::Component::SafePointer<juce::Component> answered (alert);
     testsupport::UserInput::click (*button);
-    ASSERT_TRUE (runUntil ([] { return shownAlert() == nullptr; }, 30000));
+    ASSERT_TRUE (runUntil ([&] { return answered == nullptr || ! answered->isShowing(); }, 30000))
+        << "the box is still shown after the click on " << answer;
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    EXPECT_EQ (shownAlert(), nullptr) << "asked again: " << (shownAlert() != nullptr ? shownAlert()->getName() : juce::String());
+}
+
+/** Opens the song through the Open dialog's answer and waits until its tracks are the project's and
+    the open's own notices are handled (they mark the project clean). */
+void openSong (MainComponent& window, Project::ProjectState& project, const juce::File& midi, const juce::StringArray& parts)
+{
+    window.getTransportBar()->handleOpenDialogResult (midi);
+    ASSERT_TRUE (runUntil ([&] { return midiTrackNames (project) == parts; }, 30000)) << midiTrackNames (project).joinIntoString (", ");
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 /** Closes the summary a generation leaves on top of the window with its own Close button. */
 void closeGenerationSummary (MainComponent& window)
@@ -159,22 +175,21 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         auto& appState = rig.appState;
         auto& window = *rig.window;
         auto& project = appState.getProjectState();
-        auto& transport = *window.getTransportBar();
 
         // The other project: a song of three parts, saved.
-        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
-                                                                      { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
-                                                                      2, 100.0));
-        testsupport::pumpMessages (200);
+        ASSERT_NO_FATAL_FAILURE (openSong (window, project, testsupport::writeMidiSong (temp.getChildFile ("other.mid"),
+                                                                               { { "Lead", 0, 81 }, { "Pad", 1, 89 }, { "Bass", 2, 33 } },
+                                                                               2, 100.0),
+                                           { "Lead", "Pad", "Bass" }));
         const auto other = temp.getChildFile ("other.hxv");
         ASSERT_TRUE (appState.saveProject (other));
-        testsupport::pumpMessages (200);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         // The user's project: a song of two parts, saved, then edited.
-        transport.handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
-                                                                      { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0));
         // The open marks the project clean once its own notices are handled; the edit comes after.
-        testsupport::pumpMessages (200);
+        ASSERT_NO_FATAL_FAILURE (openSong (window, project, testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
+                                                                               { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0),
+                                           { "Bass", "Drums" }));
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
         project.addMidiTrack ("My New Part", {}, false);
@@ -186,7 +201,12 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
         // Nothing is replaced while the question is open.
         ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer,
                                                        "unsaved_changes_before_opening"));
-        testsupport::pumpMessages (50);
+
+        if (c.opens)
+        {
+            ASSERT_TRUE (runUntil ([&] { return appState.currentFile == other.getFullPathName() && midiTrackNames (project).size() == 3; },
+                                   30000));
+        }
 
         if (c.opens)
         {
@@ -239,7 +259,6 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         auto& engine = rig.engine;
         auto& window = *rig.window;
         auto& project = appState.getProjectState();
-        auto& transport = *window.getTransportBar();
 
         const auto studio = temp.getChildFile ("studio");
         ASSERT_TRUE (studio.createDirectory());
@@ -249,8 +268,7 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         // The user's project: a song of two parts, saved, then edited.
         const auto mineMidi = testsupport::writeMidiSong (temp.getChildFile ("mine.mid"),
                                                           { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 100.0);
-        transport.handleOpenDialogResult (mineMidi);
-        testsupport::pumpMessages (200);
+        ASSERT_NO_FATAL_FAILURE (openSong (window, project, mineMidi, { "Bass", "Drums" }));
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
         project.addMidiTrack ("My New Part", {}, false);
@@ -266,7 +284,12 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         EXPECT_EQ (midiTrackNames (project), edited);
         EXPECT_EQ (engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0), channelsBefore);
         ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges (c.answer, "unsaved_changes_before_opening_midi"));
-        testsupport::pumpMessages (50);
+
+        if (c.opens)
+        {
+            ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == song.getFullPathName() && midiTrackNames (project).size() == 3; },
+                                   30000));
+        }
 
         if (c.opens)
         {
@@ -308,7 +331,8 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     panel.generateFromPrompt ("lofi chill beat 85 bpm");
     ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }, 60000));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     const auto saved = standIn.temp.getChildFile ("e12.hxv");
     ASSERT_TRUE (appState.saveProject (saved));
     const auto savedText = saved.loadFileAsString();
@@ -325,7 +349,6 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel",
                                                    "unsaved_changes_before_new_song"));
-    testsupport::pumpMessages (200);
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (midiTrackNames (project), firstSong);
     EXPECT_EQ (panel.getNumChatCards(), chatCards) << "the Generate left no card in the chat";
@@ -336,7 +359,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
                                                    "unsaved_changes_before_new_song"));
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && appState.getBpm() == 140; }, 60000))
         << standIn.backend.getLog();
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (project.getTrackIndexFxChainJson (0), "[]");
     EXPECT_TRUE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
@@ -408,7 +431,6 @@ TEST (MainComponentUnsavedWork, RegenerateOverAHandAddedTrackAsksFirstMovingTheP
 
     testsupport::UserInput::click (arrangement.getRegenerateButton());
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel", "unsaved_changes_before_regenerating"));
-    testsupport::pumpMessages (100);
     EXPECT_FALSE (appState.isGenerating()) << "Cancel sent no request";
     EXPECT_EQ (midiTrackNames (project), edited);
     EXPECT_EQ (appState.getMidiPath(), songMidi);

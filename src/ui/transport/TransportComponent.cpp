@@ -273,6 +273,7 @@ juce::String TransportComponent::withPlaybackScopeNotes (const juce::String& tex
 void TransportComponent::setStatusMessage (const juce::String& text, juce::Colour colour)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    contentWhenTextSet = engine.hasPlayableContent();
     statusLabel.setText (compactStatusText (text), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusLabel.setTooltip (withPlaybackScopeNotes (text));

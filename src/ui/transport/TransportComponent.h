@@ -181,6 +181,9 @@ private:
     bool isPlaying = false, isScrubbing = false;
     double lastPosition = 0.0, lastTotalLength = 0.0;
     bool lastHadContent = false, lastMidiRecordMode = false, lastDirty = false, lastFileExists = false;
+    // Whether the engine had content when the status text was last set: a text set after a song
+    // loaded is newer than the tick's notice of that song.
+    bool contentWhenTextSet = false;
     bool tempoWarningActive = false;
     int materialBpm = 0, displayBpm = 0;
     double lastEngineBpm = 0.0;

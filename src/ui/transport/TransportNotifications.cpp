@@ -180,6 +180,8 @@ void TransportComponent::showOutputReadyStatus (const juce::String& path)
 //==============================================================================
 void TransportComponent::timerCallback()
 {
+    // Read before this tick writes its own texts: only a text set since the last tick can be newer.
+    const bool textSetAfterLoad = contentWhenTextSet;
     updateSaveButton (false);
 
     if (engine.getTransport().isLoopEnabled() != loopButton.getToggleState())
@@ -293,6 +295,11 @@ void TransportComponent::timerCallback()
 
         updateRecordState();
         const auto length = juce::String (engine.getTotalLength(), 1);
+
+        // The song loaded before the text now shown was set (an open's outcome, say), so the text
+        // is the newer news and stays; the tick only notices the song later.
+        if (textSetAfterLoad)
+            return;
 
         if (audioLoaded)
             setStatusMessage ("Loaded audio file/reference: " + length + "s",

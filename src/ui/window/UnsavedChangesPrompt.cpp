@@ -28,6 +28,11 @@ void show (const juce::String& beforeWhat, juce::Component& owner, std::function
                                                                      box.getButtonText (1), box.getButtonText (2),
                                                                      box.getIconType(), box.getNumButtons(), nullptr));
 
+    // The framework makes the box's native window before its buttons are added and resizes it for
+    // them afterwards; a window manager that answers the resize late can leave the box its first,
+    // button-less height, below which a click on a button is lost. Made again at its final size.
+    window->removeFromDesktop();
+    window->addToDesktop();
     UI::setOwnerWindow (*window, owner);
     window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), true);
     window.release();

@@ -29,11 +29,19 @@ juce::StringArray listedNames (RecentFilesPanel& panel)
     names.sort (false);
     return names;
 }
+juce::Button* buttonOf (juce::AlertWindow& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+
+    return nullptr;
+}
 } // namespace
 
 // A studio folder holding links to /, to a folder outside and back up, and folders deeper than the
 // walk goes: the window's Files view lists each of the studio's own files once, soon, says why it
-// did not look deeper, and refuses to delete a listed file once its folder has become a link outside.
+// did not look deeper, and refuses to delete a listed file whose folder has become a link outside while Delete asked.
 TEST (RecentFilesPanelInTheWindow, AStudioFolderWithLinksListsItsOwnFilesOnceAndDeletesNothingOutsideMovingThePointer)
 {
     closeAlerts();
@@ -78,17 +86,25 @@ TEST (RecentFilesPanelInTheWindow, AStudioFolderWithLinksListsItsOwnFilesOnceAnd
     EXPECT_EQ (files.getWalkNoteLabel().getText(), "Folders more than 24 levels deep were not searched.");
     testsupport::writeSnapshot (window, "StudioFiles_links_window");
 
-    // The listed stem's folder becomes a link to the outside folder, which holds a file of that name.
-    ASSERT_TRUE (studio.getChildFile ("stems").deleteRecursively());
-    link (studio.getChildFile ("stems"), outside.getFullPathName());
-    ASSERT_TRUE (outside.getChildFile ("holiday.wav").moveFileTo (outside.getChildFile ("bass_stem.wav")));
-
+    // Delete asks first. The panel rescans its folder every few seconds, and one that ran after the
+    // stem's folder changed would take the stem off the list before a click could reach it: the
+    // folder changes while the question is shown, and the answer is checked against it.
     const int row = rowOf (files, "bass_stem.wav");
     ASSERT_GE (row, 0);
     auto& list = files.getFileList();
     display.clickAt (list.localPointToGlobal (list.getRowPosition (row, true).getCentre()));
     ASSERT_TRUE (runUntil ([&] { return files.getDeleteButton().isEnabled(); }, 30000));
     display.click (files.getDeleteButton());
+    auto* question = waitForAlert ("Delete File");
+    ASSERT_NE (question, nullptr);
+
+    // The listed stem's folder becomes a link to the outside folder, which holds a file of that name.
+    ASSERT_TRUE (studio.getChildFile ("stems").deleteRecursively());
+    link (studio.getChildFile ("stems"), outside.getFullPathName());
+    ASSERT_TRUE (outside.getChildFile ("holiday.wav").moveFileTo (outside.getChildFile ("bass_stem.wav")));
+    auto* confirm = buttonOf (*question, "Delete");
+    ASSERT_NE (confirm, nullptr);
+    display.click (*confirm);
 
     auto* refused = waitForAlert ("Delete Refused");
     ASSERT_NE (refused, nullptr);

@@ -102,6 +102,17 @@ TEST_F (ProgressOverlayTest, AnErrorShowsItsViewAndClosesTwoSecondsLaterUnlessAN
 
 TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLater)
 {
+    // On the desktop the overlay's timer runs, and a house card on show for a second is reported
+    // as viewed: a slow machine gets there meanwhile, so only the cancels are counted.
+    const auto cancels = [this]
+    {
+        int n = 0;
+
+        for (const auto& event : recorder.events)
+            n += event == "cancel" ? 1 : 0;
+
+        return n;
+    };
     UserInput::showOnDesktop (host);
     start();
     UserInput::click (overlay->getActionButton());
@@ -109,7 +120,7 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     EXPECT_EQ (overlay->getStageText(), "Initializing...");
     EXPECT_FALSE (overlay->getActionButton().isEnabled());
     UserInput::click (overlay->getActionButton()); // read by the time the click returns
-    EXPECT_EQ (recorder.events, juce::StringArray ("cancel"));
+    EXPECT_EQ (cancels(), 1) << recorder.events.joinIntoString (", ");
     ASSERT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
 
     // The main window answers a cancel with an error; the error view shows for that half second.
@@ -125,7 +136,7 @@ TEST_F (ProgressOverlayTest, CancelAsksOnceShowsTheErrorAndClosesHalfASecondLate
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clickedAt;
     EXPECT_GE (tookMs, 200.0);
     EXPECT_LT (tookMs, 1900.0) << "closed by the error's own delay, not the cancel's";
-    EXPECT_EQ (recorder.events, juce::StringArray ("cancel"));
+    EXPECT_EQ (cancels(), 1) << recorder.events.joinIntoString (", ");
 
     // A new generation inside the half second is not hidden by the old close.
     recorder.onCancel = nullptr;

@@ -146,6 +146,46 @@ TEST_F (TransportComponentTest, PlayIsRefusedWithNothingLoadedAndStartsWithTheMe
     snapshot ("metronome_playing");
 }
 
+TEST_F (TransportComponentTest, ASongsLoadedNoticeNeverWritesOverATextSetAfterTheSongLoaded)
+{
+    // The bar notices a new song on its own tick; an outcome told between the load and that tick is
+    // newer news, and one told before the load is older.
+    struct Case
+    {
+        const char* name;
+        bool textAfterLoad;
+    };
+
+    for (const auto& c : { Case { "text after the load", true }, Case { "text before the load", false } })
+    {
+        SCOPED_TRACE (c.name);
+        // A bar that has seen no song yet.
+        bar->removeListener (&listener);
+        engine.clearMidiSequence();
+        ASSERT_FALSE (engine.hasPlayableContent());
+        bar = std::make_unique<TransportComponent> (appState, engine);
+        bar->setBounds (0, 0, 1600, 50);
+        bar->addListener (&listener);
+        const juce::String outcome = "Opened song.mid";
+
+        if (! c.textAfterLoad)
+            bar->setStatusMessage (outcome, juce::Colours::green);
+
+        loadSequenceOfLength (12.34);
+
+        if (c.textAfterLoad)
+            bar->setStatusMessage (outcome, juce::Colours::green);
+
+        // The song's length on the bar is written by the same tick that notices the song.
+        const auto length = "/ " + TransportComponent::formatTime (engine.getTotalLength());
+        ASSERT_TRUE (shows ([&] { return bar->totalTimeLabel.getText() == length; })) << bar->totalTimeLabel.getText();
+        EXPECT_EQ (bar->getStatusText(), c.textAfterLoad ? outcome
+                                                         : TransportComponent::compactStatusText (
+                                                               "Dry/unmastered MIDI preview loaded: " + lengthText()
+                                                               + "s (no live FX/mastering)"));
+    }
+}
+
 TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
 {
     loadSequenceOfLength (12.34);
