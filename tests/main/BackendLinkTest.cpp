@@ -4,6 +4,7 @@
 
 #include "main/MainComponentTestSupport.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,16 @@ struct PingServerFolder
     BackendLink::Settings settings = testsupport::standInBackend (temp.getFolder(), oscPort, replyPort);
 };
 
+/** Sends the peer a datagram of the test's own and waits for it: what was sent to the peer before it
+    has arrived by then, so a count that has not grown got nothing. */
+bool aLaterDatagramArrives (testsupport::FakeOscPeer& peer)
+{
+    const int before = peer.countOf ("/probe");
+    juce::OSCSender sender;
+    return sender.connect ("127.0.0.1", peer.getPort()) && sender.send (juce::OSCMessage ("/probe"))
+           && testsupport::runUntil ([&] { return peer.countOf ("/probe") > before; });
+}
+
 double timeOf (const std::function<void()>& action)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -112,7 +123,7 @@ TEST (BackendLink, TheFirstTickMakesTheBridgeThatPingsUntilAnsweredAndLaterOnesR
     // A connecting bridge is left to its own pings.
     const auto pings = fake.pingsReceived();
     EXPECT_FALSE (link.tick (nullptr, 11000));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() > pings; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() > pings; }));
     EXPECT_EQ (first->getConnectionState(), OSCBridge::Connecting);
 
     // The same bridge throughout; a reconnect reopens it rather than making a new one.
@@ -128,7 +139,7 @@ TEST (BackendLink, AConnectedLinkIsLeftAlone)
 
     const auto pings = fake.pingsReceived();
     link.tick (nullptr, 60000);
-    testsupport::pumpMessages (40);
+    ASSERT_TRUE (aLaterDatagramArrives (fake.peer));
     EXPECT_EQ (fake.pingsReceived(), pings);
 }
 
@@ -150,18 +161,19 @@ TEST (BackendLink, ShutdownWithTheLinkDownSendsNothingAndDoesNotWait)
     FakeBackendLink fake (false);
     auto& link = *fake.link;
     link.tick (nullptr, 0);
-    testsupport::pumpMessages (50);
+    // Pinged and not answered.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return fake.pingsReceived() > 0; }));
     ASSERT_FALSE (link.isLinkUp());
 
     const auto took = timeOf ([&] { link.shutdown(); });
     EXPECT_LT (took, 30000.0);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (aLaterDatagramArrives (fake.peer));
     EXPECT_EQ (fake.peer.countOf ("/shutdown"), 0);
 
     // Without any bridge at all as well.
     FakeBackendLink untouched (true);
     EXPECT_LT (timeOf ([&] { untouched.link->shutdown(); }), 30000.0);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (aLaterDatagramArrives (untouched.peer));
     EXPECT_EQ (untouched.peer.countOf ("/shutdown"), 0);
 }
 
@@ -233,7 +245,8 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
         // Not before the pause is over.
         now += step.pauseMs - 1;
         link.tick (nullptr, now);
-        testsupport::pumpMessages (50);
+        EXPECT_FALSE (link.isStarting()) << "nothing is started before the pause is over";
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (launches, launched);
         EXPECT_TRUE (link.isRestarting());
 
@@ -243,9 +256,9 @@ TEST (BackendLink, AStartedServerThatEndsIsStartedAgainAfterGrowingPausesUntilIt
 
     // Given up: no start follows, however long it waits.
     now += 600000;
-    testsupport::pumpMessages (200);
     link.tick (nullptr, now);
-    testsupport::pumpMessages (200);
+    EXPECT_FALSE (link.isStarting());
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (launches, launched);
     EXPECT_FALSE (link.getLauncher().isRunning());
     EXPECT_TRUE (ends.back().notice.contains ("start it by hand with: cd ")) << ends.back().notice;
@@ -306,9 +319,7 @@ TEST (BackendLink, ALauncherStartedBeforeItsOwnerGivesTheOwnerItsOneAnswerWhethe
         if (ownerComesLate)
         {
             ASSERT_TRUE (testsupport::runUntil ([&] { return link.getLauncher().getServerPid() > 0; }, 30000));
-            bool posted = false;
-            juce::MessageManager::callAsync ([&posted] { posted = true; });
-            ASSERT_TRUE (testsupport::runUntil ([&] { return posted; }, 5000));
+            ASSERT_TRUE (testsupport::handlePostedMessages());
         }
 
         std::vector<bool> answers;
@@ -318,9 +329,7 @@ TEST (BackendLink, ALauncherStartedBeforeItsOwnerGivesTheOwnerItsOneAnswerWhethe
         EXPECT_GT (pid, 0);
 
         // One server and one answer: the owner's call started nothing more.
-        bool later = false;
-        juce::MessageManager::callAsync ([&later] { later = true; });
-        ASSERT_TRUE (testsupport::runUntil ([&] { return later; }, 5000));
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (answers, std::vector<bool> { true });
         EXPECT_EQ (link.getLauncher().getServerPid(), pid);
 

@@ -6,6 +6,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,9 @@ TEST_F (EngineMidiRefreshTest, ABurstOfEditsCostsOneRebuild)
     EXPECT_TRUE (refresh.isPosted());
     EXPECT_EQ (rebuilds, 0); // posted, not run inside the edit
 
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return rebuilds > 0; }));
+    // Whatever else was posted by then has run too: still one.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 1);
     EXPECT_EQ (lastNoteCount, 20);
     EXPECT_FALSE (refresh.isPosted());
@@ -66,7 +69,7 @@ TEST_F (EngineMidiRefreshTest, WaitsForTheEndOfAMidiRecordingPass)
 
     project.addNote (64, 0.0, 1.0, 90, 0);
     refresh.schedule();
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 0);
     EXPECT_TRUE (refresh.isPending());
 
@@ -84,7 +87,7 @@ TEST_F (EngineMidiRefreshTest, AHeldRefreshBuildsNothing)
 {
     refresh.setHeld (true);
     refresh.schedule();
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 0);
     EXPECT_FALSE (refresh.isPosted());
 
@@ -92,7 +95,7 @@ TEST_F (EngineMidiRefreshTest, AHeldRefreshBuildsNothing)
     refresh.setHeld (false);
     refresh.schedule();
     refresh.setHeld (true);
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 0);
 }
 
@@ -107,7 +110,7 @@ TEST (EngineMidiRefreshLifetime, APostedRebuildOutlivedByNothing)
         refresh.schedule();
     }
 
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "main/StandInWindow.h"
 #include "support/UserInput.h"
+#include "support/PostedMessages.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/agentsettings/MemoryTab.h"
 #include "ui/agentsettings/ModelStorageCard.h"
@@ -49,9 +50,9 @@ protected:
 
     void TearDown() override
     {
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
         rig.window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     MainComponent& window() { return *rig.window; }
@@ -202,7 +203,7 @@ TEST_F (AgentSettingsPagesTest, TheOtherTabsSendTheirChangesAndRedrawFromTheRepl
             return row != nullptr && row->label.getText() == "Always leave -6 dB headroom  [explicit | 100%]";
         },
         20000));
-    testsupport::pumpMessages (50); // an edit's own pending notice must not bring the rule back
+    ASSERT_TRUE (testsupport::handlePostedMessages()); // an edit's own pending notice must not bring the rule back
     EXPECT_EQ (memory.ruleEditor.getText(), "");
     window().setSize (1920, 1080);
     writeWindowWithDialog (window(), dialog, "agent_settings_memory_1920x1080");

@@ -1,4 +1,5 @@
 #include "main/StandInWindow.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AcpProviderRow.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
@@ -38,14 +39,14 @@ protected:
         UserInput::showOnDesktop (*window);
         panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
         panel().addListener (&sent);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << rig.backend.getLog();
     }
 
     void TearDown() override
     {
         panel().removeListener (&sent);
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     PromptPanel& panel() const { return *window->getPromptPanel(); }
@@ -87,13 +88,13 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
     EXPECT_EQ (sent.calls.joinIntoString (","), "settings,usage,memory,registry");
 
     // The stand-in's snapshot: its demo instances, its local planner without a row.
-    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr && tab().getRegistry().size() > 0; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr && tab().getRegistry().size() > 0; }))
         << rig.backend.getLog();
     EXPECT_EQ (tab().findByokRow ("demo_byok")->getStatusLabel().getText(), "[Missing Key]");
     EXPECT_EQ (tab().findAcpRow ("demo_acp")->getStatusLabel().getText(), "[Sign In]");
     EXPECT_EQ (tab().findByokRow ("orvane_local"), nullptr);
     EXPECT_EQ (tab().findAcpRow ("orvane_local"), nullptr);
-    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().modelStatus.isNotEmpty(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().modelStatus.isNotEmpty(); }));
     EXPECT_TRUE (panel().getCachedSettingsReplies().modelStatus.contains ("standin-e4b-1"));
 
     // A second click keeps the one window and asks again. The window opens centred over the main
@@ -103,7 +104,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
     ASSERT_NE (settings, nullptr);
     const auto buttonOnScreen = settings->getScreenBounds();
     first->setTopLeftPosition (first->getX(), buttonOnScreen.getBottom() + 40);
-    ASSERT_TRUE (runUntil ([&] { return ! first->getScreenBounds().intersects (buttonOnScreen); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return ! first->getScreenBounds().intersects (buttonOnScreen); }));
     clickSettings();
     EXPECT_EQ (dialog(), first);
     EXPECT_EQ (sent.calls.joinIntoString (","), "settings,usage,memory,registry,settings,usage,memory,registry");
@@ -111,14 +112,14 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
     testsupport::writeSnapshot (*dialog(), "agent_settings_standin_dialog");
     testsupport::writeSnapshot (*window, "agent_settings_standin_window_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (*window, "agent_settings_standin_window_1920x1080");
 
     // Escape closes it; the pointer goes at once, the window a moment later; a new opening builds afresh.
     juce::Component::SafePointer<AgentSettingsDialogWindow> closed (first);
     UserInput::press (*first, juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (dialog(), nullptr);
-    ASSERT_TRUE (runUntil ([&] { return closed == nullptr; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return closed == nullptr; }));
     clickSettings();
     ASSERT_NE (dialog(), nullptr);
     // The cached replies fill the new dialog before the fresh ones arrive.
@@ -128,7 +129,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
 TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverKept)
 {
     clickSettings();
-    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; })) << rig.backend.getLog();
 
     const juce::String secret ("sk-standin-9f8e7d6c5b4a");
     auto* row = tab().findByokRow ("demo_byok");
@@ -142,7 +143,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
     EXPECT_TRUE (status() == "Saving API key for Demo BYOK Endpoint..." || status().startsWith ("Probe demo_byok")) << status();
 
     // The backend answers with a snapshot and a probe: the key is stored and works.
-    ASSERT_TRUE (runUntil ([&] { return status().startsWith ("Probe demo_byok [ready]"); }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return status().startsWith ("Probe demo_byok [ready]"); })) << rig.backend.getLog();
     row = tab().findByokRow ("demo_byok");
     ASSERT_NE (row, nullptr);
     EXPECT_EQ (row->getStatusLabel().getText(), "[Key Saved | Ready]");
@@ -165,40 +166,37 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
                            {
                                auto* r = tab().findByokRow ("demo_byok");
                                return r != nullptr && ! r->getClearKeyButton().isEnabled();
-                           },
-                           10000));
+                           }));
 }
 
 TEST_F (AgentSettingsStandInOnItsOwnDisplay, ChangesComeBackInTheNextSnapshot)
 {
     clickSettings();
-    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp") != nullptr; }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp") != nullptr; })) << rig.backend.getLog();
 
     // Sign in through the host's first method, then switch it off.
     UserInput::click (tab().findAcpRow ("demo_acp")->getSignInButton());
-    ASSERT_TRUE (runUntil ([&] { return status().startsWith ("Login demo_acp [authenticated]"); }, 10000)) << rig.backend.getLog();
-    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp")->getStatusLabel().getText() == "[Ready]"; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return status().startsWith ("Login demo_acp [authenticated]"); })) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp")->getStatusLabel().getText() == "[Ready]"; }));
     UserInput::click (tab().findAcpRow ("demo_acp")->getToggle());
-    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp")->getStatusLabel().getText() == "[Disabled]"; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return tab().findAcpRow ("demo_acp")->getStatusLabel().getText() == "[Disabled]"; }));
 
     // A new instance from the form is listed with the next snapshot, removable.
     auto& t = tab();
     t.getViewport().setViewPosition (0, t.getPage().getHeight());
-    testsupport::pumpMessages (30);
     typeInto (t.getInstanceNameEditor(), "My Remote 26B");
     t.getPresetBox().setSelectedId (4, juce::sendNotificationSync);
     UserInput::click (t.getAddByokButton());
     EXPECT_EQ (status(), "Added BYOK provider instance: My Remote 26B");
-    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("my_remote_26b") != nullptr; }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("my_remote_26b") != nullptr; })) << rig.backend.getLog();
     auto* added = tab().findByokRow ("my_remote_26b");
     EXPECT_EQ (added->getStatusLabel().getText(), "[Key Optional]");
     EXPECT_TRUE (added->getRemoveButton().isVisible());
     testsupport::writeSnapshot (*dialog(), "agent_settings_standin_added");
 
     tab().getViewport().setViewPosition (0, 0);
-    testsupport::pumpMessages (30);
-    UserInput::click (added->getRemoveButton());
-    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("my_remote_26b") == nullptr; }, 10000));
+    ASSERT_TRUE (UserInput::clickWhenShown (added->getRemoveButton()));
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("my_remote_26b") == nullptr; }));
 }
 
 TEST_F (AgentSettingsStandInOnItsOwnDisplay, StemSettingsOpenTheProvidersPageAtTheNeuralStems)
@@ -211,7 +209,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, StemSettingsOpenTheProvidersPageAtT
     EXPECT_EQ (tab().getViewport().getViewPositionY(), juce::jmax (0, tab().getNeuralStemsHeading().getY() - 8));
 
     // The snapshot that arrives meanwhile keeps the section in view.
-    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return tab().findByokRow ("demo_byok") != nullptr; })) << rig.backend.getLog();
     if (tab().isHighlightActive())
     {
         EXPECT_EQ (tab().getViewport().getViewPositionY(), juce::jmax (0, tab().getNeuralStemsHeading().getY() - 8));

@@ -46,7 +46,7 @@ protected:
         window = std::make_unique<MainComponent> (appState, engine,
                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
         window->setSize (1100, 700);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }));
         project().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr).setProperty (IDs::bpm, 90, nullptr);
         window->getSongTimeline().applyTempo (90, false);
         Project::Track (project().getMixerNode().getChild (1)).setName ("Drums", nullptr);
@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -73,7 +73,7 @@ protected:
         window->getBackend().getBridge()->sendAgentChat (chat);
         peer.send ("/agent/reply", json.replace ("RID", requestId));
 
-        if (! runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > before; }, 5000))
+        if (! runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > before; }))
             return nullptr;
 
         auto* panel = window->getPromptPanel();
@@ -257,14 +257,14 @@ TEST_F (MainComponentAgentTest, SettingsRepliesReachThePromptPanel)
         SCOPED_TRACE (c.address);
         const juce::String json = R"({"from": ")" + juce::String (c.address) + R"("})";
         peer.send (c.address, json);
-        EXPECT_TRUE (runUntil ([&] { return c.kept().contains (c.address); }, 5000)) << c.kept();
+        EXPECT_TRUE (runUntil ([&] { return c.kept().contains (c.address); })) << c.kept();
     }
 
     EXPECT_FALSE (panel->selectProvider ("demo_acp"));
     peer.send ("/agent/providers_response",
                R"({"providers": [{"provider_id": "orvane_local", "display_name": "Orvane Local", "available": true},
                                  {"provider_id": "demo_acp", "display_name": "Demo", "auth_status": "auth_required"}]})");
-    EXPECT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }));
     EXPECT_EQ (panel->getSelectedProviderId(), "demo_acp");
 }
 
@@ -350,7 +350,7 @@ TEST_F (MainComponentAgentTest, ABatchAppliesOnceInEveryModeHoweverOftenItsButto
 
         auto* apply = card->getActionButtons()[0];
         doubleClick (apply);
-        ASSERT_TRUE (runUntil ([&] { return std::abs (volume() - c.afterTwoPresses) < 0.05f; }, 5000)) << volume();
+        ASSERT_TRUE (runUntil ([&] { return std::abs (volume() - c.afterTwoPresses) < 0.05f; })) << volume();
         // A second apply would have been posted before this.
         ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_NEAR (volume(), c.afterTwoPresses, 0.05f);
@@ -358,7 +358,7 @@ TEST_F (MainComponentAgentTest, ABatchAppliesOnceInEveryModeHoweverOftenItsButto
         bool saved = false;
         window->saveProject (true, false, [&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (testsupport::answerFileDialog (temp.getChildFile ("once" + juce::String (c.mode) + ".hxv")));
-        ASSERT_TRUE (runUntil ([&] { return saved; }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return saved; }));
         ASSERT_TRUE (testsupport::handlePostedMessages());
         ASSERT_NE (safeCard, nullptr);
         // A save is no edit: the agent's step is still what the card's Undo takes back.
@@ -400,7 +400,12 @@ TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
     click (first->getActionButtons()[0]);
     click (second->getActionButtons()[0]);
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") >= 1; }));
-    testsupport::pumpMessages (100);
+    // The clicks' handlers have run, and a ping sent after them has reached the peer: no second login came.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    const int pings = peer.countOf ("/ping");
+    ASSERT_NE (window->getOscBridge(), nullptr);
+    ASSERT_TRUE (window->getOscBridge()->sendPing());
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/ping") > pings; }));
     EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
     EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
 }
@@ -411,7 +416,7 @@ TEST_F (MainComponentAgentTest, SignInGoesToTheProviderChosenForTheTurnWhateverT
     peer.send ("/agent/providers_response",
                R"({"providers": [{"provider_id": "orvane_local", "display_name": "Orvane Local", "available": true},
                                  {"provider_id": "demo_acp", "display_name": "Demo", "auth_status": "auth_required"}]})");
-    ASSERT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return panel->selectProvider ("demo_acp"); }));
 
     panel->getComposerEditor().setText ("make it darker");
     panel->sendAgentMessage();

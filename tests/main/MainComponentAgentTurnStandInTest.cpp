@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "project/Track.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/workspace/NeuralStemDialog.h"
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << rig.backend.getLog();
 
         auto& project = rig.appState.getProjectState();
         project.getTree().getOrCreateChildWithName (Project::IDs::GENERATION, nullptr).setProperty (Project::IDs::bpm, 90, nullptr);
@@ -41,9 +42,9 @@ protected:
 
     void TearDown() override
     {
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     PromptPanel& panel() const { return *window->getPromptPanel(); }
@@ -66,7 +67,7 @@ protected:
 
         const int before = panel().getNumChatCards();
         UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
-        return runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 10000) ? lastCard() : nullptr;
+        return runUntil ([&] { return panel().getNumChatCards() >= before + 2; }) ? lastCard() : nullptr;
     }
 
     static bool finished (Card* card) { return card != nullptr && ! card->isStreamingTurn(); }
@@ -96,7 +97,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, ATypedAutoTurnChangesTempoAndMuteAsOneS
     auto* undoAuto = card->getActionButtons()[0];
     ASSERT_EQ (undoAuto->getButtonText(), "Undo Auto");
     UserInput::click (*undoAuto);
-    ASSERT_TRUE (runUntil ([&] { return ! drumsMuted(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! drumsMuted(); }));
     EXPECT_EQ (projectBpm(), 90) << "one step held both changes";
     EXPECT_EQ (rig.appState.getBpm(), 90);
     EXPECT_EQ (juce::roundToInt (rig.engine.getTransport().getBpm()), 90);
@@ -105,11 +106,12 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, ATypedAutoTurnChangesTempoAndMuteAsOneS
 
     // A second press finds no agent step left and undoes nothing of the user's.
     UserInput::click (*undoAuto);
-    testsupport::pumpMessages (50);
+    EXPECT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Last edit is not an agent action - use Undo"; }))
+        << panel().getStatusDetail();
     EXPECT_EQ (projectBpm(), 90);
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (*window, "agent_turn_auto_undone_1920x1080");
 }
 
@@ -195,7 +197,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, StopBeforeAnyTextEndsTheTurnAndItsLateR
     testsupport::writeSnapshot (*window, "agent_turn_waiting_1100x700");
 
     UserInput::click (panel().getAskButton());
-    ASSERT_TRUE (runUntil ([&] { return ! panel().isAgentTurnBusy(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! panel().isAgentTurnBusy(); }));
     EXPECT_EQ (card->getBodyText(), "Turn cancelled. [Cancelled]");
     EXPECT_EQ (panel().getAskButton().getButtonText(), "Ask Agent");
     const int cards = panel().getNumChatCards();
@@ -217,7 +219,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
 {
     panel().getAgencyModeBox().setSelectedId (2, juce::sendNotificationSync);
     UserInput::click (window->getWorkspace()->getStemButton());
-    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() != nullptr; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() != nullptr; }));
     auto* dialog = window->getWorkspace()->getNeuralStemDialog();
     auto& roles = dialog->getRoleChoice();
 
@@ -231,7 +233,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
 
     const int before = panel().getNumChatCards();
     UserInput::click (dialog->getAskAgentButton());
-    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() == nullptr; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() == nullptr; }));
     ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2 && finished (lastCard()); }, 20000))
         << rig.backend.getLog();
 
@@ -261,7 +263,7 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
     auto* newStem = card->getActionButtons()[1];
     UserInput::doubleClick (*newStem);
     auto& stems = window->getStems();
-    ASSERT_TRUE (runUntil ([&] { return stems.isNeuralStemJobRunning() || stems.getNeuralStemStatus().isNotEmpty(); }, 5000));
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (runUntil ([&] { return stems.isNeuralStemJobRunning() || stems.getNeuralStemStatus().isNotEmpty(); }));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (handed, 1);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/mastering/MasteringSuitePanel.h"
@@ -43,19 +44,19 @@ protected:
                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
         window->getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
         window->setSize (1400, 850);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }));
         ASSERT_TRUE (wav.replaceWithText ("RIFF"));
     }
 
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     juce::AlertWindow* waitForDialog()
     {
-        runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; }, 5000);
+        runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; });
         return window->getReferenceAnalysis().getAnalyzeResultDialog();
     }
 
@@ -122,7 +123,7 @@ TEST_F (MainComponentAnalysisTest, EscapeClosesTheFindingsWithoutApplyingThem)
 
     testsupport::UserInput::press (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() == nullptr; }));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (window->getStatusText(), "Analysis complete");
     EXPECT_EQ (appState.getBpm(), 96);
 }
@@ -147,7 +148,7 @@ TEST_F (MainComponentAnalysisTest, FailuresEndInTheErrorNotInFindings)
         replyText = c.reply;
         window->getPromptPanel()->filesDropped ({ wav.getFullPathName() }, 10, 10);
         ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }));
-        testsupport::pumpMessages (100);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
         EXPECT_EQ (appState.getReferenceBpm(), 0);
         window->setStatusText ("Ready");
@@ -157,7 +158,7 @@ TEST_F (MainComponentAnalysisTest, FailuresEndInTheErrorNotInFindings)
             if (auto* box = juce::ModalComponentManager::getInstance()->getModalComponent (i))
                 box->exitModalState (0);
 
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     }
 }
 
@@ -182,7 +183,7 @@ TEST_F (MainComponentAnalysisTest, TheMasteringSuiteGetsHintsNotSettings)
         EXPECT_EQ (window->getStatusText(), "Analyzing reference hints: ref.wav");
         ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == c.status; })) << window->getStatusText();
         EXPECT_EQ (peer.countOf ("/analyze"), sent + 1);
-        testsupport::pumpMessages (100);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
     }
 
@@ -198,7 +199,7 @@ TEST_F (MainComponentAnalysisTest, TheSuitesAnalyzeButtonShowsTheReferenceInTheS
     window->openToolWindow (MainComponent::masteringWindowId);
     auto* panel = window->getMasteringPanel();
     ASSERT_NE (panel, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }));
     panel->chooseReferenceFile = [this] (std::function<void (const juce::File&)> done) { done (wav); };
 
     const int sent = peer.countOf ("/analyze");
@@ -207,7 +208,7 @@ TEST_F (MainComponentAnalysisTest, TheSuitesAnalyzeButtonShowsTheReferenceInTheS
     EXPECT_EQ (window->getStatusText(), "Reference hints ready (not auto-applied)");
     EXPECT_EQ (peer.countOf ("/analyze"), sent + 1);
     EXPECT_TRUE (panel->getReferenceDetail().isNotEmpty());
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (window->getReferenceAnalysis().getAnalyzeResultDialog(), nullptr);
     testsupport::writeSnapshot (*window->getMasteringWindow(), "mastering-suite-reference-hints");
 }

@@ -6,6 +6,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
 
@@ -83,8 +84,7 @@ TEST_F (MainComponentAudioImportTest, AFileDroppedOnTheArrangementReachesTheEngi
     window->setSize (1600, 1000);
     auto* arrangement = window->getWorkspace()->getArrangementView();
     ASSERT_NE (arrangement, nullptr);
-    testsupport::pumpMessages (50);
-    ASSERT_GT (arrangement->getTrackCount(), 0);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return arrangement->getTrackCount() > 0; }));
 
     const auto file = arrangementtest::writeWav (temp.getChildFile ("hook.wav"), 1.0);
     auto* lane = arrangement->getLaneComponent (0);
@@ -93,7 +93,7 @@ TEST_F (MainComponentAudioImportTest, AFileDroppedOnTheArrangementReachesTheEngi
 
     arrangement->filesDropped ({ file.getFullPathName() }, at.x, at.y);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! arrangement->isImportRunning(); }));
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (audioTrackCount(), before + 1);
     EXPECT_EQ (window->getStatusText(), "Imported 1 audio file onto Audio Track");

@@ -166,8 +166,7 @@ namespace
 juce::File offeredFile()
 {
     juce::File offered;
-    const bool up = runUntil ([] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
-                              5000);
+    const bool up = runUntil ([] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; });
 
     if (! up)
         return offered;
@@ -183,7 +182,7 @@ juce::File offeredFile()
     };
     find (*dialog);
     dialog->exitModalState (0);
-    testsupport::pumpMessages (50);
+    EXPECT_TRUE (testsupport::runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     return offered;
 }
 } // namespace

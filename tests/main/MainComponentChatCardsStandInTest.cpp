@@ -1,6 +1,7 @@
 #include "agent/AgentActionBatch.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/StandInWindow.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE (rig.start()) << rig.backend.getLog();
         window->setSize (1100, 700);
         rig.routeToStandIn (*window, output);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << rig.backend.getLog();
     }
 
     void TearDown() override { rig.close(); }
@@ -60,8 +61,7 @@ protected:
         if (! runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000))
             return nullptr;
 
-        if (! runUntil ([&] { auto* c = findCard ("Generation Complete"); return c != nullptr && c->hasDiagnosticsReport(); },
-                        10000))
+        if (! runUntil ([&] { auto* c = findCard ("Generation Complete"); return c != nullptr && c->hasDiagnosticsReport(); }))
             return nullptr;
 
         window->getGeneration().getSummaryDialog()->setVisible (false);
@@ -97,7 +97,7 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
 
     // A like is stored by the backend.
     click (card->getLikeButton());
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Liked preference saved"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Liked preference saved"; }))
         << window->getStatusText();
     EXPECT_EQ (panel().getStatusDetail(), "Liked preference saved") << "the reply does not relabel the like";
     EXPECT_TRUE (storedFeedback().contains ("\"binary_label\": 1")) << storedFeedback();
@@ -111,18 +111,37 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
 
     window->setSize (1920, 1080);
     panel().layoutChatCards (false, card);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (*window, "chat_cards_critique_1920x1080");
     window->setSize (1100, 700);
 
     // Save & Repair MIDI regenerates the highlighted section with the critique.
     card->getCritiqueEditor()->setText ("tighter kick");
     scrollIntoView (*card->getSaveAndRepairButton());
+    // The stand-in may finish the repair while the hand still paces its click: what was asked is
+    // read when the generation starts.
+    struct RepairAsked : AppState::Listener
+    {
+        explicit RepairAsked (MainComponent& w) : window (w) {}
+        void generationStarted() override
+        {
+            const auto& regeneration = window.getGeneration().getWorkflow().getRegeneration();
+            started = true;
+            startBar = regeneration.pendingStartBar;
+            repair = regeneration.isRepair;
+        }
+        MainComponent& window;
+        bool started = false, repair = false;
+        int startBar = -1;
+    } asked (*window);
+    appState.addListener (&asked);
     click (card->getSaveAndRepairButton());
     const auto& section = card->getSongSections().front();
-    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
-    EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingStartBar, section.startBar - 1);
-    EXPECT_TRUE (window->getGeneration().getWorkflow().getRegeneration().isRepair);
+    const bool started = runUntil ([&] { return asked.started; });
+    appState.removeListener (&asked);
+    ASSERT_TRUE (started) << window->getStatusText();
+    EXPECT_EQ (asked.startBar, section.startBar - 1);
+    EXPECT_TRUE (asked.repair);
     ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating() && findCard ("Regeneration Complete") != nullptr; }, 60000))
         << backend.getLog();
 
@@ -178,7 +197,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     testsupport::writeSnapshot (*dialog, "chat_analyze_url_dialog");
     UserInput::press (url, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (runUntil ([&] { return panel().getAnalyzeUrlDialog() == nullptr; }));
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }, 10000)) << window->getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; })) << window->getStatusText();
 
     // A dropped WAV is analysed, and applying the findings adds the reference card.
     const auto wav = temp.getChildFile ("ref.wav");
@@ -202,7 +221,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
 
     const int before = panel().getNumChatCards();
     UserInput::press (*window->getReferenceAnalysis().getAnalyzeResultDialog(), juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }));
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Reference Analysis");
     EXPECT_TRUE (card->getBodyText().startsWith ("BPM ")) << card->getBodyText();
@@ -224,7 +243,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
 
     // Each failed address analysis leaves its warning box open, as the user would find it; closed
     // here, since they outlive the window and would sit over the next test's window.
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; }, 10000)) << window->getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Analyze error"; })) << window->getStatusText();
     int warnings = 0;
     ASSERT_TRUE (runUntil ([&]
                            {
@@ -234,8 +253,7 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
                                    alert->exitModalState (0);
                                }
                                return warnings >= 2 && juce::Component::getCurrentlyModalComponent() == nullptr;
-                           },
-                           10000));
+                           }));
 }
 
 TEST_F (ChatCardsStandInTest, AConfirmedReplysActionsApplyOnceAndTheCardThenReadsAsApplied)
@@ -321,14 +339,12 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
 
     testsupport::writeSnapshot (*window, "agent_starters_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (*window, "agent_starters_1920x1080");
     window->setSize (1100, 700);
-    testsupport::pumpMessages (50);
 
     // A starter starts a song, not an agent turn.
-    testsupport::UserInput::click (*buttons[0]);
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::UserInput::clickWhenShown (*buttons[0]));
     ASSERT_TRUE (runUntil ([&] { return appState.isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000));
     EXPECT_EQ (countCards (1), 0) << "no agent turn was sent";
     ASSERT_TRUE (waitForSong()) << backend.getLog();
@@ -345,14 +361,14 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     const int expected = barsForSeconds (120.0, tempo, 4, 4);
     ASSERT_TRUE (typeIntoComposer ("chill lofi, make it 2 minutes long")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
-    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; }, 10000)) << appState.getBars();
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; })) << appState.getBars();
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
     EXPECT_EQ ((double) panel().buildGenerationOptions()["duration_seconds"], 120.0);
     ASSERT_TRUE (waitForSong()) << backend.getLog();
 
     ASSERT_TRUE (typeIntoComposer ("a 16-bar loop")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
-    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; }, 10000)) << appState.getBars();
+    EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; })) << appState.getBars();
     panel().getChatViewport().setViewPosition (0, 0);
     testsupport::writeSnapshot (*window, "agent_length_words_1100x700");
     ASSERT_TRUE (waitForSong()) << backend.getLog();

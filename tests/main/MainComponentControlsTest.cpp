@@ -5,6 +5,7 @@
 #include "engine/EngineTestSupport.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ControlsPanel.h"
@@ -45,13 +46,13 @@ TEST (MainComponentControls, TheToolsItemOpensOneControlsWindowOnTheApplications
         EXPECT_EQ (panel->getArmedOverridesText(), "Next overrides: (none)");
         panel->getApplyNextScopeBox().setSelectedId (2, juce::sendNotificationSync);
         ASSERT_TRUE (testsupport::UserInput::clickWhenShown (panel->getApplyNextButton()));
-        runUntil ([&] { return window.getGeneration().getWorkflow().getNextGenerateOverrides().isObject(); });
+        ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getWorkflow().getNextGenerateOverrides().isObject(); }));
         EXPECT_EQ (window.getGeneration().getWorkflow().getNextGenerateOverrides()["duration_bars"].toString(), "8");
         EXPECT_FALSE (window.getGeneration().getWorkflow().getNextRegenerateOverrides().isObject());
         EXPECT_EQ (panel->getArmedOverridesText(), "Next overrides armed: Generate");
 
         panel->getOrchestralStageBox().setSelectedId (4, juce::sendNotificationSync);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         // Closing hides; the next request shows the same window with its values.
         controls->closeButtonPressed();
@@ -85,8 +86,8 @@ TEST (MainComponentControls, TheStandInsGenresReplaceTheBuiltInCatalogue)
     auto* selector = window.getGenreSelector();
     EXPECT_EQ (selector->getGenreIds().size(), 30);
 
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
-    ASSERT_TRUE (runUntil ([&] { return selector->getGenreIds().contains ("techno"); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return selector->getGenreIds().contains ("techno"); }));
     EXPECT_EQ (selector->getGenreIds()[0], "auto");
     EXPECT_EQ (selector->getCurrentGenreId(), "auto");
     EXPECT_EQ (selector->getGenreCombo().getNumItems(), selector->getGenreIds().size());

@@ -5,6 +5,7 @@
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/ProjectState.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -40,7 +41,8 @@ struct DefaultSizeWindow
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         window->setSize (size.x, size.y);
         UserInput::showOnDesktop (*window);
-        testsupport::pumpMessages (100);
+        // The layout the resize posted has run.
+        testsupport::handlePostedMessages();
     }
 
     ~DefaultSizeWindow()
@@ -102,7 +104,7 @@ TEST (MainComponentDefaultSize, ThePianoRollKeepsItsRoomBesideTheDockedMixerAndE
             UserInput::click (workspace.getViewTab (pianoRollView));
             auto* roll = workspace.getPianoRoll();
             ASSERT_TRUE (runUntil ([&] { return roll->isShowing(); }));
-            testsupport::pumpMessages (50);
+            ASSERT_TRUE (testsupport::handlePostedMessages());
             testsupport::writeSnapshot (window, name);
 
             EXPECT_TRUE (workspace.isLastGenerationShown());
@@ -228,7 +230,7 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
 
             EXPECT_GE (checked, 20);
             presets.setSelectedId (presets.getItemId (2), juce::sendNotificationSync);
-            testsupport::pumpMessages (50);
+            EXPECT_TRUE (runUntil ([&] { return presets.getText() == presets.getItemText (2); }));
         };
 
         everyPresetReadsWhole ("docked under the arrangement");
@@ -242,7 +244,7 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
         UserInput::click (inspector->getPopOutButton());
         ASSERT_TRUE (runUntil ([&] { return inspector->isPoppedOut() && workspace.getSynthWindow() != nullptr
                                             && inspector->isShowing(); }));
-        testsupport::pumpMessages (100);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         everyPresetReadsWhole ("in its own window");
         testsupport::writeSnapshot (*workspace.getSynthWindow(),
                                     "MainComponentDefaultSize_synth_studio_window_" + sizeName (size));
@@ -271,7 +273,7 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
             ASSERT_TRUE (runUntil ([&] { return fixture.appState.hasUnsavedChanges(); }));
             transport.updateSaveButton (true);
             transport.setStatusMessage (text, juce::Colours::lightgreen);
-            testsupport::pumpMessages (20);
+            ASSERT_TRUE (testsupport::handlePostedMessages());
             testsupport::writeSnapshot (window, name);
 
             juce::TextButton* save = nullptr;
@@ -320,10 +322,10 @@ TEST (MainComponentDefaultSize, TheArrangeViewShowsTracksAtTheSmallestSize)
             return c.isShowing() ? c.getScreenBounds().getIntersection (port.getScreenBounds()).getHeight() : 0;
         };
 
-        ASSERT_TRUE (runUntil ([&] { return w.header (0).isShowing(); }, 10000));
-        testsupport::pumpMessages (100);
         auto& headers = arrangement.getTrackList().getViewport();
         auto& lanes = arrangement.getLanesViewport();
+        ASSERT_TRUE (runUntil ([&] { return visibleRow (w.header (0), headers) >= w.header (0).getHeight()
+                                            && lanes.getViewHeight() >= 40; }));
         EXPECT_GE (visibleRow (w.header (0), headers), w.header (0).getHeight()) << "track list " << headers.getScreenBounds().toString()
                                                             << ", header " << w.header (0).getScreenBounds().toString();
         EXPECT_GE (lanes.getViewHeight(), 40) << lanes.getScreenBounds().toString();

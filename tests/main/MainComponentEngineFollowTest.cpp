@@ -9,6 +9,7 @@
 #include "main/files/WavBounce.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/PostedMessages.h"
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
@@ -37,7 +38,7 @@ protected:
             project().addNote (60 + step * 2, step * 1.0, 0.5, 100, 1);
 
         project().getUndoManager().clearUndoHistory();
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -45,7 +46,8 @@ protected:
 
     juce::AudioBuffer<float> exportLiveMix (const juce::String& name)
     {
-        testsupport::pumpMessages (30); // the coalesced MIDI rebuild runs on a later message
+        // The coalesced MIDI rebuild runs on a later message.
+        EXPECT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted() && ! window->getMidiRefresh().isPending(); }));
         const auto file = temp.getChildFile (name + ".wav");
         window->getFiles().bounceTargetChosen (WavBounce::Kind::liveMix, file);
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported")
@@ -75,7 +77,7 @@ protected:
         workspace.setViewMode (1);
         auto& roll = *workspace.getPianoRoll();
         roll.setActiveTrack (1);
-        testsupport::pumpMessages (30);
+        testsupport::handlePostedMessages();
         roll.flushPendingRebuild();
         return roll;
     }

@@ -11,6 +11,7 @@
 #include "project/Identifiers.h"
 #include "project/MidiImportJob.h"
 #include "support/SmfBytes.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/transport/TransportComponent.h"
@@ -268,7 +269,7 @@ TEST_F (MainComponentFilesTest, DroppedAndRecentFilesOpenLikeTheOpenDialog)
     const auto other = song ("recent.mid");
     auto& files = *component.getWorkspace()->getFilesPanel();
     component.getWorkspace()->setStudioFolder (temp.getFolder());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() > 0; }, 10000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return files.getNumVisibleEntries() > 0; }));
     int row = 0;
 
     while (files.getVisibleEntry (row).file != other && row < files.getNumVisibleEntries())
@@ -431,7 +432,10 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
     ASSERT_TRUE (component.getStatusText().startsWith ("Importing large.mid"));
     open (later);
     ASSERT_TRUE (testsupport::runUntil ([&] { return appState.getMidiPath() == later.getFullPathName(); }, 60000));
-    testsupport::pumpMessages (100);
+    // The bar says what became of the open on its own tick.
+    EXPECT_TRUE (testsupport::runUntil ([&] { return ! component.getTransportBar()->getStatusText().startsWith ("Importing"); }))
+        << component.getTransportBar()->getStatusText();
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (midiTrackCount (project), 1);
     EXPECT_EQ (appState.getMidiPath(), later.getFullPathName());
     EXPECT_FALSE (component.getTransportBar()->getStatusText().startsWith ("Importing"));
@@ -496,7 +500,7 @@ protected:
         engine.getInstruments().setDefaultSoundFontReader (
             [release = release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
             {
-                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
 
                 while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
                     juce::Thread::sleep (2);
@@ -517,7 +521,7 @@ protected:
         open (file);
         bool later = false;
         juce::MessageManager::callAsync ([&later] { later = true; });
-        ASSERT_TRUE (testsupport::runUntil ([&] { return later && component.getStatusText().contains ("waiting"); }, 5000))
+        ASSERT_TRUE (testsupport::runUntil ([&] { return later && component.getStatusText().contains ("waiting"); }))
             << component.getStatusText();
         EXPECT_FALSE (release->load());
         EXPECT_EQ (component.getStatusText(), "Opening " + file.getFileName() + ": waiting for the General MIDI font to load");
@@ -540,8 +544,7 @@ protected:
                 {
                     const auto* s = engine.getSlots().getTrackSlot (slot);
                     return s != nullptr && s->getInstrumentKind() == hxv::InstrumentKind::soundFont;
-                },
-                5000));
+                }));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "engine/SyntheticAudioDevice.h"
 #include "main/generation/GenerationFixtures.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
@@ -42,7 +43,7 @@ struct OfflineWindow
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         window->setSize (size.x, size.y);
         UserInput::showOnDesktop (*window);
-        testsupport::pumpMessages (200);
+        testsupport::handlePostedMessages();
     }
 
     ~OfflineWindow()
@@ -148,8 +149,8 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
         }
         else
         {
-            ASSERT_TRUE (runUntil ([&] { return engine.getTransport().isRunning(); }));
-            testsupport::pumpMessages (150);
+            ASSERT_TRUE (runUntil ([&] { return engine.getTransport().isRunning(); })) << bar->getStatusText();
+            EXPECT_TRUE (runUntil ([&] { return bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }));
             EXPECT_TRUE (bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview")) << bar->getStatusText();
         }
 

@@ -3,15 +3,18 @@
 #include "app/AppLookAndFeel.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/common/TrackEngineSync.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "support/FileDialogAnswer.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "support/WindowManagerFocus.h"
 #include "support/XWindowProbe.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
@@ -45,7 +48,7 @@ protected:
 
         auto& project = appState.getProjectState();
         project.newProject();
-        pumpMessages (50);
+        ASSERT_TRUE (runUntil ([&] { return trackList().getNumTracks() == numProjectTracks(); }));
 
         // The window's first two tracks, renamed, play; the other two stay empty.
         for (int i = 0; i < 2; ++i)
@@ -64,13 +67,38 @@ protected:
         project.getUndoManager().clearUndoHistory();
         window->refreshEngineMidiIfPending();
         window->syncTracksToEngine();
-        pumpMessages (100);
+        // The exports play what the engine holds: the notes handed over and the instruments landed.
+        ASSERT_TRUE (runUntil ([&]
+                               {
+                                   auto& refresh = window->getMidiRefresh();
+                                   return ! refresh.isPending() && ! refresh.isPosted() && engine.isMidiSequenceLoaded()
+                                          && ! window->getInstruments().trackInstrumentsLoading()
+                                          && hasHeader ("Bass") && hasHeader ("Keys");
+                               }));
     }
 
     void TearDown() override { window = nullptr; }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
     UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
+
+    int numProjectTracks()
+    {
+        int n = 0;
+        while (project().getTrack (n).isValid())
+            ++n;
+        return n;
+    }
+
+    UI::TrackHeaderComponent* findHeader (const juce::String& name)
+    {
+        for (int i = 0; i < trackList().getNumTracks(); ++i)
+            if (auto* h = trackList().getTrackHeader (i); h != nullptr && h->trackName == name)
+                return h;
+        return nullptr;
+    }
+
+    bool hasHeader (const juce::String& name) { return findHeader (name) != nullptr; }
 
     int indexOf (const juce::String& name)
     {
@@ -82,9 +110,8 @@ protected:
 
     UI::TrackHeaderComponent& header (const juce::String& name)
     {
-        for (int i = 0; i < trackList().getNumTracks(); ++i)
-            if (auto* h = trackList().getTrackHeader (i); h != nullptr && h->trackName == name)
-                return *h;
+        if (auto* h = findHeader (name))
+            return *h;
         ADD_FAILURE() << "no header " << name;
         return *trackList().getTrackHeader (0);
     }
@@ -393,17 +420,21 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     window->getGeneration().showGenerationSummary ({});
     auto* summary = window->getGeneration().getSummaryDialog();
     ASSERT_NE (summary, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }));
     // The user clicks once the summary is on the screen, where the window manager put it.
     testsupport::XWindowProbe probe;
     const auto summaryWindow = (unsigned long) (juce::pointer_sized_uint) summary->getPeer()->getNativeHandle();
-    ASSERT_TRUE (runUntil ([&] { return probe.mapState (summaryWindow) == testsupport::XWindowProbe::MapState::viewable; }, 10000));
-    pumpMessages (300);
+    ASSERT_TRUE (runUntil ([&] { return probe.mapState (summaryWindow) == testsupport::XWindowProbe::MapState::viewable; }));
+    // A window manager answers the new window with the focus: a click before that is not the one it takes.
+    if (testsupport::displayHasWindowManager())
+    {
+        ASSERT_TRUE (runUntil ([&] { return summary->getPeer() != nullptr && summary->getPeer()->isFocused(); }));
+    }
     auto* close = testsupport::findButtonByText (*summary, "Close");
     ASSERT_NE (close, nullptr);
-    UserInput::click (*close);
-    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
-    EXPECT_TRUE (runUntil ([&] { return panel.getComposerEditor().hasKeyboardFocus (false); }, 10000));
+    ASSERT_TRUE (UserInput::clickWhenShown (*close));
+    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }));
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerEditor().hasKeyboardFocus (false); }));
 
     UserInput::type (*window, " rl");
     EXPECT_EQ (panel.getComposerText(), "lofi rl");
@@ -417,11 +448,10 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
 TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
 {
     project().addAudioTrack ("Vocal", false);
-    pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return hasHeader ("Vocal"); }));
     auto& vocal = header ("Vocal");
     trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());
-    pumpMessages (50);
-    ASSERT_TRUE (vocal.importAudioButton.isShowing());
+    ASSERT_TRUE (runUntil ([&] { return vocal.importAudioButton.isShowing(); }));
     EXPECT_EQ (testsupport::cutButtonTexts (vocal).joinIntoString (", "), "");
     testsupport::writeSnapshot (*window, "FirstUse_audio_header");
 
@@ -465,7 +495,7 @@ TEST (MainComponentFirstUseStandInOnItsOwnDisplay, CancellingAGenerationShowsThe
                                                && window.getOscBridge()->getConnectionState() == OSCBridge::Connected; },
                            30000))
         << seen.joinIntoString ("\n");
-    runUntil ([&] { read(); return false; }, 1500);
+    runUntil ([&] { read(); return false; });
 
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled") << seen.joinIntoString ("\n");
     EXPECT_EQ (panel.getStatusDetail(), "Generation cancelled");

@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/mixer/FXChainPanel.h"
@@ -106,7 +107,7 @@ TEST (MainComponentFxChain, AChainEditSyncsAndTheRackPopsOutAndDocks)
     EXPECT_EQ (panel->getParentComponent(), &window);
     EXPECT_EQ (panel->getPopOutButton().getButtonText(), "Pop Out");
     window.setSize (1920, 1080);
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "fx_chain_panel_1920x1080");
 }
 
@@ -124,7 +125,11 @@ TEST (MainComponentFxChain, WhileDisconnectedAChainEditPlaysButNothingIsSent)
 
     window.getFxChainPanel()->applyChainPreset ("house");
     EXPECT_EQ (window.getStatusText(), liveFxText);
-    testsupport::pumpMessages (200);
+    // The bridge's unanswered pings go on meanwhile: two sent after the edit's messages ran came
+    // down the road a chain would have taken.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    const int pings = peer.countOf ("/ping");
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/ping") >= pings + 2; }));
     EXPECT_EQ (peer.countOf ("/fx_chain"), 0);
 }
 

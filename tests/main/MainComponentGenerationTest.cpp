@@ -9,6 +9,7 @@
 #include "project/Track.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -17,6 +18,8 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using testsupport::runUntil;
 
@@ -34,7 +37,7 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
     temp.getChildFile ("output").createDirectory();
     window.getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
 
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << backend.getLog();
     EXPECT_EQ (window.getStatusText(), "Ready");
 
     window.getPromptPanel()->generateFromPrompt ("lofi 85 BPM chill");
@@ -47,9 +50,9 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
     EXPECT_EQ (appState.getBpm(), 85);
     EXPECT_TRUE (engine.isAudioFileLoaded());
 
-    testsupport::pumpMessages (200);
     auto* arrangement = window.getWorkspace()->getArrangementView();
     ASSERT_NE (arrangement, nullptr);
+    EXPECT_TRUE (runUntil ([&] { return arrangement->getTrackCount() >= 3 && arrangement->getTrackNames().contains ("Bass"); }));
     EXPECT_GE (arrangement->getTrackCount(), 3);
     EXPECT_TRUE (arrangement->getTrackNames().contains ("Bass")) << arrangement->getTrackNames().joinIntoString (", ");
 
@@ -78,8 +81,8 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     panel.generateFromPrompt (prompt);
     ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
-    testsupport::pumpMessages (100);
-    ASSERT_EQ (appState.getBpm(), 85);
+    ASSERT_TRUE (runUntil ([&] { return appState.getBpm() == 85; })) << appState.getBpm();
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     // The lofi room, not the generic one: the genre is the song's, read before the mix is set.
     EXPECT_NEAR (engine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
@@ -117,7 +120,7 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     ASSERT_TRUE (runUntil ([&] { return action.isShowing() && action.getButtonText() == "Cancel"; }, 30000));
     testsupport::clickShown (window, &action);
     EXPECT_TRUE (runUntil ([&] { return ! appState.isGenerating() && panel.getStatusText() == "Status: Cancelled"
-                                        && window.getGeneration().getWorkflow().getStatusText() == "Generation cancelled"; }, 10000));
+                                        && window.getGeneration().getWorkflow().getStatusText() == "Generation cancelled"; }));
     EXPECT_FALSE (appState.isGenerating());
     auto* overlay = window.getProgressOverlay();
     ASSERT_NE (overlay, nullptr);
@@ -130,7 +133,7 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     const auto cancelledId = window.getGeneration().getWorkflow().getPendingRequestId();
     window.getGeneration().getWorkflow().generationAcknowledged (cancelledId, "late-task");
     window.getGeneration().getWorkflow().generationProgressReceived (0.6f, "rendering", "Rendering audio");
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
     EXPECT_EQ (window.getGeneration().getWorkflow().getStatusText(), "Generation cancelled");
@@ -154,7 +157,8 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     MainComponent reopened (reopenedState, reopenedEngine, testsupport::offlineBackend (standIn.temp.getChildFile ("2")));
     reopened.setSize (1100, 700);
     ASSERT_TRUE (reopenedState.loadProject (file));
-    testsupport::pumpMessages (100);
-    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
-    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbDamping(), 0.48f, 1.0e-6f);
+    EXPECT_TRUE (runUntil ([&] { return std::abs (reopenedEngine.getSendReverbRoomSize() - 0.58f) < 1.0e-6f
+                                        && std::abs (reopenedEngine.getSendReverbDamping() - 0.48f) < 1.0e-6f; }));
+    EXPECT_NEAR (reopenedEngine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (reopenedEngine.getSendReverbDamping(), 0.48f, 1.0e-6f);
 }

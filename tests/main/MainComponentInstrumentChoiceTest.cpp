@@ -13,6 +13,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
 #include "support/Sf2Builder.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -52,7 +53,7 @@ protected:
         project().getOrCreateTrack (0).setProperty (IDs::midiInstrumentName, "Piano", nullptr);
         project().getUndoManager().clearUndoHistory();
         UserInput::showOnDesktop (*window);
-        testsupport::pumpMessages (50);
+        testsupport::handlePostedMessages();
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -241,7 +242,7 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
                                                                          + " (Live Mix)"; },
                                         30000))
         << window->getStatusText();
-    testsupport::pumpMessages (200);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (slotOf (1)) == "sfz:" + second.getFullPathName(); }));
     EXPECT_EQ (project().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
 
@@ -250,7 +251,9 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
     const auto before = project().getTrack (2)[IDs::instrumentId].toString();
     window->sfzFileChosen (2, first);
     window->noteTracksReplaced();
-    testsupport::pumpMessages (500);
+    // The load has finished and what it posted on the way has run.
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getInstruments().getRunningLoadCount() == 0; }));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (window->getStatusText(), "Loading SFZ...");
     EXPECT_EQ (project().getTrack (2)[IDs::instrumentId].toString(), before);
 }
@@ -259,13 +262,12 @@ TEST_F (MainComponentInstrumentChoiceTest, TheSoundFontMenuItemOpensItsChooser)
 {
     pick (0, loadSoundFontItem);
     ASSERT_TRUE (testsupport::runUntil (
-        [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
-        5000));
+        [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
     auto* dialog = juce::Component::getCurrentlyModalComponent();
     EXPECT_EQ (dialog->getName(), "Load SoundFont (SF2)");
     testsupport::writeSnapshot (*dialog, "MainComponentInstrumentChoice_sf2_chooser");
     dialog->exitModalState (0);
-    testsupport::pumpMessages (100);
+    EXPECT_TRUE (testsupport::runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/Sf2Builder.h"
+#include "support/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -63,7 +64,7 @@ protected:
             project().addMidiTrack (name, {}, false);
 
         project().getUndoManager().clearUndoHistory();
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -111,8 +112,8 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     const auto kit = writeKit (temp.getChildFile ("Kits"), "Boom");
 
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (0);
-    testsupport::pumpMessages (20);
-    UserInput::click (header (0).soloButton);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    ASSERT_TRUE (UserInput::clickWhenShown (header (0).soloButton));
     ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (0)[IDs::solo]; }));
     ASSERT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
@@ -160,7 +161,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
 
         c.choose();
         ASSERT_TRUE (runUntil (c.done, 30000)) << window->getStatusText();
-        testsupport::pumpMessages (30);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         const auto after = treeText();
         const auto soundAfter = engine.getInstruments().getTrackInstrumentId (slotOf (0));
         ASSERT_NE (after, before);

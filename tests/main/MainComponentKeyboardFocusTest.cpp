@@ -24,7 +24,6 @@
 
 #include <X11/keysym.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 
 namespace
@@ -67,6 +66,14 @@ struct WindowOnTheDisplay
     testsupport::DisplayInput input;
 };
 
+/** A window manager answers a new window with the focus, which a click made before it would lose to:
+    true once the window has it, or at once without a manager. */
+bool focusedWhereAManagerFocusesIt (WindowOnTheDisplay& w, juce::Component& shown)
+{
+    return ! w.input.hasWindowManager()
+           || runUntil ([&] { return shown.getPeer() != nullptr && shown.getPeer()->isFocused(); });
+}
+
 const char* typed = "funk groove 100 bpm";
 } // namespace
 
@@ -89,12 +96,12 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     auto* two = testsupport::findShownMenuItem ("2 takes");
     ASSERT_NE (two, nullptr);
     w.input.click (*two);
-    ASSERT_TRUE (runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000));
+    ASSERT_TRUE (runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }));
     EXPECT_EQ (takes.getSelectedId(), 2);
 
     w.input.click (composer);
     w.input.type (typed);
-    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; }, 5000)) << panel.getComposerText();
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; })) << panel.getComposerText();
     EXPECT_EQ (w.shortcutsFired(), "");
     testsupport::writeSnapshot (*w.window, "keyboard-after-takes-menu");
 
@@ -102,16 +109,16 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     w.window->getGeneration().showGenerationSummary ({});
     auto* summary = w.window->getGeneration().getSummaryDialog();
     ASSERT_NE (summary, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }, 5000));
-    pumpMessages (300);
+    ASSERT_TRUE (runUntil ([&] { return summary->isShowing(); }));
+    ASSERT_TRUE (focusedWhereAManagerFocusesIt (w, *summary));
     auto* close = testsupport::findButtonByText (*summary, "Close");
     ASSERT_NE (close, nullptr);
     w.input.click (*close);
-    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! summary->isVisible(); }));
 
     w.input.click (composer);
     w.input.type (typed);
-    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; }, 5000)) << panel.getComposerText();
+    EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == typed; })) << panel.getComposerText();
     EXPECT_EQ (w.shortcutsFired(), "");
 }
 
@@ -225,14 +232,14 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAFileDialogOrAToolWi
         c.open (w);
         juce::Component* dialog = nullptr;
         ASSERT_TRUE (runUntil ([&] { return (dialog = shownWindow (c.title)) != nullptr; }, 20000)) << c.title;
-        pumpMessages (300);
+        ASSERT_TRUE (focusedWhereAManagerFocusesIt (w, *dialog));
         const juce::Component::SafePointer<juce::Component> shown (dialog);
         c.close (w, *dialog);
-        ASSERT_TRUE (runUntil ([&] { return shown == nullptr || ! shown->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return shown == nullptr || ! shown->isShowing(); }));
 
         w.input.click (composer);
         w.input.type ("rl");
-        EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == "rl"; }, 5000)) << panel.getComposerText();
+        EXPECT_TRUE (runUntil ([&] { return panel.getComposerText() == "rl"; })) << panel.getComposerText();
         EXPECT_EQ (w.shortcutsFired(), "");
         testsupport::writeSnapshot (*w.window, juce::String ("keyboard-after-") + c.name);
     }
@@ -286,7 +293,7 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
     {
         SCOPED_TRACE (c.name);
         c.open();
-        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }));
         auto* tool = c.find();
         ASSERT_NE (tool, &window);
         UserInput::click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
@@ -304,11 +311,11 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
         EXPECT_FALSE (muted()) << window.getStatusText();
 
         UserInput::press (*tool, juce::KeyPress (juce::KeyPress::escapeKey));
-        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
+        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }));
 
         // Its Tools entry (or, for the rack, FX Chain) brings the same window forward.
         c.open();
-        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }));
         EXPECT_EQ (c.find(), tool);
         testsupport::writeSnapshot (*tool, juce::String ("tool-window-keys-") + c.name);
         EXPECT_EQ (testsupport::cutButtonTexts (*tool).joinIntoString (", "), "");
@@ -328,6 +335,6 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
             EXPECT_GE (content->getY(), close->getBottom()) << "the control covers none of the content";
         }
         UserInput::click (*close);
-        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }, 5000));
+        EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }));
     }
 }

@@ -204,7 +204,7 @@ TEST (MainComponentMenuRepaint, TheWindowIsOnTheScreenAgainWhereAClosedMenuWasMo
 
             fixture.closeMenu (way, menu.choice);
             double difference = 1.0;
-            runUntil ([&] { return (difference = fixture.differenceFromWindow (covered)) < 0.01; }, 5000);
+            runUntil ([&] { return (difference = fixture.differenceFromWindow (covered)) < 0.01; });
             fixture.writeScreen (name + "_closed");
             EXPECT_LT (difference, 0.01) << "of " << covered.toString() << " still shows something else";
             testsupport::dismissShownMenus();
@@ -248,7 +248,7 @@ TEST (MainComponentMenuRepaint, TheBrowserPageIsOnTheScreenAgainWhereAClosedMenu
         fixture.writeScreen (name + "_open");
 
         fixture.closeMenu (way, {});
-        EXPECT_TRUE (runUntil ([&] { return fixture.magentaShare (underMenu) > 0.99; }, 5000))
+        EXPECT_TRUE (runUntil ([&] { return fixture.magentaShare (underMenu) > 0.99; }))
             << fixture.magentaShare (underMenu) << " of " << underMenu.toString() << " shows the page";
         fixture.writeScreen (name + "_closed");
     }

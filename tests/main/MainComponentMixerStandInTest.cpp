@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/StandInWindow.h"
 #include "project/Identifiers.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/mixer/FaderLaw.h"
 #include "ui/mixer/MixerComponent.h"
@@ -63,13 +64,13 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     window.getGeneration().getWorkflow().setTaskPollEndpoint (standIn.backend.getEndpoint());
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << standIn.backend.getLog();
 
     window.getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window.getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return window.getGeneration().getSummaryDialog() != nullptr; }, 60000))
         << standIn.backend.getLog();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return window.getMasterReferenceSwitch().canSwitch(); }));
 
     // Tools > Mixer opens the drawer.
     window.getTransportBar()->handleToolsMenuResult (MainComponent::mixerDock);
@@ -182,15 +183,15 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     for (int i = 0; i < 20; ++i)
         pullBlock (engine);
 
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "MainComponent_mixer_playing_1100x700");
 
     window.setSize (1920, 1080);
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "MainComponent_mixer_1920x1080");
     engine.stop();
 
     standIn.window.reset();
-    testsupport::pumpMessages (20);
+    testsupport::handlePostedMessages();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

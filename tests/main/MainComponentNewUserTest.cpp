@@ -5,6 +5,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -120,8 +121,8 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     UserInput::showOnDesktop (window);
 
     auto& panel = *window.getPromptPanel();
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
-    pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << backend.getLog();
+    EXPECT_TRUE (runUntil ([&] { return panel.getStatusText() == "Status: Ready" && panel.getStatusDetail() == "Connected to backend"; }));
 
     // 1. What a new user first sees.
     EXPECT_EQ (panel.getStatusText(), "Status: Ready");
@@ -161,7 +162,14 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
         120000);
     ASSERT_TRUE (done) << trail.lines.joinIntoString ("\n") << "\n" << backend.getLog();
     const int linkChangesAtEnd = trail.linkChanges;
-    pumpMessages (300);
+    // The song has landed: its tempo, its tracks and the chat's closing card.
+    EXPECT_TRUE (runUntil ([&]
+                           {
+                               auto* a = window.getWorkspace()->getArrangementView();
+                               const int n = panel.getNumChatCards();
+                               return appState.getBpm() == 85 && a != nullptr && a->getTrackCount() >= 3 && n > 0
+                                      && panel.getChatCard (n - 1)->getHeaderText().startsWith ("Generation Complete");
+                           }));
 
     // The status moved through what the backend reported, in order, and ended with the saved song.
     const auto& lines = trail.lines;
@@ -176,7 +184,10 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     EXPECT_TRUE (generatingShot) << text;
     if (trail.linkChanges == linkChangesAtEnd)
     {
-        EXPECT_TRUE (panel.getStatusDetail().startsWith ("Saved: lofi_")) << panel.getStatusDetail();
+        // The bridge leaving its generating state tells the link's state again, which may come
+        // while the song lands.
+        const auto detail = panel.getStatusDetail();
+        EXPECT_TRUE (detail.startsWith ("Saved: lofi_") || detail == "Connected to backend") << detail;
     }
 
     // 4. The song is in: the prompt reached the backend as typed, the tracks are there, the chat says so.
@@ -213,7 +224,7 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     const auto heard = listen (engine);
     EXPECT_GT (rmsDb (heard), -50.0f);
     EXPECT_GT (engine.getCurrentPosition(), 0.3);
-    pumpMessages (100);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "NewUser_4_done");
     engine.stop();
 }
@@ -228,13 +239,13 @@ TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
     hxv::AudioEngine engine;
     MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
     window.getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
 
     auto& panel = *window.getPromptPanel();
     panel.getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
     ASSERT_TRUE (panel.selectProvider ("gemini_cli"));
     panel.generateFromPrompt ({});
-    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/generate") == 1; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/generate") == 1; }));
 
     const auto request = util::parseJson (peer.lastTextOf ("/generate"));
     EXPECT_EQ (request["prompt"].toString(), panel.composeAutoPrompt());

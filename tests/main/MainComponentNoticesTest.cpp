@@ -6,6 +6,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/PromptHistoryStore.h"
@@ -79,7 +80,7 @@ TEST (MainComponentNotices, FilesSetAsideAtStartAreNamedUntilTheUserHasReadThem)
 
         testsupport::writeSnapshot (window, "notices-at-start-1100x700");
         window.setSize (1920, 1080);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         testsupport::writeSnapshot (window, "notices-at-start-1920x1080");
 
         // Each OK marks the notice shown as read and shows the next; the last one hides the area.
@@ -137,7 +138,7 @@ TEST (MainComponentNotices, AFileManagerThatNeverAnsweredLeavesThePathToCopy)
         auto* b = testsupport::findButtonByText (*dialog, button);
         ASSERT_NE (b, nullptr);
         UserInput::click (*b);
-        EXPECT_TRUE (runUntil ([&] { return notices.getNotices().contains (notice); }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return notices.getNotices().contains (notice); }))
             << notices.getNotices().joinIntoString ("\n");
     }
 
@@ -178,7 +179,7 @@ TEST (MainComponentNotices, ASummaryShownWhileTheFocusGoesBackToTheComposerStays
     ASSERT_NE (reveal, nullptr);
     UserInput::click (*reveal);
     const auto notice = "No file manager answered - copy it from here: " + song.getFullPathName();
-    EXPECT_TRUE (runUntil ([&] { return window.getNoticeArea()->getNotices().contains (notice); }, 10000))
+    EXPECT_TRUE (runUntil ([&] { return window.getNoticeArea()->getNotices().contains (notice); }))
         << window.getNoticeArea()->getNotices().joinIntoString ("\n");
 }
 
@@ -194,7 +195,7 @@ TEST (MainComponentNotices, BackendErrorsGatherIntoOneNoticeAndOpenNoBox)
     MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
     auto& notices = *window.getNoticeArea();
     const int before = notices.getNumNotices();
 

@@ -14,6 +14,7 @@
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -42,7 +43,6 @@
 #include <functional>
 #include <iostream>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 
 namespace
@@ -99,7 +99,7 @@ protected:
         p.getUndoManager().clearUndoHistory();
         window().refreshEngineMidiIfPending();
         window().syncTracksToEngine();
-        pumpMessages (200);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
                                                                 rig.temp.getChildFile ("oracle"));
@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
             << "the song's master reference and its MIDI";
         window().getGeneration().getSummaryDialog()->closeButtonPressed();
-        pumpMessages (50);
+        ASSERT_TRUE (runUntil ([&] { auto* s = window().getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); }));
         masterReference = rig.engine.getLoadedAudioFilePath();
         ASSERT_TRUE (masterReference.isNotEmpty());
 
@@ -172,7 +172,7 @@ protected:
         showArrangement();
         auto& h = header (track);
         trackList().getViewport().setViewPosition (0, juce::jmax (0, h.getY() - 10));
-        pumpMessages (30);
+        testsupport::handlePostedMessages();
         return h;
     }
 
@@ -194,7 +194,7 @@ protected:
     {
         auto& h = shownHeader (track);
         input.click (h, { 8, juce::jmin (30, h.getHeight() / 2) });
-        runUntil ([&] { return workspace().getSelectedTrackIndex() == track; }, 10000);
+        runUntil ([&] { return workspace().getSelectedTrackIndex() == track; });
     }
 
     /** Tools, and the name of a docked panel that shows, folds it away to give the lanes room. */
@@ -205,7 +205,7 @@ protected:
 
         input.click (window().getTransportBar()->toolsButton);
         ASSERT_TRUE (clickMenuItem (itemText));
-        ASSERT_TRUE (runUntil ([&] { return ! window().isToolPanelShowing (kind); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return ! window().isToolPanelShowing (kind); }));
     }
 
     void showArrangement()
@@ -216,7 +216,7 @@ protected:
 
         if (workspace().getViewMode() != 0)
             input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
-        runUntil ([&] { return workspace().getViewMode() == 0; }, 10000);
+        runUntil ([&] { return workspace().getViewMode() == 0; });
     }
 
     /** The stem inspector of the song's audio track, its mix sliders on screen. */
@@ -225,8 +225,8 @@ protected:
         showArrangement();
         selectTrack (audioTrack);
         auto& stem = *workspace().getStemInspector();
-        EXPECT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getClipGainSlider().isShowing(); }, 10000));
-        pumpMessages (50);
+        EXPECT_TRUE (runUntil ([&] { return stem.isShowing() && stem.getClipGainSlider().isShowing(); }));
+        EXPECT_TRUE (testsupport::handlePostedMessages());
         return stem;
     }
 
@@ -243,8 +243,8 @@ protected:
         if (popOut)
         {
             input.click (stem.getPopOutButton());
-            ASSERT_TRUE (runUntil ([&] { return stem.isPoppedOut() && control.isShowing(); }, 10000));
-            pumpMessages (50);
+            ASSERT_TRUE (runUntil ([&] { return stem.isPoppedOut() && control.isShowing(); }));
+            ASSERT_TRUE (testsupport::handlePostedMessages());
         }
 
         // On the track, left of the value box: a press on the box types a value instead.
@@ -254,7 +254,7 @@ protected:
         if (popOut)
         {
             input.click (stem.getPopOutButton());
-            ASSERT_TRUE (runUntil ([&] { return ! stem.isPoppedOut(); }, 10000));
+            ASSERT_TRUE (runUntil ([&] { return ! stem.isPoppedOut(); }));
         }
     }
 
@@ -264,7 +264,7 @@ protected:
         showArrangement();
         selectTrack (track);
         input.click (*testsupport::findButtonByText (workspace(), "Piano Roll"));
-        ASSERT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }));
 
         if (pianoRoll().getActiveTrack() != track)
         {
@@ -272,10 +272,10 @@ protected:
             ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". " + project().getTrack (track)[IDs::name].toString()));
         }
 
-        ASSERT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == track; }, 10000))
+        ASSERT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == track; }))
             << pianoRoll().getActiveTrack();
         input.click (pianoRoll().getFitButton());
-        pumpMessages (100);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     /** Where the track's note that starts at `beatAt` shows in the piano roll, in its own
@@ -320,7 +320,7 @@ protected:
     {
         input.click (shownHeader (track).instrumentCombo);
         ASSERT_TRUE (clickMenuItemStartingWith (submenu));
-        ASSERT_TRUE (runUntil ([&] { return testsupport::findShownMenuItem (preset) != nullptr; }, 10000))
+        ASSERT_TRUE (runUntil ([&] { return testsupport::findShownMenuItem (preset) != nullptr; }))
             << testsupport::shownMenuItems().joinIntoString (" | ");
         ASSERT_TRUE (clickMenuItem (preset));
     }
@@ -336,7 +336,7 @@ protected:
         if (! inspector.isShowing() && header (track).synthControlsButton.isShowing())
             input.click (header (track).synthControlsButton);
 
-        EXPECT_TRUE (runUntil ([&] { return inspector.isShowing() && inspector.getTrackIndex() == track; }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return inspector.isShowing() && inspector.getTrackIndex() == track; }))
             << inspector.isShowing() << " " << inspector.getTrackIndex();
         return inspector;
     }
@@ -348,8 +348,8 @@ protected:
 
         input.click (window().getTransportBar()->toolsButton);
         ASSERT_TRUE (clickMenuItem ("Mixer"));
-        ASSERT_TRUE (runUntil ([&] { return window().isToolPanelShowing (MainComponent::mixerDock); }, 10000));
-        pumpMessages (100);
+        ASSERT_TRUE (runUntil ([&] { return window().isToolPanelShowing (MainComponent::mixerDock)
+                                            && ! window().getMixer()->isRebuildPending(); }));
     }
 
     UI::ChannelStrip& strip (int track)
@@ -395,12 +395,11 @@ protected:
         showArrangement();
         selectTrack (track);
         auto* strip = workspace().getDeviceStrip();
-        ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == "track_" + juce::String (track); },
-                               10000))
+        ASSERT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == "track_" + juce::String (track); }))
             << strip->getChainKey();
         auto& rack = strip->getRackViewport();
         rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
-        pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         input.click (strip->getAddButton());
         ASSERT_TRUE (clickMenuItem (itemText));
     }
@@ -414,8 +413,7 @@ protected:
         selectTrack (track);
         auto* strip = workspace().getDeviceStrip();
         const auto key = "track_" + juce::String (track);
-        EXPECT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == key && strip->getNumCards() > unit; },
-                               10000))
+        EXPECT_TRUE (runUntil ([&] { return strip->isShowing() && strip->getChainKey() == key && strip->getNumCards() > unit; }))
             << strip->getChainKey() << " " << strip->getNumCards();
 
         if (strip->getNumCards() <= unit)
@@ -426,14 +424,14 @@ protected:
         {
             auto* card = strip->getCard (unit);
             rack.setViewPosition (juce::jmax (0, rightEnd ? card->getRight() - rack.getViewWidth() + 4 : card->getX() - 6), 0);
-            pumpMessages (50);
+            testsupport::handlePostedMessages();
         };
         scrollTo();
 
         if (auto* card = strip->getCard (unit); ! card->isExpanded())
         {
             input.click (*card, card->getLocalBounds().getCentre());
-            EXPECT_TRUE (runUntil ([&] { return strip->getNumCards() > unit && strip->getCard (unit)->isExpanded(); }, 10000));
+            EXPECT_TRUE (runUntil ([&] { return strip->getNumCards() > unit && strip->getCard (unit)->isExpanded(); }));
             scrollTo();
         }
 
@@ -475,7 +473,7 @@ protected:
                 input.click (*row);
         }
 
-        EXPECT_TRUE (runUntil ([&] { return panel.isShowing() && panel.getSelectedKey() == key; }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return panel.isShowing() && panel.getSelectedKey() == key; }))
             << panel.getSelectedKey();
         return panel;
     }
@@ -493,7 +491,7 @@ protected:
         input.click (panel.getComposerEditor());
         input.type (message);
 
-        if (! runUntil ([&] { return panel.getComposerText() == message; }, 10000))
+        if (! runUntil ([&] { return panel.getComposerText() == message; }))
             return ::testing::AssertionFailure() << "the composer holds " << panel.getComposerText();
 
         input.pressKey (XK_Return);
@@ -522,7 +520,7 @@ protected:
         ASSERT_NE (apply, nullptr) << card->getBodyText();
         const auto steps = project().getUndoManager().getUndoDescriptions().size();
         input.click (*apply);
-        runUntil ([&] { return project().getUndoManager().getUndoDescriptions().size() > steps; }, 10000);
+        runUntil ([&] { return project().getUndoManager().getUndoDescriptions().size() > steps; });
     }
 
     /** Kit > Load Kit... on the deck bound to the beat; the file chooser's answer is a one-pad kit of
@@ -543,7 +541,7 @@ protected:
         auto& deck = *workspace().getPadDeck();
         if (! deck.isShowing())
             input.click (pianoRoll().getPadsButton());
-        ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }));
         input.click (deck.getKitButton());
         ASSERT_TRUE (testsupport::waitForShownMenu());
         ASSERT_NE (testsupport::findShownMenuItem ("Load Kit..."), nullptr);
@@ -557,9 +555,14 @@ protected:
         from any text field. */
     void pressUndo (bool redo)
     {
+        auto& undo = project().getUndoManager();
+        const auto redoSteps = undo.getRedoDescriptions();
         input.click (workspace().getStatusLabel());
         input.pressKey (XK_z, true, redo);
-        pumpMessages (100);
+        // The step moved between the lists (a press with nothing to take moves none, and the checks
+        // after it say so), and what it posted has run.
+        runUntil ([&] { return undo.getRedoDescriptions() != redoSteps; });
+        testsupport::handlePostedMessages();
     }
 
     /** The first line where two project texts part, with the lines of each from there. */
@@ -610,7 +613,7 @@ protected:
         if (step.precededBy != nullptr)
         {
             step.precededBy();
-            pumpMessages (100);
+            ASSERT_TRUE (testsupport::handlePostedMessages());
             const auto first = oracle->check (juce::String (step.name) + " first gesture");
             note ("after the first gesture, the reopened copy", first.problem);
             last = first.live;
@@ -619,7 +622,9 @@ protected:
         const auto before = treeText();
 
         step.edit();
-        pumpMessages (100);
+        // A gesture that reaches the project changes it; what the change posted has run then.
+        runUntil ([&] { return treeText() != before; });
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         if (treeText() == before)
         {
@@ -778,13 +783,13 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto* card = shownFxCard (keys, 3, true);
               ASSERT_NE (card, nullptr);
               input.click (card->getRemoveButton());
-              runUntil ([&] { return workspace().getDeviceStrip()->getNumCards() == 3; }, 10000);
+              runUntil ([&] { return workspace().getDeviceStrip()->getNumCards() == 3; });
           } },
         { "FX drawer knob", [&]
           {
               auto& panel = showChainDrawer (lead);
               auto& parameters = panel.getParameterPanel();
-              ASSERT_TRUE (runUntil ([&] { return parameters.isShowing() && parameters.getNumControls() > 0; }, 10000));
+              ASSERT_TRUE (runUntil ([&] { return parameters.isShowing() && parameters.getNumControls() > 0; }));
               auto* knob = dynamic_cast<juce::Slider*> (parameters.getControl (0));
               ASSERT_NE (knob, nullptr);
               dragUp (*knob, 30);
@@ -830,8 +835,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_NE (lane, nullptr);
               auto& lanes = workspace().getArrangementView()->getLanesViewport();
               lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
-              pumpMessages (50);
-              ASSERT_TRUE (lane->isShowing());
+              ASSERT_TRUE (runUntil ([&] { return lane->isShowing(); }));
+              ASSERT_TRUE (testsupport::handlePostedMessages());
               const auto clips = lane->getAudioClips();
               ASSERT_FALSE (clips.empty());
               const auto r = lane->getAudioClipBounds (clips.front());
@@ -845,8 +850,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_NE (lane, nullptr);
               auto& lanes = workspace().getArrangementView()->getLanesViewport();
               lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
-              pumpMessages (50);
-              ASSERT_TRUE (lane->isShowing());
+              ASSERT_TRUE (runUntil ([&] { return lane->isShowing(); }));
+              ASSERT_TRUE (testsupport::handlePostedMessages());
               const auto clips = project().getMidiClips (bass);
               ASSERT_FALSE (clips.empty());
               const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
@@ -863,8 +868,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               ASSERT_NE (lane, nullptr);
               auto& lanes = workspace().getArrangementView()->getLanesViewport();
               lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
-              pumpMessages (50);
-              ASSERT_TRUE (lane->isShowing());
+              ASSERT_TRUE (runUntil ([&] { return lane->isShowing(); }));
+              ASSERT_TRUE (testsupport::handlePostedMessages());
               const auto clips = project().getMidiClips (lead);
               ASSERT_FALSE (clips.empty());
               const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
@@ -885,7 +890,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               showArrangement();
               selectTrack (audioTrack);
               auto& stem = *workspace().getStemInspector();
-              ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+              ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }));
               ASSERT_TRUE (testsupport::clickChopToPads (input, stem));
               int padTrack = -1;
               ASSERT_TRUE (runUntil ([&]
@@ -917,7 +922,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
                   ASSERT_TRUE (clickMenuItem ("Takes"));
               }
               auto* panel = window().getTakeLanePanel();
-              ASSERT_TRUE (runUntil ([&] { return panel->isShowing() && panel->getLaneCount() > 0; }, 10000));
+              ASSERT_TRUE (runUntil ([&] { return panel->isShowing() && panel->getLaneCount() > 0; }));
               auto& items = panel->getLanes()[0]->getItems();
               ASSERT_GE (items.size(), 3u);
               input.click (*items[2], { 40, items[2]->getHeight() / 2 }); // right of its audition button
@@ -928,7 +933,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto& deck = *workspace().getPadDeck();
               if (! deck.isShowing())
                   input.click (pianoRoll().getPadsButton());
-              ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }, 10000));
+              ASSERT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == beat; }));
               input.click (deck.getInstrumentButton());
               ASSERT_TRUE (clickMenuItem ("MPC Pads (16 pads)"));
           } },
@@ -944,8 +949,8 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto& studio = inspector.getStudioPanel();
               if (! inspector.isTallLayout())
                   input.click (studio.getDeepButton());
-              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }, 10000));
-              pumpMessages (50);
+              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }));
+              ASSERT_TRUE (testsupport::handlePostedMessages());
               ASSERT_TRUE (dragVisibleDeepKnob (studio));
           } },
         { "synth inspector drum voice", [&]
@@ -954,11 +959,11 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               auto& studio = inspector.getStudioPanel();
               if (! inspector.isTallLayout())
                   input.click (studio.getDeepButton());
-              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }, 10000));
+              ASSERT_TRUE (runUntil ([&] { return inspector.isTallLayout(); }));
               if (! studio.isDrumPageShown())
                   input.click (studio.getDrumPageButton());
-              ASSERT_TRUE (runUntil ([&] { return studio.isDrumPageShown(); }, 10000));
-              pumpMessages (50);
+              ASSERT_TRUE (runUntil ([&] { return studio.isDrumPageShown(); }));
+              ASSERT_TRUE (testsupport::handlePostedMessages());
               dragUp (studio.getDrumKnob (4), 30); // the level
           },
           nullptr, false, nullptr, "the lead plays no drum voice" },

@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -35,14 +36,14 @@ protected:
         window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
         window->setSize (1100, 700);
         UserInput::showOnDesktop (*window);
-        ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+        ASSERT_TRUE (runUntil ([this] { return window->isBackendConnected(); })) << backend.getLog();
         overlay = window->getProgressOverlay();
     }
 
     void TearDown() override
     {
         window.reset();
-        pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     void generate (const juce::String& prompt)
@@ -84,12 +85,13 @@ TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenThe
     // Hidden cards give the compact panel with its tip for the rest of the run.
     UserInput::click (overlay->getHideSponsorsButton());
     EXPECT_FALSE (overlay->hasVisibleSponsorCard());
-    ASSERT_TRUE (runUntil ([this] { return overlay->getDetailLabel().getText().contains ("Elapsed"); }, 10000));
+    ASSERT_TRUE (runUntil ([this] { return overlay->getDetailLabel().getText().contains ("Elapsed"); }));
     testsupport::writeSnapshot (*window, "MainComponent_overlay_generating_compact");
 
     // The pointer is on no card, so the overlay goes as soon as the result is applied.
     ASSERT_TRUE (runUntil ([this] { return ! appState.isGenerating(); }, 60000)) << backend.getLog();
-    pumpMessages (300);
+    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible() && overlay->getState() == State::idle
+                                           && window->getWorkspace()->getArrangementView()->getTrackCount() >= 3; }));
     EXPECT_FALSE (overlay->isVisible());
     EXPECT_EQ (overlay->getState(), State::idle);
     EXPECT_GE (window->getWorkspace()->getArrangementView()->getTrackCount(), 3);
@@ -102,7 +104,7 @@ TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationIsNoErrorAndClosesT
     ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.1; }, 30000)) << backend.getLog();
 
     UserInput::click (overlay->getActionButton());
-    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 1500));
+    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
     EXPECT_NE (overlay->getState(), State::error) << "a cancel is no failure";
     EXPECT_NE (overlay->getTitleLabel().getText(), "Generation Error");
     EXPECT_FALSE (overlay->getStageLabel().getText().startsWith ("Error")) << overlay->getStageLabel().getText();

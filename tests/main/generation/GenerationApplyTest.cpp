@@ -8,6 +8,7 @@
 #include "project/ProjectTree.h"
 #include "project/Track.h"
 #include "support/EngineRoad.h"
+#include "support/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,11 @@ protected:
         rig.workflow.generationCompleted (result);
 
         if (! dropped)
-            runUntil ([&] { return rig.host.applied.size() > applied || rig.host.boxes.size() > boxes; }, 3000);
+        {
+            ASSERT_TRUE (runUntil ([&] { return rig.host.applied.size() > applied || rig.host.boxes.size() > boxes; }));
+        }
 
-        testsupport::pumpMessages (30);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     juce::StringArray trackNames()
@@ -191,7 +194,7 @@ TEST_F (GenerationApplyTest, EachRequestIsAppliedOnceWhicheverWayItCame)
     late.taskId = "task_1";
     late.response = juce::JSON::parse (R"({"result": {"found": true, "status": "completed", "result": {"success": true}}})");
     rig.workflow.applyTaskPollReply (late);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rig.host.applied.size(), 1u);
 
     // A different result afterwards is applied in its turn.
@@ -354,7 +357,7 @@ TEST_F (GenerationApplyTest, OneGenerationEndsOnceWhenErrorsComeInARow)
     startRequest();
     rig.workflow.backendErrorReceived (201, "Generation timed out (server stopped responding)");
     rig.workflow.backendErrorReceived (500, "Worker crashed");
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "Worker crashed" }));
@@ -472,7 +475,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
     rig.engine.getInstruments().setDefaultSoundFontReader (
         [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
         {
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
 
             while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
                 juce::Thread::sleep (2);
@@ -485,9 +488,7 @@ TEST_F (GenerationApplyTest, AResultArrivingWhileTheFontLoadsWaitsForItWithTheMe
     rig.workflow.generationCompleted (resultFor (id));
 
     // The apply step and a message posted after it both run while the font is still held.
-    bool later = false;
-    juce::MessageManager::callAsync ([&later] { later = true; });
-    EXPECT_TRUE (runUntil ([&] { return later; }, 5000));
+    EXPECT_TRUE (testsupport::handlePostedMessages());
     EXPECT_FALSE (release->load());
     EXPECT_TRUE (rig.workflow.getResultApply().isWaitingForSoundFont());
     EXPECT_TRUE (rig.host.applied.empty());

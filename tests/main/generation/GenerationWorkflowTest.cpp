@@ -4,6 +4,7 @@
 #include "backend/JsonRpcClient.h"
 #include "backend/FakeJsonRpcServer.h"
 #include "project/Identifiers.h"
+#include "support/PostedMessages.h"
 #include "util/Json.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ protected:
         const int before = rig.peer->countOf ("/generate");
         rig.workflow.generateRequested (prompt);
 
-        if (! runUntil ([&] { return rig.peer->countOf ("/generate") > before; }, 2000))
+        if (! runUntil ([&] { return rig.peer->countOf ("/generate") > before; }))
             return {};
 
         return util::parseJson (rig.peer->lastTextOf ("/generate"));
@@ -32,12 +33,20 @@ protected:
     /** Lets the next Generate through without waiting for the first to end. */
     void endGeneration() { rig.appState.setGenerating (false); }
 
-    void sendFromBackend (const juce::String& address, const juce::String& json)
+    /** True once the workflow has shown that the message came, and what it posted then has run. */
+    bool sendFromBackend (const juce::String& address, const juce::String& json)
     {
         const int before = rig.host.repaints;
         rig.peer->send (address, json);
-        runUntil ([&] { return rig.host.repaints > before || ! rig.host.boxes.empty(); }, 2000);
-        testsupport::pumpMessages (30);
+        return runUntil ([&] { return rig.host.repaints > before || ! rig.host.boxes.empty(); })
+               && testsupport::handlePostedMessages();
+    }
+
+    /** The bridge's next datagram has reached the peer: whatever it sent before has arrived too. */
+    bool aLaterDatagramArrives()
+    {
+        const int before = rig.peer->countOf ("/ping");
+        return rig.bridge->sendPing() && runUntil ([&] { return rig.peer->countOf ("/ping") > before; });
     }
 
     testsupport::WorkflowRig rig;
@@ -92,7 +101,7 @@ TEST_F (GenerationWorkflowTest, GenerateSendsOneRequestAndLogsOneLine)
 
     // A second press while it runs sends nothing.
     rig.workflow.generateRequested ("another");
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (aLaterDatagramArrives());
     EXPECT_EQ (rig.peer->countOf ("/generate"), 1);
     rig.appState.removeListener (&recorder);
 }
@@ -242,7 +251,7 @@ TEST_F (GenerationWorkflowTest, OnlyAnErrorOfTheRunningGenerationEndsIt)
     const auto id = rig.workflow.getPendingRequestId();
 
     // Another request's error: the generation goes on.
-    sendFromBackend ("/error", R"({"request_id": "fx_chain_1", "code": 500, "message": "FX chain rejected"})");
+    ASSERT_TRUE (sendFromBackend ("/error", R"({"request_id": "fx_chain_1", "code": 500, "message": "FX chain rejected"})"));
     EXPECT_TRUE (rig.host.boxes.empty());
     EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "FX chain rejected" }));
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: FX chain rejected");
@@ -250,7 +259,7 @@ TEST_F (GenerationWorkflowTest, OnlyAnErrorOfTheRunningGenerationEndsIt)
     EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::requested);
 
     // Its own error ends it.
-    sendFromBackend ("/error", R"({"request_id": ")" + id + R"(", "code": 503, "message": "Model offline"})");
+    ASSERT_TRUE (sendFromBackend ("/error", R"({"request_id": ")" + id + R"(", "code": 503, "message": "Model offline"})"));
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.boxes.back().message, "Model offline");
     EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
@@ -261,21 +270,21 @@ TEST_F (GenerationWorkflowTest, ErrorsGoToTheOperationWaitingForThem)
 {
     rig.host.scanRunning = true;
     rig.workflow.backendErrorReceived (102, "instrument folder missing");
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rig.workflow.getStatusText(), "Instrument scan failed: instrument folder missing");
     EXPECT_EQ (rig.host.scanFailures, juce::StringArray ({ "instrument folder missing" }));
     EXPECT_TRUE (rig.host.boxes.empty());
 
     rig.host.scanRunning = false;
     rig.workflow.backendErrorReceived (102, "instrument folder missing");
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
     EXPECT_TRUE (rig.host.boxes.empty());
     EXPECT_EQ (rig.host.gatheredErrors, juce::StringArray ({ "instrument folder missing" }));
 
     rig.host.claim = [] (int code, const juce::String&) { return code == 400; };
     rig.workflow.backendErrorReceived (400, "comp render failed");
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rig.host.gatheredErrors.size(), 1);
     EXPECT_EQ (rig.workflow.getStatusText(), "Error: instrument folder missing");
 }
@@ -284,7 +293,7 @@ TEST_F (GenerationWorkflowTest, SchemaWarningWarnsAndRefusesNothing)
 {
     generate ("lofi");
     rig.workflow.schemaVersionWarning (1, 2, "Client schema version 1 differs from server version 2; continuing");
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rig.workflow.getStatusText(), "Warning: Client schema version 1 differs from server version 2; continuing");
     ASSERT_EQ (rig.host.boxes.size(), 1u);
     EXPECT_EQ (rig.host.boxes[0].title, "Protocol Version Mismatch");
@@ -364,7 +373,7 @@ TEST_F (GenerationWorkflowTest, GenreMixStatusFollowsTheComposeReply)
     JsonRpcClient offline ("http://127.0.0.1:" + juce::String (testsupport::freeUdpPort()));
     rig.workflow.getGenreLists().setJsonRpcClient (&offline);
     rig.workflow.getGenreLists().onGenreMixChanged (mix, true);
-    ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix preview offline: trap"; }, 8000));
+    ASSERT_TRUE (runUntil ([&] { return rig.workflow.getStatusText() == "Genre mix preview offline: trap"; }));
     EXPECT_EQ (rig.host.promptPanelStatuses.back().second, "Active locally: trap");
 
     rig.workflow.getGenreLists().onGenreMixChanged (mix, false);

@@ -2,6 +2,7 @@
 
 #include "backend/FakeJsonRpcServer.h"
 #include "main/generation/TaskStatusPoll.h"
+#include "support/PostedMessages.h"
 #include "util/Json.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,23 @@ struct Ticker : private juce::Timer
 {
     explicit Ticker (GenerationWorkflow& w) : workflow (w) { startTimer (33); }
     ~Ticker() override { stopTimer(); }
-    void timerCallback() override { workflow.timerTick(); }
+
+    /** Runs the message loop until a tick has come later than `ms` from now: any poll due by then
+        has been started. */
+    bool tickedFor (double ms)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        return runUntil ([this, until] { return lastTickMs > until; });
+    }
+
+    void timerCallback() override
+    {
+        workflow.timerTick();
+        lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    }
+
     GenerationWorkflow& workflow;
+    double lastTickMs = 0.0;
 };
 
 class TaskPollTest : public ::testing::Test
@@ -47,7 +63,7 @@ protected:
     void apply (const TaskPollReply& r)
     {
         rig.workflow.applyTaskPollReply (r);
-        testsupport::pumpMessages (60);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     testsupport::WorkflowRig rig;
@@ -113,6 +129,7 @@ TEST_F (TaskPollTest, AFailedTaskIsAnErrorWithATextEvenWhenItGivesNone)
     startPolledGeneration();
     apply (reply (R"({"result": {"found": true, "status": "failed",
                      "result": {"request_id": "RID", "success": false, "error_code": 0, "error_message": ""}}})"));
+    ASSERT_TRUE (runUntil ([&] { return ! rig.host.boxes.empty(); }));
     EXPECT_EQ (rig.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
     EXPECT_EQ (rig.host.boxes[0].message, "Generation failed");
     EXPECT_EQ (rig.workflow.getGenerationState(), GenerationState::failed);
@@ -128,13 +145,14 @@ TEST_F (TaskPollTest, FiveTerminalAnswersWithoutAResultGiveUpAndPollNoMore)
     startPolledGeneration ("task_without_result");
 
     Ticker ticker (rig.workflow);
-    ASSERT_TRUE (runUntil ([&] { return ! rig.host.boxes.empty(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return ! rig.host.boxes.empty(); }));
     EXPECT_EQ (rig.host.statuses.strings.getFirst(), "Finalizing result...");
     EXPECT_EQ (rig.host.statuses.size(), 5);   // four waits, then the error
     EXPECT_EQ (rig.host.boxes[0].title, "Generation Error");
     EXPECT_EQ (rig.host.boxes[0].message, "Backend reported completion but no result payload was returned");
 
-    testsupport::pumpMessages (2 * GenerationWorkflow::taskPollIntervalMs);
+    ASSERT_TRUE (ticker.tickedFor (2 * GenerationWorkflow::taskPollIntervalMs));
+    EXPECT_FALSE (rig.workflow.isTaskPollInFlight());
     EXPECT_EQ (rpc.getRequestCount(), 5);
     EXPECT_EQ (util::parseJson (rpc.getLastBody())["params"]["task_id"].toString(), "task_without_result");
     EXPECT_TRUE (rpc.getLastHeaders().containsIgnoreCase ("Content-Type: application/json"));
@@ -191,7 +209,7 @@ TEST_F (TaskPollTest, AStatusReplyWithoutEndIsGivenUpAtItsBoundAndLogged)
         EXPECT_TRUE (rig.appState.isGenerating()) << "the link, not a refused poll, ends the generation";
 
         rig.workflow.cancelRequested();
-        testsupport::pumpMessages (100);
+        ASSERT_TRUE (runUntil ([&] { return ! rig.workflow.isTaskPollInFlight(); }));
     }
 }
 
@@ -204,12 +222,13 @@ TEST_F (TaskPollTest, PollsGoOutAtMostEvery750MsAndStopWhenTheGenerationEnds)
 
     Ticker ticker (rig.workflow);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (runUntil ([&] { return rpc.getRequestCount() >= 3; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rpc.getRequestCount() >= 3; }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 2.0 * GenerationWorkflow::taskPollIntervalMs - 50.0);
 
     rig.workflow.cancelRequested();
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return ! rig.workflow.isTaskPollInFlight(); }));
     const int afterCancel = rpc.getRequestCount();
-    testsupport::pumpMessages (2 * GenerationWorkflow::taskPollIntervalMs);
+    ASSERT_TRUE (ticker.tickedFor (2 * GenerationWorkflow::taskPollIntervalMs));
+    EXPECT_FALSE (rig.workflow.isTaskPollInFlight());
     EXPECT_EQ (rpc.getRequestCount(), afterCancel);
 }
