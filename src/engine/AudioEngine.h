@@ -74,6 +74,7 @@ namespace hxv
 {
 class TrackInstrumentSlot;
 class SfzInstrument;
+class SoundFontPlayer;
 
 /**
     The one real-time audio engine of the application. Created on the heap by the application,
@@ -361,6 +362,15 @@ public:
         A chooser's pick and a project's load both come here, so both play the same. */
     bool loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
                                     const std::atomic<bool>* cancel = nullptr);
+    /** A SoundFont file read (off the message thread) into a copy in no slot, so that a pick proves
+        its file before its track names it; null, with why, when it does not read. The General MIDI
+        font's copy shares the loaded font. */
+    std::unique_ptr<SoundFontPlayer> readSoundFontCopy (const juce::String& path, juce::String& error,
+                                                        const std::atomic<bool>* cancel = nullptr);
+    /** A copy readSoundFontCopy made into the track's slot, playing as loadSoundFontFileIntoSlot
+        would play its file. */
+    bool installTrackSoundFont (int trackIndex, std::unique_ptr<SoundFontPlayer> copy, const juce::String& path,
+                                const juce::String& id);
     void applyGmProgramsToTracks (bool waitForLoader, bool onlyDefaultSineSlots);
     bool ensureDefaultSoundFont();
     juce::String getTrackInstrumentId (int trackIndex) const;
@@ -400,6 +410,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
     void timerCallback() override;
+
+    bool isDefaultSoundFontPath (const juce::String& path) const;
+    /** The shared General MIDI font's program for the track's channel (its kit on the drum channel). */
+    bool playDefaultFontProgram (TrackInstrumentSlot& slot, int trackIndex, const juce::String& id);
 
     // MidiPlayerListener: audio thread or seeking thread, player lock held.
     void noteOn (int track, int note, float velocity) override;

@@ -8,6 +8,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/SfzInstrument.h"
+#include "instruments/SoundFontPlayer.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/TrackInstrumentLoads.h"
 #include "project/DrumKitName.h"
@@ -349,14 +350,19 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         return;
     }
 
-    // An SFZ a chooser's read has parsed already is swapped in, not read again.
-    if (const auto prepared = preparedSfz.find (trackIndex);
-        prepared != preparedSfz.end() && prepared->second.id == id && *prepared->second.parsed != nullptr)
+    // A file a chooser's read holds already is swapped in, not read again.
+    if (const auto prepared = preparedFiles.find (trackIndex); prepared != preparedFiles.end() && prepared->second.id == id)
     {
-        auto parsed = std::move (*prepared->second.parsed);
-        preparedSfz.erase (prepared);
-        audioEngine.installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
-        return;
+        auto file = std::move (prepared->second);
+        preparedFiles.erase (prepared);
+
+        if (file.sfz != nullptr && *file.sfz != nullptr
+            && audioEngine.installTrackSfzInstrument (slot, std::move (*file.sfz), afterPrefix (id), id))
+            return;
+
+        if (file.soundFont != nullptr && *file.soundFont != nullptr
+            && audioEngine.installTrackSoundFont (slot, std::move (*file.soundFont), afterPrefix (id), id))
+            return;
     }
 
     if (id != "default_sine" && id.isNotEmpty())
@@ -691,21 +697,21 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
         return;
 
     frame.setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
-    closeTrackPluginEditor (trackIndex, false);
-    ensureTrackSlots (slot);
 
     const auto path = file.getFullPathName();
     const auto id = (soundFont ? "sf2:" : "sfz:") + path;
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
-    // The SFZ is parsed and decoded on the worker; the slot only swaps the result in afterwards.
-    auto parsed = std::make_shared<std::unique_ptr<hxv::SfzInstrument>>();
+    // The file is read on the worker into a copy in no slot: one that fails leaves the slot and the
+    // track as they were, and the follow of the track swaps a good one in.
+    PreparedFile prepared { id, std::make_shared<std::unique_ptr<hxv::SfzInstrument>>(),
+                            std::make_shared<std::unique_ptr<hxv::SoundFontPlayer>>() };
     // Why it failed, written by the worker and read only after its completion is posted.
     auto reason = std::make_shared<juce::String>();
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken,
+        [engine, path, soundFont, prepared, reason, token, &tokenSource = projectLoadToken,
          cancel = instrumentLoads->getCancelFlag()]
         {
             if (tokenSource.load() != token)
@@ -713,35 +719,29 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 
             if (soundFont)
             {
-                // As a reopened project and an undo load it, so that the pick plays as they do.
-                auto* s = engine->getSlots().getTrackSlot (slot);
-                const bool loaded = s != nullptr && engine->loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
-
-                if (! loaded && s != nullptr)
-                    *reason = s->getLastLoadError();
-
-                return loaded;
+                *prepared.soundFont = engine->readSoundFontCopy (path, *reason, cancel.get());
+                return *prepared.soundFont != nullptr;
             }
 
-            *parsed = std::make_unique<hxv::SfzInstrument>();
+            *prepared.sfz = std::make_unique<hxv::SfzInstrument>();
+            auto& parsed = **prepared.sfz;
             // A file the slot would refuse (no region) is no choice either: its step is never made.
-            const bool loaded = (*parsed)->loadFromFile (path, cancel.get()) && (*parsed)->regionCount() >= 1;
+            const bool loaded = parsed.loadFromFile (path, cancel.get()) && parsed.regionCount() >= 1;
 
             if (! loaded)
-                *reason = (*parsed)->getLastError().isNotEmpty() ? (*parsed)->getLastError()
-                                                                 : "The SFZ file has no region: " + path;
+                *reason = parsed.getLastError().isNotEmpty() ? parsed.getLastError() : "The SFZ file has no region: " + path;
 
             return loaded;
         },
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
-         parsed, reason] (bool ok)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, path, id, soundFont, prepared,
+         reason] (bool ok)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
-            // The parsed SFZ waits for the track to name it; the follow of the track swaps it in.
-            if (ok && ! soundFont)
-                weakThis->preparedSfz[trackIndex] = { id, parsed };
+            // The copy waits for the track to name it; the follow of the track swaps it in.
+            if (ok)
+                weakThis->preparedFiles[trackIndex] = prepared;
 
             weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
@@ -773,13 +773,13 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         track.setProperty (IDs::path, path, nullptr);
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
 
-        // A SoundFont was read into the slot as the project's copy would be; an SFZ is swapped in now.
+        // The copy the worker read is swapped in now.
         instrumentFollows.erase (trackIndex);
         if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
             followTrackInstrument (trackIndex, false);
     }
 
-    preparedSfz.erase (trackIndex);
+    preparedFiles.erase (trackIndex);
 
     if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getTrackInstrumentId (slot) != id)
     {
