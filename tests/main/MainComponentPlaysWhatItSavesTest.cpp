@@ -6,6 +6,7 @@
 #include "main/instruments/TrackInstrumentAdvice.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
+#include "library/InstrumentCatalog.h"
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/files/FilesArea.h"
@@ -595,4 +596,51 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ASoundFontThatDoesNotReadChan
     const auto heard = oracle.exportLiveMix (*window, "after");
     EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (heardBefore, heard, engine.getSampleRate()), "")
         << "the track sounds as it did";
+}
+
+// A catalogue item keeps its file on its track: a copy opened where the catalogue is gone plays it
+// as the running window does, whatever kind of file it is.
+TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhereTheCatalogueIsGone)
+{
+    const auto font = writeOrgan ("Organ.sf2");
+    const auto pack = font.getParentDirectory();
+    // Loose samples are items only in a folder that no instrument file defines.
+    ASSERT_TRUE (pack.getChildFile ("Pads").createDirectory());
+    instrumenttest::writeConstantWav (pack.getChildFile ("Pads/Pad.wav"), { 0.3f }, 44100);
+    instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
+    ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
+
+    auto& catalogue = engine.getInstrumentCatalog();
+    ASSERT_GE (catalogue.addPackFolder (pack, false, {}), 3);
+    const auto itemFor = [&] (const juce::String& type, const juce::String& file)
+    {
+        for (const auto& item : catalogue.getItems())
+            if (item.source_type == type && juce::File (item.path) == pack.getChildFile (file))
+                return item.id;
+        return juce::String();
+    };
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    auto heard = oracle.exportLiveMix (*window, "before");
+
+    for (const auto& [type, file] : { std::pair<const char*, const char*> { "sf2", "Organ.sf2" },
+                                      { "sfz", "Keys.sfz" },
+                                      { "audio", "Pads/Pad.wav" } })
+    {
+        SCOPED_TRACE (type);
+        const auto itemId = itemFor (type, file);
+        ASSERT_TRUE (itemId.isNotEmpty()) << "the pack's file is a catalogue item";
+
+        window->getInstruments().trackInstrumentChangeRequested (keysTrack, itemId);
+        ASSERT_TRUE (settledOn (itemId)) << trackId() << " / " << slotId() << ": " << window->getStatusText();
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+
+        // The running window alone knows the item: the reopened copy starts with no catalogue of it.
+        hxv::getInstrumentCatalogFile().deleteFile();
+        const auto reopened = oracle.check (type);
+        EXPECT_EQ (reopened.problem, "") << "the reopened copy plays the item's file";
+        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (heard, reopened.live, engine.getSampleRate()), "")
+            << "the item is heard";
+        heard = reopened.live;
+    }
 }

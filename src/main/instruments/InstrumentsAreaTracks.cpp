@@ -39,11 +39,27 @@ bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::St
 /** A header has written its choice already; the library and the browsers have not. */
 // A load can end after its track's step was undone: the track is then gone, and making it again here
 // would be a step of its own that takes Redo away.
-void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id)
+void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id,
+                             const hxv::InstrumentCatalog& catalogue)
 {
     auto track = project.getTrack (trackIndex);
-    if (track.isValid() && track[IDs::instrumentId].toString() != id)
+    if (! track.isValid())
+        return;
+
+    if (track[IDs::instrumentId].toString() != id)
         track.setProperty (IDs::instrumentId, id, nullptr);
+
+    // A catalogue item's file is kept on its track: a copy opened where the catalogue is gone still
+    // plays it (the sync falls back to the file when the id names nothing).
+    if (const auto item = catalogue.findItemCopy (id))
+    {
+        const auto& type = item->source_type;
+        const bool file = type == "sf2" || type == "sfz" || type == "audio" || type == "sample" || type == "xpm";
+
+        if (const auto path = juce::File (item->path).getFullPathName();
+            file && juce::File::isAbsolutePath (item->path) && track[IDs::path].toString() != path)
+            track.setProperty (IDs::path, path, nullptr);
+    }
 }
 } // namespace
 
@@ -166,7 +182,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        recordChosenInstrument (project, trackIndex, id);
+        recordChosenInstrument (project, trackIndex, id, audioEngine.getInstrumentCatalog());
     }
 
     instrumentFollows.erase (trackIndex);
@@ -499,7 +515,8 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
             {
                 // An automatic choice that did not load leaves the track with what it had.
                 const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
-                recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced);
+                recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced,
+                                        self.audioEngine.getInstrumentCatalog());
                 self.followTrackInstrument (trackIndex, false);
             }
             else
