@@ -6,6 +6,7 @@
 #include "main/instruments/TrackInstrumentAdvice.h"
 #include "engine/EngineTestSupport.h"
 #include "main/EngineMidiRefresh.h"
+#include "library/InstrumentCatalog.h"
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/files/FilesArea.h"
@@ -16,6 +17,7 @@
 #include "state/AppState.h"
 #include "support/DisplayInput.h"
 #include "support/FileDialogAnswer.h"
+#include "support/Sf2Builder.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -31,6 +33,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 using testsupport::pumpMessages;
@@ -461,4 +464,183 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnAutomaticallyAssignedSon
     const auto check = oracle.check ("assigned");
     EXPECT_EQ (check.problem, juce::String()) << "the window plays what its reopened copy plays";
     ASSERT_GT (check.live.getMagnitude (0, check.live.getNumSamples()), 0.05f) << "the lead was heard";
+}
+
+namespace
+{
+/** The keys track's SoundFont picked in its header's file chooser: read into a copy of its own
+    before the track names it. */
+class MainComponentSoundFontPickOnItsOwnDisplay : public MainComponentPlaysWhatItSavesOnItsOwnDisplay
+{
+protected:
+    juce::String trackId() { return project().getTrack (keysTrack)[IDs::instrumentId].toString(); }
+    juce::String slotId() { return engine.getTrackInstrumentId (Project::trackEngineSlot (project().getTrack (keysTrack))); }
+
+    /** An organ-like font: one looped sine of 441 Hz, whole periods in its loop. */
+    juce::File writeOrgan (const juce::String& name)
+    {
+        std::vector<int16_t> sine (2000);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = (int16_t) std::lround (9000.0 * std::sin (juce::MathConstants<double>::twoPi * (double) i / 100.0));
+
+        testsupport::Sf2Builder builder;
+        const int sample = builder.addSample (sine, 44100, 60, 100, 1900);
+        builder.addInstrument ("Organ", { { testsupport::sf2Gen (54, 1), testsupport::sf2Gen (53, sample) } });
+        builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+        const auto folder = temp.getChildFile ("fonts");
+        EXPECT_TRUE (folder.createDirectory());
+        return builder.writeTo (folder.getChildFile (name));
+    }
+
+    /** The header's instrument menu, its SoundFont item, and the chooser answered with the file. */
+    void pickInChooser (const juce::File& font)
+    {
+        auto& combo = header (keysTrack).instrumentCombo;
+        ASSERT_TRUE (combo.isShowing());
+        input.click (combo);
+        ASSERT_TRUE (testsupport::waitForShownMenu());
+        auto* item = testsupport::findShownMenuItem ("Load SF2/SoundFont...");
+        ASSERT_NE (item, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
+        input.click (*item);
+        ASSERT_TRUE (testsupport::answerFileDialog (font, 30000)) << "the chooser took the file";
+    }
+
+    void pressRedo()
+    {
+        input.click (workspace().getStatusLabel());
+        input.pressKey (XK_y, true);
+        pumpMessages (100);
+    }
+
+    bool settledOn (const juce::String& id)
+    {
+        return runUntil ([&] { return trackId() == id && slotId() == id
+                                      && testsupport::LiveMixOracle::settled (appState, engine); },
+                         60000);
+    }
+};
+} // namespace
+
+// A SoundFont that reads is one undo step and plays as the saved copy does, its undo and redo too;
+// one that does not read changes nothing and says why.
+TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, APickedSoundFontItsUndoAndRedoPlayAsTheReopenedCopy)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto font = writeOrgan ("Organ.sf2");
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto before = trackId();
+    const auto first = oracle.check ("before");
+    ASSERT_EQ (first.problem, "");
+
+    pickInChooser (font);
+    const auto id = "sf2:" + font.getFullPathName();
+    ASSERT_TRUE (settledOn (id)) << trackId() << " / " << slotId() << ": " << window->getStatusText();
+    EXPECT_TRUE (window->getStatusText().startsWith ("Loaded Organ.sf2 on Track 2")) << window->getStatusText();
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+    testsupport::writeSnapshot (*window, "MainComponentSoundFontPick_Picked");
+
+    const auto picked = oracle.check ("picked");
+    EXPECT_EQ (picked.problem, "") << "the picked font plays as the reopened copy";
+    EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (first.live, picked.live, engine.getSampleRate()), "")
+        << "the font is heard";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> make;
+        juce::String id;
+        const juce::AudioBuffer<float>& playsAs;
+    };
+    const Step steps[] = { { "Ctrl+Z", [&] { pressUndo(); }, before, first.live },
+                           // The copy the chooser read is gone: the redo reads the file again, as a reopen does.
+                           { "Ctrl+Y", [&] { pressRedo(); }, id, picked.live } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.make();
+        ASSERT_TRUE (settledOn (step.id)) << trackId() << " / " << slotId();
+        const auto after = oracle.check (step.name);
+        EXPECT_EQ (after.problem, "");
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs, after.live, engine.getSampleRate()), "")
+            << "it plays what the track names again";
+    }
+}
+
+TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ASoundFontThatDoesNotReadChangesNothingAndSaysWhy)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto good = writeOrgan ("Whole.sf2");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (good.loadFileAsData (bytes));
+    const auto truncated = temp.getChildFile ("fonts").getChildFile ("Truncated.sf2");
+    ASSERT_TRUE (truncated.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    const auto before = trackId();
+    const auto heardBefore = oracle.exportLiveMix (*window, "before");
+    const auto undoBefore = project().getUndoManager().getUndoDescription();
+    const bool couldUndo = project().getUndoManager().canUndo();
+
+    pickInChooser (truncated);
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Failed to load SF2: "); }, 60000))
+        << window->getStatusText();
+    testsupport::writeSnapshot (*window, "MainComponentSoundFontPick_Truncated");
+    pumpMessages (200);
+
+    EXPECT_EQ (trackId(), before) << "the track names what it played";
+    EXPECT_EQ (slotId(), before) << "the slot plays what it played";
+    EXPECT_EQ (project().getUndoManager().canUndo(), couldUndo);
+    EXPECT_EQ (project().getUndoManager().getUndoDescription(), undoBefore) << "no step was made";
+
+    const auto heard = oracle.exportLiveMix (*window, "after");
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (heardBefore, heard, engine.getSampleRate()), "")
+        << "the track sounds as it did";
+}
+
+// A catalogue item keeps its file on its track: a copy opened where the catalogue is gone plays it
+// as the running window does, whatever kind of file it is.
+TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhereTheCatalogueIsGone)
+{
+    const auto font = writeOrgan ("Organ.sf2");
+    const auto pack = font.getParentDirectory();
+    // Loose samples are items only in a folder that no instrument file defines.
+    ASSERT_TRUE (pack.getChildFile ("Pads").createDirectory());
+    instrumenttest::writeConstantWav (pack.getChildFile ("Pads/Pad.wav"), { 0.3f }, 44100);
+    instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
+    ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
+
+    auto& catalogue = engine.getInstrumentCatalog();
+    ASSERT_GE (catalogue.addPackFolder (pack, false, {}), 3);
+    const auto itemFor = [&] (const juce::String& type, const juce::String& file)
+    {
+        for (const auto& item : catalogue.getItems())
+            if (item.source_type == type && juce::File (item.path) == pack.getChildFile (file))
+                return item.id;
+        return juce::String();
+    };
+
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+    auto heard = oracle.exportLiveMix (*window, "before");
+
+    for (const auto& [type, file] : { std::pair<const char*, const char*> { "sf2", "Organ.sf2" },
+                                      { "sfz", "Keys.sfz" },
+                                      { "audio", "Pads/Pad.wav" } })
+    {
+        SCOPED_TRACE (type);
+        const auto itemId = itemFor (type, file);
+        ASSERT_TRUE (itemId.isNotEmpty()) << "the pack's file is a catalogue item";
+
+        window->getInstruments().trackInstrumentChangeRequested (keysTrack, itemId);
+        ASSERT_TRUE (settledOn (itemId)) << trackId() << " / " << slotId() << ": " << window->getStatusText();
+        EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
+
+        // The running window alone knows the item: the reopened copy starts with no catalogue of it.
+        hxv::getInstrumentCatalogFile().deleteFile();
+        const auto reopened = oracle.check (type);
+        EXPECT_EQ (reopened.problem, "") << "the reopened copy plays the item's file";
+        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (heard, reopened.live, engine.getSampleRate()), "")
+            << "the item is heard";
+        heard = reopened.live;
+    }
 }

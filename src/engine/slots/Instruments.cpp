@@ -96,20 +96,56 @@ bool Instruments::loadSoundFontFileIntoSlot (int trackIndex, const juce::String&
     if (slot == nullptr)
         return false;
 
-    // The General MIDI font is read once and shared; a copy per track would cost its whole size each.
-    if (juce::File::isAbsolutePath (path) && juce::File (path) == findDefaultSoundFontFile() && ensureDefaultSoundFont())
-    {
-        const int program = juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelProgram (trackIndex) : -1;
-        const int bank = trackIndex == 9 ? 128 : 0;
-        const juce::ScopedLock listLock (links.slots.getListLock());
-        const juce::ScopedLock fontLock (defaultSoundFont.getLock());
-
-        if (auto* shared = defaultSoundFont.getPlayer();
-            shared != nullptr && slot->loadSharedSoundFont (*shared, bank, juce::jmax (0, program), id))
-            return true;
-    }
+    if (isDefaultSoundFontPath (path) && ensureDefaultSoundFont() && playDefaultFontProgram (*slot, trackIndex, id))
+        return true;
 
     return slot->loadSoundFontFile (path, id, cancel);
+}
+
+bool Instruments::isDefaultSoundFontPath (const juce::String& path) const
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path) == findDefaultSoundFontFile();
+}
+
+bool Instruments::playDefaultFontProgram (TrackInstrumentSlot& slot, int trackIndex, const juce::String& id)
+{
+    // The General MIDI font is read once and shared; a copy per track would cost its whole size each.
+    const int program = juce::isPositiveAndBelow (trackIndex, 16) ? links.player.getChannelProgram (trackIndex) : -1;
+    const int bank = trackIndex == 9 ? 128 : 0;
+    const juce::ScopedLock listLock (links.slots.getListLock());
+    const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+    auto* shared = defaultSoundFont.getPlayer();
+    return shared != nullptr && slot.loadSharedSoundFont (*shared, bank, juce::jmax (0, program), id);
+}
+
+std::unique_ptr<SoundFontPlayer> Instruments::readSoundFontCopy (const juce::String& path, juce::String& error,
+                                                                 const std::atomic<bool>* cancel)
+{
+    if (isDefaultSoundFontPath (path) && ensureDefaultSoundFont())
+    {
+        auto copy = std::make_unique<SoundFontPlayer>();
+        const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+
+        if (auto* shared = defaultSoundFont.getPlayer(); shared != nullptr && copy->shareSoundFontFrom (*shared))
+            return copy;
+    }
+
+    return TrackInstrumentSlot::readSoundFontFile (path, links.sampleRate.load(), links.blockSize.load(), error, cancel);
+}
+
+bool Instruments::installTrackSoundFont (int trackIndex, std::unique_ptr<SoundFontPlayer> copy, const juce::String& path,
+                                         const juce::String& id)
+{
+    auto* slot = links.slots.getTrackSlot (trackIndex);
+
+    if (slot == nullptr || copy == nullptr)
+        return false;
+
+    // The General MIDI font plays the channel's program from the shared font; its copy read nothing.
+    if (isDefaultSoundFontPath (path) && defaultSoundFont.isLoaded() && playDefaultFontProgram (*slot, trackIndex, id))
+        return true;
+
+    return slot->installSoundFontPlayer (std::move (copy), path, id);
 }
 
 bool Instruments::assignSoundFontProgram (int trackIndex, int program, int bank)

@@ -36,6 +36,8 @@ class MidiSequencePlayer;
 class OfflineRender;
 class Pads;
 class SfzInstrument;
+class SoundFontPlayer;
+class TrackInstrumentSlot;
 class TrackSlots;
 
 class Instruments
@@ -66,6 +68,15 @@ public:
         A chooser's pick and a project's load both come here, so both play the same. */
     bool loadSoundFontFileIntoSlot (int trackIndex, const juce::String& path, const juce::String& id,
                                     const std::atomic<bool>* cancel = nullptr);
+    /** A SoundFont file read (off the message thread) into a copy in no slot, so that a pick proves
+        its file before its track names it; null, with why, when it does not read. The General MIDI
+        font's copy shares the loaded font. */
+    std::unique_ptr<SoundFontPlayer> readSoundFontCopy (const juce::String& path, juce::String& error,
+                                                        const std::atomic<bool>* cancel = nullptr);
+    /** A copy readSoundFontCopy made into the track's slot, playing as loadSoundFontFileIntoSlot
+        would play its file. */
+    bool installTrackSoundFont (int trackIndex, std::unique_ptr<SoundFontPlayer> copy, const juce::String& path,
+                                const juce::String& id);
     /** Installs an SFZ instrument loaded off the message thread in the track's slot. */
     bool installTrackSfzInstrument (int track, std::unique_ptr<SfzInstrument> instrument, const juce::String& path,
                                     const juce::String& instrumentId);
@@ -108,6 +119,9 @@ public:
     std::atomic<bool> vst3ScanRunning { false };
 
 private:
+    bool isDefaultSoundFontPath (const juce::String& path) const;
+    /** The shared General MIDI font's program for the track's channel (its kit on the drum channel). */
+    bool playDefaultFontProgram (TrackInstrumentSlot& slot, int trackIndex, const juce::String& id);
     std::unique_ptr<IHostedInstrument> createHostedInstrument (const juce::String& pluginId);
 
     Links links;

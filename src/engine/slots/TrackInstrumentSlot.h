@@ -236,6 +236,14 @@ public:
     /** A load whose cancel flag turns true gives up within a piece of its file. */
     bool loadSoundFontFile (const juce::String& path, const juce::String& instrumentId,
                             const std::atomic<bool>* cancel = nullptr);
+    /** A SoundFont file read into a player of no slot (any thread): null, with why, when it does
+        not read, so that a file is proven before it replaces what a slot plays. */
+    static std::unique_ptr<SoundFontPlayer> readSoundFontFile (const juce::String& path, double rate, int block,
+                                                               juce::String& error,
+                                                               const std::atomic<bool>* cancel = nullptr);
+    /** Swaps a player readSoundFontFile made in, on its first preset, as loadSoundFontFile does. */
+    bool installSoundFontPlayer (std::unique_ptr<SoundFontPlayer> player, const juce::String& path,
+                                 const juce::String& instrumentId);
     bool loadSfzFile (const juce::String& path, const juce::String& instrumentId, const std::atomic<bool>* cancel = nullptr);
     /** Installs an instrument loaded elsewhere (off the message thread); false unless it is loaded
         and holds a region. */

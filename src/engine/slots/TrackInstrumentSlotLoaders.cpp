@@ -481,12 +481,6 @@ bool TrackInstrumentSlot::loadSharedSoundFont (SoundFontPlayer& shared, int bank
 bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juce::String& id,
                                              const std::atomic<bool>* cancel)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-    {
-        setLoadError ("SoundFont file not found: " + path);
-        return false;
-    }
-
     double rate;
     int block;
     {
@@ -495,13 +489,45 @@ bool TrackInstrumentSlot::loadSoundFontFile (const juce::String& path, const juc
         block = blockSize;
     }
 
+    juce::String error;
+    auto player = readSoundFontFile (path, rate, block, error, cancel);
+
+    if (player == nullptr)
+    {
+        setLoadError (error);
+        return false;
+    }
+
+    return installSoundFontPlayer (std::move (player), path, id);
+}
+
+std::unique_ptr<SoundFontPlayer> TrackInstrumentSlot::readSoundFontFile (const juce::String& path, double rate, int block,
+                                                                         juce::String& error, const std::atomic<bool>* cancel)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+    {
+        error = "SoundFont file not found: " + path;
+        return nullptr;
+    }
+
     auto player = std::make_unique<SoundFontPlayer>();
     player->prepareToPlay (rate > 0.0 ? rate : 44100.0, block >= 1 ? block : 512);
 
     if (! player->loadFromFile (path, cancel) || ! player->isLoaded() || player->getNumPresets() < 1)
     {
-        setLoadError (player->getLastError().isNotEmpty() ? player->getLastError()
-                                                          : "The SoundFont has no preset: " + path);
+        error = player->getLastError().isNotEmpty() ? player->getLastError() : "The SoundFont has no preset: " + path;
+        return nullptr;
+    }
+
+    return player;
+}
+
+bool TrackInstrumentSlot::installSoundFontPlayer (std::unique_ptr<SoundFontPlayer> player, const juce::String& path,
+                                                  const juce::String& id)
+{
+    if (player == nullptr || ! player->isLoaded() || player->getNumPresets() < 1)
+    {
+        setLoadError ("The SoundFont has no preset: " + path);
         return false;
     }
 

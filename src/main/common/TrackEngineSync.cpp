@@ -300,6 +300,10 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
                     load.fallbackId = "sf2:" + file.getFullPathName();
                 else if (lowerId.startsWith ("sfz:") || extension == ".sfz")
                     load.fallbackId = "sfz:" + file.getFullPathName();
+                else if (extension == ".xpm")
+                    load.fallbackId = "xpm:" + file.getFullPathName();
+                else if (engine.getFormatManager().findFormatForFileExtension (extension) != nullptr)
+                    load.fallbackId = "sample:" + file.getFullPathName(); // a catalogue item's sample
             }
 
             if (startFileLoad != nullptr)

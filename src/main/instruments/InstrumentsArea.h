@@ -29,6 +29,7 @@ class TrackInstrumentLoads;
 namespace hxv
 {
 class SfzInstrument;
+class SoundFontPlayer;
 }
 
 /** The window's instruments: what each track plays (a header's choice, SFZ and SoundFont files,
@@ -273,13 +274,15 @@ private:
     bool instrumentFollowPending = false;
     std::map<int, juce::String> autoAssignReplaced; // what an automatic choice being read replaced
     std::map<int, juce::String> samplePickNames;    // the library's name of a sample being read for a track
-    /** An SFZ a chooser's read parsed, kept until the track that names it swaps it in. */
-    struct PreparedSfz
+    /** An SFZ or a SoundFont a chooser's read holds in no slot, kept until the track that names it
+        swaps it in. */
+    struct PreparedFile
     {
         juce::String id;
-        std::shared_ptr<std::unique_ptr<hxv::SfzInstrument>> parsed;
+        std::shared_ptr<std::unique_ptr<hxv::SfzInstrument>> sfz;
+        std::shared_ptr<std::unique_ptr<hxv::SoundFontPlayer>> soundFont;
     };
-    std::map<int, PreparedSfz> preparedSfz;
+    std::map<int, PreparedFile> preparedFiles;
     bool padFollowPending = false, padFollowsAfterLoad = false;
     TrackInstrumentAdvice instrumentAdvice;
     juce::String catalogEndpoint { CatalogPost::defaultEndpoint };

@@ -8,6 +8,7 @@
 #include "instruments/BuiltInSynthPresets.h"
 #include "instruments/IHostedInstrument.h"
 #include "instruments/SfzInstrument.h"
+#include "instruments/SoundFontPlayer.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/TrackInstrumentLoads.h"
 #include "project/DrumKitName.h"
@@ -38,11 +39,27 @@ bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::St
 /** A header has written its choice already; the library and the browsers have not. */
 // A load can end after its track's step was undone: the track is then gone, and making it again here
 // would be a step of its own that takes Redo away.
-void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id)
+void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id,
+                             const hxv::InstrumentCatalog& catalogue)
 {
     auto track = project.getTrack (trackIndex);
-    if (track.isValid() && track[IDs::instrumentId].toString() != id)
+    if (! track.isValid())
+        return;
+
+    if (track[IDs::instrumentId].toString() != id)
         track.setProperty (IDs::instrumentId, id, nullptr);
+
+    // A catalogue item's file is kept on its track: a copy opened where the catalogue is gone still
+    // plays it (the sync falls back to the file when the id names nothing).
+    if (const auto item = catalogue.findItemCopy (id))
+    {
+        const auto& type = item->source_type;
+        const bool file = type == "sf2" || type == "sfz" || type == "audio" || type == "sample" || type == "xpm";
+
+        if (const auto path = juce::File (item->path).getFullPathName();
+            file && juce::File::isAbsolutePath (item->path) && track[IDs::path].toString() != path)
+            track.setProperty (IDs::path, path, nullptr);
+    }
 }
 } // namespace
 
@@ -165,7 +182,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        recordChosenInstrument (project, trackIndex, id);
+        recordChosenInstrument (project, trackIndex, id, audioEngine.getInstrumentCatalog());
     }
 
     instrumentFollows.erase (trackIndex);
@@ -349,14 +366,19 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         return;
     }
 
-    // An SFZ a chooser's read has parsed already is swapped in, not read again.
-    if (const auto prepared = preparedSfz.find (trackIndex);
-        prepared != preparedSfz.end() && prepared->second.id == id && *prepared->second.parsed != nullptr)
+    // A file a chooser's read holds already is swapped in, not read again.
+    if (const auto prepared = preparedFiles.find (trackIndex); prepared != preparedFiles.end() && prepared->second.id == id)
     {
-        auto parsed = std::move (*prepared->second.parsed);
-        preparedSfz.erase (prepared);
-        audioEngine.getInstruments().installTrackSfzInstrument (slot, std::move (parsed), afterPrefix (id), id);
-        return;
+        auto file = std::move (prepared->second);
+        preparedFiles.erase (prepared);
+
+        if (file.sfz != nullptr && *file.sfz != nullptr
+            && audioEngine.getInstruments().installTrackSfzInstrument (slot, std::move (*file.sfz), afterPrefix (id), id))
+            return;
+
+        if (file.soundFont != nullptr && *file.soundFont != nullptr
+            && audioEngine.getInstruments().installTrackSoundFont (slot, std::move (*file.soundFont), afterPrefix (id), id))
+            return;
     }
 
     if (id != "default_sine" && id.isNotEmpty())
@@ -493,7 +515,8 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
             {
                 // An automatic choice that did not load leaves the track with what it had.
                 const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
-                recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced);
+                recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced,
+                                        self.audioEngine.getInstrumentCatalog());
                 self.followTrackInstrument (trackIndex, false);
             }
             else
@@ -691,21 +714,21 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
         return;
 
     frame.setStatusText (soundFont ? "Loading SF2..." : "Loading SFZ...");
-    closeTrackPluginEditor (trackIndex, false);
-    ensureTrackSlots (slot);
 
     const auto path = file.getFullPathName();
     const auto id = (soundFont ? "sf2:" : "sfz:") + path;
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
-    // The SFZ is parsed and decoded on the worker; the slot only swaps the result in afterwards.
-    auto parsed = std::make_shared<std::unique_ptr<hxv::SfzInstrument>>();
+    // The file is read on the worker into a copy in no slot: one that fails leaves the slot and the
+    // track as they were, and the follow of the track swaps a good one in.
+    PreparedFile prepared { id, std::make_shared<std::unique_ptr<hxv::SfzInstrument>>(),
+                            std::make_shared<std::unique_ptr<hxv::SoundFontPlayer>>() };
     // Why it failed, written by the worker and read only after its completion is posted.
     auto reason = std::make_shared<juce::String>();
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, path, id, soundFont, parsed, reason, token, &tokenSource = projectLoadToken,
+        [engine, path, soundFont, prepared, reason, token, &tokenSource = projectLoadToken,
          cancel = instrumentLoads->getCancelFlag()]
         {
             if (tokenSource.load() != token)
@@ -713,35 +736,29 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 
             if (soundFont)
             {
-                // As a reopened project and an undo load it, so that the pick plays as they do.
-                auto* s = engine->getSlots().getTrackSlot (slot);
-                const bool loaded = s != nullptr && engine->getInstruments().loadSoundFontFileIntoSlot (slot, path, id, cancel.get());
-
-                if (! loaded && s != nullptr)
-                    *reason = s->getLastLoadError();
-
-                return loaded;
+                *prepared.soundFont = engine->getInstruments().readSoundFontCopy (path, *reason, cancel.get());
+                return *prepared.soundFont != nullptr;
             }
 
-            *parsed = std::make_unique<hxv::SfzInstrument>();
+            *prepared.sfz = std::make_unique<hxv::SfzInstrument>();
+            auto& parsed = **prepared.sfz;
             // A file the slot would refuse (no region) is no choice either: its step is never made.
-            const bool loaded = (*parsed)->loadFromFile (path, cancel.get()) && (*parsed)->regionCount() >= 1;
+            const bool loaded = parsed.loadFromFile (path, cancel.get()) && parsed.regionCount() >= 1;
 
             if (! loaded)
-                *reason = (*parsed)->getLastError().isNotEmpty() ? (*parsed)->getLastError()
-                                                                 : "The SFZ file has no region: " + path;
+                *reason = parsed.getLastError().isNotEmpty() ? parsed.getLastError() : "The SFZ file has no region: " + path;
 
             return loaded;
         },
-        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, path, id, soundFont,
-         parsed, reason] (bool ok)
+        [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, path, id, soundFont, prepared,
+         reason] (bool ok)
         {
             if (weakThis == nullptr || weakThis->projectLoadToken.load() != token)
                 return;
 
-            // The parsed SFZ waits for the track to name it; the follow of the track swaps it in.
-            if (ok && ! soundFont)
-                weakThis->preparedSfz[trackIndex] = { id, parsed };
+            // The copy waits for the track to name it; the follow of the track swaps it in.
+            if (ok)
+                weakThis->preparedFiles[trackIndex] = prepared;
 
             weakThis->instrumentFileLoaded (trackIndex, path, id, soundFont, ok, *reason);
         });
@@ -773,13 +790,13 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         track.setProperty (IDs::path, path, nullptr);
         project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
 
-        // A SoundFont was read into the slot as the project's copy would be; an SFZ is swapped in now.
+        // The copy the worker read is swapped in now.
         instrumentFollows.erase (trackIndex);
         if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getInstruments().getTrackInstrumentId (slot) != id)
             followTrackInstrument (trackIndex, false);
     }
 
-    preparedSfz.erase (trackIndex);
+    preparedFiles.erase (trackIndex);
 
     if (const int slot = getTrackMidiChannel (project, trackIndex); audioEngine.getInstruments().getTrackInstrumentId (slot) != id)
     {

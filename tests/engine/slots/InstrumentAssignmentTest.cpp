@@ -454,3 +454,75 @@ TEST (InstrumentAssignmentTest, AMultisampleFolderItemPlaysItsSamplesAcrossTheKe
     }
     catalogue.deleteFile();
 }
+
+// A chooser's SoundFont is read into a copy in no slot first: a copy swapped in plays as the file
+// loaded straight into the slot does (the General MIDI font's program from the shared font too),
+// and a file that does not read gives no copy and leaves the slot alone.
+TEST (InstrumentAssignmentTest, ASoundFontCopyPlaysAsTheFileLoadedIntoTheSlot)
+{
+    testsupport::TempFolder temp;
+    testsupport::Sf2Builder builder;
+    std::vector<int16_t> sine (2000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = (int16_t) std::lround (9000.0 * std::sin (juce::MathConstants<double>::twoPi * (double) i / 100.0));
+    const int sample = builder.addSample (sine, 44100, 60, 100, 1900);
+    builder.addInstrument ("Organ", { { testsupport::sf2Gen (54, 1), testsupport::sf2Gen (53, sample) } });
+    builder.addPreset ("Organ", 0, 0, { { testsupport::sf2Gen (41, 0) } });
+    const auto organ = builder.writeTo (temp.getChildFile ("Organ.sf2"));
+
+    juce::Array<juce::File> fonts { organ };
+    if (const auto gm = enginetest::testSoundFont(); gm != juce::File())
+        fonts.add (gm);
+
+    const auto render = [] (hxv::AudioEngine& engine)
+    {
+        engine.play();
+        juce::AudioBuffer<float> capture (2, 0);
+        enginetest::renderBlocks (engine, 40, 512, &capture);
+        return capture;
+    };
+
+    for (const auto& font : fonts)
+    {
+        SCOPED_TRACE (font.getFileName());
+        const auto path = font.getFullPathName();
+        const auto id = "sf2:" + path;
+        hxv::AudioEngine loaded, copied;
+
+        for (auto* engine : { &loaded, &copied })
+        {
+            enginetest::prepareHeadless (*engine);
+            engine->setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
+        }
+
+        ASSERT_TRUE (loaded.loadSoundFontFileIntoSlot (0, path, id));
+
+        juce::String error;
+        auto copy = copied.readSoundFontCopy (path, error);
+        ASSERT_NE (copy, nullptr) << error;
+        EXPECT_NE (copied.getTrackInstrumentId (0), id) << "reading the copy changed no slot";
+        ASSERT_TRUE (copied.installTrackSoundFont (0, std::move (copy), path, id));
+
+        EXPECT_EQ (copied.getTrackInstrumentId (0), id);
+        EXPECT_EQ (copied.getSlots().getTrackSlot (0)->getSoundFontPreset(), loaded.getSlots().getTrackSlot (0)->getSoundFontPreset());
+        const auto fromFile = render (loaded), fromCopy = render (copied);
+        ASSERT_EQ (fromFile.getNumSamples(), fromCopy.getNumSamples());
+        EXPECT_GT (enginetest::rms (fromCopy, 0, fromCopy.getNumSamples()), 1e-3f);
+
+        for (int ch = 0; ch < fromFile.getNumChannels(); ++ch)
+            for (int i = 0; i < fromFile.getNumSamples(); ++i)
+                ASSERT_EQ (fromFile.getSample (ch, i), fromCopy.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+
+    // Half a file: no copy, and why.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (organ.loadFileAsData (bytes));
+    const auto truncated = temp.getChildFile ("Truncated.sf2");
+    ASSERT_TRUE (truncated.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    hxv::AudioEngine engine;
+    enginetest::prepareHeadless (engine);
+    juce::String error;
+    EXPECT_EQ (engine.readSoundFontCopy (truncated.getFullPathName(), error), nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_FALSE (engine.installTrackSoundFont (0, nullptr, truncated.getFullPathName(), "sf2:" + truncated.getFullPathName()));
+}

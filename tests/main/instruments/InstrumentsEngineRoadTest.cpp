@@ -64,7 +64,7 @@ std::vector<Call> soundSettingCalls (const juce::File& root)
     // The engine's (or its slot's) loads of a track's instrument and plug-in state; the project's own
     // setTrackPluginState writes the tree and is no such call.
     static const std::regex call (
-        R"((\.|->)\s*(assignInstrument|assignSoundFontProgram|installTrackSfzInstrument|loadSampleFile|setTrackPluginState|loadSoundFontFileIntoSlot)\s*\()");
+        R"((\.|->)\s*(assignInstrument|assignSoundFontProgram|installTrackSfzInstrument|installTrackSoundFont|installSoundFontPlayer|loadSoundFontFile|loadSfzFile|installSfzInstrument|loadSampleFile|setTrackPluginState|loadSoundFontFileIntoSlot)\s*\()");
     static const std::regex projectCall (R"((project|getProjectState\s*\(\s*\)|project\s*\(\s*\))\s*\.\s*setTrackPluginState)");
     return callsMatching (root, call, projectCall);
 }
@@ -98,10 +98,7 @@ TEST (InstrumentsEngineRoad, OnlyTheRoadsFromTheTreeSetATracksSoundInTheEngine)
         // The instruments area's one road: a pick, an undo or redo, an automatic choice or the
         // follower's change of a track's instrument, and the reads it starts on the load worker.
         { "src/main/instruments/InstrumentsAreaTracks.cpp",
-          { "followTrackInstrument", "startLibraryInstrumentLoad", "startSampleLoad",
-            // A SoundFont file from a chooser is read into the slot before its step is recorded, so
-            // that a file that does not load changes nothing.
-            "instrumentFileChosen" } },
+          { "followTrackInstrument", "startLibraryInstrumentLoad", "startSampleLoad" } },
         // A pad track's slot in pad mode, as the pads road gives it the kit the tree names.
         { "src/main/instruments/InstrumentsAreaPadDeck.cpp", { "followPadKit", "followStoredPads" } },
     };
