@@ -62,8 +62,8 @@ TEST (MainComponentExpansions, AFirstStartAdoptsTheFolderAndLaterStartsTakeTheSa
         MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
         EXPECT_NE (window.getStatusText(), "Loaded 2 expansion instruments");
-        ASSERT_EQ (engine.getInstrumentCatalog().getSources().size(), 1u);
-        EXPECT_EQ (engine.getInstrumentCatalog().getItems().size(), 10u); // the analog presets and the two programs, not the text file
+        ASSERT_EQ (engine.getInstruments().getInstrumentCatalog().getSources().size(), 1u);
+        EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().getItems().size(), 10u); // the analog presets and the two programs, not the text file
         EXPECT_TRUE (runUntil ([&] { return presetCount (engine) == 2; }));
         ASSERT_NE (window.getInstruments().getCatalogueLoader(), nullptr);
         EXPECT_TRUE (runUntil ([&] { return ! window.getInstruments().getCatalogueLoader()->isScanRunning(); }));

@@ -157,8 +157,8 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     MainComponent reopened (reopenedState, reopenedEngine, testsupport::offlineBackend (standIn.temp.getChildFile ("2")));
     reopened.setSize (1100, 700);
     ASSERT_TRUE (reopenedState.loadProject (file));
-    EXPECT_TRUE (runUntil ([&] { return std::abs (reopenedEngine.getSendReverbRoomSize() - 0.58f) < 1.0e-6f
-                                        && std::abs (reopenedEngine.getSendReverbDamping() - 0.48f) < 1.0e-6f; }));
-    EXPECT_NEAR (reopenedEngine.getSendReverbRoomSize(), 0.58f, 1.0e-6f);
-    EXPECT_NEAR (reopenedEngine.getSendReverbDamping(), 0.48f, 1.0e-6f);
+    EXPECT_TRUE (runUntil ([&] { return std::abs (reopenedEngine.getSends().getSendReverbRoomSize() - 0.58f) < 1.0e-6f
+                                        && std::abs (reopenedEngine.getSends().getSendReverbDamping() - 0.48f) < 1.0e-6f; }));
+    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
+    EXPECT_NEAR (reopenedEngine.getSends().getSendReverbDamping(), 0.48f, 1.0e-6f);
 }

@@ -242,7 +242,7 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
                                                                          + " (Live Mix)"; },
                                         30000))
         << window->getStatusText();
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getTrackInstrumentId (slotOf (1)) == "sfz:" + second.getFullPathName(); }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (1)) == "sfz:" + second.getFullPathName(); }));
     EXPECT_EQ (project().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
 

@@ -474,7 +474,7 @@ class MainComponentSoundFontPickOnItsOwnDisplay : public MainComponentPlaysWhatI
 {
 protected:
     juce::String trackId() { return project().getTrack (keysTrack)[IDs::instrumentId].toString(); }
-    juce::String slotId() { return engine.getTrackInstrumentId (Project::trackEngineSlot (project().getTrack (keysTrack))); }
+    juce::String slotId() { return engine.getInstruments().getTrackInstrumentId (Project::trackEngineSlot (project().getTrack (keysTrack))); }
 
     /** An organ-like font: one looped sine of 441 Hz, whole periods in its loop. */
     juce::File writeOrgan (const juce::String& name)
@@ -610,7 +610,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
     instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
     ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
 
-    auto& catalogue = engine.getInstrumentCatalog();
+    auto& catalogue = engine.getInstruments().getInstrumentCatalog();
     ASSERT_GE (catalogue.addPackFolder (pack, false, {}), 3);
     const auto itemFor = [&] (const juce::String& type, const juce::String& file)
     {

@@ -182,7 +182,7 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        recordChosenInstrument (project, trackIndex, id, audioEngine.getInstrumentCatalog());
+        recordChosenInstrument (project, trackIndex, id, audioEngine.getInstruments().getInstrumentCatalog());
     }
 
     instrumentFollows.erase (trackIndex);
@@ -516,7 +516,7 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
                 // An automatic choice that did not load leaves the track with what it had.
                 const juce::ScopedValueSetter<bool> writing (self.instrumentWriteGuard, true);
                 recordChosenInstrument (self.appState.getProjectState(), trackIndex, replaced,
-                                        self.audioEngine.getInstrumentCatalog());
+                                        self.audioEngine.getInstruments().getInstrumentCatalog());
                 self.followTrackInstrument (trackIndex, false);
             }
             else

@@ -495,15 +495,15 @@ TEST (InstrumentAssignmentTest, ASoundFontCopyPlaysAsTheFileLoadedIntoTheSlot)
             engine->setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
         }
 
-        ASSERT_TRUE (loaded.loadSoundFontFileIntoSlot (0, path, id));
+        ASSERT_TRUE (loaded.getInstruments().loadSoundFontFileIntoSlot (0, path, id));
 
         juce::String error;
-        auto copy = copied.readSoundFontCopy (path, error);
+        auto copy = copied.getInstruments().readSoundFontCopy (path, error);
         ASSERT_NE (copy, nullptr) << error;
-        EXPECT_NE (copied.getTrackInstrumentId (0), id) << "reading the copy changed no slot";
-        ASSERT_TRUE (copied.installTrackSoundFont (0, std::move (copy), path, id));
+        EXPECT_NE (copied.getInstruments().getTrackInstrumentId (0), id) << "reading the copy changed no slot";
+        ASSERT_TRUE (copied.getInstruments().installTrackSoundFont (0, std::move (copy), path, id));
 
-        EXPECT_EQ (copied.getTrackInstrumentId (0), id);
+        EXPECT_EQ (copied.getInstruments().getTrackInstrumentId (0), id);
         EXPECT_EQ (copied.getSlots().getTrackSlot (0)->getSoundFontPreset(), loaded.getSlots().getTrackSlot (0)->getSoundFontPreset());
         const auto fromFile = render (loaded), fromCopy = render (copied);
         ASSERT_EQ (fromFile.getNumSamples(), fromCopy.getNumSamples());
@@ -522,7 +522,7 @@ TEST (InstrumentAssignmentTest, ASoundFontCopyPlaysAsTheFileLoadedIntoTheSlot)
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
     juce::String error;
-    EXPECT_EQ (engine.readSoundFontCopy (truncated.getFullPathName(), error), nullptr);
+    EXPECT_EQ (engine.getInstruments().readSoundFontCopy (truncated.getFullPathName(), error), nullptr);
     EXPECT_TRUE (error.isNotEmpty());
-    EXPECT_FALSE (engine.installTrackSoundFont (0, nullptr, truncated.getFullPathName(), "sf2:" + truncated.getFullPathName()));
+    EXPECT_FALSE (engine.getInstruments().installTrackSoundFont (0, nullptr, truncated.getFullPathName(), "sf2:" + truncated.getFullPathName()));
 }
