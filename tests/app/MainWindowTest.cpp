@@ -100,7 +100,7 @@ TEST_F (MainWindowWithStateTest, NoSettingsGiveTheCentredDefault)
     EXPECT_EQ (window.getWidth(), 1100);
     EXPECT_EQ (window.getHeight(), 700);
     EXPECT_EQ (window.getBounds().getCentre().x, area.getCentreX());
-    testsupport::pumpMessages (30);
+    testsupport::handlePostedMessages();
 }
 
 // A work area too small for the default window and a frame gets a window that leaves room for the

@@ -1,6 +1,7 @@
 #include "backend/JsonRpcClient.h"
 
 #include "FakeJsonRpcServer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +247,8 @@ TEST (JsonRpcClientCalls, ReportsTransportFailures)
         ASSERT_EQ (reply.calls, 1);
         EXPECT_EQ (reply.response->errorCode, -32000);
         EXPECT_EQ (reply.response->errorMessage, "JSON-RPC network transport disabled");
-        testsupport::pumpMessages (100);
+        // No call of any client is still on its way: what was sent has reached the server.
+        ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
         EXPECT_EQ (server.getRequestCount(), 0);
     }
 }
@@ -304,7 +306,9 @@ TEST (JsonRpcClientCalls, DropsRepliesOfADestroyedClient)
     client.reset();
     server.releaseReplies();
     ASSERT_TRUE (testsupport::runUntil ([&] { return server.getReplyCount() == 1; }, 10000));
-    testsupport::pumpMessages (300);
+    // The call's thread has ended and whatever it posted has been handled.
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (reply.calls, 0);
 }
 

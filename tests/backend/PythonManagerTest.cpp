@@ -2,6 +2,7 @@
 #include "backend/PythonManager.h"
 
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -241,9 +242,11 @@ TEST (PythonManagerLaunch, DestroyingDuringALaunchDropsTheCallbackAndLeavesNoSer
         manager.startAsync ({}, {}, launch.callback());
     }
 
-    testsupport::pumpMessages (200);
+    // The manager joined its launcher on the way out: what it posted has been handled after this.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (launch.calls, 0);
-    EXPECT_FALSE (processExists (spawnedPid (serverLog)));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return ! processExists (spawnedPid (serverLog)); }))
+        << "the server " << spawnedPid (serverLog) << " still runs";
 }
 
 TEST (PythonManagerSearch, PrefersABundledInterpreterThenASafeVenv)

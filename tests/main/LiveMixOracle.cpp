@@ -2,14 +2,17 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
+#include "main/EngineMidiRefresh.h"
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/files/FilesArea.h"
 #include "main/files/WavBounce.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "state/AppState.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +71,17 @@ bool LiveMixOracle::settled (AppState& state, hxv::AudioEngine& e)
                      30000);
 }
 
+bool LiveMixOracle::settled (MainComponent& w, AppState& state, hxv::AudioEngine& e)
+{
+    const auto windowIdle = [&w]
+    {
+        const auto& refresh = w.getMidiRefresh();
+        return ! w.getInstruments().trackInstrumentsLoading() && ! refresh.isPending() && ! refresh.isPosted();
+    };
+
+    return runUntil (windowIdle, 30000) && settled (state, e) && windowIdle();
+}
+
 juce::AudioBuffer<float> LiveMixOracle::exportLiveMix (MainComponent& w, const juce::String& name)
 {
     const auto file = folder.getChildFile (juce::String (++exports).paddedLeft ('0', 3) + "-"
@@ -94,10 +108,9 @@ LiveMixOracle::Check LiveMixOracle::check (const juce::String& name)
 {
     Check result;
 
-    if (! settled (appState, engine))
+    if (! settled (window, appState, engine))
         result.problem << "the running engine never settled; ";
 
-    pumpMessages (100);
     result.live = exportLiveMix (window, name);
 
     const auto saved = getSavedFile();
@@ -126,14 +139,14 @@ LiveMixOracle::Check LiveMixOracle::check (const juce::String& name)
             return result;
         }
 
-        if (! settled (freshState, freshEngine))
+        if (! settled (fresh, freshState, freshEngine))
             result.problem << "the reopened engine never settled; ";
 
-        pumpMessages (100);
         result.reopened = exportLiveMix (fresh, name + " reopened");
     }
 
-    pumpMessages (20);
+    // What the closed window posted on its way out is handled while its engine is still here.
+    handlePostedMessages();
     result.problem << differenceBetween (result.reopened, result.live, engine.getSampleRate());
     return result;
 }

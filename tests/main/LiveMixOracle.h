@@ -45,6 +45,8 @@ public:
 
     /** True once every MIDI track's slot plays the instrument its track names and the MIDI is loaded. */
     static bool settled (AppState& state, hxv::AudioEngine& engine);
+    /** The same, and the window has no kit or instrument still to load nor a MIDI rebuild to run. */
+    static bool settled (MainComponent& window, AppState& state, hxv::AudioEngine& engine);
 
 private:
     MainComponent& window;

@@ -8,6 +8,7 @@
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -92,7 +93,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     ASSERT_TRUE (testsupport::waitForShownMenu());
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("Expansions"));
     ASSERT_TRUE (runUntil ([&] { return window.getInstruments().getExpansionPacksWindow() != nullptr
-                                        && window.getInstruments().getExpansionPacksWindow()->isShowing(); }, 10000));
+                                        && window.getInstruments().getExpansionPacksWindow()->isShowing(); }));
     auto& panel = *window.getExpansionBrowser();
     ASSERT_FALSE (panel.getCopyToggle().getToggleState());
     panel.importChosenFolder (pack); // what the folder chooser hands over
@@ -124,7 +125,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
 
     testsupport::writeSnapshot (window, "MainComponentPackIndex_multisample_1100x700");
     window.setSize (1920, 1080);
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (window, "MainComponentPackIndex_multisample_1920x1080");
     hxv::getInstrumentCatalogFile().deleteFile();
 }
@@ -182,7 +183,7 @@ TEST (MainComponentPackIndexStandIn, QuittingDuringTheStartUpWalkLeavesTheCatalo
         rig.window.reset(); // before the message loop could merge anything
     }
 
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (hxv::getInstrumentCatalogFile().loadFileAsString(), before);
     hxv::getInstrumentCatalogFile().deleteFile();
 }
@@ -199,7 +200,7 @@ TEST (MainComponentPackIndexStandIn, ACopiedImportIsOneSourceListedOnceAndAnnoun
     window.getInstruments().setCatalogTargets (rig.backend.getEndpoint ("/jsonrpc"), rig.temp.getChildFile ("vst3_plugins.xml"));
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << rig.backend.getLog();
 
     const auto pack = rig.temp.getChildFile ("Grand Keys");
     writeNoteNamedFolder (pack.getChildFile ("Piano"), "Piano");

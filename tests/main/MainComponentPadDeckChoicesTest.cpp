@@ -6,6 +6,7 @@
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "support/ShownMenus.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
@@ -58,9 +59,9 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     workspace.reloadFromProject();
     workspace.getArrangementView()->getTrackList().selectTrack (0);
     workspace.setViewMode (1);
-    ASSERT_TRUE (runUntil ([&] { return workspace.getPianoRoll()->getPadsButton().isShowing(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return workspace.getPianoRoll()->getPadsButton().isShowing(); }));
     UserInput::click (workspace.getPianoRoll()->getPadsButton());
-    ASSERT_TRUE (runUntil ([&] { return deck.isShowing(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return deck.isShowing(); }));
     ASSERT_TRUE (deck.getInstrumentButton().isShowing());
     ASSERT_EQ (deck.getBoundTrack(), 0);
 
@@ -70,20 +71,20 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     // Its sample beside it: a program whose sample is missing falls back to what the engine finds.
     arrangementtest::writeWav (packs.getChildFile ("Keys/Rhodes.wav"), 0.5);
     window->getInstrumentBrowser()->folderChosen (packs);
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (runUntil ([&] { return deck.getInstrumentChoices().entries.size() > before; }))
+        << deck.getInstrumentChoices().entries.size();
 
     const auto& choices = deck.getInstrumentChoices();
-    ASSERT_GT (choices.entries.size(), before);
     const auto rhodes = choices.indexById.find ("xpm:Keys/Rhodes.xpm");
     ASSERT_NE (rhodes, choices.indexById.end()) << "the expansion preset is offered";
     const int rhodesItem = 200000 + rhodes->second;
 
     // The menu the button opens: the pads, ticked, and the preset under its category.
     UserInput::click (deck.getInstrumentButton());
-    ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }, 5000));
+    ASSERT_TRUE (runUntil ([] { return ! UserInput::openMenuWindows().empty(); }));
     testsupport::writeSnapshotWithMenus (*window, "MainComponentPadDeck_instrument_menu_1100x700");
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 5000));
+    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }));
 
     auto items = menuItems (deck.buildInstrumentMenu());
     ASSERT_FALSE (items.empty());
@@ -92,7 +93,7 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
 
     // The pick loads the preset on the deck's track, which then names it and ticks it.
     deck.handleInstrumentMenuResult (rhodesItem);
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }, 5000))
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
         << project.getTrack (0)[IDs::instrumentId].toString();
     items = menuItems (deck.buildInstrumentMenu());
     EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, true)), items.end());
@@ -102,14 +103,14 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     for (int ignored : { 0, 199995, 200000 + (int) deck.getInstrumentChoices().entries.size() + 100000 })
     {
         deck.handleInstrumentMenuResult (ignored);
-        testsupport::pumpMessages (5);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
     }
 
     deck.handleInstrumentMenuResult (1);
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentPadDeck_choices_1920x1080");
 }

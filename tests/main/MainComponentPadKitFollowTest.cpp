@@ -5,11 +5,13 @@
 #include "main/LiveMixOracle.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
+#include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/PadNodes.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
@@ -26,7 +28,6 @@
 
 #include <X11/keysym.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 
 // A kit loaded from the pad deck onto a General MIDI drum track is what the track plays, in the
@@ -75,7 +76,7 @@ protected:
         // Keys on the sine and a General MIDI drum track on the drum channel, within two seconds.
         auto& p = project();
         p.newProject();
-        pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         const char* names[] = { "Keys", "Drums" };
 
         for (int i = 0; i < 2; ++i)
@@ -99,7 +100,7 @@ protected:
         p.getUndoManager().clearUndoHistory();
         window().refreshEngineMidiIfPending();
         window().syncTracksToEngine();
-        pumpMessages (200);
+        ASSERT_TRUE (testsupport::LiveMixOracle::settled (window(), rig.appState, rig.engine));
 
         oracle = std::make_unique<testsupport::LiveMixOracle> (window(), rig.appState, rig.engine,
                                                                 rig.temp.getChildFile ("oracle"));
@@ -123,7 +124,7 @@ protected:
     {
         if (workspace().getViewMode() != 1)
             input.click (*testsupport::findButtonByText (workspace(), "Piano Roll"));
-        EXPECT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }, 10000));
+        EXPECT_TRUE (runUntil ([&] { return pianoRoll().isShowing(); }));
 
         if (pianoRoll().getActiveTrack() != drums)
         {
@@ -131,13 +132,13 @@ protected:
             EXPECT_TRUE (clickMenuItem ("2. Drums"));
         }
 
-        EXPECT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == drums; }, 10000));
+        EXPECT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == drums; }));
         auto& deck = *workspace().getPadDeck();
 
         if (! deck.isShowing())
             input.click (pianoRoll().getPadsButton());
 
-        EXPECT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == drums; }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return deck.isShowing() && deck.getBoundTrack() == drums; }))
             << deck.getBoundTrack();
         return deck;
     }
@@ -152,14 +153,16 @@ protected:
         deck.loadKitFile (kit, false);
         ASSERT_TRUE (runUntil ([&] { return deck.getStatusMessage() == "Loaded Sample Kit: " + programName + " (3 pads)"; }, 30000))
             << deck.getStatusMessage();
-        pumpMessages (100);
+        ASSERT_TRUE (runUntil ([&] { return project().getUndoManager().getUndoDescription() == "Load Kit " + programName
+                                            && ! window().getInstruments().trackInstrumentsLoading(); }))
+            << project().getUndoManager().getUndoDescription();
     }
 
-    void pressUndo (bool redo)
+    /** Ctrl+Z (Ctrl+Shift+Z) with the pointer resting on the status line, away from any text field. */
+    ::testing::AssertionResult pressUndo (bool redo)
     {
         input.click (workspace().getStatusLabel());
-        input.pressKey (XK_z, true, redo);
-        pumpMessages (100);
+        return testsupport::pressUndoKey (input, project().getUndoManager(), redo, XK_z, redo);
     }
 
     juce::String difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -213,7 +216,6 @@ protected:
         p.getUndoManager().clearUndoHistory();
         window().refreshEngineMidiIfPending();
         window().syncTracksToEngine();
-        pumpMessages (200);
 
         const auto start = oracle->check ("start");
         ASSERT_EQ (start.problem, juce::String());
@@ -221,26 +223,25 @@ protected:
 
         if (workspace().getViewMode() != 0)
             input.click (*testsupport::findButtonByText (workspace(), "Arrange"));
-        ASSERT_TRUE (runUntil ([&] { return workspace().getViewMode() == 0; }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return workspace().getViewMode() == 0; }));
         auto& trackList = workspace().getArrangementView()->getTrackList();
-        ASSERT_TRUE (runUntil ([&] { return trackList.getNumTracks() > padTrack; }, 10000)) << trackList.getNumTracks();
+        ASSERT_TRUE (runUntil ([&] { return trackList.getNumTracks() > padTrack; })) << trackList.getNumTracks();
         auto& header = *trackList.getTrackHeader (audioTrack);
-        ASSERT_TRUE (runUntil ([&] { return header.isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return header.isShowing(); }));
         trackList.getViewport().setViewPosition (0, juce::jmax (0, header.getY() - 10));
-        pumpMessages (30);
         input.click (header, { 8, juce::jmin (30, header.getHeight() / 2) });
-        ASSERT_TRUE (runUntil ([&] { return workspace().getSelectedTrackIndex() == audioTrack; }, 10000))
+        ASSERT_TRUE (runUntil ([&] { return workspace().getSelectedTrackIndex() == audioTrack; }))
             << workspace().getSelectedTrackIndex() << " " << header.getScreenBounds().toString();
         auto& stem = *workspace().getStemInspector();
-        ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return stem.isShowing(); }));
 
         ASSERT_TRUE (testsupport::clickChopToPads (input, stem));
         ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
             << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
             << workspace().getStatusLabel().getText();
-        pumpMessages (100);
+        ASSERT_TRUE (runUntil ([&] { return p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS).isValid(); }))
+            << "the chop went onto the pad track named after the stem";
         const auto stored = p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
-        ASSERT_TRUE (stored.isValid()) << "the chop went onto the pad track named after the stem";
         EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
             << "a chopped pad names the file its slice comes from";
         testsupport::writeSnapshot (window(), "pad_stem_chop_follow_1100x700");
@@ -250,13 +251,13 @@ protected:
         EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
         EXPECT_FALSE (p.getTrack (padTrack).hasProperty (IDs::mpcKitPath)) << "the chops play, not the kit file";
 
-        pressUndo (false);
+        ASSERT_TRUE (pressUndo (false));
         EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
         const auto undone = oracle->check ("stem chop undone");
         EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
         EXPECT_EQ (difference (start.live, undone.live), juce::String()) << "Ctrl+Z gives back the export before the chop";
 
-        pressUndo (true);
+        ASSERT_TRUE (pressUndo (true));
         const auto redone = oracle->check ("stem chop redone");
         EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
         EXPECT_EQ (difference (chopped.live, redone.live), juce::String()) << "Ctrl+Shift+Z gives back the chop's export";
@@ -284,7 +285,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), first.getFullPathName());
     EXPECT_NE ((int) track[IDs::midiChannel], 9) << "a pad track's notes leave the drum channel";
-    EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (track[IDs::midiChannel]); }, 10000))
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (track[IDs::midiChannel]); }))
         << "the follower puts the pad track's slot in pad mode";
     EXPECT_EQ (headerText(), "Sample Kit: Dusty Kit");
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Load Kit Dusty Kit");
@@ -317,18 +318,18 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        pressUndo (c.redo);
+        ASSERT_TRUE (pressUndo (c.redo));
         EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
         const int slot = project().getTrack (drums)[IDs::midiChannel];
-        EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }, 10000))
+        EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }))
             << "the slot plays pads only while the track is a pad track";
         const auto now = oracle->check (c.name);
         EXPECT_EQ (now.problem, juce::String()) << "the reopened copy";
         EXPECT_EQ (difference (c.expected, now.live), juce::String()) << "the export of that state before";
     }
 
-    pressUndo (false);
-    pressUndo (false);
+    ASSERT_TRUE (pressUndo (false));
+    ASSERT_TRUE (pressUndo (false));
     EXPECT_EQ (headerText(), gmHeader);
     EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
 }
@@ -348,19 +349,18 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
                                         && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
-    pumpMessages (100);
     const auto kit = oracle->check ("SoundFont drum kit");
     ASSERT_GT (kit.live.getNumSamples(), 0);
     EXPECT_EQ (kit.problem, juce::String()) << "the reopened copy plays the font's kit";
 
     auto& trackList = workspace().getArrangementView()->getTrackList();
     auto& header = *trackList.getTrackHeader (drums);
-    ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }));
     input.click (header.instrumentCombo);
     ASSERT_TRUE (clickMenuItem ("Sample Pad Track"));
-    ASSERT_TRUE (runUntil ([&] { return project().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return project().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }))
         << window().getStatusText();
-    EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }, 10000))
+    EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
     EXPECT_EQ (headerText(), "Sample Pad Track");
@@ -373,7 +373,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     EXPECT_EQ (pads.problem, juce::String()) << "the reopened copy";
     EXPECT_NE (difference (kit.live, pads.live), juce::String()) << "the kit no longer plays";
 
-    pressUndo (false);
+    ASSERT_TRUE (pressUndo (false));
     EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
     EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId; }, 120000));
@@ -401,20 +401,19 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
                                         && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
-    pumpMessages (100);
 
     // The font's kit bank on the drum channel: the kit the General MIDI drums played before.
     const auto picked = oracle->check ("font on the drum channel");
     EXPECT_EQ (picked.problem, juce::String()) << "the reopened copy plays the font as the pick does";
     EXPECT_EQ (difference (before.live, picked.live), juce::String()) << "the font's standard kit";
 
-    pressUndo (false);
+    ASSERT_TRUE (pressUndo (false));
     EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), "gm_program:0");
     const auto undone = oracle->check ("font undone");
     EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
     EXPECT_EQ (difference (before.live, undone.live), juce::String()) << "Ctrl+Z plays what played before";
 
-    pressUndo (true);
+    ASSERT_TRUE (pressUndo (true));
     EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
     const auto redone = oracle->check ("font redone");
     EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";

@@ -11,6 +11,7 @@
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/SoundServer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
@@ -124,7 +125,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
 
     // A click on the first pad plays the kick.
     UserInput::click (deck, deck.getPadBounds (0).getCentre());
-    ASSERT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return sampler.hasSoundingVoices() || sampler.hadPadVoicesInLastBlock(); }));
     testsupport::writeSnapshot (*window, "pad_kit_loaded_1100x700");
 
     // Saved and opened again, the track plays its kit again.
@@ -440,7 +441,7 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     testsupport::writeSnapshot (*window, "chop_editor_live_take_1100x700");
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (5);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "chop_editor_live_take_1920x1080");
 }
 
@@ -517,7 +518,7 @@ TEST_F (MainComponentPadKitsTest, ANeuralStemClipCarriesItsBadgeInTheArrangement
     workspace.setViewMode (0);
     auto* arrangement = workspace.getArrangementView();
     ASSERT_TRUE (runUntil ([&] { return arrangement->getTrackCount() == trackCount(); }));
-    testsupport::pumpMessages (10);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     const int stemTrack = trackCount() - 2, takeTrack = trackCount() - 1;
     auto* stemLane = arrangement->getLaneComponent (stemTrack);
     auto* takeLane = arrangement->getLaneComponent (takeTrack);
@@ -540,6 +541,6 @@ TEST_F (MainComponentPadKitsTest, ANeuralStemClipCarriesItsBadgeInTheArrangement
     EXPECT_EQ (badgeColourAt (*takeLane), 0);
     testsupport::writeSnapshot (*window, "arrangement_stem_badge_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (5);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "arrangement_stem_badge_1920x1080");
 }

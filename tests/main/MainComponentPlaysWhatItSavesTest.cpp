@@ -18,8 +18,10 @@
 #include "support/DisplayInput.h"
 #include "support/FileDialogAnswer.h"
 #include "support/Sf2Builder.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackLaneContent.h"
@@ -36,7 +38,6 @@
 #include <cmath>
 #include <functional>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 
 // What the window plays is what it saves: a new song plays the tempo a reopened copy plays, a save
@@ -103,8 +104,7 @@ protected:
             project().addNote (60 + step * 2, step * 0.5, 0.45, 100, keysTrack);
 
         project().getUndoManager().clearUndoHistory();
-        ASSERT_TRUE (testsupport::LiveMixOracle::settled (appState, engine));
-        pumpMessages (100);
+        ASSERT_TRUE (testsupport::LiveMixOracle::settled (*window, appState, engine));
     }
 
     void TearDown() override { window = nullptr; }
@@ -133,7 +133,6 @@ protected:
     {
         input.click (workspace().getStatusLabel());
         input.pressKey (XK_z, true);
-        pumpMessages (100);
     }
 
     testsupport::TempFolder temp;
@@ -252,7 +251,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
               auto* item = testsupport::findShownMenuItem ("Mute Clip");
               ASSERT_NE (item, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
               input.click (*item);
-              runUntil ([] { return testsupport::shownMenuItems().isEmpty(); }, 10000);
+              runUntil ([] { return testsupport::shownMenuItems().isEmpty(); });
           },
           true },
         { "Ctrl+Z", [&] { pressUndo(); }, false },
@@ -262,14 +261,15 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
     {
         SCOPED_TRACE (edit.name);
         ASSERT_TRUE (midiSettled());
-        pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         const int updates = engine.getLiveMidiUpdateCount();
 
         edit.make();
         ASSERT_TRUE (runUntil ([&] { return clipMuted() == edit.mutedAfter; },
                                30000));
         ASSERT_TRUE (midiSettled());
-        pumpMessages (100); // a second road, were there one, would have run by now
+        // A second road, were there one, would have been posted by the edit and run before this.
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_EQ (engine.getLiveMidiUpdateCount(), updates + 1) << "the clip edit reached the engine more than once";
 
         const auto heard = oracle.exportLiveMix (*window, edit.name);
@@ -327,11 +327,13 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingT
         window->getFiles().openFile (opened.file);
         ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith (opened.statusStart); }, 30000))
             << window->getStatusText();
-        pumpMessages (100);
+        // Whatever the open posted has run once the song has settled and a later message arrives.
+        ASSERT_TRUE (testsupport::LiveMixOracle::settled (*window, appState, engine));
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
 
         pressUndo();
-        EXPECT_EQ (window->getStatusText(), "Nothing to undo");
+        EXPECT_TRUE (runUntil ([&] { return window->getStatusText() == "Nothing to undo"; })) << window->getStatusText();
         EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), 100) << "the song keeps the file's tempo";
     }
 }
@@ -368,7 +370,6 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AChannelWithoutAProgramPla
     window->getFiles().openFile (midi);
     ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == midi.getFullPathName() && engine.isMidiSequenceLoaded(); }, 30000))
         << window->getStatusText();
-    pumpMessages (100);
 
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
     const auto check = oracle.check ("opened");
@@ -418,7 +419,9 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentL
                                         == "Waiting for the instruments to load before exporting early.wav..."; },
                            30000))
         << window->getStatusText();
-    pumpMessages (200);
+    // The export looks again on a short timer: twice more, and it still waits.
+    for (int look = 0; look < 2; ++look)
+        ASSERT_TRUE (testsupport::runTimersDueWithin (60));
     EXPECT_FALSE (early.exists()) << "the export ran on a half-loaded engine";
     EXPECT_TRUE (window->getStatusText().startsWith ("Waiting for the instruments")) << window->getStatusText();
 

@@ -10,6 +10,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -131,7 +132,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
 {
     auto& transport = *window->getTransportBar();
     UserInput::click (transport.toolsButton);
-    ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 5000))
+    ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }))
         << "the Tools menu opens";
 
     bool offered = false;
@@ -157,50 +158,50 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     ASSERT_TRUE (listed) << "the header's menu offers the scanned instrument";
 
     keys.handleCatalogMenuResult (vst3MenuBase, keys.instrumentCatalog);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
-    const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }));
+    const auto id = engine->getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
     EXPECT_EQ (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
 
     // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) == nullptr; }, 10000));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) == nullptr; }));
     EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }, 10000));
-    EXPECT_EQ (engine->getInstruments().getTrackInstrumentId (slotOf (1)), id);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }));
+    EXPECT_EQ (engine->getTrackInstrumentId (slotOf (1)), id);
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return keys.pluginEditorButton.isShowing(); }, 3000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return keys.pluginEditorButton.isShowing(); }));
     UserInput::click (keys.pluginEditorButton);
-    ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }));
     auto* editor = findEditorWindow();
     EXPECT_TRUE (editor->getName().startsWith ("Track 2 - ")) << editor->getName();
     EXPECT_FALSE (editor->showsGenericEditor());
-    testsupport::pumpMessages (200);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentPlugins_vst3_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (200);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentPlugins_vst3_1920x1080");
     editor->toFront (false);
     testsupport::pumpMessages (300);
     captureDisplay ("MainComponentPlugins_vst3_display_1920x1080");
 
     UserInput::click (keys.pluginEditorButton);
-    EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }, 5000)) << "a second click closes it";
+    EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; })) << "a second click closes it";
 
     // The editor's close button ends it as well, the window going only after its callback, and
     // keeps what the user set in the plug-in with the project.
     UserInput::click (keys.pluginEditorButton);
-    ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }, 5000));
-    auto& level = *engine->getInstruments().getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
+    ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }));
+    auto& level = *engine->getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
     level.setValueNotifyingHost (0.9f);
     const auto edited = engine->getInstruments().getTrackPluginState (slotOf (1));
     ASSERT_TRUE (edited.isNotEmpty());
     EXPECT_NE (appState.getProjectState().getTrackPluginState (1), edited) << "nothing is stored before the close";
     findEditorWindow()->closeButtonPressed();
     EXPECT_EQ (appState.getProjectState().getTrackPluginState (1), edited) << "stored inside the close callback";
-    EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }, 5000));
+    EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }));
 
     // The stored state gives the plug-in its value back.
     level.setValueNotifyingHost (0.1f);
@@ -230,8 +231,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
         bass.handleCatalogMenuResult (loadSfzItem, bass.instrumentCatalog);
 
         ASSERT_TRUE (testsupport::runUntil (
-            [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
-            5000))
+            [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }))
             << "the menu item opens the file chooser";
         auto* dialog = juce::Component::getCurrentlyModalComponent();
         EXPECT_EQ (dialog->getName(), "Load SFZ Instrument");

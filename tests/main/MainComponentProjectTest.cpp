@@ -5,6 +5,7 @@
 #include "main/files/FilesArea.h"
 #include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
 
@@ -171,7 +172,7 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     // The posted step releases the MIDI refresh and clears the changes the load's notices made.
     EXPECT_TRUE (component.getFiles().isProjectLoadInProgress());
     appState.getProjectState().setDirty (true);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_FALSE (component.getFiles().isProjectLoadInProgress());
     EXPECT_FALSE (appState.hasUnsavedChanges());
 }
@@ -394,9 +395,9 @@ TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
 
     // Playing, so the master fades in from the MIDI tracks' level.
     EXPECT_TRUE (component.getMasterReferenceSwitch().isGainOverridden());
-    EXPECT_LT (engine.getLiveRender().getMasterGain(), 0.5f);
-    EXPECT_TRUE (testsupport::runUntil ([&] { return ! component.getMasterReferenceSwitch().isGainOverridden(); }, 3000));
-    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
+    EXPECT_LT (engine.getMasterGain(), 0.5f);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return ! component.getMasterReferenceSwitch().isGainOverridden(); }));
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
 
     component.setLiveMixMode (true, "Own text", false);
     EXPECT_EQ (component.getStatusText(), "Own text");

@@ -1,6 +1,8 @@
 #include "main/StandInWindow.h"
+#include "backend/JsonRpcClient.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AcpProviderRow.h"
 #include "ui/agentsettings/ByokProviderRow.h"
@@ -184,13 +186,15 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
         << rig.backend.getLog();
 
     testsupport::clickShown (*rig.window, signIn);
-    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().login.isNotEmpty(); }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().login.isNotEmpty(); }))
         << rig.backend.getLog();
 
     // The backend has answered; a second click within the three seconds still sends nothing.
     testsupport::clickShown (*rig.window, signIn);
-    testsupport::pumpMessages (200);
-    ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; }, 5000)) << rig.backend.getLog();
+    // Whatever the click sent has reached the stand-in once no call is on its way.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
+    ASSERT_TRUE (runUntil ([&] { return loginsReceived() >= 1; })) << rig.backend.getLog();
     EXPECT_EQ (loginsReceived(), 1) << rig.backend.getLog();
 }
 
@@ -242,7 +246,8 @@ TEST_F (ProvidersStandIn, ThePageSignInIsThrottledLikeTheCardsAndSaysWhatHappene
     }
 
     const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
     EXPECT_LE (loginsReceived(), 1 + elapsed / 3000) << "clicks over " << elapsed << " ms";
     EXPECT_GE (loginsReceived(), 1);
     testsupport::writeSnapshot (panel().getAgentSettingsDialog()->getContent(), "providers_sign_in_throttled");

@@ -8,8 +8,10 @@
 #include "main/recording/RecordingCommands.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/transport/TransportComponent.h"
@@ -37,7 +39,7 @@ protected:
         project().newProject();
         project().getUndoManager().clearUndoHistory();
         UserInput::showOnDesktop (*window);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     void TearDown() override
@@ -57,6 +59,7 @@ protected:
     }
 
     TransportComponent& transport() { return *window->getTransportBar(); }
+    UI::TrackListComponent& trackList() { return window->getWorkspace()->getArrangementView()->getTrackList(); }
 
     bool statusIs (const juce::String& text) { return window->getStatusText() == text; }
 
@@ -117,7 +120,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return ! tracks.countInActive.load(); }, 60000));
     EXPECT_GE (fed, 4 * 48000);
     EXPECT_LE (fed, 4 * 48000 + block);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.isRecordingAudio(); }, 10000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.isRecordingAudio(); }));
     EXPECT_EQ (window->getStatusText(), "Recording Audio Track(s)...");
 
     const auto firstRecorded = fed;
@@ -131,7 +134,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     EXPECT_EQ (countClips(), 2);
     testsupport::writeSnapshot (*window, "MainComponentRecording_takes_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentRecording_takes_1920x1080");
 
     // Each take holds the input, sample for sample, from where recording began.
@@ -174,7 +177,9 @@ TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothi
 
     for (int i = 0; i < 200; ++i)
         feedBlock();
-    testsupport::pumpMessages (100);
+    // The window's own tick, which starts the takes once a count-in ends, has run since (twice).
+    for (int tick = 0; tick < 2; ++tick)
+        ASSERT_TRUE (testsupport::runTimersDueWithin (40));
     EXPECT_FALSE (engine.isRecordingAudio()) << "a cancelled count-in never starts the takes";
 }
 
@@ -182,7 +187,7 @@ TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTra
 {
     // A selected audio track is armed and recorded.
     project().addAudioTrack ("Vox", false);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return trackList().getNumTracks() > indexOf ("Vox"); }));
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Vox"));
     UserInput::press (*window, juce::KeyPress ('r'));
     EXPECT_TRUE ((bool) project().getTrack (indexOf ("Vox"))[IDs::armed]);
@@ -199,7 +204,7 @@ TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTra
 TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPunchesOutOfOneThatPlayed)
 {
     project().addMidiTrack ("Keys", {}, false);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return trackList().getNumTracks() > indexOf ("Keys"); }));
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Keys"));
     auto playing = [this] { return hxv::isRunning (engine.getTransport().getState()); };
 
@@ -218,13 +223,13 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
         if (c.playingBefore)
         {
             engine.play();
-            ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); }, 10000));
+            ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); }));
         }
 
         UserInput::press (*window, juce::KeyPress ('r'));
         EXPECT_EQ (window->getStatusText(), "Recording MIDI / Pads...");
         EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
-        ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); }, 10000)) << "recording plays";
+        ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); })) << "recording plays";
 
         UserInput::press (*window, juce::KeyPress ('r'));
         EXPECT_EQ (window->getStatusText(), c.stopText);

@@ -7,6 +7,7 @@
 #include "main/common/ProjectMetadata.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,15 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     ASSERT_TRUE (output.createDirectory());
     window->getGeneration().getWorkflow().setOutputFolder (output);
     window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);
     window->getPromptPanel()->generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
-    testsupport::pumpMessages (100);
 
     // The result brought both renditions, its report summary, its sections and its metadata.
     auto& referenceSwitch = window->getMasterReferenceSwitch();
-    ASSERT_TRUE (referenceSwitch.canSwitch()) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return referenceSwitch.canSwitch(); })) << backend.getLog();
     const auto& reportSummary = window->getGeneration().getRenderReportSummary();
     EXPECT_TRUE (reportSummary.startsWith ("Renderer: ")) << reportSummary;
     ASSERT_FALSE (window->getSongTimeline().getSongSections().empty());
@@ -75,19 +75,19 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     window->setLiveMixMode (false, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Master WAV reference active"));
     EXPECT_TRUE (referenceSwitch.isGainOverridden());
-    EXPECT_LE (engine.getLiveRender().getMasterGain(), 0.45f);
-    EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }, 3000));
-    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
+    EXPECT_LE (engine.getMasterGain(), 0.45f);
+    EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }));
+    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
     window->setSize (1400, 850);
     window->showDockedPanel (MainComponent::mixerDock);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponent_master_wav_reference");
 
     window->setLiveMixMode (true, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Live Mix active"));
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponent_live_mix");
     engine.stop();
     window.reset();
-    testsupport::pumpMessages (20);
+    testsupport::handlePostedMessages();
 }

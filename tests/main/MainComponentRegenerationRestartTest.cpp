@@ -2,6 +2,7 @@
 #include "main/StandInWindow.h"
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
+#include "support/PostedMessages.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -161,7 +162,7 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
     EXPECT_TRUE (storedCard().regenerationRevert.reverted);
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "regeneration_card_reverted_1920x1080");
 
     // A revert done stays done.
@@ -225,7 +226,7 @@ TEST_F (RegenerationCardRestartTest, RestoredRegenerationCardsOfferRevertOnlyWhi
             EXPECT_EQ (revert->getTooltip(), "The earlier MIDI and Master WAV files are no longer there");
             testsupport::writeSnapshot (*window, "regeneration_card_files_gone_1100x700");
             window->setSize (1920, 1080);
-            testsupport::pumpMessages (50);
+            testsupport::handlePostedMessages();
             testsupport::writeSnapshot (*window, "regeneration_card_files_gone_1920x1080");
         }
 

@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
@@ -40,20 +41,20 @@ protected:
         window->getGeneration().getWorkflow().setOutputFolder (output);
         window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
         window->setRepairRpcEndpoint (backend.getEndpoint());
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
     }
 
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     void generateSong()
     {
         window->getPromptPanel()->generateFromPrompt ("lofi 85 BPM chill");
         ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << backend.getLog();
-        testsupport::pumpMessages (200);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     bool waitForResult()
@@ -211,7 +212,7 @@ TEST_F (RegenerationStandInTest, HighlightedRepairRegeneratesWhatTheBackendPlann
         EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff007acc));
 
         // The plan comes back and the planned bars regenerate, with the critique.
-        ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
+        ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); })) << window->getStatusText();
         auto& regeneration = window->getGeneration().getWorkflow().getRegeneration();
         EXPECT_EQ (regeneration.pendingStartBar, c.lo);
         EXPECT_EQ (regeneration.pendingEndBar, c.hi);
@@ -235,7 +236,7 @@ TEST_F (RegenerationStandInTest, CritiqueIsStoredWithTheSignalItLacked)
     payload.highlightedSections = { "Drop", "Outro" };
 
     window->recordManualEditFeedback (payload);
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved critique for Drop, Outro"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved critique for Drop, Outro"; }))
         << window->getStatusText();
     EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff4caf50));
     EXPECT_EQ (window->getPromptPanel()->getStatusDetail(), "Saved critique for Drop, Outro");
@@ -246,7 +247,7 @@ TEST_F (RefusingStandInTest, RefusedRepliesAreFailuresEvenWithoutAReason)
 {
     // The critique was not stored, though the reply names no reason.
     window->recordManualEditFeedback (ProducerFeedbackPayload());
-    ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Critique save failed: "); }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Critique save failed: "); }))
         << window->getStatusText();
     EXPECT_EQ (window->getStatusText(), "Critique save failed: Backend unavailable for critique persistence");
     EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xfff44336));
@@ -255,7 +256,7 @@ TEST_F (RefusingStandInTest, RefusedRepliesAreFailuresEvenWithoutAReason)
     ProducerFeedbackPayload payload;
     payload.highlightedBarRanges = { { 2, 3 } };
     window->runTargetedSectionRepair (payload);
-    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); }, 10000)) << window->getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return appState.isGenerating(); })) << window->getStatusText();
     EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingStartBar, 1);
     EXPECT_EQ (window->getGeneration().getWorkflow().getRegeneration().pendingEndBar, 3);
 }
@@ -276,7 +277,7 @@ TEST (RegenerationRepairOffline, UnreachableRepairSaysItFailed)
     EXPECT_EQ (window.getStatusText(), "Regenerating selected range (bars 1-8) [Keys] with your critique...");
     EXPECT_EQ (window.getWorkspace()->getArrangementView()->regeneratingLabel(), "REGENERATING BARS 1-8 [Keys]...");
 
-    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Highlighted repair failed: "); }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Highlighted repair failed: "); }))
         << window.getStatusText();
     EXPECT_EQ (window.getTransportBar()->getStatusColour(), juce::Colour (0xfff44336));
     EXPECT_EQ (window.getWorkspace()->getArrangementView()->regeneratingLabel(), "");

@@ -3,6 +3,7 @@
 
 #include "engine/AudioEngine.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -25,13 +26,13 @@ protected:
                                                   testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
         output.createDirectory();
         window->getGeneration().getWorkflow().setOutputFolder (output);
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }));
     }
 
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     /** The payload of the n-th "/regenerate" the peer received, parsed. */
@@ -97,13 +98,13 @@ TEST_F (MainComponentRegenerationTest, RegenerateSendsTheBarRangeAndShowsWhatRun
 
     // While it runs, another press is ignored.
     pressRegenerate (0, 4);
-    testsupport::pumpMessages (100);
-    EXPECT_EQ (peer.countOf ("/regenerate"), 1);
 
-    // Cancelled, its overlay goes with it.
+    // Cancelled, its overlay goes with it; the cancel reaches the backend after whatever the press sent.
     window->getGeneration().getWorkflow().cancelRequested();
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (arrangement().regeneratingLabel(), "");
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/cancel") >= 1; })) << "the cancel reached the backend";
+    EXPECT_EQ (peer.countOf ("/regenerate"), 1) << "the press while it ran sent nothing";
 }
 
 TEST_F (MainComponentRegenerationTest, RangesCritiquesAndOverridesReachTheRequest)
@@ -202,7 +203,7 @@ TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
         appState.getProjectState().startUndoHistoryOver();
         window->startRegeneration (4, 8, { "Bass", "Keys" }, {}, {});
 
-        ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }));
         ASSERT_TRUE (runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > cardsBefore; }));
 
         EXPECT_EQ (arrangement().repairedLabel(), c.label);

@@ -14,6 +14,7 @@
 #include "project/ProjectTree.h"
 #include "state/AppState.h"
 #include "support/Sf2Builder.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -214,7 +215,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
             index.push_back ((int) project.addMidiTrack (name, id, false)[IDs::index]);
 
         // The tracks' slots load what they name, as for a song that lands.
-        testsupport::pumpMessages (30);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         first.window->syncTracksToEngine();
 
         for (size_t n = 0; n < index.size(); ++n)
@@ -276,7 +277,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         project.setSendReverbShape (0.5f, 0.52f);
 
         ASSERT_TRUE (first.settled());
-        testsupport::pumpMessages (100);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         first.exportLiveMix (firstExport);
         firstEngine = engineSummary (first.engine);
         ASSERT_TRUE (first.appState.saveProject (songFile));
@@ -295,9 +296,9 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         Session second (temp.getChildFile ("two"));
         ASSERT_TRUE (second.appState.loadProject (movedFolder.getChildFile ("song.hxv")));
         ASSERT_TRUE (second.settled());
-        testsupport::pumpMessages (100);
-        EXPECT_NEAR (second.engine.getSends().getSendReverbRoomSize(), 0.5f, 1.0e-6f);
-        EXPECT_NEAR (second.engine.getSends().getSendReverbDamping(), 0.52f, 1.0e-6f);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
+        EXPECT_NEAR (second.engine.getSendReverbRoomSize(), 0.5f, 1.0e-6f);
+        EXPECT_NEAR (second.engine.getSendReverbDamping(), 0.52f, 1.0e-6f);
         second.exportLiveMix (secondExport);
         secondEngine = engineSummary (second.engine);
         testsupport::writeSnapshot (*second.window, "MainComponentRoundTrip_reopened_1100x700");

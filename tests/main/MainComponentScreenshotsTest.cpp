@@ -11,6 +11,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
@@ -24,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -80,7 +80,7 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
     juce::StringArray cut;
     const auto shoot = [&] (juce::Component& what, const juce::String& size, const juce::String& name)
     {
-        pumpMessages (150);
+        testsupport::handlePostedMessages();
         // The snapshot paints every text the picture holds, those the panels paint themselves too.
         UI::PaintedText::startWatching();
         testsupport::writeSnapshot (what, "screens-" + size + "-" + name);

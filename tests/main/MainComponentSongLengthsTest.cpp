@@ -5,6 +5,7 @@
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
+#include "support/PostedMessages.h"
 #include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "ui/prompt/PromptPanel.h"
@@ -66,7 +67,7 @@ TEST (MainComponentSongLengths, TheSummaryAndTheClockNameWhichLengthTheyShowMovi
         << panel.getStatusText() << " " << panel.getStatusDetail() << "\n" << rig.backend.getLog();
     auto& engine = rig.engine;
     ASSERT_TRUE (engine.isAudioFileLoaded());
-    testsupport::pumpMessages (200);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*generation.getSummaryDialog(), "song-lengths-summary");
     testsupport::writeSnapshot (window, "song-lengths-window");
 

@@ -81,7 +81,7 @@ UI::TrackListComponent& trackList (MainComponent& window)
     if (auto* summary = window.getGeneration().getSummaryDialog(); summary != nullptr && summary->isVisible())
         summary->closeButtonPressed();
 
-    testsupport::pumpMessages (200);
+    testsupport::handlePostedMessages();
     return ::testing::AssertionSuccess();
 }
 
@@ -296,7 +296,7 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
 
     ASSERT_TRUE (runUntil ([&] { return rig.appState.getMidiPath() != firstSong && ! rig.appState.isGenerating(); }, 90000))
         << window.getStatusText() << "\n" << rig.backend.getLog();
-    testsupport::pumpMessages (300);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (window, "SongTracks_regenerated_track");
 
     EXPECT_EQ (project.snapshotTrackNotes (bass).toXmlString(), bassNotes);
@@ -327,11 +327,11 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     // size: the user folds it with the Takes button to reach the Bass header's chips.
     if (auto* overlay = window.getProgressOverlay(); overlay->isSongReady())
         UserInput::click (overlay->getActionButton());
-    ASSERT_TRUE (runUntil ([&] { return ! window.getProgressOverlay()->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! window.getProgressOverlay()->isVisible(); }));
     if (window.getTakeLanePanel()->isShowing())
         UserInput::click (window.getWorkspace()->getTakesButton());
-    ASSERT_TRUE (runUntil ([&] { return ! window.getTakeLanePanel()->isShowing(); }, 5000));
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (runUntil ([&] { return ! window.getTakeLanePanel()->isShowing(); }));
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     std::vector<Project::TakeNote> second;
     const auto takeFile = rig.temp.getChildFile ("output").findChildFiles (juce::File::findFiles, true, "*_bass_take2.mid");

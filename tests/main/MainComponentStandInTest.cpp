@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     testsupport::TempFolder temp;
@@ -84,8 +84,7 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
         {
             seen.addIfNotAlreadyThere (window->getStatusText());
             return window->isBackendConnected();
-        },
-        10000))
+        }))
         << backend.getLog();
 
     // The launcher adopted the running stand-in and the first pong brought the link up; when the
@@ -114,7 +113,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
     window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
     window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
 
     show();
     testsupport::writeSnapshot (*window, "MainComponent_1100x700_empty");
@@ -170,7 +169,7 @@ TEST_F (MainComponentStandInTest, ASongLoadsAndTheWindowShowsEveryPanel)
 
 TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
 {
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     window.reset();
@@ -179,7 +178,7 @@ TEST_F (MainComponentStandInTest, ClosingTheWindowShutsTheBackendDown)
     // "/shutdown", then the half second for it to leave; the stand-in was adopted, not started.
     EXPECT_GE (took, 480.0);
     EXPECT_LT (took, 30000.0);
-    EXPECT_TRUE (runUntil ([&] { return !backend.isRunning(); }, 5000)) << backend.getLog();
+    EXPECT_TRUE (runUntil ([&] { return !backend.isRunning(); })) << backend.getLog();
     EXPECT_TRUE (backend.getLog().contains ("/shutdown")) << backend.getLog();
 }
 
@@ -217,7 +216,7 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
     MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
 
     EXPECT_EQ (window.getStatusText(), "Server starting...");
-    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }, 10000));
+    EXPECT_TRUE (runUntil ([&] { return window.getStatusText() != "Server starting..."; }));
     // This window's folder has no backend folder, so no command would work.
     EXPECT_EQ (window.getStatusText(), "Server not found - no backend folder (harmoback/) beside the application");
 
@@ -232,7 +231,7 @@ TEST (MainComponentWithoutPython, SaysHowToStartTheBackendByHand)
 
 TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepThatCtrlZTakesBack)
 {
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
     show();
     auto& project = appState.getProjectState();
     auto drums = project.getMixerNode().getChild (1);
@@ -263,7 +262,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
     {
         SCOPED_TRACE (c.typed);
         project.getUndoManager().clearUndoHistory();
-        ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }));
         panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
         const int cardsBefore = panel->getNumChatCards();
         UserInput::click (*ask);
@@ -283,8 +282,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
                         apply = b;
 
                 return apply != nullptr;
-            },
-            10000))
+            }))
             << backend.getLog();
         EXPECT_FALSE (c.changed());
         UserInput::click (*apply);
@@ -308,7 +306,7 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
     JsonRpcClient rpc (backend.getEndpoint());
     window->getGeneration().getWorkflow().getGenreLists().setJsonRpcClient (&rpc);
     const juce::ScopeGuard detach { [this] { window->getGeneration().getWorkflow().getGenreLists().setJsonRpcClient (nullptr); } };
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
 
     const juce::StringArray expected { "osc /agent/providers", "osc /agent/settings/get", "osc /agent/usage/get",
                                        "osc /agent/memory/get", "osc /agent/registry/get", "osc /agent/browser/info",
@@ -325,14 +323,13 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
                         seen.addIfNotAlreadyThere (wanted);
 
             return seen.size() == expected.size();
-        },
-        10000))
+        }))
         << backend.getLog();
     EXPECT_EQ (seen, expected);
 
     // The replies reach the prompt panel's settings store and its provider list.
     const auto& replies = window->getPromptPanel()->getCachedSettingsReplies();
-    EXPECT_TRUE (runUntil ([&] { return replies.settings.isNotEmpty() && replies.usage.isNotEmpty() && replies.memories.isNotEmpty(); }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return replies.settings.isNotEmpty() && replies.usage.isNotEmpty() && replies.memories.isNotEmpty(); }));
     EXPECT_TRUE (replies.settings.contains ("provider_instances"));
     EXPECT_TRUE (replies.usage.contains ("totals"));
     EXPECT_TRUE (replies.memories.contains ("memories"));
@@ -345,7 +342,7 @@ TEST_F (MainComponentStandInTest, ANewSongLeavesNothingToUndoBelowTheUsersFirstE
     window->getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     temp.getChildFile ("output").createDirectory();
     window->getGeneration().getWorkflow().setTaskPollEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << backend.getLog();
     show();
 
     window->getPromptPanel()->getComposerEditor().setText ("lofi 85 BPM chill", juce::sendNotification);

@@ -9,6 +9,7 @@
 #include "OfflineWindowFixture.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
@@ -57,7 +58,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
         << " visible " << (int) stem.isVisible() << " view " << workspace.getViewMode();
     EXPECT_TRUE (stem.getState().neuralStem) << stem.getState().trackName << " / " << stem.getState().clipLabel;
     EXPECT_GT (stem.getState().peakDb, -20.0f);
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_inspector_1100x700");
 
     // The buttons say what they do.
@@ -70,7 +71,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     ASSERT_TRUE (fold.isShowing());
     UserInput::click (fold);
     ASSERT_TRUE (runUntil ([&] { return stem.isCollapsed(); }));
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_inspector_folded_1100x700");
     EXPECT_EQ (fold.getButtonText(), ">");
     EXPECT_TRUE (fold.isShowing());
@@ -95,7 +96,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     UserInput::click (stem.getQuickChopButton());
     ASSERT_TRUE (runUntil ([&] { return stem.getChopPreviewMarkers().size() == 16; }));
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_inspector_quick_chop_1920x1080");
 
     // Popped out into the stem studio and docked by the window's close button.
@@ -103,7 +104,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() != nullptr; }));
     auto* studio = workspace.getStemStudioWindow();
     EXPECT_TRUE (studio->getName().startsWith ("Orvane Stem Studio - "));
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*studio, "stem_studio_window");
     studio->closeButtonPressed();
     ASSERT_TRUE (runUntil ([&] { return workspace.getStemStudioWindow() == nullptr; }));
@@ -124,7 +125,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     EXPECT_EQ (workspace.getViewMode(), 1);
     EXPECT_TRUE (workspace.getStatusText().startsWith ("Chop Editor: "));
     EXPECT_TRUE (workspace.getStatusText().endsWith (" (16 slices)"));
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_chop_editor_1920x1080");
 }
 
@@ -142,7 +143,7 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     ASSERT_TRUE (runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }));
     ASSERT_TRUE (stem.getChopToPadsButton().isEnabled());
     UserInput::click (stem.getChopToPadsButton());
-    ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText().startsWith ("Chopped "); }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText().startsWith ("Chopped "); }))
         << workspace.getStatusText();
     EXPECT_EQ (workspace.getStatusText(), "Chopped drum_loop -> 16 MPC Pads");
     EXPECT_EQ (workspace.getViewMode(), 1);
@@ -152,7 +153,7 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     EXPECT_TRUE (deck.padHasSample (15));
     const auto padTrack = appState.getProjectState().getTrack (workspace.getSelectedTrackIndex());
     EXPECT_EQ (padTrack[IDs::name].toString(), "Sample: drum_loop");
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_chopped_onto_pads_1100x700");
 
     // A page sent from the studio browser readies the live sampler of the deck's chop editor.
@@ -165,6 +166,6 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     ASSERT_TRUE (runUntil ([&] { return deck.isChopEditorOpen() && deck.getChopEditor().isShowing(); }));
     EXPECT_EQ (workspace.getStatusText(), "Sent to Live Sampler: 1:15.0 - 1:45.0 -> https://example.org/loop");
     EXPECT_TRUE (deck.getChopEditor().getCaptureBar().isShowing());
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "live_sampler_1920x1080");
 }

@@ -8,6 +8,7 @@
 #include "main/stems/NeuralStemJob.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ bool connectForStems (testsupport::StandInWindow& standIn)
     auto& window = *standIn.window;
     window.getGeneration().getWorkflow().setOutputFolder (standIn.temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (standIn.backend.getEndpoint());
-    return runUntil ([&] { return window.isBackendConnected(); }, 10000);
+    return runUntil ([&] { return window.isBackendConnected(); });
 }
 } // namespace
 
@@ -70,7 +71,7 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     window.setSize (1400, 850);
     window.getGeneration().getWorkflow().setOutputFolder (temp.getChildFile ("output"));
     window.getPromptPanel()->getRpcClient().setEndpoint (backend.getEndpoint());
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << backend.getLog();
 
     auto* workspace = window.getWorkspace();
     ASSERT_TRUE (testsupport::UserInput::clickWhenShown (workspace->getStemButton()));
@@ -97,7 +98,7 @@ TEST (MainComponentStems, TheStemDialogLandsANeuralStemOnItsOwnTrack)
     EXPECT_GT ((double) clip.getProperty (IDs::durationSeconds), 0.0);
     EXPECT_TRUE (engine.getAudioTrackEngine().hasClips());
     EXPECT_EQ (lastGenerateParams (backend)["prompt"].toString(), "airy flute line");
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (window, "main_component_neural_stem_added");
 
     // An empty role asked from prompt alone; the length is cut to what the model takes.

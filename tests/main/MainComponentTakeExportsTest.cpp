@@ -7,6 +7,7 @@
 #include "main/takes/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -41,7 +42,7 @@ protected:
         window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
         window->getWorkspace()->getArrangementView()->refreshTakeInfo(); // as the takes notice does
         window->openToolWindow (MainComponent::takeLanesDock);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -79,7 +80,7 @@ TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill
     // A take name without a number is rated with the backend only.
     panel().setTakes (juce::JSON::parse (R"({"tracks": {"Keys": [{"take_id": "main", "track": "Keys"},
                                                                  {"take_id": "alt", "track": "Keys"}]}})"));
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     UserInput::click (panel().getLanes()[0]->getItems()[0]->getLikeButton());
     EXPECT_EQ (panel().getStatusPill().getText(), "Liked Keys main");
     EXPECT_EQ (project().getTakeRatings (0), (std::vector<int> { 0, 0, 0 }));
@@ -154,7 +155,7 @@ TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
     window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1920x1080");
 }
 
@@ -163,8 +164,8 @@ TEST_F (MainComponentTakeExportsTest, HeaderChipsResetAndFavouritesChangeWhatThe
     const int keys = project().findTrackIndexForTakeFile ("Keys");
     ASSERT_GE (keys, 0);
     auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
-    testsupport::pumpMessages (50);
-    ASSERT_EQ (header.takeChipBounds.size(), 3u) << "the header shows a chip per take";
+    ASSERT_TRUE (testsupport::runUntil ([&] { return header.takeChipBounds.size() == 3u; }))
+        << "the header shows a chip per take, not " << header.takeChipBounds.size();
 
     auto firstNote = [this, keys]
     {

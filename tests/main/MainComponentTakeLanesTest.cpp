@@ -16,6 +16,7 @@
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TakeLanePanel.h"
+#include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ protected:
         project().getUndoManager().clearUndoHistory();
 
         UserInput::showOnDesktop (*window);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -124,25 +125,25 @@ TEST_F (MainComponentTakeLanesTest, TheBackendsTakesNoticesArePostedAndOpenTheDr
     auto* notices = window.get();
     notices->takesAvailable (takes);
     EXPECT_EQ (panel().getLaneCount(), 0) << "nothing happens before the posted call runs";
-    ASSERT_TRUE (testsupport::runUntil ([&] { return panel().getLaneCount() == 1; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return panel().getLaneCount() == 1; }));
     EXPECT_TRUE (drawerShowsTakes());
     EXPECT_EQ (panel().getStatusPill().getText(), "Takes ready. Click any take to comp live, Like favorites, then Save Comp.");
 
     notices->takeSelected ("Keys", "keys_take_2");
     ASSERT_TRUE (testsupport::runUntil (
-        [&] { return window->getStatusText() == "Current comp selection confirmed: Keys / keys_take_2"; }, 5000));
+        [&] { return window->getStatusText() == "Current comp selection confirmed: Keys / keys_take_2"; }));
     EXPECT_EQ (panel().getStatusPill().getText(), "Current comp selection confirmed: Keys / keys_take_2");
     EXPECT_EQ (panel().getLanes()[0]->getActiveTakeName(), "keys_take_2");
     testsupport::writeSnapshot (*window, "MainComponentTakeLanes_backend_takes_1100x700");
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponentTakeLanes_backend_takes_1920x1080");
 
     // A notice still queued when the window goes changes nothing.
     notices->takesAvailable (takes);
     notices->takeSelected ("Keys", "keys_take_1");
     window.reset();
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 
 // The datagram's text as the bridge passes it on: 65 400 '[' that JUCE's parser recursed into.
@@ -162,7 +163,7 @@ TEST_F (MainComponentTakeLanesTest, ATakesNoticeThatDoesNotReadLeavesTheLanesAsT
     ASSERT_TRUE (message.size() == 1 && message[0].isString());
 
     window->takesAvailable (message[0].getString());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText().startsWith ("Takes notice refused: "); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText().startsWith ("Takes notice refused: "); }));
     EXPECT_EQ (window->getStatusText(), "Takes notice refused: JSON nested too deeply");
     ASSERT_EQ (panel().getLaneCount(), 1);
     EXPECT_EQ (panel().getLanes()[0]->getTrackName(), "Keys");
@@ -185,7 +186,7 @@ TEST_F (MainComponentTakeLanesTest, ATakeSwitchLoadsTheEngineOnceAndAtOnce)
     // An ordinary note edit still posts one.
     project().getUndoManager().undo();
     EXPECT_TRUE (window->getMidiRefresh().isPosted());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return playedPitches (engine) == std::set<int> ({ 62 }); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return playedPitches (engine) == std::set<int> ({ 62 }); }));
 
     // A refresh already posted when a take is comped is dropped for the comp's own load.
     project().getUndoManager().redo();
@@ -323,14 +324,14 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
                                                    testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
     window->getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
     window->setSize (1100, 700);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return window->isBackendConnected(); }, 10000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->isBackendConnected(); }));
 
     const auto target = temp.getChildFile ("exports/comp_master.wav");
     reportedPath = target.getFullPathName(); // never written
     window->getTakes().compMasterFileChosen (temp.getChildFile ("exports/comp_master"));
     EXPECT_TRUE (window->getTakes().isCompRenderPending());
     ASSERT_TRUE (testsupport::runUntil (
-        [&] { return window->getStatusText() == "Comp render reported, but output file was not found."; }, 10000))
+        [&] { return window->getStatusText() == "Comp render reported, but output file was not found."; }))
         << window->getStatusText();
     EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), "Comp render reported, but output file was not found.");
     EXPECT_FALSE (window->getTakes().isCompRenderPending());
@@ -339,12 +340,18 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
     // Nothing pending: a notice naming a real file loads nothing and says nothing.
     const auto real = testsupport::writeSineWav (temp.getChildFile ("elsewhere.wav"), 0.3f, 0.5);
     window->setStatusText ("Ready");
+    window->getTransportBar()->setStatusMessage ("Ready", juce::Colours::white);
     peer.send ("/take/rendered", R"({"output_path": ")" + real.getFullPathName() + R"("})");
-    testsupport::pumpMessages (300);
+    // A selection's word comes in by the same road after it, and says so on the window's status
+    // line only: by then the render notice has been handled.
+    peer.send ("/take/selected", R"({"track": "Keys", "take_id": "keys_take_1"})");
+    const juce::String confirmed ("Current comp selection confirmed: Keys / keys_take_1");
+    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == confirmed; })) << window->getStatusText();
     EXPECT_FALSE (engine.isAudioFileLoaded());
-    EXPECT_EQ (window->getStatusText(), "Ready");
+    EXPECT_EQ (window->getTransportBar()->getStatusText(), "Ready");
+    EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), confirmed);
 
     window.reset();
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 } // namespace

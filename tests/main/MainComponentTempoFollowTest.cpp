@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <X11/keysym.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 using testsupport::UserInput;
 
@@ -76,11 +78,11 @@ protected:
     MainComponent& window() { return *rig.window; }
     Project::ProjectState& project() { return rig.appState.getProjectState(); }
 
-    void pressUndo()
+    /** Ctrl+Z with the pointer resting on the status line, away from any text field. */
+    ::testing::AssertionResult pressUndo()
     {
         input.click (window().getWorkspace()->getStatusLabel());
-        input.pressKey (XK_z, true);
-        pumpMessages (100);
+        return testsupport::pressUndoKey (input, project().getUndoManager(), false, XK_z);
     }
 
     /** Drags the transport's tempo across, and waits until the project holds another tempo. */
@@ -90,9 +92,12 @@ protected:
         ASSERT_TRUE (slider.isShowing());
         const auto before = project().getBpm (0.0);
         input.drag (slider, slider.getLocalBounds().getCentre(), { pixels, 0 });
-        ASSERT_TRUE (runUntil ([&] { return project().getBpm (0.0) != before; }, 10000)) << "the tempo stayed " << before;
-        pumpMessages (100);
+        ASSERT_TRUE (runUntil ([&] { return project().getBpm (0.0) != before; })) << "the tempo stayed " << before;
+        ASSERT_TRUE (runUntil ([&] { return tempoApplied(); })) << "the engine plays at " << rig.engine.getTransport().getBpm();
     }
+
+    /** The engine plays the project's tempo. */
+    bool tempoApplied() { return std::abs (rig.engine.getTransport().getBpm() - project().getBpm (0.0)) < 1.0e-9; }
 
     /** The song played, then the tempo dragged, then Ctrl+Z: each time the running window plays what
         its reopened copy plays, the drag is heard and its undo plays the song as before. */
@@ -109,7 +114,8 @@ protected:
                    juce::String())
             << "the tempo drag is not heard";
 
-        pressUndo();
+        ASSERT_TRUE (pressUndo());
+        ASSERT_TRUE (runUntil ([&] { return tempoApplied(); })) << "the engine plays at " << rig.engine.getTransport().getBpm();
         const auto undone = oracle->check ("tempo undone");
         EXPECT_EQ (undone.problem, juce::String()) << "after Ctrl+Z";
         EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (start.live, undone.live, rig.engine.getSampleRate()),
@@ -123,7 +129,7 @@ protected:
         auto& panel = *window().getPromptPanel();
         input.click (panel.getComposerEditor());
         input.type (prompt);
-        ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == prompt; }, 10000)) << panel.getComposerText();
+        ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == prompt; })) << panel.getComposerText();
         songsBefore = rig.appState.renderedBpm;
         input.click (panel.getGenerateButton());
         waitForTheSong();
@@ -134,7 +140,6 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
         window().getGeneration().getSummaryDialog()->closeButtonPressed();
         ASSERT_TRUE (runUntil ([&] { return rig.engine.isMidiSequenceLoaded(); }, 30000));
-        pumpMessages (200);
     }
 
     /** A song just made is at its own tempo: the tempo box warns of no change from it. */
@@ -142,6 +147,14 @@ protected:
     {
         SCOPED_TRACE (road.toStdString());
         auto& slider = window().getTransportBar()->tempoSlider;
+        // The song's tempo reaches the box, the state and the tooltip once its steps are done.
+        EXPECT_TRUE (runUntil ([&]
+                               {
+                                   const int now = juce::roundToInt (slider.getValue());
+                                   return (songsTempo == 0 || now == songsTempo) && now == juce::roundToInt (project().getBpm (0.0))
+                                          && rig.appState.renderedBpm == now
+                                          && ! tooltipsOfTheTempoBox().joinIntoString ("|").contains ("Tempo changed");
+                               }));
         const int shown = juce::roundToInt (slider.getValue());
 
         if (songsTempo > 0)
@@ -190,7 +203,6 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AGeneratedSongsTempoAndItsUndoP
     ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
     ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
         << "the song's mastered file and its MIDI";
-    pumpMessages (100);
 
     checkTempoAndItsUndo();
 }
@@ -202,7 +214,6 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AnOpenedMidiFilesTempoAndItsUnd
     ASSERT_TRUE (writeTwoVoiceSong (file, 100.0));
     window().getFiles().openFile (file);
     ASSERT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Loaded"); }, 30000)) << window().getStatusText();
-    pumpMessages (100);
 
     checkTempoAndItsUndo();
 }
@@ -220,17 +231,20 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ANewSongsTempoIsNoEditOnEveryRo
     UserInput::click (window().getWorkspace()->getArrangementView()->getRegenerateButton());
     ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
     window().getGeneration().getSummaryDialog()->closeButtonPressed();
-    pumpMessages (200);
     expectTheSongsTempoIsNoEdit ("regenerate", 85);
 
     dragTempo (12);
     auto& slider = window().getTransportBar()->tempoSlider;
-    for (const auto& tip : tooltipsOfTheTempoBox())
-        EXPECT_TRUE (tip.startsWith ("Tempo changed to " + juce::String (juce::roundToInt (slider.getValue())) + " BPM (was 85 BPM)"))
-            << "the user's drag after the song is an edit: " << tip;
+    const auto edit = "Tempo changed to " + juce::String (juce::roundToInt (slider.getValue())) + " BPM (was 85 BPM)";
+    EXPECT_TRUE (runUntil ([&]
+                           {
+                               const auto tips = tooltipsOfTheTempoBox();
+                               return std::all_of (tips.begin(), tips.end(), [&] (const auto& tip) { return tip.startsWith (edit); });
+                           }))
+        << "the user's drag after the song is an edit: " << tooltipsOfTheTempoBox().joinIntoString ("\n");
 
     // Ctrl+Z takes the edit back: no warning at the song's own tempo.
-    pressUndo();
+    ASSERT_TRUE (pressUndo());
     expectTheSongsTempoIsNoEdit ("drag undone", 85);
 }
 
@@ -240,7 +254,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongMadeAfterOpeningAMidiFileI
     ASSERT_TRUE (writeTwoVoiceSong (file, 100.0));
     window().getFiles().openFile (file);
     ASSERT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Loaded"); }, 30000)) << window().getStatusText();
-    pumpMessages (100);
+    ASSERT_TRUE (testsupport::LiveMixOracle::settled (window(), rig.appState, rig.engine));
 
     generateThroughTheWindow ("warm lofi beat at 85 bpm");
     expectTheSongsTempoIsNoEdit ("generate after a midi file");
@@ -253,7 +267,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, ASongTheChatMakesIsAtItsOwnTemp
     answerAt (87);
     input.click (panel.getComposerEditor());
     input.type (ask);
-    ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == ask; }, 10000)) << panel.getComposerText();
+    ASSERT_TRUE (runUntil ([&] { return panel.getComposerText() == ask; })) << panel.getComposerText();
     input.click (panel.getAskButton());
 
     juce::Button* generate = nullptr;
@@ -288,21 +302,19 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForText
         // The box on the bar's right opens its editor on a click.
         input.click (slider, { slider.getWidth() - 20, slider.getHeight() / 2 });
         ASSERT_TRUE (runUntil ([&] { return juce::Component::getCurrentlyFocusedComponent() != nullptr
-                                            && dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; },
-                               10000));
+                                            && dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; }));
         input.pressKey (XK_a, true);
         input.type (c.typed);
         input.pressKey (XK_Return);
-        pumpMessages (50);
 
         if (c.tempo > 0)
         {
-            EXPECT_TRUE (runUntil ([&] { return project().getBpm (0.0) == c.tempo; }, 10000)) << project().getBpm (0.0);
+            EXPECT_TRUE (runUntil ([&] { return project().getBpm (0.0) == c.tempo; })) << project().getBpm (0.0);
             EXPECT_EQ (slider.getValue(), c.tempo);
         }
         else
         {
-            EXPECT_TRUE (runUntil ([&] { return transport.getStatusText().contains ("is not a tempo"); }, 10000))
+            EXPECT_TRUE (runUntil ([&] { return transport.getStatusText().contains ("is not a tempo"); }))
                 << transport.getStatusText();
             EXPECT_EQ (slider.getValue(), before);
             EXPECT_EQ (project().getBpm (0.0), projectBefore);

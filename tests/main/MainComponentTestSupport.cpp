@@ -281,7 +281,7 @@ void showAtDefaultSizeOnTheDisplay (juce::Component& window, int settleMs)
     window.setTopLeftPosition (20, 20);
     window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     window.setVisible (true);
-    runUntil ([&window] { return window.isShowing(); }, 5000);
+    runUntil ([&window] { return window.isShowing(); });
     pumpMessages (settleMs);
 }
 
@@ -320,7 +320,7 @@ void clickTheEmptyCanvas (MainComponent& window)
     if (! stem.getChopToPadsButton().isShowing())
         input.click (stem.getQuickChopButton());
 
-    if (! runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }, 10000))
+    if (! runUntil ([&] { return stem.getChopToPadsButton().isShowing(); }))
         return ::testing::AssertionFailure() << "Chop to Pads never showed";
 
     input.click (stem.getChopToPadsButton());
@@ -342,7 +342,23 @@ void clickTheEmptyCanvas (MainComponent& window)
     }
 
     input.click (*item);
-    runUntil ([] { return shownMenuItems().isEmpty(); }, 10000);
+    runUntil ([] { return shownMenuItems().isEmpty(); });
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult pressUndoKey (DisplayInput& input, juce::UndoManager& undo, bool redo, unsigned long keysym,
+                                         bool withShift)
+{
+    const int undos = undo.getUndoDescriptions().size(), redos = undo.getRedoDescriptions().size();
+    const int step = redo ? 1 : -1;
+    input.pressKey (keysym, true, withShift);
+
+    if (runUntil ([&] { return undo.getUndoDescriptions().size() == undos + step
+                               && undo.getRedoDescriptions().size() == redos - step; }))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << (redo ? "no step was redone" : "no step was undone") << ": undo "
+                                         << undo.getUndoDescriptions().joinIntoString (" | ") << ", redo "
+                                         << undo.getRedoDescriptions().joinIntoString (" | ");
 }
 } // namespace testsupport

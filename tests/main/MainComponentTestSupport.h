@@ -74,4 +74,9 @@ void clickTheEmptyCanvas (MainComponent& window);
 /** Clicks the stem inspector's Chop to Pads through the display, opening its Quick Chop row first
     when it is closed. The inspector is showing. */
 ::testing::AssertionResult clickChopToPads (DisplayInput& input, UI::AudioStemInspector& stem);
+
+/** Presses the key (an X keysym) with Control held, and Shift when asked, and waits until the undo
+    manager has taken one step back (or forward, for `redo`); says what it holds when it has not. */
+::testing::AssertionResult pressUndoKey (DisplayInput& input, juce::UndoManager& undo, bool redo,
+                                         unsigned long keysym, bool withShift = false);
 } // namespace testsupport

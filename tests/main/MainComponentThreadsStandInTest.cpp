@@ -143,12 +143,12 @@ TEST_F (AgentThreadsStandInTest, AResultCardsFeedbackReachesTheBackendAsTheCards
     click (&panel().getGenerateButton());
     ASSERT_TRUE (runUntil ([&] { return window->getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
     window->getGeneration().getSummaryDialog()->setVisible (false);
-    ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }));
     auto* card = findCard ("Generation Complete");
     ASSERT_TRUE (card->isFeedbackEnabled());
     const auto thread = panel().getActiveThreadId();
 
-    const auto waitForLines = [&] (int n) { return runUntil ([&] { return storedFeedback().size() >= n; }, 10000); };
+    const auto waitForLines = [&] (int n) { return runUntil ([&] { return storedFeedback().size() >= n; }); };
 
     // Like: kept, +1, this thread; the panel confirms at once, before the backend answers.
     auto* likeButton = card->getLikeButton();
@@ -223,7 +223,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
     EXPECT_NE (project().getUndoManager().getUndoDescription(), agentDawActionsUndoName);
 
     // Both presses told the backend the outcome, without a verifier reward: a restored card has none.
-    ASSERT_TRUE (runUntil ([&] { return storedFeedback().size() >= 2; }, 10000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return storedFeedback().size() >= 2; })) << rig.backend.getLog();
     const auto kept = storedFeedback()[0]["payload"], undone = storedFeedback()[1]["payload"];
     EXPECT_EQ (kept["signal_type"].toString() + " " + kept["binary_label"].toString(), "kept 1");
     EXPECT_EQ (undone["signal_type"].toString() + " " + undone["binary_label"].toString(), "undone -1");
@@ -244,7 +244,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
     testsupport::writeSnapshot (*window, "threads_restored_applied_1100x700");
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "threads_restored_applied_1920x1080");
     window->setSize (1100, 700);
 
@@ -324,7 +324,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     EXPECT_EQ (state().getPrompt(), request);
     EXPECT_EQ (project().getTree().getChildWithName (Project::IDs::GENERATION).getProperty (Project::IDs::prompt).toString(), request);
     window->getGeneration().getSummaryDialog()->setVisible (false);
-    ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return findCard ("Generation Complete") != nullptr; }));
     testsupport::writeSnapshot (*window, "threads_restored_generate_1100x700");
 }
 
@@ -340,7 +340,7 @@ TEST_F (AgentThreadsStandInTest, AProjectWithoutAChatShowsOneMainThread)
     ASSERT_FALSE (file.loadFileAsString().contains ("AGENT_CHAT"));
 
     ASSERT_TRUE (state().loadProject (file));
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     const auto threads = project().listAgentThreads();
     ASSERT_EQ (threads.size(), 1u);
     EXPECT_EQ (threads[0].title, "Main Thread");
@@ -401,7 +401,7 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     EXPECT_EQ (panel().getDurationBox().getText(), "Duration: 8 bars");
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     ASSERT_TRUE (openThreadsMenu());
     testsupport::writeSnapshotWithMenus (*window, "threads_menu_two_threads_1920x1080");
     testsupport::dismissShownMenus();

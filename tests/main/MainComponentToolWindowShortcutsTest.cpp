@@ -17,7 +17,6 @@
 
 #include <X11/keysym.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 
 namespace
@@ -149,7 +148,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
         ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 30000));
         auto* shown = tool.find();
         ASSERT_NE (shown, &window);
-        pumpMessages (200);
+        input.waitUntilOnTheScreen (*shown);
 
         // The user clicks into it, which gives it the keyboard.
         input.clickInWindow (*shown, emptyPlace);
@@ -166,7 +165,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
         if (auto* floating = dynamic_cast<juce::DocumentWindow*> (shown))
             floating->closeButtonPressed();
 
-        ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }));
     }
 }
 
@@ -214,7 +213,7 @@ TEST (MainComponentToolWindowShortcuts, EscapeInAToolWindowsFieldLeavesItThenClo
         tool.open();
         ASSERT_TRUE (runUntil ([&] { return tool.find() != nullptr && tool.find()->isShowing(); }, 30000));
         auto* shown = tool.find();
-        pumpMessages (200);
+        input.waitUntilOnTheScreen (*shown);
         auto* field = firstTypableField (*shown, *shown);
 
         if (field == nullptr)

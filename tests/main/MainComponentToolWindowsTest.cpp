@@ -77,7 +77,7 @@ void chooseFromTools (MainComponent& window, int id)
             UserInput::click (transport.toolsButton);
 
         return ! UserInput::openMenuWindows().empty();
-    }, 10000));
+    }));
 
     bool enabled = false;
     const auto menu = transport.buildToolsMenu();
@@ -87,7 +87,7 @@ void chooseFromTools (MainComponent& window, int id)
 
     ASSERT_TRUE (enabled) << id;
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));
+    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }));
     transport.handleToolsMenuResult (id);
 }
 } // namespace
@@ -100,7 +100,7 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
     OfflineWindow w;
     auto& window = *w.window;
     window.setTopLeftPosition (260, 160);
-    ASSERT_TRUE (runUntil ([&] { return window.getScreenPosition().x > 100; }, 10000)) << window.getScreenPosition().toString();
+    ASSERT_TRUE (runUntil ([&] { return window.getScreenPosition().x > 100; })) << window.getScreenPosition().toString();
 
     // A synth track and an audio stem, for the inspectors' pop-outs.
     auto& project = w.appState.getProjectState();
@@ -136,7 +136,7 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
     {
         SCOPED_TRACE (c.name.toStdString());
         c.open();
-        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }));
         auto* shown = c.find();
         auto* top = dynamic_cast<juce::TopLevelWindow*> (shown);
         ASSERT_NE (top, nullptr);
@@ -156,7 +156,7 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
         if (auto* document = dynamic_cast<juce::DocumentWindow*> (shown))
             document->closeButtonPressed();
 
-        ASSERT_TRUE (runUntil ([&] { return c.find() == nullptr || ! c.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return c.find() == nullptr || ! c.find()->isShowing(); }));
     }
 
     // The closed dialogs are deleted by messages of their own.
@@ -193,7 +193,7 @@ TEST (MainComponentToolWindows, EachToolsEntryOpensItsWindowAtItsSizeAndTheDrawe
     {
         SCOPED_TRACE (c.title);
         chooseFromTools (window, c.id);
-        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }, 10000));
+        ASSERT_TRUE (runUntil ([&] { return c.find() != nullptr && c.find()->isShowing(); }));
         auto* shown = c.find();
         EXPECT_EQ (shown->getName(), c.title);
         // The size is the content's: the window adds its own close strip above it.
@@ -287,7 +287,7 @@ TEST (MainComponentToolWindows, TheToolsMenuTicksTheViewsThatAreOpen)
             other->setTopLeftPosition (window.getScreenBounds().getRight() + 20, other->getY());
     ASSERT_TRUE (testsupport::DisplayInput().waitUntilUncovered (window, button)) << "a window still covers Pop Out";
     UserInput::click (chain.getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }));
     EXPECT_EQ (ticked(), std::set<int> ({ 1, 2, 3, 6, 7, 8 }));
 
     // Its window's close button docks it back into the drawer, still ticked; Tools folds it away.
@@ -328,9 +328,9 @@ TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerSta
 
     auto& chain = *window.getFxChainPanel();
     window.openToolWindow (MainComponent::fxChainDock);
-    ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }));
     UserInput::click (chain.getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return chain.isPoppedOut() && chain.isShowing(); }));
     auto* chainWindow = chain.getTopLevelComponent();
     ASSERT_NE (chainWindow, &window);
     window.openToolWindow (MainComponent::mixerDock);
@@ -363,9 +363,9 @@ TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBac
 
     workspace.setViewMode (3);
     auto* spectrum = workspace.getSpectrumView();
-    ASSERT_TRUE (runUntil ([&] { return spectrum->getPopOutButton().isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return spectrum->getPopOutButton().isShowing(); }));
     UserInput::click (spectrum->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return window.getSpectrumWindow() != nullptr && window.getSpectrumWindow()->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.getSpectrumWindow() != nullptr && window.getSpectrumWindow()->isShowing(); }));
     EXPECT_TRUE (window.isSpectrumWindowFloating());
     EXPECT_EQ (spectrum->getPopOutButton().getButtonText(), "Dock");
     auto* spectrumWindow = window.getSpectrumWindow();
@@ -382,25 +382,25 @@ TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBac
         spectrum->getAnalyser().pushSamples (tone.getReadPointer (0), tone.getReadPointer (1), tone.getNumSamples(), 44100.0);
         const auto& bars = spectrum->getAnalyser().getDisplayBars();
         return spectrum->getAnalyser().hasSignal() && *std::max_element (bars.begin(), bars.end()) > 0.3f;
-    }, 10000));
-    testsupport::pumpMessages (100);
+    }));
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window.getSpectrumWindow(), "spectrum-floating-440hz");
 
     // Its Dock button docks it again.
     UserInput::click (spectrum->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return ! window.isSpectrumWindowFloating(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return ! window.isSpectrumWindowFloating(); }));
     EXPECT_FALSE (spectrumWindow->isVisible());
     EXPECT_EQ (spectrum->getParentComponent(), &workspace);
 
     workspace.setViewMode (5);
     auto* browser = workspace.getStudioBrowser();
-    ASSERT_TRUE (runUntil ([&] { return browser->getPopOutButton().isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return browser->getPopOutButton().isShowing(); }));
     EXPECT_TRUE (browser->getPopOutButton().isEnabled());
     EXPECT_TRUE (browser->getSendToSamplerButton().isEnabled());
     testsupport::writeSnapshot (window, "studio-browser-docked-1920x1080");
 
     UserInput::click (browser->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && window.getStudioBrowserWindow()->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && window.getStudioBrowserWindow()->isShowing(); }));
     auto* browserWindow = window.getStudioBrowserWindow();
     EXPECT_EQ (browserWindow->getName(), "Orvane Studio Browser");
     ASSERT_NE (browserWindow->getContentComponent(), nullptr);
@@ -416,7 +416,7 @@ TEST (MainComponentToolWindows, PopOutButtonsFloatTheViewsAndClosingDocksThemBac
     EXPECT_EQ (browser->getParentComponent(), &workspace);
 
     UserInput::click (browser->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return browserWindow->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return browserWindow->isShowing(); }));
     EXPECT_EQ (window.getStudioBrowserWindow(), browserWindow);
     EXPECT_EQ (browser->getTopLevelComponent(), browserWindow);
 }
@@ -430,7 +430,7 @@ TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
     window.openToolWindow (MainComponent::masteringWindowId);
     auto* panel = window.getMasteringPanel();
     ASSERT_NE (panel, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }));
     EXPECT_EQ (panel->getLevelText(), "Level -inf dBFS");
 
     const auto before = panel->getMasterChainNames();
@@ -462,7 +462,7 @@ TEST (MainComponentToolWindows, OfflineScanAndRefusedSamplerAddressesSaySo)
     w.appState.setLastInstrumentPath (samples.getFullPathName());
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
     auto& browser = *window.getInstrumentBrowser();
-    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning(); }));
     UserInput::click (browser.getScanButton());
     EXPECT_FALSE (browser.isScanning());
     EXPECT_EQ (browser.getStatusText(), "Backend offline - waiting for server connection...");
@@ -501,7 +501,7 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
 
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << standIn.backend.getLog();
     auto& browser = *window.getInstrumentBrowser();
     ASSERT_TRUE (runUntil ([&] { return ! browser.isScanning() && ! browser.isLibraryEmpty(); }, 20000))
         << browser.getStatusText() << "\n" << standIn.backend.getLog();
@@ -510,7 +510,7 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
     // Opening the library with instruments listed scans nothing; a scan the user asks for reports
     // in the status line.
     window.openToolWindow (MainComponent::instrumentLibraryWindowId);
-    ASSERT_TRUE (runUntil ([&] { return browser.getScanButton().isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return browser.getScanButton().isShowing(); }));
     EXPECT_FALSE (browser.isScanning());
     UserInput::click (browser.getScanButton());
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Instrument library loaded"); }, 20000))
@@ -518,7 +518,7 @@ TEST (MainComponentToolWindowsWithStandIn, TheLinkScansTheLibraryQuietlyAndGloba
 
     window.openToolWindow (MainComponent::controlsWindowId);
     auto* controls = window.getControlsWindow()->getControlsPanel();
-    ASSERT_TRUE (runUntil ([&] { return controls->getApplyGlobalButton().isShowing(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return controls->getApplyGlobalButton().isShowing(); }));
     UserInput::click (controls->getApplyGlobalButton());
     EXPECT_EQ (window.getStatusText(), "Applied global controls");
     UserInput::click (controls->getClearGlobalButton());
@@ -535,7 +535,7 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
     auto& window = *standIn.window;
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
-    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 10000)) << standIn.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); })) << standIn.backend.getLog();
 
     const auto pack = standIn.temp.getChildFile ("expansions/Keys Pack");
     ASSERT_TRUE (pack.createDirectory());
@@ -567,7 +567,7 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
     window.getInstruments().resolveExpansionInstrument ("Piano", "jazz");
     EXPECT_EQ (window.getStatusText(), "Resolving expansion instrument: Piano");
     EXPECT_TRUE (window.getInstruments().isExpansionResolvePending());
-    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: matched Piano"; }))
         << window.getStatusText();
     EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
     EXPECT_TRUE (panel.getStatusText().startsWith ("Resolution: matched Piano")) << panel.getStatusText();
@@ -575,7 +575,7 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
 
     // No name: the backend answers with an error, which is the resolve's failure.
     window.getInstruments().resolveExpansionInstrument ("", "");
-    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolution failed"; }))
         << window.getStatusText();
     EXPECT_FALSE (window.getInstruments().isExpansionResolvePending());
 
@@ -594,7 +594,7 @@ TEST (MainComponentToolWindowsWithStandIn, ExpansionCommandsReachTheBackendAndIt
     window.getInstruments().setExpansionEnabled ("keys_pack", false);
     ASSERT_TRUE (runUntil ([&] { return switches() > before; })) << standIn.backend.getLog();
     window.getInstruments().resolveExpansionInstrument ("Piano", "");
-    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == "Expansion resolve: no match found"; }))
         << window.getStatusText();
 }
 
@@ -684,7 +684,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     // A sine at half scale, 6 s long; the stored 8 s no longer stands, the file's 6 s do.
     testsupport::writeSineWav (wav, 0.5f, 6.0);
     project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
-    ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }));
     context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);
     EXPECT_GT (context.loudnessLufs, -13.0f);

@@ -7,6 +7,7 @@
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -36,7 +37,7 @@ protected:
             project.addMidiTrack (name, {}, false);
 
         project.getUndoManager().clearUndoHistory();
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -95,7 +96,8 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
     ASSERT_NE (slotInstrument (keys), chosen);
 
     header->handleCatalogMenuResult (analogPresetMenuBase + 2, header->instrumentCatalog);
-    testsupport::pumpMessages (50);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return project().getTrack (keys)[IDs::instrumentId].toString() == chosen
+                                                     && slotInstrument (keys) == chosen && header->instrumentId == chosen; }));
 
     EXPECT_EQ (project().getTrack (keys)[IDs::instrumentId].toString(), chosen);
     EXPECT_EQ (slotInstrument (keys), chosen);
@@ -144,8 +146,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         ASSERT_NE (header, nullptr);
 
         header->handleCatalogMenuResult (analogPresetMenuBase + 1, header->instrumentCatalog);
-        testsupport::pumpMessages (20);
-        ASSERT_EQ (slotInstrument (lead), playing);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return slotInstrument (lead) == playing; })) << slotInstrument (lead);
 
         c.choose (*header, c.id);
         ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == c.status; }, 20000))
@@ -156,8 +157,8 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         EXPECT_NE (slotInstrument (lead), c.id);
         EXPECT_TRUE (slotInstrument (lead).isNotEmpty());
         EXPECT_EQ (project().getTrack (lead)[IDs::instrumentId].toString(), slotInstrument (lead));
-        testsupport::pumpMessages (50);
-        EXPECT_EQ (header->instrumentId, slotInstrument (lead));
+        EXPECT_TRUE (testsupport::runUntil ([&] { return header->instrumentId == slotInstrument (lead); }))
+            << header->instrumentId << " / " << slotInstrument (lead);
     }
 }
 
@@ -168,9 +169,8 @@ TEST_F (MainComponentTrackInstrumentsTest, UndoingAMoveShowsTheProjectsOrderAgai
     ASSERT_TRUE (before.contains ("Bass, Keys, Lead, Pad"));
 
     trackList().moveTrack (positionOf ("Bass"), positionOf ("Lead"));
-    testsupport::pumpMessages (50);
-    ASSERT_NE (projectNames(), before);
-    EXPECT_EQ (headerNames(), projectNames());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return projectNames() != before && headerNames() == projectNames(); }))
+        << projectNames() << " / " << headerNames();
 
     using testsupport::UserInput;
     UserInput::showOnDesktop (*window);
@@ -185,8 +185,7 @@ TEST_F (MainComponentTrackInstrumentsTest, UndoingAMoveShowsTheProjectsOrderAgai
         << projectNames() << " / " << headerNames();
 
     ASSERT_TRUE (project().getUndoManager().undo());
-    testsupport::pumpMessages (50);
-    EXPECT_EQ (headerNames(), before);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return headerNames() == before; })) << headerNames();
     testsupport::writeSnapshot (*window, "MainComponentTrackInstruments_undoMove");
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "main/generation/GenerationFixtures.h"
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementAudioFiles.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -405,14 +406,14 @@ TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesM
 
             return runUntil ([&] { return inspector.isShowing(); }, 1500);
         }, hangBoundMs));
-        testsupport::pumpMessages (100);
+        testsupport::handlePostedMessages();
         testsupport::writeSnapshot (window, "texts-whole-stem-inspector-" + sizeName);
         EXPECT_EQ (testsupport::cutTexts (inspector).joinIntoString ("\n"), "");
 
         // The Files view.
         auto& files = *workspace.getFilesPanel();
         fixture.clickUntil (workspace.getViewTab (filesView), [&] { return files.isShowing(); });
-        testsupport::pumpMessages (100);
+        testsupport::handlePostedMessages();
         testsupport::writeSnapshot (window, "texts-whole-files-" + sizeName);
         EXPECT_EQ (testsupport::cutTexts (files).joinIntoString ("\n"), "");
 
@@ -445,7 +446,7 @@ TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesM
         fixture.clickUntil (*reveal, summaryClosed);
         ASSERT_TRUE (runUntil ([&] { return notices.isShowing() && notices.getShownNotice() == notice; }, hangBoundMs))
             << notices.getNotices().joinIntoString ("\n");
-        testsupport::pumpMessages (100);
+        testsupport::handlePostedMessages();
         testsupport::writeSnapshot (window, "texts-whole-notice-" + sizeName);
         EXPECT_EQ (testsupport::cutTexts (notices).joinIntoString ("\n"), "");
         EXPECT_TRUE (window.getLocalBounds().contains (notices.getBounds())) << notices.getBounds().toString();
@@ -473,7 +474,7 @@ TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesM
             ASSERT_NE (entry, nullptr) << testsupport::shownMenuItems().joinIntoString (" | ");
             fixture.display.click (*entry);
             ASSERT_TRUE (runUntil ([&] { return drawer.panel->isShowing(); }, hangBoundMs));
-            testsupport::pumpMessages (100);
+            testsupport::handlePostedMessages();
             testsupport::writeSnapshot (window, "texts-whole-" + juce::String (drawer.item).toLowerCase().replaceCharacter (' ', '-')
                                                     + "-" + sizeName);
             EXPECT_EQ (testsupport::cutTexts (*drawer.panel).joinIntoString ("\n"), "");

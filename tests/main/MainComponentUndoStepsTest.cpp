@@ -6,6 +6,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
@@ -42,7 +43,7 @@ struct MixerOnTheDisplay
         auto* mixer = window->getMixer();
         runUntil ([mixer] { return mixer->isShowing() && ! mixer->isRebuildPending() && mixer->getStripCount() >= 2; },
                   30000);
-        testsupport::pumpMessages (100);
+        testsupport::handlePostedMessages();
     }
 
     ~MixerOnTheDisplay() { window = nullptr; }
@@ -63,11 +64,20 @@ struct MixerOnTheDisplay
     {
         const auto centre = control.getScreenBounds().getCentre();
         input.drag (centre, centre.translated (0, -pixels));
-        testsupport::pumpMessages (60);
+        // What the gesture's end posted (its step) has run.
+        testsupport::handlePostedMessages();
     }
 
-    void pressUndo() { input.pressKey (XK_z, true), testsupport::pumpMessages (60); }
-    void pressRedo() { input.pressKey (XK_y, true), testsupport::pumpMessages (60); }
+    void pressUndo() { pressAndWaitForTheStatus (XK_z); }
+    void pressRedo() { pressAndWaitForTheStatus (XK_y); }
+
+    /** Ctrl and the key, then the status line the window answers with (each says what it did). */
+    void pressAndWaitForTheStatus (unsigned long keysym)
+    {
+        window->setStatusText ({});
+        input.pressKey (keysym, true);
+        runUntil ([this] { return window->getStatusText().isNotEmpty(); });
+    }
 
     testsupport::TempFolder temp;
     AppState appState { temp.getChildFile ("settings.xml") };

@@ -7,6 +7,7 @@
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/PostedMessages.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -56,7 +57,7 @@ protected:
         project().getTrack (2).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
         testsupport::addKeysTakes (project(), 0);
         project().getUndoManager().clearUndoHistory();
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -70,7 +71,7 @@ protected:
         trackList().selectTrack (track);
         workspace.setViewMode (1);
         workspace.getPianoRoll()->setActiveTrack (track);
-        testsupport::pumpMessages (30);
+        testsupport::handlePostedMessages();
     }
 };
 } // namespace
@@ -96,7 +97,7 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
         { "FX chain unit", [&]
           {
               trackList().selectTrack (1);
-              testsupport::pumpMessages (20);
+              testsupport::handlePostedMessages();
               window->getWorkspace()->getDeviceStrip()->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
           } },
         { "piano roll note", [&]
@@ -141,17 +142,16 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
         SCOPED_TRACE (edit.name);
         const auto before = treeText();
         edit.make();
-        testsupport::pumpMessages (60);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return treeText() != before; })) << "the edit changed the project";
+        // What the edit posted (a follow-up of its own) is part of it.
+        ASSERT_TRUE (testsupport::handlePostedMessages());
         const auto after = treeText();
-        ASSERT_NE (after, before) << "the edit changed the project";
 
         UserInput::press (*window, undoKey);
-        testsupport::pumpMessages (60);
-        EXPECT_EQ (treeText(), before) << project().getUndoManager().getRedoDescription();
+        EXPECT_TRUE (testsupport::runUntil ([&] { return treeText() == before; })) << project().getUndoManager().getRedoDescription();
 
         UserInput::press (*window, redoKey);
-        testsupport::pumpMessages (60);
-        EXPECT_EQ (treeText(), after) << project().getUndoManager().getUndoDescription();
+        EXPECT_TRUE (testsupport::runUntil ([&] { return treeText() == after; })) << project().getUndoManager().getUndoDescription();
     }
 
     testsupport::writeSnapshot (*window, "MainComponentUndoWalk_1100x700");

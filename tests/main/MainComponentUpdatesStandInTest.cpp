@@ -45,7 +45,7 @@ protected:
         window->getGeneration().getWorkflow().setTaskPollEndpoint (rig.backend.getEndpoint());
         panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
         panel().getUpdateClient().setDownloadFolder (rig.temp.getChildFile ("updates"));
-        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); }, 10000)) << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << rig.backend.getLog();
     }
 
     void TearDown() override
@@ -56,7 +56,7 @@ protected:
             modal->exitModalState (0);
 
         window.reset();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     PromptPanel& panel() const { return *window->getPromptPanel(); }
@@ -108,8 +108,8 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheHistoryButtonBringsBackAPromptWithI
     EXPECT_EQ (rig.appState.getBpm(), 84);
     EXPECT_EQ (rig.appState.getKey(), "A minor");
 
+    // The click waits until the display has grown the window under the button.
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
     display.click (buttonInWindow ("History"));
     ASSERT_TRUE (testsupport::waitForShownMenu());
     testsupport::writeSnapshotWithMenus (*window, "history_menu_window_1920x1080");
@@ -149,7 +149,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     ASSERT_TRUE (runUntil ([&] { return card.getInstallButton().isEnabled(); }, 30000))
         << dialog->getContent().getProvidersTab()->getStatusLine().getText();
     EXPECT_EQ (card.getStatusLabel().getText(), "Update v2.1.0 available (195 KB)");
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*dialog, "update_card_available");
 
     UserInput::click (card.getInstallButton());
@@ -160,9 +160,9 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     EXPECT_EQ (installer.getSize(), 200000);
     EXPECT_EQ (dialog->getContent().getProvidersTab()->getStatusLine().getText(),
                "Verified SHA-256! Installer saved: " + installer.getFullPathName());
-    ASSERT_TRUE (runUntil ([&] { return firstRevealed().isNotEmpty(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return firstRevealed().isNotEmpty(); }));
     EXPECT_TRUE (firstRevealed().contains (installer.getFileName())) << firstRevealed();
-    testsupport::pumpMessages (100);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*dialog, "update_card_verified");
     testsupport::writeSnapshot (*window, "update_window_1100x700");
 }
@@ -184,12 +184,12 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
     EXPECT_EQ (buttons[0]->getButtonText(), "Approve & Promote");
 
     panel().layoutChatCards (false, first);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "proposal_cards_1100x700");
 
     UserInput::click (*buttons[0]);
     EXPECT_EQ (first->getProposal().status, "approved") << "the card shows the decision at once";
-    ASSERT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Promoted trap"; }, 10000)) << panel().getStatusDetail();
+    ASSERT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Promoted trap"; })) << panel().getStatusDetail();
 
     // The window listed the genre's other pending proposal again (a call sent with the click, its
     // answer handled once in); the decided card stays decided.
@@ -202,12 +202,11 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
 
     // Rejecting the second: the backend has it, and the status line says so.
     UserInput::click (*second->getActionButtons()[1]);
-    ASSERT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Rejected proposal for trap"; }, 10000))
+    ASSERT_TRUE (runUntil ([&] { return panel().getStatusDetail() == "Rejected proposal for trap"; }))
         << panel().getStatusDetail();
 
     window->setSize (1920, 1080);
-    testsupport::pumpMessages (50);
     panel().layoutChatCards (false, second);
-    testsupport::pumpMessages (50);
+    testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "proposal_cards_1920x1080");
 }

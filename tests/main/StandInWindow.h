@@ -6,6 +6,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/ChatMessageCard.h"
@@ -94,9 +95,9 @@ struct StandInWindow
         while (auto* modal = juce::Component::getCurrentlyModalComponent())
             modal->exitModalState (0);
 
-        pumpMessages (20);
+        handlePostedMessages();
         window.reset();
-        pumpMessages (20);
+        handlePostedMessages();
     }
 
     TempFolder temp;

@@ -2,6 +2,7 @@
 #include "project/MidiImportJob.h"
 #include "project/ProjectState.h"
 
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,9 +118,9 @@ TEST_F (MidiImportJobTest, OnlyTheLastReadOfALiveJobLands)
         if (c.destroyBeforeDelivery)
             job.reset();
 
-        // Long enough for every worker to finish and post what it read.
+        // The job's workers are joined when it goes; a finished job has delivered its read.
         testsupport::runUntil ([&] { return job == nullptr || ! job->isRunning(); }, 60000);
-        testsupport::pumpMessages (200);
+        ASSERT_TRUE (testsupport::handlePostedMessages());
 
         if (c.landed.isEmpty())
         {

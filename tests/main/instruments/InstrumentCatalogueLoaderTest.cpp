@@ -1,5 +1,6 @@
 #include "main/instruments/InstrumentCatalogueLoader.h"
 #include "support/TestFiles.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST (InstrumentCatalogueLoader, AScanStillRunningAtQuitIsCancelledJoinedAndDrop
 
     // The thread was joined in the destructor: it ended after the first folder, and nothing merged.
     EXPECT_EQ (services.scanned, juce::StringArray ("one"));
-    testsupport::pumpMessages (50);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (services.refreshes.load(), 1);
     EXPECT_EQ (services.calls.joinIntoString (","), "load,plugins,sync");
 }

@@ -10,6 +10,7 @@
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/RegularFile.h"
@@ -114,7 +115,7 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
         const auto song = temp.getChildFile (c.sfz.getFileNameWithoutExtension() + ".hxv");
         ASSERT_TRUE (appState.saveProject (song));
         project.newProject();
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
 
         std::unique_ptr<HeldSample> held;
         if (c.held)
@@ -161,7 +162,7 @@ struct HeldLoadWindow
         window->setSize (1100, 700);
         project().newProject();
         track = (int) project().addMidiTrack ("Keys", "default_sine", false)[IDs::index];
-        testsupport::pumpMessages (20);
+        testsupport::handlePostedMessages();
     }
 
     Project::ProjectState& project() { return appState.getProjectState(); }
@@ -282,7 +283,7 @@ TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeaves
     // A read for a track no longer there ends without a word.
     ASSERT_TRUE (runUntil ([&] { return ! w.window->getInstruments().trackInstrumentsLoading(); }, 30000))
         << w.window->getStatusText();
-    testsupport::pumpMessages (20);
+    testsupport::handlePostedMessages();
 
     EXPECT_FALSE (project.getTrack (index).isValid()) << "the load's end made the undone track again";
     EXPECT_EQ (project.getTree().toXmlString(), before);
