@@ -512,7 +512,6 @@ protected:
     {
         input.click (workspace().getStatusLabel());
         input.pressKey (XK_y, true);
-        pumpMessages (100);
     }
 
     bool settledOn (const juce::String& id)
@@ -589,7 +588,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ASoundFontThatDoesNotReadChan
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Failed to load SF2: "); }, 60000))
         << window->getStatusText();
     testsupport::writeSnapshot (*window, "MainComponentSoundFontPick_Truncated");
-    pumpMessages (200);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (trackId(), before) << "the track names what it played";
     EXPECT_EQ (slotId(), before) << "the slot plays what it played";

@@ -158,19 +158,19 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     ASSERT_TRUE (listed) << "the header's menu offers the scanned instrument";
 
     keys.handleCatalogMenuResult (vst3MenuBase, keys.instrumentCatalog);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }));
-    const auto id = engine->getTrackInstrumentId (slotOf (1));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
+    const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
     EXPECT_EQ (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
 
     // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) == nullptr; }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) == nullptr; }));
     EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getTrackHostedInstrument (slotOf (1)) != nullptr; }));
-    EXPECT_EQ (engine->getTrackInstrumentId (slotOf (1)), id);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
+    EXPECT_EQ (engine->getInstruments().getTrackInstrumentId (slotOf (1)), id);
 
     ASSERT_TRUE (testsupport::runUntil ([&] { return keys.pluginEditorButton.isShowing(); }));
     UserInput::click (keys.pluginEditorButton);
@@ -194,7 +194,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     // keeps what the user set in the plug-in with the project.
     UserInput::click (keys.pluginEditorButton);
     ASSERT_TRUE (testsupport::runUntil ([] { return findEditorWindow() != nullptr; }));
-    auto& level = *engine->getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
+    auto& level = *engine->getInstruments().getTrackHostedInstrument (slotOf (1))->getPluginInstance()->getParameters()[0];
     level.setValueNotifyingHost (0.9f);
     const auto edited = engine->getInstruments().getTrackPluginState (slotOf (1));
     ASSERT_TRUE (edited.isNotEmpty());

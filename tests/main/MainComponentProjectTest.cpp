@@ -395,9 +395,9 @@ TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
 
     // Playing, so the master fades in from the MIDI tracks' level.
     EXPECT_TRUE (component.getMasterReferenceSwitch().isGainOverridden());
-    EXPECT_LT (engine.getMasterGain(), 0.5f);
+    EXPECT_LT (engine.getLiveRender().getMasterGain(), 0.5f);
     EXPECT_TRUE (testsupport::runUntil ([&] { return ! component.getMasterReferenceSwitch().isGainOverridden(); }));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
 
     component.setLiveMixMode (true, "Own text", false);
     EXPECT_EQ (component.getStatusText(), "Own text");

@@ -75,9 +75,9 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     window->setLiveMixMode (false, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Master WAV reference active"));
     EXPECT_TRUE (referenceSwitch.isGainOverridden());
-    EXPECT_LE (engine.getMasterGain(), 0.45f);
+    EXPECT_LE (engine.getLiveRender().getMasterGain(), 0.45f);
     EXPECT_TRUE (runUntil ([&] { return ! referenceSwitch.isGainOverridden(); }));
-    EXPECT_FLOAT_EQ (engine.getMasterGain(), 1.0f);
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 1.0f);
     window->setSize (1400, 850);
     window->showDockedPanel (MainComponent::mixerDock);
     testsupport::handlePostedMessages();

@@ -297,8 +297,8 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         ASSERT_TRUE (second.appState.loadProject (movedFolder.getChildFile ("song.hxv")));
         ASSERT_TRUE (second.settled());
         ASSERT_TRUE (testsupport::handlePostedMessages());
-        EXPECT_NEAR (second.engine.getSendReverbRoomSize(), 0.5f, 1.0e-6f);
-        EXPECT_NEAR (second.engine.getSendReverbDamping(), 0.52f, 1.0e-6f);
+        EXPECT_NEAR (second.engine.getSends().getSendReverbRoomSize(), 0.5f, 1.0e-6f);
+        EXPECT_NEAR (second.engine.getSends().getSendReverbDamping(), 0.52f, 1.0e-6f);
         second.exportLiveMix (secondExport);
         secondEngine = engineSummary (second.engine);
         testsupport::writeSnapshot (*second.window, "MainComponentRoundTrip_reopened_1100x700");
