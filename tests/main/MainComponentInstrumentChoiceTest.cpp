@@ -268,6 +268,8 @@ TEST_F (MainComponentInstrumentChoiceTest, TheSoundFontMenuItemOpensItsChooser)
     testsupport::writeSnapshot (*dialog, "MainComponentInstrumentChoice_sf2_chooser");
     dialog->exitModalState (0);
     EXPECT_TRUE (testsupport::runUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    // The modal manager lets the box go on a message of its own: one left at shutdown frees it again.
+    EXPECT_TRUE (testsupport::handlePostedMessages());
 }
 
 //==============================================================================
