@@ -138,7 +138,9 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
         UserInput::showOnDesktop (window);
         window.getTransportBar()->handleOpenDialogResult (
             testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0));
-        testsupport::pumpMessages (100);
+        // With a device the open waits for the General MIDI font, and an open that lands stops what
+        // plays: Play is pressed once the song is in.
+        ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Loaded"); })) << window.getStatusText();
         auto* bar = window.getTransportBar();
         UserInput::click (bar->playButton);
         const juce::String silentText ("No audio device - nothing can be heard");
