@@ -224,7 +224,9 @@ void OSCBridge::timerCallback()
             break;
 
         case Connected:
-            if (lastPongMs > 0 && t - lastPongMs > timings.pongTimeoutMs)
+            // Any message is a sign of life: a backend busy with a song answers pings late but
+            // still sends its progress and result, and the link dropping then loses what it sent.
+            if (lastPongMs > 0 && t - juce::jmax (lastPongMs.load(), lastActivityMs.load()) > timings.pongTimeoutMs)
             {
                 setConnectionState (Disconnected);
                 reconnectPending = true;

@@ -351,6 +351,51 @@ TEST (OSCBridgeGeneration, PongsKeepALongGenerationAliveAndPingsContinue)
     EXPECT_FALSE (rig.listener.events.joinIntoString ("\n").contains ("error 201"));
 }
 
+TEST (OSCBridgeGeneration, AGenerationThatKeptTheBackendFromAnsweringPingsEndsWithTheLinkUp)
+{
+    BridgeRig rig;
+    ASSERT_TRUE (rig.connectAndWait());
+    juce::String id;
+    rig.peer.onMessage = [&] (const juce::OSCMessage& m)
+    {
+        if (m.getAddressPattern().toString() != "/generate")
+            return;
+
+        // A backend rendering on a loaded machine: its pings wait, its progress still comes.
+        id = juce::JSON::parse (m[0].getString())["request_id"].toString();
+        rig.peer.answerPings = false;
+        rig.peer.send ("/status", R"({"status": "generation_started", "request_id": ")" + id + "\"}");
+    };
+
+    ASSERT_TRUE (rig.bridge->sendGenerate ({}));
+    ASSERT_TRUE (runUntil ([&] { return rig.listener.has ("ack " + id + " "); }, 10000));
+
+    const auto timings = BridgeRig::fastTimings();
+    const auto until = nowMs() + 2 * timings.pongTimeoutMs;
+
+    while (nowMs() < until)
+    {
+        rig.deliver ("/progress", R"({"request_id": ")" + id + R"(", "percent": 50})");
+        const auto next = nowMs() + timings.pingIntervalMs;
+        runUntil ([&] { return nowMs() >= next; }, 5000);
+    }
+
+    ASSERT_EQ (rig.bridge->getConnectionState(), OSCBridge::Generating);
+    rig.listener.events.clear();
+    rig.deliver ("/complete", R"({"request_id": ")" + id + R"("})");
+    ASSERT_TRUE (rig.listener.has ("complete " + id));
+
+    // The next ping goes out before the link is judged lost, and its late answer keeps it.
+    const auto pings = rig.peer.countOf ("/ping");
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pings || rig.listener.has ("disconnected"); }, 5000));
+    EXPECT_FALSE (rig.listener.has ("disconnected")) << rig.listener.events.joinIntoString (", ");
+    rig.peer.answerPings = true;
+    const auto later = nowMs() + 2 * timings.pongTimeoutMs;
+    runUntil ([&] { return nowMs() >= later || rig.listener.has ("disconnected"); }, 10000);
+    EXPECT_FALSE (rig.listener.has ("disconnected")) << rig.listener.events.joinIntoString (", ");
+    EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
+}
+
 TEST (OSCBridgeGeneration, DestroyingTheBridgeReportsDisconnectedFirst)
 {
     BridgeRig rig;
