@@ -43,6 +43,17 @@ bool TaskThreads::start (std::function<void()> task)
     return true;
 }
 
+bool TaskThreads::isBusy() const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& task : tasks)
+        if (! task.done.load (std::memory_order_acquire))
+            return true;
+
+    return false;
+}
+
 void TaskThreads::joinFinished()
 {
     std::list<Task> finished;

@@ -21,6 +21,9 @@ public:
     /** False when no thread could be started; the task is then not run. */
     bool start (std::function<void()> task);
 
+    /** True while a task started here has not returned. */
+    bool isBusy() const;
+
 private:
     struct Task
     {
@@ -30,7 +33,7 @@ private:
 
     void joinFinished();
 
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     std::list<Task> tasks;
 
     JUCE_DECLARE_NON_COPYABLE (TaskThreads)

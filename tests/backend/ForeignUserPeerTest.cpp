@@ -161,7 +161,7 @@ TEST (ForeignUserPeer, BridgeDoesNotConnectToAnotherUsersProgram)
     bridge.addListener (&listener);
 
     ASSERT_TRUE (bridge.connect());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Error; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Error; }));
     EXPECT_FALSE (listener.has ("connected"));
     EXPECT_EQ (bridge.getPeerProblem(),
                "Port " + juce::String (sendPort) + " is held by another user's program - backend not used");
@@ -187,7 +187,7 @@ TEST (ForeignUserPeer, AnotherUsersSocketOnTheSamePortOfTheIpv6LoopbackIsNotTheB
     bridge.adoptReceiveSocket (std::move (receiveSocket));
     bridge.setTimings (testsupport::BridgeRig::fastTimings());
     ASSERT_TRUE (bridge.connect());
-    EXPECT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, 5000))
+    EXPECT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }))
         << bridge.getPeerProblem();
     EXPECT_EQ (bridge.getPeerProblem(), "");
     EXPECT_EQ (bridge.getForeignDatagramCount(), 0);
@@ -247,7 +247,7 @@ TEST (ForeignUserPeer, AKeyIsNotSentWhenThePortChangedHandsAfterConnecting)
     bridge.adoptReceiveSocket (std::move (receiveSocket));
     bridge.setTimings (testsupport::BridgeRig::fastTimings());
     ASSERT_TRUE (bridge.connect());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return bridge.getConnectionState() == OSCBridge::Connected; }));
     EXPECT_TRUE (bridge.setProviderKey ("demo_byok", "first-key"));
 
     // Our backend goes away and another user's program takes its port before the next check.

@@ -194,7 +194,7 @@ TEST (OSCBridgeCatalogue, AnAnalysisErrorGoesOnlyToAnalysisFailed)
     ASSERT_TRUE (rig.bridge->analyzeReference (reference.getFullPathName()));
 
     const auto analysisId = rig.bridge->getPendingAnalysisId();
-    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/analyze") == 1; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/analyze") == 1; }));
     const auto sent = util::parseJson (rig.peer.lastTextOf ("/analyze"));
     EXPECT_EQ (sent["request_id"].toString(), analysisId);
     EXPECT_EQ (sent["path"].toString(), reference.getFullPathName());
@@ -340,7 +340,7 @@ TEST (OSCBridgeCatalogue, SendsEachRequestWithItsPayload)
         SCOPED_TRACE (c.address + juce::String (" ") + c.payload);
         const auto before = rig.peer.countOf (c.address);
         ASSERT_TRUE (c.send());
-        ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf (c.address) > before; }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf (c.address) > before; }));
 
         auto received = rig.peer.lastTextOf (c.address);
 
@@ -372,12 +372,12 @@ TEST (OSCBridgeCatalogue, RefusesTextsTooLargeForOneDatagram)
 
     EXPECT_FALSE (rig.bridge->updateAgentSettings (juce::String::repeatedString ("x", OSCBridge::maxPayloadBytes + 1)));
     EXPECT_TRUE (rig.bridge->sendJson ("/genres/", "{}"));
-    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/genres") == 1; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/genres") == 1; }));
     EXPECT_EQ (rig.peer.countOf ("/agent/settings/update"), 0);
 
     ASSERT_TRUE (rig.bridge->cancelGeneration ({}));
     EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Cancelling);
-    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/cancel") == 1; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/cancel") == 1; }));
     EXPECT_EQ (rig.peer.lastTextOf ("/cancel"), "");
 }
 

@@ -56,7 +56,7 @@ TEST (OSCBridgeConnection, ConnectReachesConnectedOnThePeersPong)
     EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connecting);
     EXPECT_FALSE (rig.bridge->isConnected());
 
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }));
     EXPECT_EQ (rig.bridge->getConnectionState(), OSCBridge::Connected);
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
     EXPECT_EQ (rig.peer.countOf ("/ping"), 1);
@@ -65,7 +65,7 @@ TEST (OSCBridgeConnection, ConnectReachesConnectedOnThePeersPong)
     // Reconnecting from Connected drops the flag until the next pong.
     rig.listener.events.clear();
     ASSERT_TRUE (rig.bridge->connect());
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }));
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "disconnected", "state 2", "connected" }));
 }
 
@@ -213,7 +213,7 @@ TEST (OSCBridgeConnection, LostPeerDisconnectsAfterThePongTimeoutThenReconnects)
     };
 
     ASSERT_TRUE (rig.connectAndWait());
-    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 3; }, 5000)) << "pings keep going out";
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 3; })) << "pings keep going out";
 
     rig.peer.answerPings = false;
     juce::int64 disconnectedAt = 0;
@@ -233,12 +233,12 @@ TEST (OSCBridgeConnection, LostPeerDisconnectsAfterThePongTimeoutThenReconnects)
 
     // The next tick reopens the sockets and pings again; a peer that answers brings the link back.
     const auto pingsBefore = rig.peer.countOf ("/ping");
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
-    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pingsBefore; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pingsBefore; }));
 
     rig.listener.events.clear();
     rig.peer.answerPings = true;
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }));
     EXPECT_TRUE (rig.listener.has ("connected"));
 }
 
@@ -248,9 +248,9 @@ TEST (OSCBridgeConnection, SilentBackendTimesOutConnectingAndRetries)
     rig.peer.answerPings = false;
     ASSERT_TRUE (rig.bridge->connect());
 
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Disconnected; }, 5000));
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
-    EXPECT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 2; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Disconnected; }));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }));
+    EXPECT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") >= 2; }));
     EXPECT_FALSE (rig.listener.has ("connected"));
 }
 
@@ -311,14 +311,14 @@ TEST (OSCBridgeGeneration, WatchdogsEndASilentGeneration)
         if (c.acknowledge)
         {
             // The link comes back through Connecting, and is Connected only once a pong arrives.
-            ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }, 5000));
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connecting; }));
             const auto pings = rig.peer.countOf ("/ping");
-            ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pings; }, 5000));
+            ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/ping") > pings; }));
             EXPECT_FALSE (rig.bridge->isConnected());
             EXPECT_EQ (rig.listener.events.indexOf ("connected", false, errorAt), -1);
 
             rig.peer.answerPings = true;
-            ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }, 5000));
+            ASSERT_TRUE (runUntil ([&] { return rig.bridge->isConnected(); }));
         }
 
         // A late completion of the forgotten request is still delivered.

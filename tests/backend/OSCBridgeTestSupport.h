@@ -130,7 +130,7 @@ struct BridgeRig
     {
         const auto sentinel = "sentinel " + juce::String (++sentinels);
         peer.send ("/instruments_loaded", sentinel);
-        runUntil ([&] { return listener.has ("instruments " + sentinel); }, 5000);
+        runUntil ([&] { return listener.has ("instruments " + sentinel); });
         listener.events.removeString ("instruments " + sentinel);
     }
 

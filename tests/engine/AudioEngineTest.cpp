@@ -3,6 +3,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 
 #include "SyntheticAudioDevice.h"
+#include "support/PostedMessages.h"
 #include "support/Sf2Builder.h"
 #include "support/TestSupport.h"
 #include "engine/EngineLockHolders.h"
@@ -131,7 +132,9 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         probe.callbacks = 0;
     }
 
-    testsupport::pumpMessages (30);
+    // Nothing posted by the stop starts the device again, and its thread has ended.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return probe.threadsRunning.load() == 0; }));
     EXPECT_EQ (probe.callbacks.load(), 0);
 }
 

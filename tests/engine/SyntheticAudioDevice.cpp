@@ -70,7 +70,11 @@ public:
             callback = newCallback;
         }
         if (callsBack)
-            startThread();
+        {
+            ++probe.threadsRunning; // counted before it runs, so a thread just started is not missed
+            if (!startThread())
+                --probe.threadsRunning;
+        }
     }
 
     void stop() override
@@ -99,6 +103,7 @@ public:
 private:
     void run() override
     {
+        const juce::ScopeGuard ended { [this] { --probe.threadsRunning; } };
         juce::AudioBuffer<float> inputs (2, syntheticBlock), outputs (2, syntheticBlock);
         double phase = 0.0;
         const double step = juce::MathConstants<double>::twoPi * 440.0 / syntheticRate;

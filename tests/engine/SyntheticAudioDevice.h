@@ -13,6 +13,8 @@ struct SyntheticDeviceProbe
     std::atomic<bool> outputStayedSilent{ true };
     std::atomic<int> lastOutputChannels{ -1 };
     std::atomic<int> lastInputChannels{ -1 };
+    // Device threads not yet ended: at 0 no callback can come any more.
+    std::atomic<int> threadsRunning{ 0 };
 
     // A device made with Devices::hangsOnClose stays inside close() until the test lets it go.
     std::atomic<bool> insideClose{ false };

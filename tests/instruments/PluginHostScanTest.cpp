@@ -183,7 +183,8 @@ TEST (PluginHostScan, StoppingDuringAnExaminationCancelsWithoutBlacklistingOrRep
     EXPECT_LT (juce::Time::getMillisecondCounter() - before, 5000u) << "a stop never waits for the plug-in";
     EXPECT_FALSE (rig.host.isScanning());
 
-    testsupport::pumpMessages (200);
+    // A worker that ended posted what it had before the stop returned; one let go posts nothing.
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (rig.finishedCount, -1) << "a stopped scan reports no result";
     EXPECT_TRUE (rig.host.getBlacklist().contains ("/plugins/old-crash.vst3"));
     EXPECT_EQ (rig.host.getBlacklist().size(), 1) << "the file being examined is not blacklisted";

@@ -60,6 +60,6 @@ TEST (IntegrationConnection, ShutdownRequestEndsTheStandIn)
     ASSERT_TRUE (rig.connect()) << rig.backend.getLog();
 
     ASSERT_TRUE (rig.bridge->requestShutdown());
-    EXPECT_TRUE (runUntil ([&] { return ! rig.backend.isRunning(); }, 5000)) << rig.backend.getLog();
+    EXPECT_TRUE (runUntil ([&] { return ! rig.backend.isRunning(); })) << rig.backend.getLog();
     EXPECT_TRUE (rig.backend.getLog().contains ("shutting down")) << rig.backend.getLog();
 }

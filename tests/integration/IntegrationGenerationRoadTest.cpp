@@ -84,7 +84,7 @@ TEST (IntegrationGenerationRoad, ADroppedCompletionStillAppliesOnceThroughThePol
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
 
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getPendingTaskId().isNotEmpty(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getPendingTaskId().isNotEmpty(); }));
     const auto taskId = rig.app.workflow.getPendingTaskId();
 
     ASSERT_TRUE (waitForApplied (rig)) << rig.backend.getLog();
@@ -119,7 +119,7 @@ TEST (IntegrationGenerationRoad, ACompletionFromAnotherProgramIsDroppedAndTheBac
     const auto forged = testsupport::writeMidiSong (outside.getChildFile ("forged.mid"), { { "Keys", 0, 4 } }, 2, 90.0);
 
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getPendingRequestId().isNotEmpty(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getPendingRequestId().isNotEmpty(); }));
     const auto requestId = rig.bridge->getPendingRequestId();
 
     // Another program of the same user knows the request id and the app's port; it is not the backend.
@@ -132,7 +132,7 @@ TEST (IntegrationGenerationRoad, ACompletionFromAnotherProgramIsDroppedAndTheBac
         ASSERT_TRUE (sender.send ("/complete", "{\"request_id\": \"" + id + "\", \"success\": true, \"midi_path\": \""
                                                    + forged.getFullPathName() + "\"}"));
 
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() >= 2; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getForeignDatagramCount() >= 2; }));
     ASSERT_TRUE (waitForApplied (rig)) << rig.backend.getLog();
     ASSERT_TRUE (rig.app.host.boxes.empty()) << rig.app.host.boxes[0].message;
 
@@ -186,7 +186,7 @@ TEST (IntegrationGenerationRoad, FinishedTasksWithoutAResultGiveUpAfterFiveAnswe
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
 
     rig.app.workflow.generateRequested ("boom bap beat");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getPendingTaskId().isNotEmpty(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getPendingTaskId().isNotEmpty(); }));
     const auto taskId = rig.app.workflow.getPendingTaskId();
 
     ASSERT_TRUE (waitForBox (rig, 30000)) << rig.backend.getLog();
@@ -231,12 +231,12 @@ TEST (IntegrationGenerationRoad, CancelLeavesTheProjectAsTheUserHasIt)
     const auto mixerBefore = rig.app.project().getMixerNode().createCopy();
 
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");
-    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == GenerationState::acknowledged; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.app.workflow.getGenerationState() == GenerationState::acknowledged; }));
     rig.app.workflow.cancelRequested();
     EXPECT_EQ (rig.app.workflow.getStatusText(), "Generation cancelled");
 
     // The stand-in confirms the cancel, which brings the link back; the job would have ended by now.
-    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
     testsupport::pumpMessages (4000);
 
     EXPECT_TRUE (rig.app.host.applied.empty());

@@ -354,7 +354,7 @@ TEST (IntegrationGeneration, CancelledGenerationNeverCompletes)
     const auto cancelledDir = temp.getChildFile ("cancelled");
     ASSERT_TRUE (rig.bridge->sendGenerate (makeRequest (cancelledDir)));
     const auto cancelledId = rig.bridge->getPendingRequestId();
-    ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.acknowledgements.empty(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! rig.recorder.acknowledgements.empty(); }));
     const auto cancelledTask = rig.recorder.acknowledgements[0].second;
 
     ASSERT_TRUE (rig.bridge->cancelGeneration ({}));

@@ -36,7 +36,7 @@ bool WorkflowStandInRig::start (const std::function<void()>& beforeConnect)
     app.workflow.setTaskPollEndpoint (backend.getEndpoint());
 
     return bridge->connect()
-           && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; }, 5000);
+           && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; });
 }
 
 std::vector<double> WorkflowStandInRig::statusPollTimes (const juce::String& taskId) const

@@ -162,7 +162,7 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
             auto* shown = tool.find();
             shoot (*shown, size, tool.name.toLowerCase().replaceCharacter (' ', '-'));
             dynamic_cast<juce::DocumentWindow*> (shown)->closeButtonPressed();
-            ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }, 5000));
+            ASSERT_TRUE (runUntil ([&] { return tool.find() == nullptr || ! tool.find()->isShowing(); }));
         }
 
         // The rack's close button docked it into its drawer, which the next size starts without.
@@ -185,10 +185,10 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
 
         showAudioSettingsDialog (engine, window.get());
         const auto audioSettings = [] { return findDesktopWindow ([] (juce::Component& c) { return c.getName() == "Audio I/O Settings"; }); };
-        ASSERT_TRUE (runUntil ([&] { return audioSettings() != nullptr; }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return audioSettings() != nullptr; }));
         shoot (*audioSettings(), size, "audio-settings");
         dynamic_cast<juce::DocumentWindow*> (audioSettings())->closeButtonPressed();
-        ASSERT_TRUE (runUntil ([&] { return audioSettings() == nullptr; }, 5000));
+        ASSERT_TRUE (runUntil ([&] { return audioSettings() == nullptr; }));
     }
 
     EXPECT_EQ (cut.joinIntoString ("\n"), "");

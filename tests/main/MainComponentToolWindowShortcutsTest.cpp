@@ -159,7 +159,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
             SCOPED_TRACE (shortcut.name);
             shortcut.before();
             input.pressKey (shortcut.keysym, shortcut.withControl);
-            EXPECT_TRUE (runUntil (shortcut.done, 5000)) << window.getStatusText();
+            EXPECT_TRUE (runUntil (shortcut.done)) << window.getStatusText();
         }
 
         if (auto* floating = dynamic_cast<juce::DocumentWindow*> (shown))

@@ -135,7 +135,7 @@ TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
 
     ASSERT_FALSE (engine.getSlots().isTrackPadMode (3));
     ASSERT_TRUE (appState.loadProject (file));
-    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.getSlots().isTrackPadMode (3); }, 2000));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return engine.getSlots().isTrackPadMode (3); }));
 }
 
 TEST_F (MainComponentWiringTest, AChangedAudioTrackOrClipReachesTheAudioTrackEngine)

@@ -3,6 +3,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -98,7 +99,7 @@ TEST (EngineSequenceBuilder, TheEnginePlaysTheNewestSongWhateverOrderItsLayoutsE
             engine.setMidiFile (loaded->buildMidiSequences());
 
         ASSERT_TRUE (testsupport::runUntil ([&] { return ! builder.isPreparing(); }, 60000));
-        testsupport::pumpMessages (50); // nothing more lands after the last layout
+        ASSERT_TRUE (testsupport::handlePostedMessages()); // nothing more lands after the last layout
 
         const auto& newest = c.fileLoadedAfter ? *loaded : *songs.back();
         EXPECT_EQ (playedBy (engine), whatPlays (newest));

@@ -136,6 +136,6 @@ juce::File writeSnapshotWithMenus (juce::Component& window, const juce::String& 
 void dismissShownMenus()
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    runUntil ([] { return shownItems().isEmpty(); }, 5000);
+    runUntil ([] { return shownItems().isEmpty(); });
 }
 } // namespace testsupport

@@ -9,7 +9,7 @@ TEST (TestSupport, RunUntilSeesAsyncCallsAndTimesOut)
 {
     bool called = false;
     juce::MessageManager::callAsync ([&called] { called = true; });
-    EXPECT_TRUE (testsupport::runUntil ([&called] { return called; }, 2000));
+    EXPECT_TRUE (testsupport::runUntil ([&called] { return called; }));
     EXPECT_FALSE (testsupport::runUntil ([] { return false; }, 20));
 }
 

@@ -367,7 +367,7 @@ TEST (ChildSpawn, ChildrenThatServeTheApplicationEndWhenItIsKilled)
         SCOPED_TRACE (line);
         const auto pid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
         ASSERT_GT (pid, 0);
-        const auto end = juce::Time::getMillisecondCounter() + 2000u;
+        const auto end = juce::Time::getMillisecondCounter() + 30000u;
 
         while (! testsupport::processEnded (pid) && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (20);

@@ -87,6 +87,8 @@ public:
 
     /** Where feed downloads go; the network unless a test hands in its own. */
     void setFeedTransport (std::shared_ptr<SponsorFeedTransport> transport);
+    /** True while a feed download runs; once false, what it posted is in the message queue. */
+    bool isFetchingSponsorFeed() const { return feedDownloads.isBusy(); }
     /** Replaces the wall clock (seconds) behind the elapsed time; for tests. */
     void setWallClock (std::function<double()> secondsNow);
     /** Moves the song-ready close, the card timers and the tips on by dt ms; the 16 ms timer calls it. */

@@ -359,7 +359,7 @@ TEST (AudioEngineAuditionTest, TimedNotesEndByThemselvesOnlyWhileTheEngineLives)
         auto* slot = engine.getSlots().getTrackSlot (20);
         engine.getNoteRouting().playNoteForDuration (20, 64, 0.9f, 0.05f);
         ASSERT_EQ (pendingNotes (*slot).size(), 1u);
-        ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() == 2; }, 2000));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return pendingNotes (*slot).size() == 2; }));
         EXPECT_FALSE (pendingNotes (*slot)[1].on);
         EXPECT_EQ (pendingNotes (*slot)[1].note, 64);
 

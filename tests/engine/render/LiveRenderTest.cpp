@@ -46,7 +46,7 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
     EXPECT_LT (enginetest::rms (capture, lastSound, capture.getNumSamples() - lastSound), 1e-6f);
     EXPECT_EQ (capture.getMagnitude (capture.getNumSamples() - 10 * block, 10 * block), 0.0f);
 
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransport().getState() == hxv::TransportState::stopped; }, 2000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransport().getState() == hxv::TransportState::stopped; }));
     EXPECT_EQ (listener.states, (std::vector<int> { 5, 0 }));
     ASSERT_TRUE (testsupport::runTimersDueWithin (30)); // ticks of the engine's timer, which reports an end
     EXPECT_EQ (listener.finished, 0);

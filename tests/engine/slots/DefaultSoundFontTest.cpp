@@ -197,7 +197,7 @@ TEST (DefaultSoundFontTest, DestroyingTheEngineWhileTheFontIsParsedReturnsAtOnce
 
     // Programs are pending while it loads, so a finished load would post them to the engine.
     engine->getInstruments().applyGmProgramsToTracks (false, false);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 8; }, 5000)); // inside the sample pool
+    ASSERT_TRUE (testsupport::runUntil ([&] { return reads->load() >= 8; })); // inside the sample pool
     ASSERT_TRUE (engine->getInstruments().isDefaultSoundFontLoadingOrLoaded());
     ASSERT_FALSE (engine->getInstruments().isDefaultSoundFontLoaded());
 

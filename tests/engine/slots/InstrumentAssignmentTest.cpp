@@ -260,7 +260,7 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
     engine.getInstruments().applyGmProgramsToTracks (false, false);
 
     // Either the load was still running (sine now, programs posted later) or it had finished.
-    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (0).startsWith ("gm_program:"); }, 5000));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (0).startsWith ("gm_program:"); }));
     EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (16).startsWith ("gm_program:")); // beyond channel 16
 }
 

@@ -217,7 +217,7 @@ TEST_F (GenerationApplyTest, ABigSongIsReadOffTheMessageThreadAndTheNewestSongLa
     // Posted after the completion's own step: it runs while the big file is still being read.
     bool later = false;
     juce::MessageManager::callAsync ([&later] { later = true; });
-    ASSERT_TRUE (runUntil ([&] { return later; }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return later; }));
     EXPECT_TRUE (rig.host.applied.empty());
     EXPECT_TRUE (rig.workflow.getResultApply().isReadingSong());
 

@@ -97,7 +97,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     // The drawer opening under a still pointer can leave the overlay on "Song Ready!": its button closes it.
     if (auto* overlay = window->getProgressOverlay(); overlay->isSongReady())
         testsupport::UserInput::click (overlay->getActionButton());
-    ASSERT_TRUE (runUntil ([&] { return ! window->getProgressOverlay()->isVisible(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! window->getProgressOverlay()->isVisible(); }));
     // The workspace offers the drawer for the backend's takes, and its button folds it away and back.
     ASSERT_TRUE (window->getWorkspace()->getTakesButton().isVisible());
     testsupport::UserInput::click (window->getWorkspace()->getTakesButton());
@@ -131,7 +131,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     const auto notesAfter = trackNotes (project, trackIndex);
     EXPECT_NE (notesAfter, notesBefore);
     EXPECT_TRUE (engine.isMidiSequenceMode());
-    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) != playedBefore; }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) != playedBefore; }));
     testsupport::writeSnapshot (*panel,
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
                                     + "_take2_comped");
@@ -140,7 +140,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
 
     ASSERT_TRUE (project.getUndoManager().undo());
     EXPECT_EQ (trackNotes (project, trackIndex), notesBefore);
-    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }, 5000));
+    EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) == playedBefore; }));
 
     // The backend renders the comp to the chosen file, which becomes the mastered reference.
     window->getTakes().compMasterFileChosen (temp.getChildFile ("output").getChildFile ("comp_master"));

@@ -1,4 +1,5 @@
 #include "TrackLaneTestSupport.h"
+#include "support/PostedMessages.h"
 #include "support/UserInput.h"
 
 #include "engine/tracks/AudioTrackTestFiles.h"
@@ -293,7 +294,7 @@ TEST_F (AudioLaneTest, GainDialogClampsAndReadsNonNumbersAsZero)
         EXPECT_EQ (dialog->getName(), "Clip Gain");
         dialog->getTextEditor ("gain")->setText (c.typed);
         dialog->exitModalState (1);
-        testsupport::pumpMessages (50);
+        ASSERT_TRUE (testsupport::handlePostedMessages()); // the box's answer comes as a message
         EXPECT_DOUBLE_EQ (prop ("a", IDs::gainDb), c.expected);
     }
 }
@@ -357,7 +358,7 @@ TEST_F (AudioLaneTest, InputRowWritesTheTrackAndLoadsWithoutUndo)
     const auto* slider = &lane.getTrimSlider();
     lane.getTrimSlider().mouseDoubleClick (mouseEvent (lane.getTrimSlider(), slider->getLocalBounds().getCentre().toFloat(),
                                                        juce::ModifierKeys::altModifier, {}, 2));
-    testsupport::pumpMessages (20);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_DOUBLE_EQ ((double) track.getProperty (IDs::inputTrimDb), 0.0);
     EXPECT_EQ (undoNames(), juce::StringArray ("Update Audio Track Parameter"));
 

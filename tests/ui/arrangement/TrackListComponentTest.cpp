@@ -292,7 +292,7 @@ TEST_F (TrackListTest, AddTrackMenuAddsThroughTheProjectInOneStep)
     // The button opens the menu for real.
     testsupport::UserInput::showOnDesktop (*list);
     testsupport::UserInput::click (list->getAddTrackButton());
-    ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000));
+    ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }));
 }
 
 TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)

@@ -130,10 +130,10 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
     ASSERT_TRUE (runUntil ([&] { return testsupport::RealWebViews::processes().size() == 2 && ! mapMismatches (x).contains ("not ready"); }, 60000))
         << mapMismatches (x);
     // Web or sandbox: only the chosen page is on the screen.
-    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
+    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); })) << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
     testsupport::UserInput::click (browser->getWebButton());
-    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
+    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); })) << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
 
     const struct
@@ -152,7 +152,7 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
         {
             SCOPED_TRACE (sizeName + " " + step.name);
             testsupport::UserInput::click (workspace->getViewTab (step.tab));
-            EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
+            EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); })) << mapMismatches (x);
             EXPECT_EQ (viewableWebViews (x), step.tab == 5 ? 1 : 0);
 
             if (step.tab == 0 || step.tab == 5)
@@ -175,7 +175,7 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
     // follows the workspace.
     window.setSize (1100, 700);
     testsupport::UserInput::click (browser->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && browser->isFloating(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return window.getStudioBrowserWindow() != nullptr && browser->isFloating(); }));
     ASSERT_TRUE (runUntil ([&] { return ! testsupport::RealWebViews::processes().empty() && mapMismatches (x).isEmpty(); }, 60000))
         << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
@@ -184,25 +184,25 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
         auto* popped = window.getStudioBrowserWindow();
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
         popped->setTopLeftPosition (screen.getRight() - popped->getWidth(), screen.getBottom() - popped->getHeight());
-        ASSERT_TRUE (runUntil ([&] { return ! popped->getScreenBounds().intersects (workspace->getViewTab (0).getScreenBounds()); }, 5000))
+        ASSERT_TRUE (runUntil ([&] { return ! popped->getScreenBounds().intersects (workspace->getViewTab (0).getScreenBounds()); }))
             << "the popped-out browser still lies over the view tabs";
     }
     testsupport::UserInput::click (workspace->getViewTab (0));
-    EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
+    EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); })) << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 1);
 
     // Docking brings the Browser view forward with the page; Arrange then hides it.
     testsupport::UserInput::click (browser->getPopOutButton());
-    ASSERT_TRUE (runUntil ([&] { return ! browser->isFloating(); }, 5000));
+    ASSERT_TRUE (runUntil ([&] { return ! browser->isFloating(); }));
     ASSERT_TRUE (runUntil ([&] { return ! testsupport::RealWebViews::processes().empty() && mapMismatches (x).isEmpty()
                                         && viewableWebViews (x) == 1; }, 60000))
         << mapMismatches (x);
     testsupport::UserInput::click (workspace->getViewTab (0));
-    EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); }, 5000)) << mapMismatches (x);
+    EXPECT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty(); })) << mapMismatches (x);
     EXPECT_EQ (viewableWebViews (x), 0);
 
     testsupport::UserInput::click (workspace->getViewTab (5));
-    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty() && viewableWebViews (x) == 1; }, 5000))
+    ASSERT_TRUE (runUntil ([&] { return mapMismatches (x).isEmpty() && viewableWebViews (x) == 1; }))
         << mapMismatches (x);
 
     // Minimised, the window shows no page; the web view's own host window is taken off too.

@@ -73,7 +73,7 @@ inline bool answer (juce::AlertWindow* alert, const juce::String& buttonText)
             if (auto* handler = button->getAccessibilityHandler())
                 handler->getActions().invoke (juce::AccessibilityActionType::press);
 
-            return testsupport::runUntil ([&safe] { return safe == nullptr; }, 5000);
+            return testsupport::runUntil ([&safe] { return safe == nullptr; });
         }
 
     return false;
@@ -98,7 +98,7 @@ inline void closeAlerts()
     };
 
     juce::PopupMenu::dismissAllActiveMenus();
-    testsupport::runUntil ([&anyLeft] { return ! anyLeft(); }, 5000);
+    testsupport::runUntil ([&anyLeft] { return ! anyLeft(); });
 }
 
 inline void collectMenuItems (juce::Component& c, juce::Array<juce::Component*>& items)

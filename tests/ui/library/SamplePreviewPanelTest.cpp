@@ -93,7 +93,7 @@ TEST (SamplePreviewPanel, PlayAuditionsTheLoadedFileStopsAtItsEndAndAFailedLoadL
 
         // The read-ahead thread fills the buffer; the tone arrives.
         float peak = 0.0f;
-        ASSERT_TRUE (testsupport::runUntil ([&] { peak = std::max (peak, pullBlock (transport, block)); return peak > 0.1f; }, 5000));
+        ASSERT_TRUE (testsupport::runUntil ([&] { peak = std::max (peak, pullBlock (transport, block)); return peak > 0.1f; }));
         testsupport::writeSnapshot (panel, "SamplePreview_playing");
 
         // Played to its end, the panel stops and rewinds within a tick.

@@ -135,12 +135,12 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
     host.setVisible (true);
     auto* peer = host.getPeer();
     ASSERT_NE (peer, nullptr);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.isShowing(); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.isShowing(); }));
 
     const auto paintNow = [&]
     {
         host.clips.clear();
-        testsupport::runUntil ([&] { peer->performAnyPendingRepaintsNow(); return host.clips.size() > 0; }, 2000);
+        testsupport::runUntil ([&] { peer->performAnyPendingRepaintsNow(); return host.clips.size() > 0; });
     };
 
     struct Case
@@ -184,7 +184,10 @@ TEST (LevelMeter, AChangeRepaintsOnlyTheRowsWhereTheMarksMovedAndAnOpaqueMeterPa
 
     // An opaque meter fills its own area: its changes paint nothing of the window behind it.
     meter.setBackdrop (juce::Colours::darkgrey, juce::Colours::transparentBlack);
-    paintNow();
+    // Opaque now, so its own repaint may paint nothing of the host: what is owed is drawn, not waited for.
+    peer->performAnyPendingRepaintsNow();
+    testsupport::runMessagesPostedSoFar();
+    peer->performAnyPendingRepaintsNow();
     host.clips.clear();
     meter.setLevels (0.9f, 0.9f, 0.9f, 0.9f);
     peer->performAnyPendingRepaintsNow();

@@ -5,7 +5,6 @@
 #include "ui/prompt/SponsorFeed.h"
 
 using testsupport::ProgressOverlayTest;
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 using testsupport::UserInput;
 using State = ProgressOverlay::OverlayState;
@@ -71,7 +70,9 @@ TEST_F (ProgressOverlayTest, AFetchedFeedReplacesTheCardsOnlyUntilOneWasCountedA
     EXPECT_EQ (shown, "a");
     advance (1000);
     transport->openGate();
-    pumpMessages (300);
+    // The download has ended and the list it posted has been taken in.
+    ASSERT_TRUE (runUntil ([this] { return ! overlay->isFetchingSponsorFeed(); }));
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (currentCardId(), shown);
 
     // The new list is used from the next generation on.
@@ -94,10 +95,10 @@ TEST_F (ProgressOverlayTest, FeedFetchingNeverHoldsTheMessageThread)
 
     bool messagesRan = false;
     juce::MessageManager::callAsync ([&messagesRan] { messagesRan = true; });
-    EXPECT_TRUE (runUntil ([&messagesRan] { return messagesRan; }, 2000));
+    EXPECT_TRUE (runUntil ([&messagesRan] { return messagesRan; }));
 
     transport->openGate();
-    EXPECT_TRUE (runUntil ([this] { return currentCardId() == "a"; }, 5000));
+    EXPECT_TRUE (runUntil ([this] { return currentCardId() == "a"; }));
 }
 
 TEST_F (ProgressOverlayTest, AReplyForAnOverlayThatIsGoneIsDropped)
@@ -115,7 +116,7 @@ TEST_F (ProgressOverlayTest, AReplyForAnOverlayThatIsGoneIsDropped)
     SetUp();
     serveFeed (slot ("b"));
     start();
-    EXPECT_TRUE (runUntil ([this] { return currentCardId() == "b"; }, 5000));
+    EXPECT_TRUE (runUntil ([this] { return currentCardId() == "b"; }));
 }
 
 TEST_F (ProgressOverlayTest, AViewIsCountedOnceAfterItsMinimumTime)
@@ -316,7 +317,7 @@ TEST_F (ProgressOverlayTest, ACompletionWithThePointerOnTheCardShowsSongReadyUnt
     EXPECT_TRUE (overlay->isSongReady());
 
     UserInput::moveTo (*overlay, { 10, 10 });
-    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }, 2000));
+    EXPECT_TRUE (runUntil ([this] { return ! overlay->isVisible(); }));
     EXPECT_EQ (overlay->getState(), State::idle);
 }
 

@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/prompt/FeedTestSupport.h"
 #include "ui/prompt/ProgressOverlay.h"
 
@@ -59,7 +60,7 @@ protected:
     {
         overlay.reset();
         host.removeFromDesktop();
-        pumpMessages (10);
+        runMessagesPostedSoFar();
     }
 
     void start() { appState.setGenerating (true); }
@@ -113,7 +114,7 @@ protected:
     bool startWithFeedCard (const juce::String& id)
     {
         start();
-        return runUntil ([this, id] { return currentCardId() == id; }, 5000);
+        return runUntil ([this, id] { return currentCardId() == id; });
     }
 
     const juce::String feedUrl{ "https://feeds.example.com/v1" };

@@ -138,7 +138,7 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     // A fast loopback check may already be over by now.
     EXPECT_TRUE (statusLine() == "Checking for Orvane updates..." || ! panel->isUpdateInProgress()) << statusLine();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000)) << statusLine();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); })) << statusLine();
     EXPECT_EQ (label(), "Update v2.1.0 available (195 KB)");
     EXPECT_EQ (labelColour(), UpdateCard::availableColour);
     EXPECT_EQ (statusLine(), "Update v2.1.0 available (195 KB). Click Install Update to download and verify SHA-256.");
@@ -148,14 +148,14 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     click (card().getInstallButton());
     EXPECT_TRUE (label() == "Downloading & verifying update..." || ! panel->isUpdateInProgress()) << label();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); })) << statusLine();
 
     const auto installer = temp.getChildFile ("updates/OrvaneSetup-v2.1.0");
     EXPECT_EQ (label(), "Verified SHA-256! Installer saved: " + installer.getFullPathName());
     EXPECT_EQ (statusLine(), label()) << "the status line no longer says the download is under way";
     EXPECT_EQ (labelColour(), 0xff4caf50u);
     EXPECT_TRUE (installer.existsAsFile());
-    ASSERT_TRUE (testsupport::runUntil (takeRevealed, 5000));
+    ASSERT_TRUE (testsupport::runUntil (takeRevealed));
     EXPECT_TRUE (revealed.joinIntoString ("\n").contains (installer.getFileName())) << revealed.joinIntoString ("\n");
     EXPECT_FALSE (revealed.joinIntoString ("\n").contains ("OrvaneSetup-v2.1.0 /SP-")) << "the installer itself is never run";
 }
@@ -179,7 +179,7 @@ TEST_F (PromptPanelUpdateTest, OneOperationAtATimeAndFailuresAreReported)
     panel->installUpdate();
     EXPECT_EQ (label(), "Update operation already in progress...");
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); }, 5000)) << statusLine();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); })) << statusLine();
 }
 
 TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownloadThatFailsKeepsIt)
@@ -189,11 +189,11 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     util::ScopedFileManagerRunner runner ([] (const juce::StringArray&) { return true; });
     panel->checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
 
     panel->installUpdate();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update download/verification failed: "); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update download/verification failed: "); }));
     EXPECT_TRUE (statusLine().contains ("Installer SHA-256 checksum mismatch")) << statusLine();
     EXPECT_EQ (label(), statusLine()) << "the Install Update row no longer says the download is under way";
     EXPECT_EQ (labelColour(), 0xfff44336u);
@@ -204,7 +204,7 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     feed->kill();
     panel->checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }));
     EXPECT_EQ (statusLine(), "Update check failed: Unable to connect to Orvane Update Server.");
     EXPECT_EQ (label(), "Update check unavailable (offline)");
     EXPECT_FALSE (panel->isUpdateAvailable());
@@ -217,12 +217,12 @@ TEST_F (PromptPanelUpdateTest, AFailedCheckNamesItsReasonAndOfflineOnlyWhenTheSe
     openDialog();
     panel->checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }));
     EXPECT_EQ (label(), "Update check unavailable (Update manifest server returned HTTP 500)");
 
     panel->startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return label().contains ("update check failed"); }, 5000)) << label();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return label().contains ("update check failed"); })) << label();
     EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (Update manifest server returned HTTP 500)");
 }
 
@@ -232,7 +232,7 @@ TEST_F (PromptPanelUpdateTest, AnInstallerStillDownloadingIsRemovedWhenTheApplic
     openDialog();
     panel->checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
 
     panel->installUpdate();
     const auto folder = temp.getChildFile ("updates");
@@ -336,7 +336,7 @@ TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsO
     startFeed();
     panel->startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }, 5000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
     EXPECT_EQ (panel->getUpdateStatusText(), "Update v2.1.0 available (195 KB)");
 
     // Opened afterwards, the dialog shows what the check found.

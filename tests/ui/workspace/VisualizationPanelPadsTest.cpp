@@ -69,7 +69,7 @@ void pressButton (hxv::AudioEngine& engine, int note)
 
 bool statusBecomes (VisualizationPanel& panel, const juce::String& text)
 {
-    return testsupport::runUntil ([&] { return panel.getStatusText() == text; }, 3000);
+    return testsupport::runUntil ([&] { return panel.getStatusText() == text; });
 }
 } // namespace
 

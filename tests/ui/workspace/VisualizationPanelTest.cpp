@@ -282,7 +282,7 @@ TEST_F (VisualizationPanelTest, GenreThemeFadesTheViewsToTheTarget)
     EXPECT_TRUE (panel.getThemeState().from.sameColoursAs (GenreTheme()));
     EXPECT_EQ (panel.getThemeState().target.name, "House");
 
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }, 4000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }));
     const auto house = GenreTheme::forGenre ("house");
     EXPECT_TRUE (panel.getWaveformView()->getTheme().sameColoursAs (house));
     EXPECT_TRUE (panel.getSpectrumView()->getTheme().sameColoursAs (house));
@@ -523,7 +523,7 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     panel.setSize (1920, 1080);
     testsupport::writeSnapshot (panel, "workspace_1920x1080_pianoroll");
 
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }, 4000));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel.getThemeState().progress >= 1.0f; }));
     panel.setViewMode (2);
     testsupport::writeSnapshot (panel, "workspace_1920x1080_waveform_lofi");
     panel.setViewMode (3);
