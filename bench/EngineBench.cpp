@@ -109,7 +109,7 @@ struct Project
         engine.prepareToPlay (block, rate);
         for (int t = 0; t < 16; ++t)
             engine.getSends().setTrackSend (t, 0, 0.25f);
-        ready = engine.loadMidiFile (song);
+        ready = engine.getPlayback().loadMidiFile (song);
         engine.getInstruments().applyGmProgramsToTracks (true, false);
         ready = ready && engine.getInstruments().isDefaultSoundFontLoaded();
     }
@@ -135,8 +135,8 @@ std::unique_ptr<Project> playingProject (benchmark::State& state)
         state.SkipWithError ("the project did not load");
         return {};
     }
-    project->engine.setLoopEnabled (true);
-    project->engine.play();
+    project->engine.getPlayback().setLoopEnabled (true);
+    project->engine.getPlayback().play();
     return project;
 }
 

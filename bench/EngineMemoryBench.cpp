@@ -72,9 +72,9 @@ void BM_EngineMemoryBySongLength (benchmark::State& state)
     juce::AudioBuffer<float> out (2, block);
 
     // The default SoundFont, which the first song starts loading, is the engine's and not the song's.
-    engine.loadMidiFile (songOf (1.0));
+    engine.getPlayback().loadMidiFile (songOf (1.0));
     engine.getInstruments().applyGmProgramsToTracks (true, false);
-    engine.clearMidiSequence();
+    engine.getPlayback().clearMidiSequence();
 
     double peak = 0.0, resident = 0.0, events = 0.0;
     for (auto _ : state)
@@ -90,9 +90,9 @@ void BM_EngineMemoryBySongLength (benchmark::State& state)
             state.SkipWithError ("the peak cannot be reset here");
             return;
         }
-        engine.loadMidiFile (*song);
+        engine.getPlayback().loadMidiFile (*song);
         song.reset(); // the caller's copy, as a project's rebuild drops it once handed over
-        engine.play();
+        engine.getPlayback().play();
         for (int b = 0; b < 100; ++b)
         {
             juce::AudioSourceChannelInfo info (&out, 0, block);
@@ -101,8 +101,8 @@ void BM_EngineMemoryBySongLength (benchmark::State& state)
         malloc_trim (0);
         peak = statusMiB ("VmHWM") - before;
         resident = statusMiB ("VmRSS") - before;
-        engine.stop();
-        engine.clearMidiSequence();
+        engine.getPlayback().stop();
+        engine.getPlayback().clearMidiSequence();
     }
 
     state.counters["song_s"] = seconds;

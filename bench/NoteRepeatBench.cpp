@@ -13,7 +13,7 @@ void BM_NoteRepeatBlock (benchmark::State& state)
 {
     hxv::AudioEngine engine;
     engine.prepareToPlay (block, rate);
-    engine.setBpm (120.0);
+    engine.getPlayback().setBpm (120.0);
     engine.getSlots().ensureTrackSlot (0, true);
     engine.getPads().setPadDeckTrack (0);
 
@@ -26,7 +26,7 @@ void BM_NoteRepeatBlock (benchmark::State& state)
     }
 
     engine.getPads().getNoteRepeat().setDivision (9);
-    engine.play();
+    engine.getPlayback().play();
     engine.getPads().setNoteRepeatHeld (true);
     for (int pad = 0; pad < 16; ++pad)
         engine.getPads().triggerPad (pad, 1.0f, 0, false);
@@ -40,7 +40,7 @@ void BM_NoteRepeatBlock (benchmark::State& state)
     }
 
     state.counters["blocks_per_second"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
-    engine.stop();
+    engine.getPlayback().stop();
 }
 } // namespace
 

@@ -91,7 +91,7 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
             engine->getSends().setTrackSend (t, 0, 0.25f);
 
         const auto start = std::chrono::steady_clock::now();
-        const bool loaded = engine->loadMidiFile (song);
+        const bool loaded = engine->getPlayback().loadMidiFile (song);
         engine->getInstruments().applyGmProgramsToTracks (true, false);
         const double setup = secondsSince (start);
 
@@ -111,7 +111,7 @@ void BM_OfflineBounceVsFluidSynth (benchmark::State& state)
         state.SetIterationTime (seconds);
         engineTimes.push_back (seconds);
         setupTimes.push_back (setup);
-        songSeconds = engine->getTotalLength();
+        songSeconds = engine->getPlayback().getTotalLength();
         engine.reset();
 
         if (withFluidSynth)

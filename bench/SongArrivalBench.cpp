@@ -117,7 +117,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         juce::MessageManager::callAsync ([&]
         {
             arrivedAt = nowMs();
-            engine.loadMidiFile (std::move (import.fileSequence));
+            engine.getPlayback().loadMidiFile (std::move (import.fileSequence));
             const auto engineLoaded = nowMs();
             project.applyMidiImport (std::move (import));
             const auto imported = nowMs();

@@ -81,7 +81,7 @@ struct LiveRig
             file.writeTo (out);
         }
         engine.prepareToPlay (block, rate);
-        return engine.loadMidiFile (song);
+        return engine.getPlayback().loadMidiFile (song);
     }
 
     /** Gives the 16 tracks the presets in turn; how many took theirs. */
@@ -101,8 +101,8 @@ struct LiveRig
 
     void measure (benchmark::State& state)
     {
-        engine.setLoopEnabled (true);
-        engine.play();
+        engine.getPlayback().setLoopEnabled (true);
+        engine.getPlayback().play();
         juce::AudioBuffer<float> out (2, block);
         int blockNumber = 0;
         auto renderOne = [&] {
@@ -122,7 +122,7 @@ struct LiveRig
         int startingBlocks = 0;
         for (auto _ : state)
         {
-            const auto songSample = (juce::int64) std::llround (engine.getCurrentPosition() * rate);
+            const auto songSample = (juce::int64) std::llround (engine.getPlayback().getCurrentPosition() * rate);
             testsupport::AllocationCounter counter;
             const auto start = threadSeconds();
             renderOne();
@@ -139,7 +139,7 @@ struct LiveRig
                 otherCost += costs.back();
             }
         }
-        engine.stop();
+        engine.getPlayback().stop();
 
         std::sort (costs.begin(), costs.end());
         double mean = 0.0;
@@ -540,8 +540,8 @@ void BM_LiveRenderToFile (benchmark::State& state)
         state.SkipWithError (error.toRawUTF8());
         return;
     }
-    rig.engine.setLoopEnabled (true);
-    rig.engine.play();
+    rig.engine.getPlayback().setLoopEnabled (true);
+    rig.engine.getPlayback().play();
     bench::writeLiveRender (state, rig.engine, blocks, name, rig.beforeBlock);
     state.SetLabel (name.toStdString());
 }

@@ -113,18 +113,15 @@ juce::String AudioEngine::initialise()
 
 void AudioEngine::shutdown()
 {
-    if (audioRecording.exchange (false))
-    {
-        audioTrackEngine.stopRecording (false);
-        notices.postToListeners ([] (Listener* l) { l->recordingStateChanged (false); });
-    }
+    if (playback.isRecordingAudio())
+        playback.stopRecording (false);
 
     audioInputs.getSeparateInput().stop();
 
     if (!initialised.load())
         return;
 
-    stop();
+    playback.stop();
     initialised.store (false);
     padControllerOutput.disconnect();
 

@@ -10,8 +10,8 @@
     MIDI input, the second device, loopback capture), pads (pad sampler, controller, chops) and
     tracks (audio tracks, chains, bus rules). The audio inputs are an object of their own
     (AudioInputs, through getInputs()), which reaches the main device through AudioInputs::Device;
-    so is the transport's state (Transport, through getTransport()), which play, stop and seek here
-    keep in step with the sources, and the audio file it may play (transport/AudioFileSource); so
+    so is the transport's state (Transport, through getTransport()), kept in step with the sources
+    by play, stop and seek (Playback, through getPlayback(), with the audio file it may play); so
     are the offline renders (OfflineRender, through getOfflineRender()), the live render's mix,
     declicks and meters (LiveRender, through getLiveRender()), the tracks' instrument slots
     (TrackSlots, through getSlots()) and the pads (Pads, through getPads()), with the notes the
@@ -49,6 +49,7 @@
 #include "engine/render/Sends.h"
 #include "engine/transport/MidiSequencePlayer.h"
 #include "engine/transport/AudioFileSource.h"
+#include "engine/transport/Playback.h"
 #include "engine/transport/Transport.h"
 #include "engine/pads/MpcNoteRepeat.h"
 #include "engine/pads/MpcPadSampler.h"
@@ -128,7 +129,7 @@ public:
     const Pads& getPads() const noexcept { return pads; }
     /** The notes the first sixteen tracks audition; the pads' and timed notes stay here. */
     Audition& getAudition() noexcept { return audition; }
-    /** Where the transport stands, its loop, tempo and count-in; play, stop and seek stay here. */
+    /** Where the transport stands, its loop, tempo and count-in; getPlayback() moves it. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
 
@@ -162,58 +163,10 @@ public:
 
     //==============================================================================
     // Transport and renders
-    void play();
-    void pause();
-    void stop();
-    void setPosition (double seconds, bool resetVoices);
-    double getCurrentPosition() const;
-    double getTotalLength() const;
-    void setBpm (double newBpm);
-    void setPlaybackTempo (double targetTempo);
-    void setLoopEnabled (bool on);
-    void setMidiRecordMode (bool on);
-    void setMidiSequenceMode (bool on);
-    bool isMidiSequenceMode() const noexcept { return midiSequenceMode.load(); }
-    bool usesAudioFileSource() const noexcept;
-    bool hasPlayableContent() const;
-    bool loadAudioFile (const juce::File& file);
-    void unloadAudioFile();
-    bool isAudioFileLoaded() const noexcept { return audioFile.isLoaded(); }
-    /** The rendered audio file's length in seconds, 0 when none is loaded. */
-    double getLoadedAudioLength() const { return audioFile.getLength(); }
-    juce::String getLoadedAudioFilePath() const { return audioFile.getPath(); }
-    void setMidiFile (const juce::MidiFile& file);
-    /** Stops and unloads the audio file as setMidiFile does, and gives a ticket for the sequence
-        now prepared off the message thread; any later load of the engine's MIDI, or a later
-        ticket, outdates it. */
-    juce::uint64 beginPreparedSequence();
-    /** Plays the prepared sequence from where the transport stands, handed over as a live update
-        is (constant time, an audio file loaded meanwhile kept); false, dropping it, when a newer
-        load came after its ticket. */
-    bool setPreparedSequence (juce::uint64 ticket, std::unique_ptr<PlaySequence> sequence);
-    void updateMidiFileLive (const juce::MidiFile& file);
-    /** The same with a sequence already prepared; the message thread never waits for a block. */
-    void updateSequenceLive (std::unique_ptr<PlaySequence> sequence);
-    /** How many live MIDI updates the engine has taken, so a caller can see one edit cost one. */
-    int getLiveMidiUpdateCount() const noexcept { return liveMidiUpdates.load (std::memory_order_relaxed); }
-    /** The file is read first; one that does not load changes nothing. */
-    bool loadMidiFile (const juce::File& file);
-    /** The same for a file already read, perhaps on another thread. */
-    bool loadMidiFile (const juce::MidiFile& midi);
-    /** The same for a file's sequence prepared on another thread. */
-    bool loadMidiFile (std::unique_ptr<PlaySequence> fileSequence);
-    void clearMidiSequence();
-    void resetSession();
-    bool startRecording (const juce::String& takesFolder);
-    bool isRecordingAudio() const noexcept { return audioRecording.load(); }
-    std::vector<RecordedTake> stopRecording (bool addTakesAsClips);
-    juce::String getTransportStatusText() const;
-    /** One line for the status bar: transport, test tone, audio file, MIDI events, level, position. */
-    juce::String getStatusSummary() const { return getTransportStatusText(); }
-    bool isMidiSequenceLoaded() const noexcept { return midiPlayer.isLoaded(); }
-    bool setTestTone (bool on);
-    bool isTestToneOn() const noexcept { return testToneOn.load(); }
-    void allNotesOffAllSlots (bool allowTailOff);
+    /** Play, pause, stop and seek, the MIDI and audio-file loads, recording, the test tone and
+        the status line. */
+    Playback& getPlayback() noexcept { return playback; }
+    const Playback& getPlayback() const noexcept { return playback; }
     double getPlayheadLatency() const noexcept;
     /** The position shown to the user, trailing the rendered one by the output latency. */
     double getPlayheadBeats() const;
@@ -263,7 +216,6 @@ private:
     juce::AudioFormatManager formatManager;
     AudioTrackEngine audioTrackEngine;
     AudioInputs audioInputs { *this };
-    std::atomic<bool> audioRecording { false };
     std::atomic<int> deviceInputLatency { 0 }, deviceOutputLatency { 0 };
     std::atomic<bool> initialised { false }, outputDeviceMissing { false };
     std::atomic<double> sampleRate { 0.0 };
@@ -285,7 +237,6 @@ private:
                 { scheduleAfterDelay (milliseconds, std::move (work), false); } };
 
     TrackSlots trackSlots { formatManager, pads.getSamplers(), sampleRate, blockSize };
-    std::atomic<int> liveMidiUpdates { 0 };
 
     Audition audition { trackSlots, pads.getSamplers(), sampleRate };
     FxChains fxChains { trackSlots };
@@ -311,17 +262,13 @@ private:
 
     //==============================================================================
     // Transport and renders
-    void setTransportState (TransportState newState);
-    void ensureRecordingSequence();
-    void startPlayer();
-    void requestSlotRampResets();
-    void clearSlotMeters();
     void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
 
     Transport transport;
-    std::atomic<bool> testToneOn { false };
-    AudioFileSource audioFile;
-    std::atomic<bool> midiSequenceMode { false };
+    Playback playback { { transport, midiPlayer, audioTrackEngine, trackSlots, pads, audition, noteRouting, instruments,
+                          fxChains, audioInputs, liveRenderer, offlineRenderer, notices, padControllerOutput,
+                          formatManager, autoStopPending, initialised, sampleRate, blockSize,
+                          [this] { return getInputLatencySamples() + getOutputLatencySamples(); } } };
     OfflineRender offlineRenderer { *this };
     friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
     std::atomic<double> playheadLatency { 0.0 };

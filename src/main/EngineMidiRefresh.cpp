@@ -174,7 +174,7 @@ void EngineMidiRefresh::rebuild()
         else
             parts.rebuildTracks (changedTracks);
 
-        engine.updateSequenceLive (toPlaySequence (parts));
+        engine.getPlayback().updateSequenceLive (toPlaySequence (parts));
     }
 
     // What the next burst changes is merged into this song.

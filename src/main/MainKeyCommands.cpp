@@ -88,7 +88,7 @@ void MainKeyCommands::seek (double seconds, const juce::String& status)
     if (status.isNotEmpty())
         host.showStatus (status, false);
 
-    engine.setPosition (seconds, true);
+    engine.getPlayback().setPosition (seconds, true);
 }
 
 bool MainKeyCommands::keyPressed (const juce::KeyPress& key)
@@ -144,22 +144,22 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
     {
         if (countInRunning())
             cancelCountIn();
-        else if (engine.isRecordingAudio())
+        else if (engine.getPlayback().isRecordingAudio())
             host.stopAudioTrackRecording();
         else
         {
             const bool wasRunning = transportRunning();
 
             if (wasRunning)
-                engine.pause();
+                engine.getPlayback().pause();
             else
-                engine.play();
+                engine.getPlayback().play();
 
             host.showStatus (! wasRunning && playbackIsSilent (engine)
                                  ? silentPlaybackText()
                                  : playStatusText (transportRunning(),
-                                                   engine.usesAudioFileSource(),
-                                                   !engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
+                                                   engine.getPlayback().usesAudioFileSource(),
+                                                   !engine.getPlayback().usesAudioFileSource() && engine.getMidiPlayer().isLoaded()),
                              false);
         }
 
@@ -180,8 +180,8 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
     {
         if (shift && timeline.hasLoopRange())
             seek (timeline.getLoopEnd(), "At loop end");
-        else if (engine.getTotalLength() > 0.0)
-            seek (engine.getTotalLength(), "At end");
+        else if (engine.getPlayback().getTotalLength() > 0.0)
+            seek (engine.getPlayback().getTotalLength(), "At end");
 
         return true;
     }
@@ -194,8 +194,8 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::downKey && shift && !ctrl && !alt)
     {
-        if (engine.getTotalLength() > 0.0)
-            seek (engine.getTotalLength(), "At end");
+        if (engine.getPlayback().getTotalLength() > 0.0)
+            seek (engine.getPlayback().getTotalLength(), "At end");
 
         return true;
     }
@@ -263,7 +263,7 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
     if (code == 'l' && !ctrl)
     {
         const bool on = !engine.getTransport().isLoopEnabled();
-        engine.setLoopEnabled (on);
+        engine.getPlayback().setLoopEnabled (on);
         host.showStatus (on ? "Loop ON" : "Loop OFF", false);
         return true;
     }
@@ -285,11 +285,11 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
     {
         if (countInRunning())
             cancelCountIn();
-        else if (engine.isRecordingAudio())
+        else if (engine.getPlayback().isRecordingAudio())
             host.stopAudioTrackRecording();
         else if (transportRunning())
         {
-            engine.stop();
+            engine.getPlayback().stop();
             host.showStatus ("Stopped", false);
         }
 
@@ -304,7 +304,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     const bool ctrl = mods.isCtrlDown(), shift = mods.isShiftDown(), alt = mods.isAltDown();
     const bool forward = key.getKeyCode() == juce::KeyPress::rightKey;
-    const auto total = engine.getTotalLength();
+    const auto total = engine.getPlayback().getTotalLength();
 
     if (alt && !shift && !ctrl)
     {
@@ -344,7 +344,7 @@ bool MainKeyCommands::handleSkip (const juce::KeyPress& key)
     const auto beat = 60.0 / tempo;
     const auto step = shift ? beat : ctrl ? 16.0 * beat : 4.0 * beat;
     const juce::String unit = shift ? "beat" : ctrl ? "4 bars" : "bar";
-    const auto position = engine.getCurrentPosition();
+    const auto position = engine.getPlayback().getCurrentPosition();
 
     if (forward)
         seek (juce::jmin (total, position + step), "Skip forward " + unit);

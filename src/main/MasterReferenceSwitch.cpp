@@ -15,12 +15,12 @@ MasterReferenceSwitch::MasterReferenceSwitch (hxv::AudioEngine& e, Views& v) : e
 
 bool MasterReferenceSwitch::isMasterActive() const
 {
-    return engine.isAudioFileLoaded() && ! (engine.isMidiSequenceMode() && engine.isMidiSequenceLoaded());
+    return engine.getPlayback().isAudioFileLoaded() && ! (engine.getPlayback().isMidiSequenceMode() && engine.getPlayback().isMidiSequenceLoaded());
 }
 
 bool MasterReferenceSwitch::canSwitch() const
 {
-    return engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded();
+    return engine.getPlayback().isAudioFileLoaded() && engine.getPlayback().isMidiSequenceLoaded();
 }
 
 void MasterReferenceSwitch::update (bool allowFade)
@@ -46,7 +46,7 @@ void MasterReferenceSwitch::update (bool allowFade)
     if (wasKnown && ! wasActive && masterActive)
     {
         if (allowFade && ! liveMixExportRunning && hxv::isRunning (engine.getTransport().getState())
-            && engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded())
+            && engine.getPlayback().isAudioFileLoaded() && engine.getPlayback().isMidiSequenceLoaded())
             startFadeIn();
 
         return;

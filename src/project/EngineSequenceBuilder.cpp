@@ -19,7 +19,7 @@ void EngineSequenceBuilder::play (const ProjectState& project)
     for (const auto& track : source->tracks)
         notes += track.notes.size();
 
-    const auto ticket = engine.beginPreparedSequence();
+    const auto ticket = engine.getPlayback().beginPreparedSequence();
     std::weak_ptr<bool> stillHere = alive;
 
     const bool started = notes > notesLaidOutInPlace && workers.start (
@@ -39,7 +39,7 @@ void EngineSequenceBuilder::play (const ProjectState& project)
 
                     auto owned = std::make_unique<hxv::PlaySequence> (std::move (*sequence));
 
-                    if (engine.setPreparedSequence (ticket, std::move (owned)) && onHandedOver)
+                    if (engine.getPlayback().setPreparedSequence (ticket, std::move (owned)) && onHandedOver)
                         onHandedOver();
                 });
         });
@@ -47,7 +47,7 @@ void EngineSequenceBuilder::play (const ProjectState& project)
     if (started)
         ++preparing;
     else
-        engine.setMidiFile (layOutMidiExport (std::move (*source)));
+        engine.getPlayback().setMidiFile (layOutMidiExport (std::move (*source)));
 }
 
 void EngineSequenceBuilder::finishNow (const ProjectState& project)
@@ -56,6 +56,6 @@ void EngineSequenceBuilder::finishNow (const ProjectState& project)
 
     // The update outdates what the workers still lay out.
     if (preparing > 0)
-        engine.updateMidiFileLive (project.buildMidiSequences());
+        engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
 }
 } // namespace Project

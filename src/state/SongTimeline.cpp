@@ -39,7 +39,7 @@ void SongTimeline::setTempoEverywhere (double newBpm, bool writeToProject)
                              ? juce::jlimit ((double) minTempo, (double) maxTempo, newBpm)
                              : 120.0;
 
-    engine.setBpm (tempo);
+    engine.getPlayback().setBpm (tempo);
 
     if (writeToProject)
         appState.getProjectState().setGenerationBpm (tempo);
@@ -56,7 +56,7 @@ void SongTimeline::applyTempo (int newBpm, bool fromUndoableEdit)
     {
         // A rendered mix without MIDI keeps the tempo it was made at; only its playback rate follows.
         const double material = engineTempoOr120 (engine);
-        engine.setPlaybackTempo (tempo);
+        engine.getPlayback().setPlaybackTempo (tempo);
 
         if (! fromUndoableEdit)
             appState.getProjectState().setGenerationBpm (material);
@@ -77,7 +77,7 @@ bool SongTimeline::playsRenderedAudioOnly() const
 {
     // A song with MIDI beside its mastered file (a generated one) re-times its MIDI as a reopened
     // copy plays it; the mastered file then plays at the tempo it was rendered at.
-    return engine.isAudioFileLoaded() && ! engine.isMidiSequenceLoaded()
+    return engine.getPlayback().isAudioFileLoaded() && ! engine.getPlayback().isMidiSequenceLoaded()
            && appState.getProjectState().getTree().getChildWithName (IDs::NOTES).getNumChildren() == 0;
 }
 
@@ -108,14 +108,14 @@ void SongTimeline::projectTempoChanged()
     const bool loopValid = engine.getTransport().hasValidLoopRegion();
     const double loopStartBeat = engine.getTransport().getLoopStart() * beatsPerSecond;
     const double loopEndBeat = engine.getTransport().getLoopEnd() * beatsPerSecond;
-    const double playheadBeat = juce::jmax (engine.getCurrentPosition(), 0.0) * beatsPerSecond;
+    const double playheadBeat = juce::jmax (engine.getPlayback().getCurrentPosition(), 0.0) * beatsPerSecond;
 
-    engine.setBpm (tempo);
+    engine.getPlayback().setBpm (tempo);
 
     const auto notes = project.getTree().getChildWithName (IDs::NOTES);
 
-    if (engine.isMidiSequenceLoaded() || notes.getNumChildren() > 0)
-        engine.updateMidiFileLive (project.buildMidiSequences());
+    if (engine.getPlayback().isMidiSequenceLoaded() || notes.getNumChildren() > 0)
+        engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
 
     const double secondsPerBeat = 60.0 / tempo;
 
@@ -123,7 +123,7 @@ void SongTimeline::projectTempoChanged()
         engine.getTransport().setLoopRegion (loopStartBeat * secondsPerBeat, loopEndBeat * secondsPerBeat);
 
     if (playheadBeat > 0.0)
-        engine.setPosition (playheadBeat * secondsPerBeat, false);
+        engine.getPlayback().setPosition (playheadBeat * secondsPerBeat, false);
 }
 
 void SongTimeline::setBpm (int newBpm)

@@ -128,18 +128,18 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
     EXPECT_GE (midiTracks, 3);
 
     // One second of the backend's master, then one of the live mix through the tracks' instruments.
-    app.engine.play();
+    app.engine.getPlayback().play();
     const auto master = playOneSecond (app.engine);
     EXPECT_GT (rmsDb (master), -40.0f);
-    EXPECT_NEAR (app.engine.getCurrentPosition(), 1.0, 0.1);
-    app.engine.stop();
+    EXPECT_NEAR (app.engine.getPlayback().getCurrentPosition(), 1.0, 0.1);
+    app.engine.getPlayback().stop();
 
-    app.engine.setMidiSequenceMode (true);
-    app.engine.setPosition (0.0, true);
-    app.engine.play();
+    app.engine.getPlayback().setMidiSequenceMode (true);
+    app.engine.getPlayback().setPosition (0.0, true);
+    app.engine.getPlayback().play();
     const auto liveMix = playOneSecond (app.engine);
     EXPECT_GT (rmsDb (liveMix), -50.0f);
-    app.engine.stop();
+    app.engine.getPlayback().stop();
 
     // Both bounce to 24-bit WAVs that sound and last as long as the song, plus at most the render's
     // tail; the backend's master carries its own release tail already.
@@ -151,7 +151,7 @@ TEST (IntegrationGenerationEndToEnd, APromptBecomesASongThatPlaysAndBounces)
     {
         SCOPED_TRACE (liveMixMode ? "live mix" : "master reference");
         const double songSeconds = liveMixMode ? result.duration : masterSeconds;
-        app.engine.setMidiSequenceMode (liveMixMode);
+        app.engine.getPlayback().setMidiSequenceMode (liveMixMode);
         const auto target = app.output.getChildFile (liveMixMode ? "bounce_live.wav" : "bounce_master.wav");
         ASSERT_TRUE (app.engine.getOfflineRender().renderProjectToWav (target, rate));
 

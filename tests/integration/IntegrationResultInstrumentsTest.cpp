@@ -92,9 +92,9 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
     }
 
     // The live mix sounds, and every track's slot takes part in it somewhere in the song.
-    app.engine.setMidiSequenceMode (true);
-    app.engine.setPosition (0.0, true);
-    app.engine.play();
+    app.engine.getPlayback().setMidiSequenceMode (true);
+    app.engine.getPlayback().setPosition (0.0, true);
+    app.engine.getPlayback().play();
 
     std::map<int, float> loudest;
     juce::AudioBuffer<float> buffer (2, block);
@@ -117,7 +117,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
             loudest[s] = juce::jmax (loudest[s], app.engine.getSlots().getTrackSlot (s)->getPeak());
     }
 
-    app.engine.stop();
+    app.engine.getPlayback().stop();
     ASSERT_GT (rendered, 0);
     EXPECT_GT (juce::Decibels::gainToDecibels (sum / (float) rendered), -50.0f);
 

@@ -63,8 +63,8 @@ TEST_F (EngineMidiRefreshTest, ABurstOfEditsCostsOneRebuild)
 
 TEST_F (EngineMidiRefreshTest, WaitsForTheEndOfAMidiRecordingPass)
 {
-    engine.setMidiRecordMode (true);
-    engine.play();
+    engine.getPlayback().setMidiRecordMode (true);
+    engine.getPlayback().play();
     ASSERT_TRUE (engine.getTransport().isRunning());
 
     project.addNote (64, 0.0, 1.0, 90, 0);
@@ -73,7 +73,7 @@ TEST_F (EngineMidiRefreshTest, WaitsForTheEndOfAMidiRecordingPass)
     EXPECT_EQ (rebuilds, 0);
     EXPECT_TRUE (refresh.isPending());
 
-    engine.stop();
+    engine.getPlayback().stop();
     refresh.refreshIfPending();
     EXPECT_EQ (rebuilds, 1);
     EXPECT_FALSE (refresh.isPending());

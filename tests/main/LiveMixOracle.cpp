@@ -66,7 +66,7 @@ bool LiveMixOracle::settled (AppState& state, hxv::AudioEngine& e)
                                      return false;
                          }
 
-                         return e.isMidiSequenceLoaded();
+                         return e.getPlayback().isMidiSequenceLoaded();
                      },
                      30000);
 }

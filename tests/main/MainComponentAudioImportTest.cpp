@@ -131,7 +131,7 @@ TEST_F (MainComponentAudioImportTest, ImportsAtThePlayheadSnapToQuarterBeatsAndC
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.playheadBeats);
-        engine.setPosition (c.playheadBeats * 0.5, false);
+        engine.getPlayback().setPosition (c.playheadBeats * 0.5, false);
         ASSERT_TRUE (window->importAudioFileAsTrack (drums, true, true));
         ASSERT_TRUE (testsupport::runUntil ([&] { return ! window->getFiles().isAudioTrackImportRunning(); }));
         EXPECT_EQ (window->getStatusText(), "Imported '" + c.storedName + "' onto new Audio Track (project preserved)");

@@ -91,7 +91,7 @@ TEST_F (MainComponentBouncesTest, StartsAreRefusedWithTheTextOfTheirKind)
     }
 
     // During a count-in.
-    ASSERT_TRUE (engine.loadMidiFile (song (2)));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (song (2)));
     engine.getAudioTrackEngine().countInActive = true;
     window->exportMasterWav();
     EXPECT_EQ (status(), "Stop audio recording before exporting Master WAV.");
@@ -100,7 +100,7 @@ TEST_F (MainComponentBouncesTest, StartsAreRefusedWithTheTextOfTheirKind)
     engine.getAudioTrackEngine().countInActive = false;
 
     // While a bounce renders, a second start is refused; the chosen name gets ".wav".
-    ASSERT_TRUE (engine.loadMidiFile (song (64)));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (song (64)));
     window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("first"));
     EXPECT_EQ (status(), "Bouncing 24-bit Live Mix WAV: first.wav...");
     window->exportMasterWav();
@@ -119,8 +119,8 @@ TEST_F (MainComponentBouncesTest, StartsAreRefusedWithTheTextOfTheirKind)
 TEST_F (MainComponentBouncesTest, TheMasterIsACopyUntilSomethingChangesIt)
 {
     const auto master = testsupport::writeSineWav (temp.getChildFile ("out/song_master.wav"), 0.4f, 0.5);
-    ASSERT_TRUE (engine.loadAudioFile (master));
-    ASSERT_FALSE (engine.isMidiSequenceMode());
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (master));
+    ASSERT_FALSE (engine.getPlayback().isMidiSequenceMode());
 
     window->getFiles().bounceTargetChosen (Kind::master, temp.getChildFile ("exports/copy"));
     const auto copy = temp.getChildFile ("exports/copy.wav");
@@ -138,15 +138,15 @@ TEST_F (MainComponentBouncesTest, TheMasterIsACopyUntilSomethingChangesIt)
 
 TEST_F (MainComponentBouncesTest, ALiveMixBounceFromTheReferenceGoesBackToTheReference)
 {
-    ASSERT_TRUE (engine.loadMidiFile (song (2)));
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/song_master.wav"), 0.4f, 0.5)));
-    engine.setMidiSequenceMode (false);
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (song (2)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/song_master.wav"), 0.4f, 0.5)));
+    engine.getPlayback().setMidiSequenceMode (false);
 
     window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("live.wav"));
-    EXPECT_TRUE (engine.isMidiSequenceMode()); // the bounce renders the live mix
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode()); // the bounce renders the live mix
     ASSERT_TRUE (finished());
     EXPECT_EQ (status(), "Exported 24-bit Live Mix WAV: live.wav");
-    EXPECT_FALSE (engine.isMidiSequenceMode());
+    EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
 
     // A file that cannot be written fails and says so, and the mode comes back all the same.
     const auto blocked = temp.getChildFile ("blocked");
@@ -157,7 +157,7 @@ TEST_F (MainComponentBouncesTest, ALiveMixBounceFromTheReferenceGoesBackToTheRef
     ASSERT_TRUE (finished());
     EXPECT_EQ (status(), "Failed to export Live Mix WAV: x.wav");
     EXPECT_EQ (blocked.getChildFile ("x.wav/keep.txt").loadFileAsString(), "kept");
-    EXPECT_FALSE (engine.isMidiSequenceMode());
+    EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
 }
 
 namespace
@@ -195,16 +195,16 @@ TEST_F (MainComponentBouncesTest, TheDialogsOfferTheirDefaultFilesAndTheLiveMixI
     const auto project = temp.getChildFile ("Night Drive.hxv");
     ASSERT_TRUE (project.replaceWithText ("<PROJECT/>"));
     appState.currentFile = project.getFullPathName();
-    ASSERT_TRUE (engine.loadMidiFile (song (2)));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (song (2)));
 
     window->exportLiveMixWav();
     EXPECT_EQ (offeredFile(), appState.getOutputFolder().getChildFile ("Night Drive_live_mix.wav"));
 
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/beat_master.wav"), 0.4f, 0.5)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("out/beat_master.wav"), 0.4f, 0.5)));
     window->exportMasterWav();
     EXPECT_EQ (offeredFile(), temp.getChildFile ("backend/exports/Night Drive_master.wav"));
 
-    engine.unloadAudioFile();
+    engine.getPlayback().unloadAudioFile();
     window->getFiles().bounceTargetChosen (Kind::liveMix, temp.getChildFile ("night"));
     ASSERT_TRUE (finished());
     ASSERT_EQ (status(), "Exported 24-bit Live Mix WAV: night.wav");

@@ -118,7 +118,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     runUntil ([&] { return project().getTree().toXmlString() == withCopy; });
     EXPECT_EQ (project().getTree().toXmlString(), withCopy);
 
-    ASSERT_TRUE (runUntil ([&] { return engine.isMidiSequenceLoaded(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return engine.getPlayback().isMidiSequenceLoaded(); }, 10000));
 
     // Each copy, soloed, sounds as its source soloed, sample for sample: the drum copy plays the kit
     // off the drum channel, the bass copy the bass program.

@@ -138,7 +138,7 @@ TEST_F (MainComponentFilesTest, MidiOpensWithItsMasteredAudioOrFallsBackToTheDry
     EXPECT_EQ (appState.getKey(), "D");
     EXPECT_EQ (component.getGeneration().getSongFacts().midiPath, withTwin.getFullPathName());
     EXPECT_EQ (midiTrackCount (appState.getProjectState()), 2);
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), twin.getFullPathName());
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), twin.getFullPathName());
 
     const auto dry = song ("alone.midi");
     settle();
@@ -163,7 +163,7 @@ TEST_F (MainComponentFilesTest, AudioFileFromTheFilesPanelTakesTempoFromItsMidiT
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.reportTempo);
-        engine.setBpm (111.0);
+        engine.getPlayback().setBpm (111.0);
         const auto name = "beat" + juce::String (c.reportTempo);
         const auto midi = song (name + ".mid");
         temp.getChildFile (name + "_render_report.json")
@@ -214,7 +214,7 @@ TEST_F (MainComponentFilesTest, TheMixerTheReferenceAndTheTakeLanesFollowAnOpene
         EXPECT_EQ (component.getContentChangeCounter(), changesBefore + 1);
         EXPECT_TRUE (component.getMidiRefresh().isHeld()) << "the open's own edits rebuild nothing meanwhile";
         EXPECT_EQ (mixer.getStripCount(), midiTrackCount (project));
-        EXPECT_EQ (project.getPreferLiveMix(), engine.isMidiSequenceMode());
+        EXPECT_EQ (project.getPreferLiveMix(), engine.getPlayback().isMidiSequenceMode());
         EXPECT_TRUE (component.getMasterReferenceSwitch().isMasterActive());
         EXPECT_TRUE (mixer.isMasterReferenceMode());
         EXPECT_TRUE (component.getTakeLanePanel()->getLanes().empty());
@@ -237,7 +237,7 @@ TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)
 
     openFromFilesPanel (broken);
     EXPECT_EQ (component.getStatusText(), "Failed to load audio file: broken.wav");
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName()) << "the previous content keeps playing";
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), good.getFullPathName()) << "the previous content keeps playing";
 
     // A file nothing loads says so and leaves the song as it was.
     for (const auto* name : { "notes.txt", "x.oga" })
@@ -250,7 +250,7 @@ TEST_F (MainComponentFilesTest, UndecodableAudioAndOtherFilesSayWhatHappened)
         EXPECT_EQ (component.getStatusText(), "Cannot open " + juce::String (name)
                                                   + ": not a project (.hxv), MIDI file or audio file (WAV, AIFF, FLAC, MP3, OGG)");
         EXPECT_EQ (component.getContentChangeCounter(), before);
-        EXPECT_EQ (engine.getLoadedAudioFilePath(), good.getFullPathName());
+        EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), good.getFullPathName());
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F (MainComponentFilesTest, AnAudioFileOpenedOnAnEmptySessionIsImportedUnles
     ASSERT_TRUE (testsupport::runUntil (
         [this] { return component.getStatusText() == "Imported 'drums.wav' onto new Audio Track (project preserved)"; },
         20000)) << component.getStatusText();
-    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no question on an empty session";
 
     // Missing files and folders are ignored.
@@ -302,8 +302,8 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     const auto master = testsupport::writeSineWav (temp.getChildFile ("beat_master.wav"), 0.3f, 0.5);
     open (master);
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), master.getFullPathName());
-    EXPECT_FALSE (engine.isMidiSequenceMode());
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), master.getFullPathName());
+    EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
     EXPECT_FALSE (appState.getProjectState().getPreferLiveMix());
 
     // Now there is a session: the file brings up the keep / import / audition menu.
@@ -319,7 +319,7 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     ASSERT_TRUE (testsupport::runUntil (
         [this] { return component.getStatusText() == "Imported 'vocal.wav' onto new Audio Track (project preserved)"; },
         20000)) << component.getStatusText();
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), master.getFullPathName()) << "the reference stays";
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), master.getFullPathName()) << "the reference stays";
     bool copied = false;
 
     for (const auto& track : appState.getProjectState().getMixerNode())
@@ -333,7 +333,7 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
 
     component.getFiles().audioOpenMenuChosen (3, vocal);
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: vocal.wav");
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), vocal.getFullPathName());
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), vocal.getFullPathName());
 
     const auto broken = temp.getChildFile ("broken_master.wav");
     ASSERT_TRUE (broken.replaceWithText ("not audio"));
@@ -483,7 +483,7 @@ TEST (MainComponentFilesLongSong, ALongSongReadInTheBackgroundPlaysWhole)
     const auto noteCount = [&] { return appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren(); };
     ASSERT_TRUE (testsupport::runUntil ([&] { return noteCount() == count; }, 60000)) << component.getStatusText();
 
-    EXPECT_NEAR (engine.getTotalLength(), seconds, 0.5);
+    EXPECT_NEAR (engine.getPlayback().getTotalLength(), seconds, 0.5);
     EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), hxv::PlaySequence::fromMidiFile (appState.getProjectState().buildMidiSequences())->events.size());
     EXPECT_TRUE (testsupport::runUntil ([&] { return component.getTransportBar()->totalTimeLabel.getText() == "/ 56:00"; }, 30000))
         << component.getTransportBar()->totalTimeLabel.getText();

@@ -166,7 +166,7 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
         UserInput::press (window, juce::KeyPress (juce::KeyPress::spaceKey));
         EXPECT_EQ (window.getStatusText() == silentText, c.silent) << window.getStatusText();
         EXPECT_EQ (window.getStatusText().startsWith ("Playing"), ! c.silent) << window.getStatusText();
-        engine.stop();
+        engine.getPlayback().stop();
         engine.shutdown();
     }
 }

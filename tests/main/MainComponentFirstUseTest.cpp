@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE (runUntil ([&]
                                {
                                    auto& refresh = window->getMidiRefresh();
-                                   return ! refresh.isPending() && ! refresh.isPosted() && engine.isMidiSequenceLoaded()
+                                   return ! refresh.isPending() && ! refresh.isPosted() && engine.getPlayback().isMidiSequenceLoaded()
                                           && ! window->getInstruments().trackInstrumentsLoading()
                                           && hasHeader ("Bass") && hasHeader ("Keys");
                                }));
@@ -440,7 +440,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
     EXPECT_EQ (panel.getComposerText(), "lofi rl");
     EXPECT_FALSE (transport.loopButton.getToggleState());
     EXPECT_FALSE (transport.recordButton.getToggleState());
-    EXPECT_FALSE (engine.isRecordingAudio());
+    EXPECT_FALSE (engine.getPlayback().isRecordingAudio());
 }
 
 

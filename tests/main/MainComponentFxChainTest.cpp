@@ -148,22 +148,22 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
     const auto wav = temp.getChildFile ("song_master.wav");
     ASSERT_TRUE (testsupport::writeMidiFile (midi, { &notes }));
     ASSERT_TRUE (writeSineWav (wav));
-    ASSERT_TRUE (engine.loadMidiFile (midi));
-    ASSERT_TRUE (engine.loadAudioFile (wav));
-    engine.setMidiSequenceMode (false);
-    ASSERT_TRUE (engine.usesAudioFileSource());
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (midi));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
+    engine.getPlayback().setMidiSequenceMode (false);
+    ASSERT_TRUE (engine.getPlayback().usesAudioFileSource());
 
     auto audio = project.addAudioTrack ("Vox", false);
     audio.setProperty (IDs::volume, 0.5f, nullptr);
-    EXPECT_TRUE (engine.usesAudioFileSource()) << "an audio-track fader never switches";
+    EXPECT_TRUE (engine.getPlayback().usesAudioFileSource()) << "an audio-track fader never switches";
 
     auto lead = project.addMidiTrack ("Lead", "default_sine", false);
     lead.setProperty (IDs::name, "Lead 2", nullptr);
-    EXPECT_TRUE (engine.usesAudioFileSource()) << "a rename never switches";
+    EXPECT_TRUE (engine.getPlayback().usesAudioFileSource()) << "a rename never switches";
 
     lead.setProperty (IDs::midiChannel, 20, nullptr);
     lead.setProperty (IDs::volume, 0.7f, nullptr);
-    EXPECT_FALSE (engine.usesAudioFileSource());
+    EXPECT_FALSE (engine.getPlayback().usesAudioFileSource());
     EXPECT_EQ (window.getStatusText(), "Switched to Live Mix - Mixer edit active");
     ASSERT_GE (engine.getSlots().getTrackSlotCount(), 21);
     EXPECT_EQ (engine.getSlots().getTrackSlot (16)->getTrackName(), "Track 17");

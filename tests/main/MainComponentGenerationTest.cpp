@@ -48,7 +48,7 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (window.getGeneration().getWorkflow().getGenerationState(), GenerationState::completed);
     EXPECT_EQ (appState.getBpm(), 85);
-    EXPECT_TRUE (engine.isAudioFileLoaded());
+    EXPECT_TRUE (engine.getPlayback().isAudioFileLoaded());
 
     auto* arrangement = window.getWorkspace()->getArrangementView();
     ASSERT_NE (arrangement, nullptr);

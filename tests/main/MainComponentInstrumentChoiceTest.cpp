@@ -85,9 +85,9 @@ protected:
         juce::MidiFile midi;
         midi.setTicksPerQuarterNote (480);
         midi.addTrack (notes);
-        engine.setMidiFile (midi);
-        ASSERT_TRUE (engine.loadAudioFile (wav));
-        engine.setMidiSequenceMode (false);
+        engine.getPlayback().setMidiFile (midi);
+        ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
+        engine.getPlayback().setMidiSequenceMode (false);
     }
 
     testsupport::TempFolder temp;
@@ -146,12 +146,12 @@ TEST_F (MainComponentInstrumentChoiceTest, AChoiceWhileTheMasterReferencePlaysSw
     playMasterReference();
     pick (0, generalMidiItem);
     EXPECT_EQ (window->getStatusText(), "Restored GM instrument: Piano on Track 1 (Live Mix)");
-    EXPECT_TRUE (engine.isMidiSequenceMode()) << "the live mix plays now";
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode()) << "the live mix plays now";
 
     playMasterReference();
     pick (2, padTrackItem);
     EXPECT_EQ (window->getStatusText(), "Set Track 3 to Sample Pad Track") << "no suffix for a pad track";
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
 }
 
 TEST_F (MainComponentInstrumentChoiceTest, SlotsAreAddedUpToTheOneAskedForAndNoFurther)

@@ -51,7 +51,7 @@ struct WindowOnTheDisplay
             fired.add ("Rec armed");
         if (transport.loopButton.getToggleState())
             fired.add ("Loop on");
-        if (engine.isRecordingAudio())
+        if (engine.getPlayback().isRecordingAudio())
             fired.add ("recording");
         if (engine.getTransport().isRunning())
             fired.add ("playing");

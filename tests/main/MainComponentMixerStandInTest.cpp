@@ -87,7 +87,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
         ASSERT_TRUE (runUntil ([&] { return ! mixer->isMasterReferenceMode(); }));
     }
 
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
     EXPECT_TRUE (window.getStatusText().startsWith ("Live Mix active (per-track Vol / Pan / M / S / Aux sends enabled"))
         << window.getStatusText();
     EXPECT_EQ (mixer->getModeButton().getButtonText(), "Live Mix");
@@ -137,13 +137,13 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
         UserInput::click (mixer->getStrip (i)->getMuteButton());
 
     ASSERT_TRUE (runUntil ([&] { return slot->isMuted(); }));
-    engine.play();
+    engine.getPlayback().play();
     float loudest = 0.0f;
 
     for (int i = 0; i < 60; ++i)
         loudest = juce::jmax (loudest, pullBlock (engine));
 
-    engine.stop();
+    engine.getPlayback().stop();
     EXPECT_LT (loudest, 0.0005f); // and nothing plays live either
     EXPECT_TRUE ((bool) project.getTrack (mixer->getStripCount() - 1).getProperty (IDs::mute));
     const auto muted = standIn.temp.getChildFile ("muted.wav");
@@ -167,7 +167,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     EXPECT_NEAR (project.getAuxReturnLevel (0), engine.getSends().getSendReturnGain (0), 1.0e-6f);
 
     // Playing moves the meters of the track and the master.
-    engine.play();
+    engine.getPlayback().play();
     const auto playing = [&] (ChannelStripLevel level)
     {
         return runUntil ([&]
@@ -189,7 +189,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     window.setSize (1920, 1080);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "MainComponent_mixer_1920x1080");
-    engine.stop();
+    engine.getPlayback().stop();
 
     standIn.window.reset();
     testsupport::handlePostedMessages();

@@ -223,10 +223,10 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     const auto heard = listen (engine);
     EXPECT_GT (rmsDb (heard), -50.0f);
-    EXPECT_GT (engine.getCurrentPosition(), 0.3);
+    EXPECT_GT (engine.getPlayback().getCurrentPosition(), 0.3);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "NewUser_4_done");
-    engine.stop();
+    engine.getPlayback().stop();
 }
 
 // What the panel chose (length, planner, the composed sentence) travels in the generate request.

@@ -115,11 +115,11 @@ protected:
         window().getPromptPanel()->generateFromPrompt ("lofi 120 BPM chill");
         ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000))
             << rig.backend.getLog();
-        ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
+        ASSERT_TRUE (runUntil ([&] { return rig.engine.getPlayback().isAudioFileLoaded() && rig.engine.getPlayback().isMidiSequenceLoaded(); }, 30000))
             << "the song's master reference and its MIDI";
         window().getGeneration().getSummaryDialog()->closeButtonPressed();
         ASSERT_TRUE (runUntil ([&] { auto* s = window().getGeneration().getSummaryDialog(); return s == nullptr || ! s->isShowing(); }));
-        masterReference = rig.engine.getLoadedAudioFilePath();
+        masterReference = rig.engine.getPlayback().getLoadedAudioFilePath();
         ASSERT_TRUE (masterReference.isNotEmpty());
 
         auto& p = project();
@@ -721,7 +721,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
     ASSERT_TRUE (start.problem.isEmpty()) << start.problem;
     ASSERT_GT (start.live.getNumSamples(), 0);
     ASSERT_GT (start.live.getMagnitude (0, start.live.getNumSamples()), 0.01f) << "the song is not silent";
-    EXPECT_EQ (rig.engine.getLoadedAudioFilePath(), masterReference) << "the generated song keeps its master reference";
+    EXPECT_EQ (rig.engine.getPlayback().getLoadedAudioFilePath(), masterReference) << "the generated song keeps its master reference";
     last = start.live;
     testsupport::writeSnapshot (window(), "OracleWalk_start");
 

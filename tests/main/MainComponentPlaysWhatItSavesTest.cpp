@@ -262,7 +262,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
         SCOPED_TRACE (edit.name);
         ASSERT_TRUE (midiSettled());
         ASSERT_TRUE (testsupport::handlePostedMessages());
-        const int updates = engine.getLiveMidiUpdateCount();
+        const int updates = engine.getPlayback().getLiveMidiUpdateCount();
 
         edit.make();
         ASSERT_TRUE (runUntil ([&] { return clipMuted() == edit.mutedAfter; },
@@ -270,7 +270,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
         ASSERT_TRUE (midiSettled());
         // A second road, were there one, would have been posted by the edit and run before this.
         ASSERT_TRUE (testsupport::handlePostedMessages());
-        EXPECT_EQ (engine.getLiveMidiUpdateCount(), updates + 1) << "the clip edit reached the engine more than once";
+        EXPECT_EQ (engine.getPlayback().getLiveMidiUpdateCount(), updates + 1) << "the clip edit reached the engine more than once";
 
         const auto heard = oracle.exportLiveMix (*window, edit.name);
         if (edit.mutedAfter)
@@ -368,7 +368,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AChannelWithoutAProgramPla
     appState.modified = false; // nothing to ask about before the file replaces the song
     project().setDirty (false);
     window->getFiles().openFile (midi);
-    ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == midi.getFullPathName() && engine.isMidiSequenceLoaded(); }, 30000))
+    ASSERT_TRUE (runUntil ([&] { return appState.getMidiPath() == midi.getFullPathName() && engine.getPlayback().isMidiSequenceLoaded(); }, 30000))
         << window->getStatusText();
 
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));

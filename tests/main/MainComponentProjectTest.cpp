@@ -20,7 +20,7 @@ class MainComponentProjectTest : public ::testing::Test
 {
 protected:
     void SetUp() override { engine.prepareToPlay (512, 44100.0); }
-    void TearDown() override { engine.stop(); }
+    void TearDown() override { engine.getPlayback().stop(); }
 
     juce::ValueTree generationNode() { return appState.getProjectState().getTree().getChildWithName (IDs::GENERATION); }
 
@@ -38,7 +38,7 @@ protected:
 
 TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackRate)
 {
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
     component.getSongTimeline().setTempoEverywhere (120.0, true);
 
     struct Case
@@ -68,16 +68,16 @@ TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackR
 TEST_F (MainComponentProjectTest, TempoInMidiModeKeepsThePositionInBeats)
 {
     appState.getProjectState().importMidiFile (writeSong ("song.mid"));
-    engine.setMidiFile (appState.getProjectState().buildMidiSequences());
+    engine.getPlayback().setMidiFile (appState.getProjectState().buildMidiSequences());
     component.getSongTimeline().setTempoEverywhere (120.0, true);
 
     // Bar 9 is beat 32: 16 s at 120 BPM; a loop over bars 5-9 is 8 s to 16 s.
-    engine.setPosition (16.0, false);
+    engine.getPlayback().setPosition (16.0, false);
     engine.getTransport().setLoopRegion (8.0, 16.0);
     component.getSongTimeline().applyTempo (60, false);
 
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 60.0);
-    EXPECT_NEAR (engine.getCurrentPosition(), 32.0, 1.0e-6);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 32.0, 1.0e-6);
     EXPECT_NEAR (engine.getTransport().getLoopStart(), 16.0, 1.0e-9);
     EXPECT_NEAR (engine.getTransport().getLoopEnd(), 32.0, 1.0e-9);
     EXPECT_DOUBLE_EQ ((double) generationNode().getProperty (IDs::bpm), 60.0);
@@ -162,9 +162,9 @@ TEST_F (MainComponentProjectTest, LoadingFindsTheMasterFileBesideTheProject)
     appState.setGeneratedFiles ({}, {});
     ASSERT_TRUE (appState.loadProject (moved.getChildFile ("demo.hxv")));
 
-    EXPECT_TRUE (engine.isAudioFileLoaded());
-    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), moved.getChildFile ("song.wav"));
-    EXPECT_TRUE (engine.isMidiSequenceLoaded());
+    EXPECT_TRUE (engine.getPlayback().isAudioFileLoaded());
+    EXPECT_EQ (juce::File (engine.getPlayback().getLoadedAudioFilePath()), moved.getChildFile ("song.wav"));
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceLoaded());
     EXPECT_EQ (component.getStatusText(), "Opened project: demo.hxv");
     EXPECT_GT (component.getFiles().getProjectEpoch(), 0);
     EXPECT_FALSE (component.getSongTimeline().getSongSections().empty());
@@ -213,28 +213,28 @@ TEST_F (MainComponentProjectTest, LoadingFallsBackToTheAudioBesideTheGeneratedMi
 
     ASSERT_TRUE (appState.loadProject (temp.getChildFile ("midi_only.hxv")));
 
-    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), wav);
+    EXPECT_EQ (juce::File (engine.getPlayback().getLoadedAudioFilePath()), wav);
     EXPECT_EQ (component.getFiles().getCurrentMidiFilePath(), song.getFullPathName());
 
     // A project naming files that are gone plays its MIDI, without a word.
     ASSERT_TRUE (wav.deleteFile());
     ASSERT_TRUE (appState.loadProject (temp.getChildFile ("midi_only.hxv")));
-    EXPECT_FALSE (engine.isAudioFileLoaded());
-    EXPECT_TRUE (engine.isMidiSequenceLoaded());
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceLoaded());
     EXPECT_EQ (component.getStatusText(), "Opened project: midi_only.hxv");
 }
 
 TEST_F (MainComponentProjectTest, ResetDropsTheRenderedAudio)
 {
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
-    ASSERT_TRUE (engine.loadMidiFile (writeSong ("song.mid")));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 2.0)));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (writeSong ("song.mid")));
     const auto epoch = component.getFiles().getProjectEpoch();
     appState.modified = true;
 
     appState.sendProjectCleared();
 
-    EXPECT_FALSE (engine.isAudioFileLoaded());
-    EXPECT_FALSE (engine.isMidiSequenceLoaded());
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
+    EXPECT_FALSE (engine.getPlayback().isMidiSequenceLoaded());
     EXPECT_EQ (component.getFiles().getProjectEpoch(), epoch + 1);
     EXPECT_FALSE (component.getMasterReferenceSwitch().isMasterActive());
     EXPECT_FALSE (appState.hasUnsavedChanges());
@@ -373,22 +373,22 @@ TEST_F (MainComponentProjectTest, TheLengthChoiceComesBackFromTheProject)
 TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
 {
     // Only a mastered file: nothing to switch to, and the status is left alone.
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 4.0)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("master.wav"), 0.2f, 4.0)));
     component.setStatusText ("before");
     component.setLiveMixMode (true, {}, false);
     EXPECT_EQ (component.getStatusText(), "before");
     EXPECT_TRUE (component.getMasterReferenceSwitch().isMasterActive());
 
     // Both renditions: each switch says which one plays.
-    ASSERT_TRUE (engine.loadMidiFile (writeSong ("song.mid")));
-    ASSERT_TRUE (engine.loadAudioFile (temp.getChildFile ("master.wav")));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (writeSong ("song.mid")));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (temp.getChildFile ("master.wav")));
     engine.getLiveRender().setMasterGain (1.0f);
     component.setLiveMixMode (true, {}, false);
     EXPECT_TRUE (component.getStatusText().startsWith ("Live Mix active (per-track Vol / Pan / M / S / Aux sends enabled"));
     EXPECT_TRUE (appState.getProjectState().getPreferLiveMix());
     EXPECT_FALSE (component.getWorkspace()->getArrangementView()->isMasterReferenceMode());
 
-    engine.play();
+    engine.getPlayback().play();
     component.setLiveMixMode (false, {}, true);
     EXPECT_TRUE (component.getStatusText().startsWith ("Master WAV reference active (MIDI track faders & Aux sends bypassed"));
     EXPECT_TRUE (component.getWorkspace()->getArrangementView()->isMasterReferenceMode());

@@ -44,7 +44,7 @@ protected:
 
     void TearDown() override
     {
-        engine.stopRecording (false);
+        engine.getPlayback().stopRecording (false);
         window.reset();
     }
 
@@ -101,7 +101,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     for (int i = 0; project().getTrack (i).isValid(); ++i)
         project().setAudioTrackParameter (i, IDs::armed, true);
     project().getUndoManager().clearUndoHistory();
-    engine.setBpm (120.0);
+    engine.getPlayback().setBpm (120.0);
 
     // The count-in pill cycles Off, 1 bar, 2 bars.
     UserInput::click (transport().countInButton);
@@ -114,13 +114,13 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     auto& tracks = engine.getAudioTrackEngine();
     EXPECT_TRUE (tracks.countInActive.load());
     EXPECT_DOUBLE_EQ (tracks.countInLengthBeats.load(), 8.0);
-    EXPECT_FALSE (engine.isRecordingAudio()) << "nothing records during the count-in";
+    EXPECT_FALSE (engine.getPlayback().isRecordingAudio()) << "nothing records during the count-in";
 
     // Eight beats at 120 BPM are four seconds of audio; the window's timer starts the takes.
     ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return ! tracks.countInActive.load(); }, 60000));
     EXPECT_GE (fed, 4 * 48000);
     EXPECT_LE (fed, 4 * 48000 + block);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.isRecordingAudio(); }));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getPlayback().isRecordingAudio(); }));
     EXPECT_EQ (window->getStatusText(), "Recording Audio Track(s)...");
 
     const auto firstRecorded = fed;
@@ -130,7 +130,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     UserInput::click (transport().recordButton);
     ASSERT_TRUE (testsupport::runUntil ([this] { return statusIs ("Recorded 2 audio clips"); }, 20000))
         << window->getStatusText();
-    EXPECT_FALSE (engine.isRecordingAudio());
+    EXPECT_FALSE (engine.getPlayback().isRecordingAudio());
     EXPECT_EQ (countClips(), 2);
     testsupport::writeSnapshot (*window, "MainComponentRecording_takes_1100x700");
     window->setSize (1920, 1080);
@@ -180,7 +180,7 @@ TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothi
     // The window's own tick, which starts the takes once a count-in ends, has run since (twice).
     for (int tick = 0; tick < 2; ++tick)
         ASSERT_TRUE (testsupport::runTimersDueWithin (40));
-    EXPECT_FALSE (engine.isRecordingAudio()) << "a cancelled count-in never starts the takes";
+    EXPECT_FALSE (engine.getPlayback().isRecordingAudio()) << "a cancelled count-in never starts the takes";
 }
 
 TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTrack)
@@ -191,7 +191,7 @@ TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTra
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Vox"));
     UserInput::press (*window, juce::KeyPress ('r'));
     EXPECT_TRUE ((bool) project().getTrack (indexOf ("Vox"))[IDs::armed]);
-    EXPECT_TRUE (engine.isRecordingAudio());
+    EXPECT_TRUE (engine.getPlayback().isRecordingAudio());
     EXPECT_EQ (window->getStatusText(), "Recording Audio Track(s)...");
     for (int i = 0; i < 10; ++i)
         feedBlock();
@@ -222,7 +222,7 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
         SCOPED_TRACE (c.stopText);
         if (c.playingBefore)
         {
-            engine.play();
+            engine.getPlayback().play();
             ASSERT_TRUE (testsupport::runUntil ([&] { feedBlock(); return playing(); }));
         }
 
@@ -236,7 +236,7 @@ TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPu
         EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
         feedBlock();
         EXPECT_EQ (playing(), c.playingAfter);
-        engine.stop();
+        engine.getPlayback().stop();
     }
 }
 
@@ -292,15 +292,15 @@ TEST (RecordingCommands, WithNothingSelectedTheUserIsToldWhatToArm)
 
     commands.toggleRecording();
     EXPECT_EQ (host.status, "Arm an Audio or MIDI/Sample Track [R] to record");
-    EXPECT_FALSE (engine.isRecordingAudio());
+    EXPECT_FALSE (engine.getPlayback().isRecordingAudio());
     EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
 
     // Without a workspace the engine's own MIDI recording switch is what a second press reads.
-    engine.setMidiRecordMode (true);
+    engine.getPlayback().setMidiRecordMode (true);
     commands.toggleRecording();
     EXPECT_EQ (host.status, "Recording MIDI / Pads...");
     EXPECT_TRUE (engine.getTransport().isMidiRecordMode());
-    engine.stop();
+    engine.getPlayback().stop();
 }
 } // namespace
 
@@ -328,7 +328,7 @@ TEST (MainComponentRecordingWithoutADevice, RecAndTestToneSayThereIsNoDevice)
         ASSERT_TRUE (testsupport::runUntil ([&] { return bar.getStatusText() == "No device can record - open Audio Settings"; }))
             << bar.getStatusText();
         EXPECT_FALSE (engine.getTransport().isMidiRecordMode());
-        EXPECT_FALSE (engine.isRecordingAudio());
+        EXPECT_FALSE (engine.getPlayback().isRecordingAudio());
         EXPECT_FALSE (engine.getAudioTrackEngine().hasArmedTracks());
         EXPECT_FALSE (bar.recordButton.getToggleState());
         EXPECT_EQ (window.getWorkspace()->getViewMode(), viewBefore);

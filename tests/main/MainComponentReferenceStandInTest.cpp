@@ -71,7 +71,7 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     // Moving from the Live Mix onto the reference while playing fades the master in.
     engine.getLiveRender().setMasterGain (1.0f);
     window->setLiveMixMode (true, {}, false);
-    engine.play();
+    engine.getPlayback().play();
     window->setLiveMixMode (false, {}, true);
     EXPECT_TRUE (window->getStatusText().startsWith ("Master WAV reference active"));
     EXPECT_TRUE (referenceSwitch.isGainOverridden());
@@ -87,7 +87,7 @@ TEST (MainComponentReferenceStandIn, BothRenditionsPlayAndSwitchingFades)
     EXPECT_TRUE (window->getStatusText().startsWith ("Live Mix active"));
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "MainComponent_live_mix");
-    engine.stop();
+    engine.getPlayback().stop();
     window.reset();
     testsupport::handlePostedMessages();
 }

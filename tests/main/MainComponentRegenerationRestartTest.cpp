@@ -121,8 +121,8 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
 
     ASSERT_NO_FATAL_FAILURE (restart());
     ASSERT_TRUE (state().getMidiPath().isEmpty()) << "the new session has no song of its own";
-    rig.engine.unloadAudioFile(); // the rig keeps one engine across windows; a started application has none
-    ASSERT_FALSE (rig.engine.isAudioFileLoaded());
+    rig.engine.getPlayback().unloadAudioFile(); // the rig keeps one engine across windows; a started application has none
+    ASSERT_FALSE (rig.engine.getPlayback().isAudioFileLoaded());
     const int bpmBefore = state().getBpm();
     const auto fileMessages = util::parseJsonFile (homeThreadsFile())["threads"][0]["messages"];
     ASSERT_TRUE (fileMessages.isArray());
@@ -149,7 +149,7 @@ TEST_F (RegenerationCardRestartTest, AfterARestartTheRegenerationCardRevertsToTh
     EXPECT_EQ (juce::File (state().getAudioPath()), juce::File (firstAudio));
     EXPECT_EQ (juce::File (window->getGeneration().getSongFacts().midiPath), juce::File (firstMidi));
     EXPECT_EQ (window->getContentChangeCounter(), changesBefore + 1);
-    EXPECT_TRUE (rig.engine.isAudioFileLoaded());
+    EXPECT_TRUE (rig.engine.getPlayback().isAudioFileLoaded());
     EXPECT_EQ (state().getBpm(), stored.bpm);
     EXPECT_NE (state().getBpm(), bpmBefore) << "the earlier song's tempo came back";
     EXPECT_GE (arrangement().getTrackNames().indexOf ("Bass"), 0) << arrangement().getTrackNames().joinIntoString (", ");

@@ -140,7 +140,7 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     EXPECT_EQ (window->getContentChangeCounter(), changesBefore + 1);
     EXPECT_EQ (window->getTransportBar()->getStatusColour(), juce::Colour (0xff4caf50));
     EXPECT_EQ (arrangement().repairedLabel(), "");
-    EXPECT_TRUE (engine.isAudioFileLoaded());
+    EXPECT_TRUE (engine.getPlayback().isAudioFileLoaded());
     EXPECT_FALSE (window->getRegenerationUndo().valid);
     EXPECT_TRUE (appState.getProjectState().getUndoManager().getUndoDescriptions().isEmpty())
         << appState.getProjectState().getUndoManager().getUndoDescriptions().joinIntoString (" / ");

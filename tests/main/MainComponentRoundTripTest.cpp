@@ -103,7 +103,7 @@ struct Session
                                          return false;
                              }
 
-                             return engine.isMidiSequenceLoaded();
+                             return engine.getPlayback().isMidiSequenceLoaded();
                          },
                          30000);
     }

@@ -66,7 +66,7 @@ TEST (MainComponentSongLengths, TheSummaryAndTheClockNameWhichLengthTheyShowMovi
                            2 * hangBoundMs))
         << panel.getStatusText() << " " << panel.getStatusDetail() << "\n" << rig.backend.getLog();
     auto& engine = rig.engine;
-    ASSERT_TRUE (engine.isAudioFileLoaded());
+    ASSERT_TRUE (engine.getPlayback().isAudioFileLoaded());
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*generation.getSummaryDialog(), "song-lengths-summary");
     testsupport::writeSnapshot (window, "song-lengths-window");
@@ -77,7 +77,7 @@ TEST (MainComponentSongLengths, TheSummaryAndTheClockNameWhichLengthTheyShowMovi
     const auto mix = secondsAfter (details, "Mix file length: ");
     EXPECT_FALSE (details.contains ("Duration: "));
     EXPECT_GT (arrangement, 0.0);
-    EXPECT_NEAR (mix, engine.getLoadedAudioLength(), 0.05);
+    EXPECT_NEAR (mix, engine.getPlayback().getLoadedAudioLength(), 0.05);
     EXPECT_GE (mix, arrangement);
 
     // The clock counts to the mix file that plays, and names it.

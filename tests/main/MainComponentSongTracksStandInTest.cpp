@@ -348,7 +348,7 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     EXPECT_EQ (after.getNumChildren(), (int) second.size());
     // What plays: the track instruments, on a sequence with the second take (its note pairs differ
     // from the first one's for this prompt).
-    EXPECT_TRUE (runUntil ([&] { return rig.engine.isMidiSequenceMode(); })) << window.getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return rig.engine.getPlayback().isMidiSequenceMode(); })) << window.getStatusText();
     EXPECT_TRUE (runUntil ([&] { return rig.engine.getMidiPlayer().getNumEvents() != eventsBefore; }, 15000));
     testsupport::writeSnapshot (window, "SongTracks_take_two_1100x700");
 

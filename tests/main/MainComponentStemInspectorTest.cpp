@@ -82,7 +82,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     EXPECT_EQ (fold.getButtonText(), "v");
 
     // The audition button solos and loops the stem; a second click puts everything back.
-    const double before = engine.getCurrentPosition();
+    const double before = engine.getPlayback().getCurrentPosition();
     UserInput::click (stem.getAuditionButton());
     ASSERT_TRUE (runUntil ([&] { return workspace.isStemAuditionRunning(); }));
     EXPECT_TRUE (engine.getTransport().isLoopEnabled());
@@ -90,7 +90,7 @@ TEST_F (MainComponentStemInspectorTest, AnImportedStemIsInspectedAuditionedPoppe
     UserInput::click (stem.getAuditionButton());
     ASSERT_TRUE (runUntil ([&] { return !workspace.isStemAuditionRunning(); }));
     EXPECT_FALSE (engine.getTransport().isLoopEnabled());
-    EXPECT_NEAR (engine.getCurrentPosition(), before, 0.05);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), before, 0.05);
 
     // The quick-chop row shows slice marks on the waveform.
     UserInput::click (stem.getQuickChopButton());

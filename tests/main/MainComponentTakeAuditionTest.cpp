@@ -132,7 +132,7 @@ TEST_F (MainComponentTakeAuditionTest, ResetGivesBackTheNotesATakeFileReplacedOn
     EXPECT_EQ (window->getStatusText(), "Playing favored mix (1 tracks)");
     EXPECT_TRUE (engine.getTransport().isRunning());
     EXPECT_NE (notes(), songNotes);
-    engine.stop();
+    engine.getPlayback().stop();
 
     // That take came from a file too, so the reset gives the song back again.
     testsupport::UserInput::click (panel.getResetButton());

@@ -222,20 +222,20 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        engine.stop();
-        engine.unloadAudioFile();
-        engine.setMidiSequenceMode (false);
+        engine.getPlayback().stop();
+        engine.getPlayback().unloadAudioFile();
+        engine.getPlayback().setMidiSequenceMode (false);
         engine.getMidiPlayer().loadMidiFile (juce::MidiFile());
 
         if (c.reference)
         {
-            ASSERT_TRUE (engine.loadAudioFile (master));
+            ASSERT_TRUE (engine.getPlayback().loadAudioFile (master));
         }
 
         if (c.playing)
         {
             engine.getMidiPlayer().loadMidiFile (project().buildMidiSequences());
-            engine.play();
+            engine.getPlayback().play();
             enginetest::renderBlocks (engine, 4, 512);
             ASSERT_TRUE (engine.getTransport().isRunning());
         }
@@ -245,13 +245,13 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
         enginetest::renderBlocks (engine, 2, 512);
 
         EXPECT_EQ (playedPitches (engine), std::set<int> ({ c.playing ? 63 : 61 }));
-        EXPECT_EQ (engine.isMidiSequenceMode(), c.liveMixAfter);
+        EXPECT_EQ (engine.getPlayback().isMidiSequenceMode(), c.liveMixAfter);
         EXPECT_EQ (engine.getTransport().isRunning(), c.runningAfter);
-        EXPECT_EQ (engine.isAudioFileLoaded(), c.reference) << "the reference file stays loaded";
+        EXPECT_EQ (engine.getPlayback().isAudioFileLoaded(), c.reference) << "the reference file stays loaded";
         project().switchTrackTake (0, 2);
     }
 
-    engine.stop();
+    engine.getPlayback().stop();
 }
 
 TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTakes)
@@ -335,7 +335,7 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
         << window->getStatusText();
     EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), "Comp render reported, but output file was not found.");
     EXPECT_FALSE (window->getTakes().isCompRenderPending());
-    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
 
     // Nothing pending: a notice naming a real file loads nothing and says nothing.
     const auto real = testsupport::writeSineWav (temp.getChildFile ("elsewhere.wav"), 0.3f, 0.5);
@@ -347,7 +347,7 @@ TEST (TakeRenderNotices, AMissingRenderFileSaysSoAndAnUnaskedNoticeChangesNothin
     peer.send ("/take/selected", R"({"track": "Keys", "take_id": "keys_take_1"})");
     const juce::String confirmed ("Current comp selection confirmed: Keys / keys_take_1");
     ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == confirmed; })) << window->getStatusText();
-    EXPECT_FALSE (engine.isAudioFileLoaded());
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
     EXPECT_EQ (window->getTransportBar()->getStatusText(), "Ready");
     EXPECT_EQ (window->getTakeLanePanel()->getStatusPill().getText(), confirmed);
 

@@ -139,7 +139,7 @@ protected:
     {
         ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
         window().getGeneration().getSummaryDialog()->closeButtonPressed();
-        ASSERT_TRUE (runUntil ([&] { return rig.engine.isMidiSequenceLoaded(); }, 30000));
+        ASSERT_TRUE (runUntil ([&] { return rig.engine.getPlayback().isMidiSequenceLoaded(); }, 30000));
     }
 
     /** A song just made is at its own tempo: the tempo box warns of no change from it. */
@@ -201,7 +201,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, AGeneratedSongsTempoAndItsUndoP
 {
     window().getPromptPanel()->generateFromPrompt ("lofi 90 BPM chill");
     ASSERT_TRUE (runUntil ([&] { return window().getGeneration().getSummaryDialog() != nullptr; }, 60000)) << rig.backend.getLog();
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.isAudioFileLoaded() && rig.engine.isMidiSequenceLoaded(); }, 30000))
+    ASSERT_TRUE (runUntil ([&] { return rig.engine.getPlayback().isAudioFileLoaded() && rig.engine.getPlayback().isMidiSequenceLoaded(); }, 30000))
         << "the song's mastered file and its MIDI";
 
     checkTempoAndItsUndo();

@@ -55,13 +55,13 @@ TEST_F (MainComponentTest, ProjectClearedGivesTheEngineTheClampedTempo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stateBpm);
-        engine.setBpm (120.0);
+        engine.getPlayback().setBpm (120.0);
         appState.setBpm (c.stateBpm);
 
         appState.sendProjectCleared();
 
         EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), c.engineBpm);
-        EXPECT_FALSE (engine.isAudioFileLoaded());
+        EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
         EXPECT_FALSE (engine.getTransport().isRunning());
     }
 }

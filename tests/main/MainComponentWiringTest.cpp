@@ -32,7 +32,7 @@ protected:
 
 TEST_F (MainComponentWiringTest, ALoopRangeFromTheArrangementReachesTimelineEngineAndWorkspace)
 {
-    engine.setMidiFile (enginetest::makeHeldNote (20.0));
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (20.0));
     auto* timeline = &window->getSongTimeline();
     auto& loopRange = window->getWorkspace()->onLoopRangeChanged;
 

@@ -18,10 +18,10 @@ protected:
     void SetUp() override
     {
         enginetest::prepareHeadless (engine);
-        engine.setBpm (120.0);
+        engine.getPlayback().setBpm (120.0);
     }
 
-    void loadSong (double seconds) { engine.setMidiFile (enginetest::makeHeldNote (seconds)); }
+    void loadSong (double seconds) { engine.getPlayback().setMidiFile (enginetest::makeHeldNote (seconds)); }
 
     bool press (int keyCode, juce::ModifierKeys mods = {})
     {
@@ -107,9 +107,9 @@ TEST_F (MainKeyCommandsTest, ArrowsSkipByBeatBarAndFourBars)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        engine.setPosition (c.from, true);
+        engine.getPlayback().setPosition (c.from, true);
         EXPECT_TRUE (press (c.key, c.mods));
-        EXPECT_NEAR (engine.getCurrentPosition(), c.to, 1.0e-6);
+        EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), c.to, 1.0e-6);
         EXPECT_EQ (status(), c.status);
     }
 
@@ -121,7 +121,7 @@ TEST_F (MainKeyCommandsTest, EndWithNothingLoadedChangesNothing)
 {
     component.setStatusText ("Untouched");
     EXPECT_TRUE (press (juce::KeyPress::endKey));
-    EXPECT_EQ (engine.getCurrentPosition(), 0.0);
+    EXPECT_EQ (engine.getPlayback().getCurrentPosition(), 0.0);
     EXPECT_EQ (status(), "Untouched");
 }
 
@@ -133,11 +133,11 @@ TEST_F (MainKeyCommandsTest, LoopRangeKeysFollowTheTimeline)
 
     press (juce::KeyPress::homeKey, shift);
     EXPECT_EQ (status(), "At loop start");
-    EXPECT_NEAR (engine.getCurrentPosition(), 2.0, 1.0e-6);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 2.0, 1.0e-6);
 
     press (juce::KeyPress::rightKey, alt);
     EXPECT_EQ (status(), "At loop end");
-    EXPECT_NEAR (engine.getCurrentPosition(), 6.0, 1.0e-6);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 6.0, 1.0e-6);
 
     EXPECT_TRUE (press (juce::KeyPress::deleteKey));
     EXPECT_EQ (status(), "Loop region cleared");

@@ -63,20 +63,20 @@ protected:
     void SetUp() override
     {
         engine.prepareToPlay (512, 44100.0);
-        ASSERT_TRUE (engine.loadMidiFile (testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 4, 120.0)));
-        ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 4.0)));
+        ASSERT_TRUE (engine.getPlayback().loadMidiFile (testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 4, 120.0)));
+        ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 4.0)));
         engine.getLiveRender().setMasterGain (1.0f);
         referenceSwitch.setMixerNode (mixerWith ({ { 1.0, false }, { 0.2, false } }));
         referenceSwitch.setClock ([this] { return nowMs; });
     }
 
-    void TearDown() override { engine.stop(); }
+    void TearDown() override { engine.getPlayback().stop(); }
 
     /** Playing the Live Mix, known to the switch. */
     void playLiveMix()
     {
-        engine.setMidiSequenceMode (true);
-        engine.play();
+        engine.getPlayback().setMidiSequenceMode (true);
+        engine.getPlayback().play();
         ASSERT_TRUE (hxv::isRunning (engine.getTransport().getState()));
         referenceSwitch.update (true);
         ASSERT_FALSE (referenceSwitch.isMasterActive());
@@ -84,7 +84,7 @@ protected:
 
     void moveToReference()
     {
-        engine.setMidiSequenceMode (false);
+        engine.getPlayback().setMidiSequenceMode (false);
         referenceSwitch.update (true);
     }
 
@@ -168,7 +168,7 @@ TEST_F (MasterReferenceSwitchTest, AnOutsideChangeEndsTheFadeAndStays)
     EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), moved);
 
     // Back on the Live Mix the user's value stays too.
-    engine.setMidiSequenceMode (true);
+    engine.getPlayback().setMidiSequenceMode (true);
     referenceSwitch.update (true);
     EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), moved);
 }
@@ -182,7 +182,7 @@ TEST_F (MasterReferenceSwitchTest, ReturningToTheLiveMixRestoresTheGainAtOnce)
     referenceSwitch.stepFade();
     ASSERT_LT (engine.getLiveRender().getMasterGain(), 0.9f);
 
-    engine.setMidiSequenceMode (true);
+    engine.getPlayback().setMidiSequenceMode (true);
     referenceSwitch.update (true);
 
     EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), 0.9f);
@@ -211,27 +211,27 @@ TEST_F (MasterReferenceSwitchTest, CasesThatStartNoFade)
         SCOPED_TRACE (c.name);
         hxv::AudioEngine e;
         e.prepareToPlay (512, 44100.0);
-        ASSERT_TRUE (e.loadMidiFile (temp.getChildFile ("song.mid")));
-        ASSERT_TRUE (e.loadAudioFile (temp.getChildFile ("song.wav")));
+        ASSERT_TRUE (e.getPlayback().loadMidiFile (temp.getChildFile ("song.mid")));
+        ASSERT_TRUE (e.getPlayback().loadAudioFile (temp.getChildFile ("song.wav")));
         e.getLiveRender().setMasterGain (c.gain);
         RecordingViews v;
         MasterReferenceSwitch s (e, v);
         s.setLiveMixExportRunning (c.exporting);
-        e.setMidiSequenceMode (true);
+        e.getPlayback().setMidiSequenceMode (true);
 
         if (c.play)
-            e.play();
+            e.getPlayback().play();
 
         if (c.knownFirst)
             s.update (true);
 
-        e.setMidiSequenceMode (false);
+        e.getPlayback().setMidiSequenceMode (false);
         s.update (c.allowFade);
 
         EXPECT_TRUE (s.isMasterActive());
         EXPECT_FALSE (s.isGainOverridden());
         EXPECT_FLOAT_EQ (e.getLiveRender().getMasterGain(), c.gain);
-        e.stop();
+        e.getPlayback().stop();
     }
 }
 
@@ -270,9 +270,9 @@ TEST (MasterReferenceSwitch, WithOnlyAMasteredFileTheReferenceStays)
     hxv::AudioEngine engine;
     RecordingViews views;
     MasterReferenceSwitch referenceSwitch (engine, views);
-    ASSERT_TRUE (engine.loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 1.0)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (testsupport::writeSineWav (temp.getChildFile ("song.wav"), 0.2f, 1.0)));
 
-    engine.setMidiSequenceMode (true);
+    engine.getPlayback().setMidiSequenceMode (true);
     referenceSwitch.update (true);
 
     EXPECT_TRUE (referenceSwitch.isMasterActive());

@@ -51,7 +51,7 @@ juce::StringArray playedBy (hxv::AudioEngine& engine) { return describe (engine.
 juce::StringArray whatPlays (const Project::ProjectState& project)
 {
     hxv::AudioEngine engine;
-    engine.setMidiFile (project.buildMidiSequences());
+    engine.getPlayback().setMidiFile (project.buildMidiSequences());
     return playedBy (engine);
 }
 
@@ -96,7 +96,7 @@ TEST (EngineSequenceBuilder, TheEnginePlaysTheNewestSongWhateverOrderItsLayoutsE
         const auto loaded = songOf (12, 90);
 
         if (c.fileLoadedAfter)
-            engine.setMidiFile (loaded->buildMidiSequences());
+            engine.getPlayback().setMidiFile (loaded->buildMidiSequences());
 
         ASSERT_TRUE (testsupport::runUntil ([&] { return ! builder.isPreparing(); }, 60000));
         ASSERT_TRUE (testsupport::handlePostedMessages()); // nothing more lands after the last layout
@@ -132,13 +132,13 @@ TEST (EngineSequenceBuilder, ABigSongPlaysWhatItsProjectBuildsAndKeepsAnAudioFil
 
     builder.play (*song);
     EXPECT_TRUE (builder.isPreparing());
-    ASSERT_TRUE (engine.loadAudioFile (wav));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! builder.isPreparing(); }, 60000));
 
     EXPECT_EQ (handedOver, 1);
     EXPECT_EQ (playedBy (engine), whatPlays (*song));
     EXPECT_NEAR (engine.getMidiPlayer().getBpm(), 97.0, 1.0e-3); // as a tempo event holds it
-    EXPECT_TRUE (engine.isAudioFileLoaded());
+    EXPECT_TRUE (engine.getPlayback().isAudioFileLoaded());
 }
 
 // Any load of the engine's MIDI after a ticket was taken outdates the sequence prepared for it.
@@ -156,11 +156,11 @@ TEST (EngineSequenceBuilder, APreparedSequenceIsDroppedOnceAnyLoadCameAfterItsTi
 
     const Case cases[] = {
         { "nothing", [] (hxv::AudioEngine&) {}, true },
-        { "a newer ticket", [] (hxv::AudioEngine& e) { e.beginPreparedSequence(); }, false },
-        { "a file set in place", [&] (hxv::AudioEngine& e) { e.setMidiFile (other->buildMidiSequences()); }, false },
-        { "a live update", [&] (hxv::AudioEngine& e) { e.updateMidiFileLive (other->buildMidiSequences()); }, false },
-        { "a file loaded", [&] (hxv::AudioEngine& e) { e.loadMidiFile (other->buildMidiSequences()); }, false },
-        { "the sequence cleared", [] (hxv::AudioEngine& e) { e.clearMidiSequence(); }, false },
+        { "a newer ticket", [] (hxv::AudioEngine& e) { e.getPlayback().beginPreparedSequence(); }, false },
+        { "a file set in place", [&] (hxv::AudioEngine& e) { e.getPlayback().setMidiFile (other->buildMidiSequences()); }, false },
+        { "a live update", [&] (hxv::AudioEngine& e) { e.getPlayback().updateMidiFileLive (other->buildMidiSequences()); }, false },
+        { "a file loaded", [&] (hxv::AudioEngine& e) { e.getPlayback().loadMidiFile (other->buildMidiSequences()); }, false },
+        { "the sequence cleared", [] (hxv::AudioEngine& e) { e.getPlayback().clearMidiSequence(); }, false },
         { "a take auditioned through the player",
           [&] (hxv::AudioEngine& e) { e.getMidiPlayer().loadMidiFile (other->buildMidiSequences()); }, false },
     };
@@ -169,11 +169,11 @@ TEST (EngineSequenceBuilder, APreparedSequenceIsDroppedOnceAnyLoadCameAfterItsTi
     {
         SCOPED_TRACE (c.name);
         hxv::AudioEngine engine;
-        const auto ticket = engine.beginPreparedSequence();
+        const auto ticket = engine.getPlayback().beginPreparedSequence();
         c.afterTicket (engine);
         const auto before = playedBy (engine);
 
-        EXPECT_EQ (engine.setPreparedSequence (ticket, hxv::PlaySequence::fromMidiFile (prepared->buildMidiSequences())),
+        EXPECT_EQ (engine.getPlayback().setPreparedSequence (ticket, hxv::PlaySequence::fromMidiFile (prepared->buildMidiSequences())),
                    c.lands);
         EXPECT_EQ (playedBy (engine), c.lands ? whatPlays (*prepared) : before);
     }

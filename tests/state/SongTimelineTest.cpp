@@ -160,13 +160,13 @@ TEST_F (SongTimelineTest, RenderedAudioKeepsItsTempoAndChangesOnlyThePlaybackRat
 {
     engine.prepareToPlay (512, 44100.0);
     timeline.setTempoEverywhere (120.0, true);
-    ASSERT_TRUE (engine.loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));
 
     views.events.clear();
     timeline.applyTempo (180, false);
     EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.5);
     EXPECT_EQ (views.said(), "editors 120 engine 120 project 120");
-    engine.stop();
+    engine.getPlayback().stop();
 }
 
 // A song with MIDI beside its mastered file (a generated one) re-times the MIDI for a tempo and
@@ -177,9 +177,9 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
     auto& project = appState.getProjectState();
     project.addNote (60, 0.0, 1.0, 100, 0);
     timeline.setTempoEverywhere (90.0, true);
-    engine.setMidiFile (project.buildMidiSequences());
-    ASSERT_TRUE (engine.loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));
-    ASSERT_TRUE (engine.isMidiSequenceLoaded());
+    engine.getPlayback().setMidiFile (project.buildMidiSequences());
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));
+    ASSERT_TRUE (engine.getPlayback().isMidiSequenceLoaded());
 
     timeline.applyTempo (98, false);
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 98.0);
@@ -193,7 +193,7 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 90.0);
     EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
     EXPECT_EQ (timeline.getBpm(), 90);
-    engine.stop();
+    engine.getPlayback().stop();
 }
 
 TEST_F (SongTimelineTest, TheSongsSectionsAreKeptAndShown)

@@ -11,7 +11,7 @@ double AudioEngine::getPlayheadLatency() const noexcept
 double AudioEngine::getPlayheadBeats() const
 {
     const auto latency = transport.isRunning() ? getPlayheadLatency() : 0.0;
-    const auto beats = juce::jmax (transport.getBpm(), 30.0) / 60.0 * (getCurrentPosition() - latency);
+    const auto beats = juce::jmax (transport.getBpm(), 30.0) / 60.0 * (playback.getCurrentPosition() - latency);
     return beats > 0.0 ? beats : 0.0;
 }
 

@@ -395,20 +395,20 @@ void MidiInputs::postTransportCommand (int command)
                 case 1:
                 {
                     if (isRunning (engine.getTransport().getState()))
-                        engine.pause();
+                        engine.getPlayback().pause();
                     else
-                        engine.play();
+                        engine.getPlayback().play();
                     break;
                 }
                 case 2:
-                    engine.setPosition (0.0, true);
-                    engine.play();
+                    engine.getPlayback().setPosition (0.0, true);
+                    engine.getPlayback().play();
                     break;
                 case 3:
-                    engine.stop();
+                    engine.getPlayback().stop();
                     break;
                 case 22:
-                    engine.setPosition (0.0, true);
+                    engine.getPlayback().setPosition (0.0, true);
                     break;
                 default:
                     break;

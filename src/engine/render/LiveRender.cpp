@@ -65,7 +65,7 @@ void LiveRender::RenderGainRamp::setTarget (float target, double rate) noexcept
 void LiveRender::AutoStopTrigger::handleAsyncUpdate()
 {
     if (! engine.shuttingDown.load() && engine.autoStopPending.exchange (false))
-        engine.stop();
+        engine.playback.stop();
 }
 
 void LiveRender::requestRampResets() noexcept
@@ -235,15 +235,15 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     const bool stopping = fadeMode == 1 || fadeMode == 2 || engine.autoStopPending.load();
 
     const auto state = engine.transport.getState();
-    const bool tone = engine.testToneOn.load();
-    const bool recording = engine.audioRecording.load();
+    const bool tone = engine.playback.isTestToneOn();
+    const bool recording = engine.playback.isRecordingAudio();
     const bool audioSolo = engine.audioTrackEngine.anySolo();
-    const bool useFile = engine.usesAudioFileSource();
+    const bool useFile = engine.playback.usesAudioFileSource();
     const bool positionHeld = engine.transport.isPositionHeld();
     const bool playFile = state == TransportState::playing && useFile && ! tone && ! positionHeld && ! stopping;
     const bool playMidi = ! playFile && state == TransportState::playing && engine.midiPlayer.isLoaded() && ! tone
                           && ! positionHeld && ! stopping;
-    const double pos = engine.getCurrentPosition();
+    const double pos = engine.playback.getCurrentPosition();
     bool wasPlaying = previousBlockPlaying;
     if (playStartRearm.exchange (false))
         wasPlaying = false;
@@ -300,7 +300,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     if (playFile)
     {
         if (haveOutput)
-            engine.audioFile.render (info);
+            engine.playback.getAudioFile().render (info);
 
         audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
         if (haveOutput)
@@ -311,22 +311,22 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
                 out->clear (start, n);
         }
 
-        const auto t = engine.audioFile.getPosition();
+        const auto t = engine.playback.getAudioFile().getPosition();
         if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
         {
-            engine.audioFile.restartFrom (start0);
+            engine.playback.getAudioFile().restartFrom (start0);
             noteWrap();
         }
 
-        engine.transport.setHeldPosition (engine.audioFile.getPosition());
+        engine.transport.setHeldPosition (engine.playback.getAudioFile().getPosition());
 
-        if (engine.audioFile.hasStreamFinished())
+        if (engine.playback.getAudioFile().hasStreamFinished())
         {
-            const auto len = engine.audioFile.getLength();
-            const auto totalLength = engine.getTotalLength();
+            const auto len = engine.playback.getAudioFile().getLength();
+            const auto totalLength = engine.playback.getTotalLength();
             if (! recording && loopOn && totalLength <= len + 0.02)
             {
-                engine.audioFile.restartFrom (juce::jmax (start0, 0.0));
+                engine.playback.getAudioFile().restartFrom (juce::jmax (start0, 0.0));
                 noteWrap();
             }
             else if (recording || totalLength > len + 0.02)
@@ -372,7 +372,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             else
             {
                 const auto len = engine.midiPlayer.getLengthSeconds();
-                const auto totalLength = engine.getTotalLength();
+                const auto totalLength = engine.playback.getTotalLength();
                 if (! recording && loopOn && totalLength <= len + 0.02)
                 {
                     const double v = validRegion ? start0 : 0.0;
@@ -403,10 +403,10 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
                 {
                     p = start0;
                     noteWrap();
-                    if (engine.usesAudioFileSource() && engine.audioFile.getLength() > start0)
+                    if (engine.playback.usesAudioFileSource() && engine.playback.getAudioFile().getLength() > start0)
                     {
                         engine.transport.setPositionHeld (false);
-                        engine.audioFile.restartFrom (start0);
+                        engine.playback.getAudioFile().restartFrom (start0);
                     }
                     else if (engine.midiPlayer.isLoaded() && engine.midiPlayer.getLengthSeconds() > start0)
                     {
@@ -418,15 +418,15 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             }
             else if (loopOn)
             {
-                const auto totalLength = engine.getTotalLength();
+                const auto totalLength = engine.playback.getTotalLength();
                 if (totalLength > 0.0 && p >= totalLength)
                 {
                     p = 0.0;
                     noteWrap();
-                    if (engine.usesAudioFileSource())
+                    if (engine.playback.usesAudioFileSource())
                     {
                         engine.transport.setPositionHeld (false);
-                        engine.audioFile.restartFrom (0.0);
+                        engine.playback.getAudioFile().restartFrom (0.0);
                     }
                     else if (engine.midiPlayer.isLoaded())
                     {
@@ -438,7 +438,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             }
             else if (! recording && ! engine.transport.isMidiRecordMode())
             {
-                const auto totalLength = engine.getTotalLength();
+                const auto totalLength = engine.playback.getTotalLength();
                 const bool tailA = sendAReturnState.tailActive && ! engine.getSends().isSendReturnMuted (0)
                                    && engine.getSends().getSendReturnGain (0) > 1e-5f;
                 const bool tailB = sendBReturnState.tailActive && ! engine.getSends().isSendReturnMuted (1)
@@ -495,7 +495,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     auto* sendA = tone ? nullptr : &sendABuffer;
     auto* sendB = tone ? nullptr : &sendBBuffer;
 
-    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && engine.usesAudioFileSource()))
+    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && engine.playback.usesAudioFileSource()))
     {
         engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
@@ -891,7 +891,7 @@ void LiveRender::prepare (int b, double x)
         buffer->clear();
     }
 
-    engine.audioFile.prepare (juce::jmax (1, b), rate);
+    engine.playback.getAudioFile().prepare (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
     MixRender::setUpRoomReverb (roomReverb, rate);
@@ -903,7 +903,7 @@ void LiveRender::prepare (int b, double x)
 
 void LiveRender::release()
 {
-    engine.audioFile.release();
+    engine.playback.getAudioFile().release();
     engine.audioTrackEngine.releaseResources();
     engine.mixerGraph.releaseResources();
     engine.playbackEq.resetState();

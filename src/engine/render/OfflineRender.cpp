@@ -184,7 +184,7 @@ void OfflineRender::Guard::restore()
 
     if (changed)
     {
-        e.allNotesOffAllSlots (false);
+        e.playback.allNotesOffAllSlots (false);
         e.pads.stopAllPadVoices();
         e.pads.getPreviewSampler().stopAllVoices();
         e.audioTrackEngine.resetForRender();
@@ -273,7 +273,7 @@ bool OfflineRender::suspendLiveOutput()
 
 void OfflineRender::prepareEngine (double rate)
 {
-    engine.allNotesOffAllSlots (false);
+    engine.playback.allNotesOffAllSlots (false);
     engine.pads.stopAllPadVoices();
     engine.pads.getPreviewSampler().stopAllVoices();
     engine.audioTrackEngine.resetForRender();
@@ -397,7 +397,7 @@ struct OfflineRender::Mix
         else if (! releasedAtEnd)
         {
             // The sequence is over: let the voices ring out in the tail.
-            engine.allNotesOffAllSlots (true);
+            engine.playback.allNotesOffAllSlots (true);
             releasedAtEnd = true;
         }
     }
@@ -453,7 +453,7 @@ struct OfflineRender::Mix
 //==============================================================================
 bool OfflineRender::renderProjectToWav (const juce::File& target, double requestedRate)
 {
-    if (target.getFullPathName().isEmpty() || engine.audioRecording.load())
+    if (target.getFullPathName().isEmpty() || engine.playback.isRecordingAudio())
         return false;
 
     const juce::ScopedLock oneAtATime (renderLock);
@@ -467,7 +467,7 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     const double liveTempo = engine.transport.getBpm();
     const double tempo = liveTempo > 0.0 ? juce::jlimit (20.0, 320.0, liveTempo) : 120.0;
 
-    const bool fileSource = engine.usesAudioFileSource();
+    const bool fileSource = engine.playback.usesAudioFileSource();
     const bool midiSource = ! fileSource && engine.midiPlayer.isLoaded();
     const bool hasClips = engine.audioTrackEngine.hasClips();
     if (! fileSource && ! midiSource && ! hasClips)
@@ -482,7 +482,7 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     double fileDuration = 0.0;
     if (fileSource)
     {
-        const auto path = engine.getLoadedAudioFilePath();
+        const auto path = engine.playback.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
             std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));
@@ -501,7 +501,7 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
             return false;
     }
 
-    const double content = engine.getTotalLength() / speed;
+    const double content = engine.playback.getTotalLength() / speed;
     if (content <= 0.0001)
         return false;
 
@@ -606,7 +606,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         return ok;
     };
 
-    if (target.getFullPathName().isEmpty() || engine.audioRecording.load())
+    if (target.getFullPathName().isEmpty() || engine.playback.isRecordingAudio())
         return finish (false);
 
     const juce::ScopedLock oneAtATime (renderLock);
@@ -662,12 +662,12 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         return finish (false);
 
     const bool midiLoaded = engine.midiPlayer.isLoaded();
-    const bool fileOnly = ! midiLoaded && engine.audioFile.isLoaded();
+    const bool fileOnly = ! midiLoaded && engine.playback.getAudioFile().isLoaded();
     const bool hasClips = engine.audioTrackEngine.hasClips();
     if (! midiLoaded && ! fileOnly && ! hasClips)
         return finish (false);
 
-    result.renderedMidiOverMaster = midiLoaded && ! engine.midiSequenceMode.load();
+    result.renderedMidiOverMaster = midiLoaded && ! engine.playback.isMidiSequenceMode();
     result.audioFileOnly = fileOnly;
 
     if (midiLoaded)
@@ -774,7 +774,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     juce::int64 fileStart = 0, fileLength = 0;
     if (fileOnly)
     {
-        const auto path = engine.getLoadedAudioFilePath();
+        const auto path = engine.playback.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
             std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));

@@ -7,7 +7,7 @@
     record mode and the recording count-in length. Its rules: the tempo's range, the rate a target
     tempo asks for, what counts as a loop region and as a position outside it.
 
-    What it must never do: move a source or a voice; the engine's play, stop and seek do that and
+    What it must never do: move a source or a voice; Playback's play, stop and seek do that and
     keep this in step.
 
     Threads: written by the message thread; the render reads it every block and moves the held

@@ -1,5 +1,5 @@
 orvane_sources(
-    AudioEngineTransport.cpp
+    Playback.cpp
     AudioFileSource.cpp
     MidiSequencePlayer.cpp
     PlaySequence.cpp

@@ -223,7 +223,7 @@ float SessionSync::suggestedClipGainDb (const juce::AudioBuffer<float>& audio, d
 
 bool SessionSync::hasSessionContentToKeep() const
 {
-    if (engine.getMidiPlayer().isLoaded() || engine.isAudioFileLoaded())
+    if (engine.getMidiPlayer().isLoaded() || engine.getPlayback().isAudioFileLoaded())
         return true;
 
     if (engine.getAudioTrackEngine().getTrackCount() > 0)
@@ -245,7 +245,7 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
     auto& project = appState.getProjectState();
 
     // The live mix plays, so the mastered file is not what the user hears.
-    if (project.getPreferLiveMix() || engine.isMidiSequenceMode())
+    if (project.getPreferLiveMix() || engine.getPlayback().isMidiSequenceMode())
         return true;
 
     if (masterReferencePath.isEmpty() || ! fileFromBackendPath (masterReferencePath).existsAsFile())

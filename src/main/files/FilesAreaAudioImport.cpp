@@ -41,7 +41,7 @@ bool FilesArea::importAudioFileAsTrack (const juce::File& file, bool atPlayhead,
 
     // Where the playhead is now, not when decoding ends.
     const double tempo = juce::jlimit (40, 240, appState.getBpm());
-    const double startBeat = atPlayhead ? playheadStartBeat (audioEngine.getCurrentPosition(), tempo) : 0.0;
+    const double startBeat = atPlayhead ? playheadStartBeat (audioEngine.getPlayback().getCurrentPosition(), tempo) : 0.0;
 
     trackImports->submit ({ file }, [this, copyIntoImports, tempo, startBeat] (const std::vector<UI::AudioFileProbe>& found)
                           {

@@ -54,7 +54,7 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
         return;
     }
 
-    if (audioEngine.isRecordingAudio() || audioEngine.getAudioTrackEngine().countInActive.load())
+    if (audioEngine.getPlayback().isRecordingAudio() || audioEngine.getAudioTrackEngine().countInActive.load())
     {
         reportBounce (texts.recording, Palette::warning);
         return;
@@ -64,10 +64,10 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
     engineSync.finishProjectSequences();
 
     const bool clips = audioEngine.getAudioTrackEngine().hasClips();
-    const bool hasLength = audioEngine.getTotalLength() > 0.0001;
-    const bool content = kind == Kind::master    ? audioEngine.isAudioFileLoaded() || audioEngine.isMidiSequenceLoaded() || clips
-                         : kind == Kind::liveMix ? (audioEngine.isMidiSequenceLoaded() || clips) && hasLength
-                                                 : audioEngine.hasPlayableContent() && hasLength;
+    const bool hasLength = audioEngine.getPlayback().getTotalLength() > 0.0001;
+    const bool content = kind == Kind::master    ? audioEngine.getPlayback().isAudioFileLoaded() || audioEngine.getPlayback().isMidiSequenceLoaded() || clips
+                         : kind == Kind::liveMix ? (audioEngine.getPlayback().isMidiSequenceLoaded() || clips) && hasLength
+                                                 : audioEngine.getPlayback().hasPlayableContent() && hasLength;
 
     if (! content)
     {
@@ -85,7 +85,7 @@ void FilesArea::startWavBounce (WavBounce::Kind kind)
     // The dialog opens in the folder it offers, which a new user does not have yet.
     folder.createDirectory();
 
-    const auto name = WavBounce::baseName (kind, projectFileOrNone (appState), audioEngine.getLoadedAudioFilePath(),
+    const auto name = WavBounce::baseName (kind, projectFileOrNone (appState), audioEngine.getPlayback().getLoadedAudioFilePath(),
                                            juce::Time::getCurrentTime());
     juce::WeakReference<FilesArea> weakThis (this);
     exports->chooseTarget (dialogKind (kind), folder.getChildFile (name + texts.suffix),
@@ -109,7 +109,7 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
     if (kind == Kind::master)
     {
         target.getParentDirectory().createDirectory();
-        const auto masterPath = audioEngine.getLoadedAudioFilePath();
+        const auto masterPath = audioEngine.getPlayback().getLoadedAudioFilePath();
 
         if (! engineSync.getSessionSync().masterExportNeedsBounce (masterPath))
         {
@@ -164,11 +164,11 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
 
     if (kind == Kind::liveMix)
     {
-        restoreMidiMode = ! audioEngine.isMidiSequenceMode();
+        restoreMidiMode = ! audioEngine.getPlayback().isMidiSequenceMode();
         liveMixExportRunning = true;
 
         if (restoreMidiMode)
-            audioEngine.setMidiSequenceMode (true);
+            audioEngine.getPlayback().setMidiSequenceMode (true);
     }
 
     juce::WeakReference<FilesArea> weakThis (this);
@@ -195,7 +195,7 @@ void FilesArea::bounceFinished (WavBounce::Kind kind, const juce::File& target, 
     if (kind == WavBounce::Kind::liveMix)
     {
         if (restoreMidiMode)
-            audioEngine.setMidiSequenceMode (false);
+            audioEngine.getPlayback().setMidiSequenceMode (false);
 
         liveMixExportRunning = false;
         areas.mix->updateMasterReferenceState (false);

@@ -117,9 +117,9 @@ void FilesArea::auditionMasterReference (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    if (isDecodableAudio (file) && audioEngine.loadAudioFile (file))
+    if (isDecodableAudio (file) && audioEngine.getPlayback().loadAudioFile (file))
     {
-        appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+        appState.getProjectState().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
         areas.mix->updateMasterReferenceState (false);
         frame.setStatusText ("Auditioning Master Reference: " + file.getFileName());
         panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (0xff2196f3));
@@ -301,7 +301,7 @@ void FilesArea::applyOpenedTempo (int bpm)
 void FilesArea::openAudioFile (const juce::File& file)
 {
     // The engine lets go of what plays before it tries a file, so an undecodable one is turned away first.
-    if (! isDecodableAudio (file) || ! audioEngine.loadAudioFile (file))
+    if (! isDecodableAudio (file) || ! audioEngine.getPlayback().loadAudioFile (file))
     {
         frame.setStatusText ("Failed to load audio file: " + shownName (file));
         return;
@@ -360,9 +360,9 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     // The tracks come from the file; the engine plays the project's own sequences.
     auto& project = appState.getProjectState();
     if (import.fileSequence != nullptr)
-        audioEngine.loadMidiFile (std::move (import.fileSequence));
+        audioEngine.getPlayback().loadMidiFile (std::move (import.fileSequence));
     else
-        audioEngine.loadMidiFile (import.midi);
+        audioEngine.getPlayback().loadMidiFile (import.midi);
 
     project.applyMidiImport (std::move (import));
     Project::releaseReadMidiFile (readFileReleases, import);
@@ -377,7 +377,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
     const auto& player = audioEngine.getMidiPlayer();
     const double engineTempo = player.isLoaded() && player.getBpm() > 0.0 ? player.getBpm() : (double) appState.getBpm();
     const auto tempo = juce::jlimit (40, 240, juce::roundToInt (engineTempo));
-    audioEngine.setBpm (tempo);
+    audioEngine.getPlayback().setBpm (tempo);
 
     if (metadata.genre.isNotEmpty())
         appState.setGenre (metadata.genre);
@@ -390,7 +390,7 @@ void FilesArea::openMidiFile (Project::MidiImport&& import)
 
     const auto mastered = findSiblingMasteredAudio (file);
 
-    if (mastered.isNotEmpty() && audioEngine.loadAudioFile (juce::File (mastered)))
+    if (mastered.isNotEmpty() && audioEngine.getPlayback().loadAudioFile (juce::File (mastered)))
     {
         appState.setGeneratedFiles (file.getFullPathName(), mastered);
         frame.setStatusText ("Loaded backend mastered reference: " + shownName (juce::File (mastered)));

@@ -86,7 +86,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
                                          self->appState.getProjectState().setDirty (false);
                                      });
 
-    audioEngine.resetSession();
+    audioEngine.getPlayback().resetSession();
     audioEngine.getAudioTrackEngine().clearTracks();
 
     auto& project = appState.getProjectState();
@@ -95,9 +95,9 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     timeline.setTempoEverywhere (tempo, storedTempoNeedsRewrite (generationNode));
 
     const auto sequences = project.buildMidiSequences();
-    audioEngine.stop();
-    audioEngine.unloadAudioFile();
-    audioEngine.setMidiFile (sequences);
+    audioEngine.getPlayback().stop();
+    audioEngine.getPlayback().unloadAudioFile();
+    audioEngine.getPlayback().setMidiFile (sequences);
 
     if (panels.fxChain != nullptr)
         panels.fxChain->reloadChainsFromProject();
@@ -124,9 +124,9 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     currentMidiFilePath = midi.existsAsFile() ? midi.getFullPathName() : juce::String();
 
     if (master.existsAsFile())
-        audioEngine.loadAudioFile (master);
+        audioEngine.getPlayback().loadAudioFile (master);
 
-    audioEngine.setMidiSequenceMode (project.getPreferLiveMix());
+    audioEngine.getPlayback().setMidiSequenceMode (project.getPreferLiveMix());
 
     if (auto* transport = panels.transport)
     {
@@ -168,11 +168,11 @@ void FilesArea::onProjectReset()
     ++projectEpoch;
     areas.instruments->closePluginEditorWindows();
 
-    audioEngine.stop();
-    audioEngine.unloadAudioFile();
-    audioEngine.stop();
-    audioEngine.clearMidiSequence();
-    audioEngine.resetSession();
+    audioEngine.getPlayback().stop();
+    audioEngine.getPlayback().unloadAudioFile();
+    audioEngine.getPlayback().stop();
+    audioEngine.getPlayback().clearMidiSequence();
+    audioEngine.getPlayback().resetSession();
     audioEngine.getAudioTrackEngine().clearTracks();
     currentMidiFilePath.clear();
 
@@ -207,7 +207,7 @@ void FilesArea::onProjectReset()
     areas.takes->refreshTakeLanes ({}, false);
     frame.updateWorkspaceModes();
 
-    appState.getProjectState().setPreferLiveMix (audioEngine.isMidiSequenceMode());
+    appState.getProjectState().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
     areas.mix->updateMasterReferenceState (false);
 
     appState.modified = false;
@@ -221,9 +221,9 @@ std::vector<ArrangementSection> FilesArea::readProjectSections (const Generation
     ArrangementSections::Sources sources;
     sources.result = result;
     sources.currentMidiPath = currentMidiFilePath;
-    sources.loadedAudioSeconds = audioEngine.getLoadedAudioLength();
-    sources.engineTotalSeconds = audioEngine.getTotalLength();
-    sources.renderedTempo = audioEngine.isAudioFileLoaded() ? audioEngine.getTransport().getBpm() : 0.0;
+    sources.loadedAudioSeconds = audioEngine.getPlayback().getLoadedAudioLength();
+    sources.engineTotalSeconds = audioEngine.getPlayback().getTotalLength();
+    sources.renderedTempo = audioEngine.getPlayback().isAudioFileLoaded() ? audioEngine.getTransport().getBpm() : 0.0;
     sources.appTempo = appState.getBpm();
     sources.appBars = appState.getBars();
     return ArrangementSections::read (sources);

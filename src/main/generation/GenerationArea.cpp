@@ -154,7 +154,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
     appState.setGenre (genreId);
     appState.setBpm (bpm);
 
-    if (engine.getLoadedAudioFilePath().isEmpty() && ! engine.getAudioTrackEngine().hasClips())
+    if (engine.getPlayback().getLoadedAudioFilePath().isEmpty() && ! engine.getAudioTrackEngine().hasClips())
         timeline.applyTempo (bpm, false);
 
     const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
@@ -437,11 +437,11 @@ void GenerationArea::showGenerationSummaryFor (const GenerationResult& result)
     summary.durationSeconds = result.duration;
 
     // The mix file's own length, once the engine holds it.
-    const auto loaded = engine.getLoadedAudioFilePath();
+    const auto loaded = engine.getPlayback().getLoadedAudioFilePath();
 
-    if (engine.isAudioFileLoaded() && juce::File::isAbsolutePath (loaded) && result.audioPath.isNotEmpty()
+    if (engine.getPlayback().isAudioFileLoaded() && juce::File::isAbsolutePath (loaded) && result.audioPath.isNotEmpty()
         && juce::File (loaded) == fileFromBackendPath (result.audioPath))
-        summary.mixSeconds = engine.getLoadedAudioLength();
+        summary.mixSeconds = engine.getPlayback().getLoadedAudioLength();
 
     summary.stage = result.orchestralStagePresetResolved;
     showGenerationSummary (summary);

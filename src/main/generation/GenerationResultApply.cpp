@@ -210,9 +210,9 @@ void GenerationResultApply::loadResultMidi (const GenerationResult& result, std:
     if (! import.failed())
     {
         if (import.fileSequence != nullptr)
-            engine.loadMidiFile (std::move (import.fileSequence));
+            engine.getPlayback().loadMidiFile (std::move (import.fileSequence));
         else
-            engine.loadMidiFile (import.midi);
+            engine.getPlayback().loadMidiFile (import.midi);
     }
 
     // The project gets the tracks; its own change notices must not rebuild the engine's MIDI meanwhile.
@@ -240,7 +240,7 @@ void GenerationResultApply::loadMasteredReference (const GenerationResult& resul
         return;
     }
 
-    if (! engine.loadAudioFile (fileFromBackendPath (result.audioPath)))
+    if (! engine.getPlayback().loadAudioFile (fileFromBackendPath (result.audioPath)))
     {
         setStatus ("Backend mastered reference load failed; using dry/unmastered MIDI preview/fallback (no live FX/mastering)");
         return;
@@ -340,7 +340,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
 
     auto& project = appState.getProjectState();
     const bool overlayInBackgroundAtStart = host.isProgressOverlayInBackground();
-    const bool liveMixBefore = engine.isMidiSequenceMode();
+    const bool liveMixBefore = engine.getPlayback().isMidiSequenceMode();
 
     AppliedGeneration applied;
     applied.shownFile = namesExistingFile (result.audioPath) ? result.audioPath : result.midiPath;
@@ -475,7 +475,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
     const auto& player = engine.getMidiPlayer();
     const double tempo = player.isLoaded() && player.getBpm() > 0.0 ? player.getBpm() : (double) appState.getBpm();
     applied.tempo = juce::jlimit (minViewTempo, maxViewTempo, juce::roundToInt (tempo));
-    engine.setBpm (tempo);
+    engine.getPlayback().setBpm (tempo);
 
     {
         // The import started the undo history over; the genre and tempo the song brings are part of it.
@@ -493,7 +493,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
 
     if (repairInLiveMix)
     {
-        engine.setMidiSequenceMode (true);
+        engine.getPlayback().setMidiSequenceMode (true);
         project.setPreferLiveMix (true);
         setStatus ("Regenerated section loaded in Live Mix mode (click Master WAV to A/B)");
     }
@@ -502,7 +502,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
                          : applied.masteredReferenceLoaded   ? "Backend mastered reference"
                                                              : "Dry MIDI fallback";
 
-    project.setPreferLiveMix (engine.isMidiSequenceMode());
+    project.setPreferLiveMix (engine.getPlayback().isMidiSequenceMode());
     host.generationResultApplied (result, applied);
 
     if (! overlayInBackgroundAtStart

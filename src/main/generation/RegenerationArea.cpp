@@ -227,7 +227,7 @@ void RegenerationArea::sendRegeneration (int startBar, int endBar, const juce::S
     const auto request = buildRegenerationRequest (inputs);
     const auto bars = inputs.bars;
 
-    regenerationStartedInMidiMode = audioEngine.isMidiSequenceMode();
+    regenerationStartedInMidiMode = audioEngine.getPlayback().isMidiSequenceMode();
     regenerationUndo = takeRegenerationUndoSnapshot (appState.getMidiPath(), song.midiPath, appState.getAudioPath(),
                                                      appState.getBpm(), generation.getLastConcreteGenreId(), song.key,
                                                      song.mode, generation.getLastPrompt(),
@@ -284,7 +284,7 @@ void RegenerationArea::revertLastRegeneration()
         return;
     }
 
-    audioEngine.stop();
+    audioEngine.getPlayback().stop();
     clearRepairedBars();
     announcements.announceSongReplaced();
     const bool suppressedBefore = areas.mix->setLiveMixSwitchSuppressed (true);
@@ -324,11 +324,11 @@ void RegenerationArea::revertLastRegeneration()
     if (midiExists)
     {
         const auto midi = fileFromBackendPath (snapshot.midiPath);
-        audioEngine.stop();
-        audioEngine.unloadAudioFile();
-        audioEngine.setMidiSequenceMode (false);
-        audioEngine.resetSession();
-        audioEngine.loadMidiFile (midi);
+        audioEngine.getPlayback().stop();
+        audioEngine.getPlayback().unloadAudioFile();
+        audioEngine.getPlayback().setMidiSequenceMode (false);
+        audioEngine.getPlayback().resetSession();
+        audioEngine.getPlayback().loadMidiFile (midi);
         project.importMidiFile (midi);
 
         // The tracks get the instruments of the restored genre, as after a generation.
@@ -346,7 +346,7 @@ void RegenerationArea::revertLastRegeneration()
         }
 
         if (project.anyTrackHasTakes())
-            audioEngine.setMidiFile (project.buildMidiSequences());
+            audioEngine.getPlayback().setMidiFile (project.buildMidiSequences());
 
         areas.files->setCurrentMidiFile (midi.getFullPathName());
 
@@ -356,7 +356,7 @@ void RegenerationArea::revertLastRegeneration()
     }
 
     if (audioExists)
-        audioEngine.loadAudioFile (fileFromBackendPath (snapshot.audioPath));
+        audioEngine.getPlayback().loadAudioFile (fileFromBackendPath (snapshot.audioPath));
 
     const juce::String text ("Reverted regeneration - restored previous MIDI & Master WAV");
     areas.mix->setLiveMixMode (snapshot.midiSequenceMode, text, false);

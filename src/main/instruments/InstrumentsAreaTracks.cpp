@@ -65,7 +65,7 @@ void recordChosenInstrument (Project::ProjectState& project, int trackIndex, con
 
 bool InstrumentsArea::isMasterReferencePlaying() const
 {
-    return audioEngine.isAudioFileLoaded() && audioEngine.isMidiSequenceLoaded() && ! audioEngine.isMidiSequenceMode();
+    return audioEngine.getPlayback().isAudioFileLoaded() && audioEngine.getPlayback().isMidiSequenceLoaded() && ! audioEngine.getPlayback().isMidiSequenceMode();
 }
 
 bool InstrumentsArea::isReadableSample (const juce::File& file)

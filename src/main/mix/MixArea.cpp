@@ -63,7 +63,7 @@ void MixArea::projectLoaded (bool)
         mixer->rebuildStrips();
 
     // The opened file plays as the engine now does; a save keeps that.
-    context.appState.getProjectState().setPreferLiveMix (context.engine.isMidiSequenceMode());
+    context.appState.getProjectState().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
     updateMasterReferenceState (false);
 }
 
@@ -187,6 +187,6 @@ void MixArea::mixerEdited()
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& engine = context.engine;
 
-    if (!suppressLiveMixSwitch && engine.usesAudioFileSource() && engine.getMidiPlayer().isLoaded())
+    if (!suppressLiveMixSwitch && engine.getPlayback().usesAudioFileSource() && engine.getMidiPlayer().isLoaded())
         setLiveMixMode (true, "Switched to Live Mix - Mixer edit active", false);
 }

@@ -36,7 +36,7 @@ void MixArea::ReferenceViews::showReferenceInMixer (bool masterActive, bool canS
 void MixArea::setLiveMixMode (bool liveMix, const juce::String& status, bool allowFade)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    context.engine.setMidiSequenceMode (liveMix);
+    context.engine.getPlayback().setMidiSequenceMode (liveMix);
     context.appState.getProjectState().setPreferLiveMix (liveMix);
     const bool switchable = masterSwitch.canSwitch();
     updateMasterReferenceState (allowFade);

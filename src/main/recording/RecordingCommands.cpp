@@ -67,7 +67,7 @@ void RecordingCommands::toggleRecording()
         return;
     }
 
-    if (engine.isRecordingAudio())
+    if (engine.getPlayback().isRecordingAudio())
     {
         stopAudioRecording (stopTransportWithAudioRecording);
         return;
@@ -139,14 +139,14 @@ void RecordingCommands::toggleMidiRecording()
         if (hasWorkspace)
             host.setWorkspaceRecordSwitch (false, false);
         else
-            engine.setMidiRecordMode (false);
+            engine.getPlayback().setMidiRecordMode (false);
 
         host.pushPendingTrackChanges();
 
         if (transportStartedByMidiRecording)
         {
             transportStartedByMidiRecording = false;
-            engine.stop();
+            engine.getPlayback().stop();
             host.showRecordingStatus ("MIDI/Pad Recording stopped", neutralColour);
         }
         else
@@ -162,12 +162,12 @@ void RecordingCommands::toggleMidiRecording()
         if (hasWorkspace)
             host.setWorkspaceRecordSwitch (! overdub, overdub);
         else
-            engine.setMidiRecordMode (true);
+            engine.getPlayback().setMidiRecordMode (true);
 
         transportStartedByMidiRecording = ! isTransportPlaying();
 
         if (transportStartedByMidiRecording)
-            engine.play();
+            engine.getPlayback().play();
 
         host.showRecordingStatus ("Recording MIDI / Pads...", midiRecordingColour);
     }
@@ -188,7 +188,7 @@ void RecordingCommands::startAudioRecording()
     startAfterCountIn = false;
     const auto folder = host.takeFolder();
 
-    if (engine.startRecording (folder == juce::File() ? juce::String() : folder.getFullPathName()))
+    if (engine.getPlayback().startRecording (folder == juce::File() ? juce::String() : folder.getFullPathName()))
     {
         host.followRecordingForSandbox();
         host.showRecordingStatus ("Recording Audio Track(s)...", Palette::error);
@@ -213,11 +213,11 @@ void RecordingCommands::stopAudioRecording (bool stopTransport)
     resetCountIn();
 
     // The engine reads and clears its flag in one exchange and tells its listeners.
-    const auto takes = engine.stopRecording (false);
+    const auto takes = engine.getPlayback().stopRecording (false);
     host.followRecordingForSandbox();
 
     if (stopTransport && isTransportPlaying())
-        engine.stop();
+        engine.getPlayback().stop();
 
     if (takes.empty())
     {
@@ -264,7 +264,7 @@ void RecordingCommands::cancelCountIn()
         return;
     }
 
-    if (engine.isRecordingAudio())
+    if (engine.getPlayback().isRecordingAudio())
         stopAudioRecording (false);
 
     host.endSoloTakeAudition();

@@ -142,7 +142,7 @@ void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
                       Palette::accent, false);
 
     // The take is heard through the track instruments, not in the backend's mastered render.
-    if (! context.engine.isMidiSequenceMode() && context.engine.isAudioFileLoaded())
+    if (! context.engine.getPlayback().isMidiSequenceMode() && context.engine.getPlayback().isAudioFileLoaded())
         context.areas.mix->setLiveMixMode (true, {}, false);
 }
 
@@ -194,7 +194,7 @@ void TakesArea::takeSelectedForComp (const juce::String& track, const juce::Stri
     reportTakeStatus ("Live Mix comp updated: " + track + " -> " + label, Palette::accent, false);
 
     // A comp is heard through the track instruments, not in the backend's mastered render.
-    if (!context.engine.isMidiSequenceMode())
+    if (!context.engine.getPlayback().isMidiSequenceMode())
         context.areas.mix->setLiveMixMode (true, {}, false);
 }
 
@@ -332,8 +332,8 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
             soloAuditionActive = true;
         }
 
-        context.engine.stop();
-        context.engine.unloadAudioFile();
+        context.engine.getPlayback().stop();
+        context.engine.getPlayback().unloadAudioFile();
     };
 
     if (trackIndex >= 0 && number > 0 && project.getTakeCount (trackIndex) >= 2)
@@ -345,7 +345,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
             beginAudition();
             context.engine.getMidiPlayer().loadMidiFile (solo);
             context.areas.mix->updateMasterReferenceState (false);
-            context.engine.play();
+            context.engine.getPlayback().play();
             lanes().setStatus ("Auditioning solo take: " + makeTrackDisplayLabel (track) + " (Take "
                                    + juce::String (number) + ")",
                                info);
@@ -377,7 +377,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
 
     context.engine.getInstruments().applyGmProgramsToTracks (false, false);
     context.areas.mix->updateMasterReferenceState (false);
-    context.engine.play();
+    context.engine.getPlayback().play();
     const auto label = number > 0 ? "Take " + juce::String (number) : takeId;
     lanes().setStatus ("Auditioning take: " + makeTrackDisplayLabel (track) + " / " + label, info);
     context.frame.setStatusText (lanes().getStatusPill().getText());
@@ -385,18 +385,18 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
 
 void TakesArea::auditionStopRequested (const juce::String&)
 {
-    context.engine.stop();
+    context.engine.getPlayback().stop();
     auto& project = context.appState.getProjectState();
 
     if (soloAuditionActive)
     {
-        context.engine.unloadAudioFile();
+        context.engine.getPlayback().unloadAudioFile();
         context.engine.getMidiPlayer().loadMidiFile (savedProjectMidi);
         soloAuditionActive = false;
     }
     else if (project.anyTrackHasTakes())
     {
-        context.engine.unloadAudioFile();
+        context.engine.getPlayback().unloadAudioFile();
         context.engine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
     }
 
@@ -425,8 +425,8 @@ void TakesArea::endSoloTakeAudition()
     if (! soloAuditionActive)
         return;
 
-    context.engine.stop();
-    context.engine.unloadAudioFile();
+    context.engine.getPlayback().stop();
+    context.engine.getPlayback().unloadAudioFile();
     context.engine.getMidiPlayer().loadMidiFile (savedProjectMidi);
     soloAuditionActive = false;
     clearAuditionMarks();

@@ -287,8 +287,8 @@ void TakesArea::finishCompRender (bool wasPending, const juce::File& target, con
         return;
     }
 
-    context.engine.loadAudioFile (file);
-    context.appState.getProjectState().setPreferLiveMix (context.engine.isMidiSequenceMode());
+    context.engine.getPlayback().loadAudioFile (file);
+    context.appState.getProjectState().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
     context.areas.mix->updateMasterReferenceState (false);
 
     if (auto* workspace = context.panels.workspace)

@@ -137,28 +137,28 @@ void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
     const bool wasRunning = running();
     bool play = startPlayback;
 
-    if (context.engine.isAudioFileLoaded())
+    if (context.engine.getPlayback().isAudioFileLoaded())
     {
         // The master reference cannot play a comp: the track instruments take over, in place.
-        if (! context.engine.isMidiSequenceMode())
+        if (! context.engine.getPlayback().isMidiSequenceMode())
             context.areas.mix->setLiveMixMode (true, {}, false);
 
-        context.engine.updateMidiFileLive (midi);
+        context.engine.getPlayback().updateMidiFileLive (midi);
         play = wasRunning || startPlayback;
     }
     else if (wasRunning)
     {
-        context.engine.updateMidiFileLive (midi);
+        context.engine.getPlayback().updateMidiFileLive (midi);
     }
     else
     {
-        context.engine.stop();
-        context.engine.unloadAudioFile();
+        context.engine.getPlayback().stop();
+        context.engine.getPlayback().unloadAudioFile();
         context.engine.getMidiPlayer().loadMidiFile (midi);
     }
 
     if (play && ! running())
-        context.engine.play();
+        context.engine.getPlayback().play();
 
     context.areas.mix->updateMasterReferenceState (false);
 }

@@ -28,7 +28,7 @@ void ToolWindowsArea::followRecordingForSandbox (bool awaitingCountIn)
         return;
 
     auto& tracks = context.engine.getAudioTrackEngine();
-    const bool recording = context.engine.isRecordingAudio() || tracks.isRecording() || tracks.countInActive.load()
+    const bool recording = context.engine.getPlayback().isRecordingAudio() || tracks.isRecording() || tracks.countInActive.load()
                            || awaitingCountIn;
 
     if (recording != browser->isPausedForRecording())

@@ -77,7 +77,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     lanesViewport.getHorizontalScrollBar().addListener (this);
 
     engine.getNotices().addListener (this);
-    playheadSeconds = engine.getCurrentPosition();
+    playheadSeconds = engine.getPlayback().getCurrentPosition();
     startTimer (33);
 
     syncLanesWithTracks();

@@ -38,7 +38,7 @@ void ArrangementView::timerCallback()
 
     advanceRegeneratingPulse();
 
-    double position = engine.getCurrentPosition();
+    double position = engine.getPlayback().getCurrentPosition();
     // The playhead's old and new strips are repainted, not the whole view with every lane.
     const auto shownBefore = playheadSeconds;
 
@@ -52,7 +52,7 @@ void ArrangementView::timerCallback()
         repaintPlayheadMove (shownBefore);
     }
 
-    const bool recording = engine.isRecordingAudio();
+    const bool recording = engine.getPlayback().isRecordingAudio();
 
     if (recording)
         for (auto* lane : lanes)
@@ -67,7 +67,7 @@ void ArrangementView::timerCallback()
         if (const auto wrapTo = ArrangementFollow::computeLoopWrap (position, loopStartBar, loopEndBar, bpm))
         {
             playheadSeconds = *wrapTo;
-            engine.setPosition (*wrapTo, true);
+            engine.getPlayback().setPosition (*wrapTo, true);
             position = *wrapTo;
         }
     }
@@ -96,7 +96,7 @@ void ArrangementView::transportStateChanged (hxv::TransportState state)
 
             if (state != hxv::TransportState::stopped)
             {
-                self->setAllPlayheads (self->engine.getCurrentPosition());
+                self->setAllPlayheads (self->engine.getPlayback().getCurrentPosition());
 
                 if (hxv::isRunning (state))
                     self->scrollToPlayhead (self->playheadSeconds <= stoppedThreshold);
@@ -150,9 +150,9 @@ void ArrangementView::scrollToPlayhead (bool toStart)
 void ArrangementView::refreshMonitoringStatus()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto status = ArrangementFollow::describeMonitoringStatus (engine.isAudioFileLoaded(),
-                                                                     engine.isMidiSequenceLoaded(),
-                                                                     engine.isMidiSequenceMode());
+    const auto status = ArrangementFollow::describeMonitoringStatus (engine.getPlayback().isAudioFileLoaded(),
+                                                                     engine.getPlayback().isMidiSequenceLoaded(),
+                                                                     engine.getPlayback().isMidiSequenceMode());
 
     if (masterWavButton.isEnabled() != status.enabled)
         masterWavButton.setEnabled (status.enabled);

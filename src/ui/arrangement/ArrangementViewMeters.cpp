@@ -31,8 +31,8 @@ void ArrangementView::updateTrackMeters()
     }
 
     const auto transport = engine.getTransport().getState();
-    const bool referencePlays = engine.isAudioFileLoaded()
-                                && (! engine.isMidiSequenceMode() || ! engine.isMidiSequenceLoaded());
+    const bool referencePlays = engine.getPlayback().isAudioFileLoaded()
+                                && (! engine.getPlayback().isMidiSequenceMode() || ! engine.getPlayback().isMidiSequenceLoaded());
     const bool midiSilent = ! hxv::isRunning (transport) || masterReferenceMode || referencePlays
                             || project == nullptr || bpm <= 0;
 

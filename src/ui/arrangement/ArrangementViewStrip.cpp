@@ -80,13 +80,13 @@ void ArrangementView::seekToX (float x)
         return;
 
     auto seconds = snapSeconds (((x - headerColumnWidth) + lanesViewport.getViewPositionX()) / pixelsPerSecond);
-    const auto length = engine.getTotalLength();
+    const auto length = engine.getPlayback().getTotalLength();
 
     if (length > 0.0 && length < seconds)
         seconds = length;
 
     setAllPlayheads (seconds);
-    engine.setPosition (seconds, true);
+    engine.getPlayback().setPosition (seconds, true);
     repaint();
 }
 
@@ -127,12 +127,12 @@ void ArrangementView::syncLoopToEngine (bool seekIntoLoop)
 
     if (seekIntoLoop)
     {
-        const auto position = engine.getCurrentPosition();
+        const auto position = engine.getPlayback().getCurrentPosition();
 
         if (position < loopStart - 0.01 || position >= loopEnd - 0.01)
         {
             playheadSeconds = loopStart;
-            engine.setPosition (loopStart, true);
+            engine.getPlayback().setPosition (loopStart, true);
         }
     }
 }

@@ -48,7 +48,7 @@ int divisionForItem (int itemId)
 
 bool hasBothSources (hxv::AudioEngine& engine)
 {
-    return engine.isAudioFileLoaded() && engine.hasPlayableContent();
+    return engine.getPlayback().isAudioFileLoaded() && engine.getPlayback().hasPlayableContent();
 }
 } // namespace
 
@@ -84,7 +84,7 @@ void ArrangementView::setupToolbar()
             barRangeActive = true;
 
         syncLoopToEngine (loopEnabled);
-        engine.setLoopEnabled (loopEnabled);
+        engine.getPlayback().setLoopEnabled (loopEnabled);
         repaint();
     };
     addAndMakeVisible (loopButton);
@@ -222,7 +222,7 @@ void ArrangementView::toggleLiveMix()
         return;
 
     // The click asks for the mode that is not playing now.
-    const bool useLiveMix = engine.usesAudioFileSource();
+    const bool useLiveMix = engine.getPlayback().usesAudioFileSource();
 
     if (onMasterWavToggleRequested != nullptr)
     {
@@ -236,7 +236,7 @@ void ArrangementView::toggleLiveMix()
         return;
     }
 
-    engine.setMidiSequenceMode (useLiveMix);
+    engine.getPlayback().setMidiSequenceMode (useLiveMix);
     setMasterReferenceMode (! useLiveMix);
     refreshMonitoringStatus();
 }

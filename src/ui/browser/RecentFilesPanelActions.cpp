@@ -196,7 +196,7 @@ void RecentFilesPanel::performMasterMenuChoice (int choice, const juce::String& 
     else if (choice == 2)
     {
         if (listeners.isEmpty())
-            engine.loadAudioFile (file);
+            engine.getPlayback().loadAudioFile (file);
 
         listeners.call ([&file] (Listener& l) { l.masterReferenceAuditionRequested (file); });
     }
@@ -224,9 +224,9 @@ void RecentFilesPanel::openSelectedFile()
     // With a listener the window opens the song once it has decided (it may ask to save first, and
     // Cancel must leave the engine as it was); on its own the panel plays it.
     if (midi && listeners.isEmpty())
-        engine.loadMidiFile (file);
+        engine.getPlayback().loadMidiFile (file);
     else if (isStudioAudioFile (file) && listeners.isEmpty())
-        engine.loadAudioFile (file);
+        engine.getPlayback().loadAudioFile (file);
 
     listeners.call ([&file] (Listener& l) { l.fileOpenRequested (file); });
 
@@ -288,7 +288,7 @@ void RecentFilesPanel::auditionSelectedAsMasterReference()
         return;
 
     if (listeners.isEmpty())
-        engine.loadAudioFile (file);
+        engine.getPlayback().loadAudioFile (file);
 
     listeners.call ([&file] (Listener& l) { l.masterReferenceAuditionRequested (file); });
 }

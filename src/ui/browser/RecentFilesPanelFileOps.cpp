@@ -306,7 +306,7 @@ void RecentFilesPanel::renderChosenFile (const juce::File& midiFile, const juce:
 
 void RecentFilesPanel::startRender (const juce::File& midiFile, const juce::File& output)
 {
-    if (! engine.loadMidiFile (midiFile))
+    if (! engine.getPlayback().loadMidiFile (midiFile))
     {
         warn ("Export Failed", "Could not load the MIDI file for rendering.");
         return;

@@ -423,9 +423,9 @@ MixerComponent::EngineMode MixerComponent::readEngineMode() const
     if (engine == nullptr)
         return {};
 
-    const bool master = engine->isAudioFileLoaded();
-    const bool sequence = engine->isMidiSequenceLoaded();
-    return { master && ! (engine->isMidiSequenceMode() && sequence), master && sequence };
+    const bool master = engine->getPlayback().isAudioFileLoaded();
+    const bool sequence = engine->getPlayback().isMidiSequenceLoaded();
+    return { master && ! (engine->getPlayback().isMidiSequenceMode() && sequence), master && sequence };
 }
 
 void MixerComponent::setMasterReferenceMode (bool masterActive, bool referenceAvailable)
@@ -471,10 +471,10 @@ void MixerComponent::modeButtonClicked()
 
     if (engine != nullptr)
     {
-        if (! engine->isAudioFileLoaded() || ! engine->isMidiSequenceLoaded())
+        if (! engine->getPlayback().isAudioFileLoaded() || ! engine->getPlayback().isMidiSequenceLoaded())
             return;
 
-        liveMixRequested = ! engine->isMidiSequenceMode();
+        liveMixRequested = ! engine->getPlayback().isMidiSequenceMode();
     }
 
     if (onLiveMixToggleRequested != nullptr)
@@ -485,7 +485,7 @@ void MixerComponent::modeButtonClicked()
 
     if (engine != nullptr)
     {
-        engine->setMidiSequenceMode (liveMixRequested);
+        engine->getPlayback().setMidiSequenceMode (liveMixRequested);
         setMasterReferenceMode (! liveMixRequested, readEngineMode().available);
     }
 }

@@ -548,7 +548,7 @@ void MpcPadDeckComponent::setRecordMode (bool record, bool overdubOnly, const ju
     ORVANE_ASSERT_MESSAGE_THREAD;
     recordOn = record;
     overdubOn = overdubOnly && !record;
-    engine.setMidiRecordMode (recordOn || overdubOn);
+    engine.getPlayback().setMidiRecordMode (recordOn || overdubOn);
     refreshButtonStates();
     setStatusMessage (text);
     notifyPadRecordStateChanged (boundTrack, recordOn, overdubOn);

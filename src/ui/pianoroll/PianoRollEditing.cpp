@@ -345,7 +345,7 @@ void PianoRollComponent::deleteSelection()
 void PianoRollComponent::seekTo (double seconds)
 {
     playheadSeconds = seconds;
-    engine.setPosition (seconds, true);
+    engine.getPlayback().setPosition (seconds, true);
     listeners.call ([seconds] (Listener& l) { l.playheadClicked (seconds); });
     repaint();
 }
@@ -391,7 +391,7 @@ void PianoRollComponent::pianoKeyPressed (int key, float velocity)
         }
     }
 
-    if (project != nullptr && engine.isRecordingAudio())
+    if (project != nullptr && engine.getPlayback().isRecordingAudio())
         beginKeyRecording (key, velocity, slot);
 
     repaint();

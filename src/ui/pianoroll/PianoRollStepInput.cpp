@@ -23,7 +23,7 @@ double PianoRollComponent::getSnappedPlayheadBeat() const
 void PianoRollComponent::moveStoppedPlayheadTo (double t)
 {
     playheadSeconds = t;
-    engine.setPosition (t, false);
+    engine.getPlayback().setPosition (t, false);
     listeners.call ([t] (Listener& l) { l.playheadClicked (t); });
 
     // Keep the new position in view once it nears the right edge.
@@ -49,7 +49,7 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
         const double step = 1.0 / juce::jmax (getGridDivision(), 1);
         const double t = juce::jmax ((juce::jmax (length, step) + start) * 60.0 / bpm, playheadSeconds);
         playheadSeconds = t;
-        engine.setPosition (t, false);
+        engine.getPlayback().setPosition (t, false);
         listeners.call ([t] (Listener& l) { l.playheadClicked (t); });
 
         const auto area = getNoteArea();

@@ -158,7 +158,7 @@ double PianoRollComponent::getContentEndSeconds() const
     double result = activeTrack >= 0 && ends.ofTrack > 0.0 ? ends.ofTrack : ends.all;
 
     if (result <= 0.0)
-        if (const double length = engine.getTotalLength(); length > 0.0)
+        if (const double length = engine.getPlayback().getTotalLength(); length > 0.0)
             result = length;
 
     if (loopStartSeconds >= 0.0 && loopStartSeconds < loopEndSeconds)
@@ -177,7 +177,7 @@ double PianoRollComponent::getTimelineSeconds() const
     const double bar = barSeconds (bpm);
     double m = juce::jmax (getContentEndSeconds() + 8.0 * bar, 16.0 * bar);
 
-    if (const double length = engine.getTotalLength(); length > 0.0 && length + 8.0 * bar > m)
+    if (const double length = engine.getPlayback().getTotalLength(); length > 0.0 && length + 8.0 * bar > m)
         m = length + 8.0 * bar;
 
     return juce::jmax (m, scrollSeconds + getVisibleSeconds() + 4.0 * bar, playheadSeconds + 4.0 * bar);
@@ -672,7 +672,7 @@ void PianoRollComponent::transportStateChanged (hxv::TransportState state)
 
             if (state != hxv::TransportState::stopped)
             {
-                roll->playheadSeconds = roll->engine.getCurrentPosition();
+                roll->playheadSeconds = roll->engine.getPlayback().getCurrentPosition();
 
                 if (isRunning (state))
                     roll->followPlayhead (false);
@@ -720,7 +720,7 @@ void PianoRollComponent::timerCallback()
 
     if (running)
     {
-        playheadSeconds = engine.getCurrentPosition();
+        playheadSeconds = engine.getPlayback().getCurrentPosition();
         followPlayhead (false);
         repaint();
     }

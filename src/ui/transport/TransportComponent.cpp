@@ -97,7 +97,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     pauseButton.onClick = [this] { pause(); };
     stopButton.onClick = [this] { stop(); };
     recordButton.onClick = [this] { listeners.call ([] (Listener& l) { l.recordClicked(); }); };
-    loopButton.onClick = [this] { engine.setLoopEnabled (loopButton.getToggleState()); };
+    loopButton.onClick = [this] { engine.getPlayback().setLoopEnabled (loopButton.getToggleState()); };
     testToneButton.onClick = [this] { toggleTestTone(); };
     saveButton.onClick = [this] { showSaveExportMenu(); };
     saveButton.addMouseListener (this, false);
@@ -189,7 +189,7 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
     };
     positionSlider.onValueChange = [this]
     {
-        const auto total = engine.getTotalLength();
+        const auto total = engine.getPlayback().getTotalLength();
 
         if (total > 0.0)
             lastTotalLength = total;
@@ -230,8 +230,8 @@ TransportComponent::TransportComponent (AppState& state, hxv::AudioEngine& audio
                         juce::dontSendNotification);
     scopeLabel.setTooltip (withPlaybackScopeNotes ("Playback scope reference"));
 
-    lastPosition = engine.getCurrentPosition();
-    lastTotalLength = engine.getTotalLength();
+    lastPosition = engine.getPlayback().getCurrentPosition();
+    lastTotalLength = engine.getPlayback().getTotalLength();
     updatePositionDisplay();
     updateSaveButton (true);
     updateTempoDisplay();
@@ -273,7 +273,7 @@ juce::String TransportComponent::withPlaybackScopeNotes (const juce::String& tex
 void TransportComponent::setStatusMessage (const juce::String& text, juce::Colour colour)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    contentWhenTextSet = engine.hasPlayableContent();
+    contentWhenTextSet = engine.getPlayback().hasPlayableContent();
     statusLabel.setText (compactStatusText (text), juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, colour);
     statusLabel.setTooltip (withPlaybackScopeNotes (text));
@@ -329,7 +329,7 @@ int TransportComponent::saveButtonWidthFor (int height)
 //==============================================================================
 void TransportComponent::play()
 {
-    if (!(engine.hasPlayableContent() || engine.getTransport().isMidiRecordMode()
+    if (!(engine.getPlayback().hasPlayableContent() || engine.getTransport().isMidiRecordMode()
           || engine.getAudioTrackEngine().metronomeEnabled.load()))
     {
         setStatusMessage ("No audio or MIDI loaded - generate or load a file first",
@@ -337,7 +337,7 @@ void TransportComponent::play()
         return;
     }
 
-    engine.play();
+    engine.getPlayback().play();
     isPlaying = true;
     updateRecordState();
 
@@ -345,14 +345,14 @@ void TransportComponent::play()
     {
         setStatusMessage (silentPlaybackText(), Palette::colour (Palette::warning));
     }
-    else if (!engine.getTransport().isMidiRecordMode() && !engine.isRecordingAudio())
+    else if (!engine.getTransport().isMidiRecordMode() && !engine.getPlayback().isRecordingAudio())
     {
-        const bool audio = engine.isAudioFileLoaded();
-        const bool midiOnly = !audio && engine.isMidiSequenceLoaded();
+        const bool audio = engine.getPlayback().isAudioFileLoaded();
+        const bool midiOnly = !audio && engine.getPlayback().isMidiSequenceLoaded();
         const juce::String prefix = audio      ? "Playing loaded audio file/reference... (dur: "
                                     : midiOnly ? "Playing dry/unmastered MIDI preview... (dur: "
                                                : "Playing Audio Tracks... (dur: ";
-        setStatusMessage (prefix + juce::String (engine.getTotalLength(), 1)
+        setStatusMessage (prefix + juce::String (engine.getPlayback().getTotalLength(), 1)
                               + (midiOnly ? "s, no live FX/mastering)" : "s)"),
                           juce::Colour (TransportColours::playing));
     }
@@ -362,7 +362,7 @@ void TransportComponent::play()
 
 void TransportComponent::pause()
 {
-    engine.pause();
+    engine.getPlayback().pause();
     isPlaying = false;
     updateRecordState();
     listeners.call ([] (Listener& l) { l.pauseClicked(); });
@@ -371,7 +371,7 @@ void TransportComponent::pause()
 void TransportComponent::stop()
 {
     listeners.call ([] (Listener& l) { l.stopClicked(); });
-    engine.stop();
+    engine.getPlayback().stop();
     isPlaying = false;
     lastPosition = 0.0;
     updatePositionDisplay();
@@ -389,13 +389,13 @@ void TransportComponent::toggleTestTone()
         return;
     }
 
-    engine.setTestTone (on);
+    engine.getPlayback().setTestTone (on);
     const bool running = hxv::isRunning (engine.getTransport().getState());
 
     if (on && !running)
-        engine.play();
+        engine.getPlayback().play();
     else if (!on && running)
-        engine.stop();
+        engine.getPlayback().stop();
 }
 
 void TransportComponent::updateRecordState()
@@ -405,9 +405,9 @@ void TransportComponent::updateRecordState()
     const bool running = hxv::isRunning (state);
     auto& tracks = engine.getAudioTrackEngine();
     const bool countIn = tracks.countInActive.load();
-    const bool content = engine.hasPlayableContent();
+    const bool content = engine.getPlayback().hasPlayableContent();
     const bool metronome = tracks.metronomeEnabled.load();
-    const bool audioRecording = engine.isRecordingAudio();
+    const bool audioRecording = engine.getPlayback().isRecordingAudio();
     const bool midiMode = engine.getTransport().isMidiRecordMode();
     const bool recording = audioRecording || (midiMode && running);
 
@@ -422,7 +422,7 @@ void TransportComponent::updateRecordState()
                                  "import or record something (or turn the metronome on)"
                                : "Nothing to play yet: generate, import or record something (or turn the metronome on)");
     pauseButton.setEnabled (running);
-    stopButton.setEnabled (countIn || recording || running || state == hxv::TransportState::paused || engine.isTestToneOn()
+    stopButton.setEnabled (countIn || recording || running || state == hxv::TransportState::paused || engine.getPlayback().isTestToneOn()
                            || lastPosition > 0.001);
     positionSlider.setEnabled ((content || running || lastPosition > 0.001) && !countIn);
 

@@ -386,7 +386,7 @@ void TransportComponent::updateCountInAndMetronomeAnimation (bool countIn)
         if (tempo <= 0.0)
             tempo = juce::jmax (40, appState.getBpm());
 
-        const double beats = juce::jmax (0.0, engine.getCurrentPosition()) * tempo / 60.0;
+        const double beats = juce::jmax (0.0, engine.getPlayback().getCurrentPosition()) * tempo / 60.0;
         flash = (float) juce::jlimit (0.0, 1.0, 1.0 - (beats - std::floor (beats)) * 3.5);
         angle = -0.42f * std::cos ((float) std::fmod (beats, 2.0) * pi);
     }

@@ -76,7 +76,7 @@ void TransportComponent::updatePositionDisplay()
     timeLabel.setText (formatTime (pos), juce::dontSendNotification);
     totalTimeLabel.setText ("/ " + formatTime (total), juce::dontSendNotification);
     // One song has two ends: a rendered mix file rings on past the arrangement's last bar.
-    totalTimeLabel.setTooltip (engine.usesAudioFileSource()
+    totalTimeLabel.setTooltip (engine.getPlayback().usesAudioFileSource()
                                    ? "Length of the audio file that plays (a rendered mix runs on past the "
                                      "arrangement's end while its last notes ring out)"
                                    : "End of the arrangement that plays live");
@@ -103,7 +103,7 @@ void TransportComponent::seek()
         return;
 
     lastPosition = positionSlider.getValue() * lastTotalLength;
-    engine.setPosition (lastPosition, true);
+    engine.getPlayback().setPosition (lastPosition, true);
     updatePositionDisplay();
     updateRecordState();
     const auto seconds = lastPosition;

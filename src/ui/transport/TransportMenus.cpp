@@ -58,10 +58,10 @@ juce::PopupMenu TransportComponent::buildSaveExportMenu() const
 
     menu.addItem (2, exists ? "Save Project As (.hxv)..." : "Save Project (.hxv)...");
     menu.addSeparator();
-    const bool master = engine.isAudioFileLoaded() || engine.isMidiSequenceLoaded()
+    const bool master = engine.getPlayback().isAudioFileLoaded() || engine.getPlayback().isMidiSequenceLoaded()
                         || engine.getAudioTrackEngine().hasClips();
     menu.addItem (4, "Export Master WAV...", master);
-    menu.addItem (5, "Export Live Mix WAV...", engine.hasPlayableContent());
+    menu.addItem (5, "Export Live Mix WAV...", engine.getPlayback().hasPlayableContent());
     menu.addSeparator();
     menu.addItem (3, "Export MIDI (.mid)...");
     return menu;
@@ -176,6 +176,6 @@ void TransportComponent::handleOpenDialogResult (const juce::File& file)
         return;
 
     testToneButton.setToggleState (false, juce::dontSendNotification);
-    engine.setTestTone (false);
+    engine.getPlayback().setTestTone (false);
     listeners.call ([file] (Listener& l) { l.openFileRequested (file); });
 }

@@ -39,7 +39,7 @@ void TransportComponent::handleTransportState (hxv::TransportState state)
         lastPosition = 0.0;
         updatePositionDisplay();
         updateRecordState();
-        engine.setTestTone (false);
+        engine.getPlayback().setTestTone (false);
         testToneButton.setToggleState (false, juce::dontSendNotification);
     }
     else if (state == hxv::TransportState::playing)
@@ -50,7 +50,7 @@ void TransportComponent::handleTransportState (hxv::TransportState state)
     else if (state == hxv::TransportState::paused)
     {
         isPlaying = false;
-        lastPosition = engine.getCurrentPosition();
+        lastPosition = engine.getPlayback().getCurrentPosition();
         updatePositionDisplay();
         updateRecordState();
     }
@@ -61,7 +61,7 @@ void TransportComponent::playheadMoved (double seconds)
     runOnMessageThread (
         [seconds] (TransportComponent& bar)
         {
-            const auto total = bar.engine.getTotalLength();
+            const auto total = bar.engine.getPlayback().getTotalLength();
 
             if (total > 0.0)
                 bar.lastTotalLength = total;
@@ -166,8 +166,8 @@ void TransportComponent::showOutputReadyStatus (const juce::String& path)
 
     setStatusMessage (text, juce::Colour (TransportColours::playing));
 
-    if (engine.hasPlayableContent())
-        lastTotalLength = engine.getTotalLength();
+    if (engine.getPlayback().hasPlayableContent())
+        lastTotalLength = engine.getPlayback().getTotalLength();
     else
         lastTotalLength = appState.getBpm() > 0 ? appState.getBars() * 4.0 * 60.0 / appState.getBpm() : 0.0;
 
@@ -189,7 +189,7 @@ void TransportComponent::timerCallback()
 
     syncCountInAndMetronome();
 
-    const bool audioRecording = engine.isRecordingAudio();
+    const bool audioRecording = engine.getPlayback().isRecordingAudio();
     const bool midiMode = engine.getTransport().isMidiRecordMode();
     const bool running = hxv::isRunning (engine.getTransport().getState());
     const bool midiRunning = midiMode && running;
@@ -217,7 +217,7 @@ void TransportComponent::timerCallback()
     if (countInWasActive)
     {
         countInWasActive = false;
-        lastPosition = engine.getCurrentPosition();
+        lastPosition = engine.getPlayback().getCurrentPosition();
         updatePositionDisplay();
     }
 
@@ -226,10 +226,10 @@ void TransportComponent::timerCallback()
     if (midiMode != lastMidiRecordMode)
         updateRecordState();
 
-    const bool audioLoaded = engine.isAudioFileLoaded();
-    const bool midiLoaded = engine.isMidiSequenceLoaded();
-    const bool content = engine.hasPlayableContent();
-    const auto total = engine.getTotalLength();
+    const bool audioLoaded = engine.getPlayback().isAudioFileLoaded();
+    const bool midiLoaded = engine.getPlayback().isMidiSequenceLoaded();
+    const bool content = engine.getPlayback().hasPlayableContent();
+    const auto total = engine.getPlayback().getTotalLength();
 
     if (content && total > 0.0 && std::abs (total - lastTotalLength) > 0.05)
     {
@@ -241,8 +241,8 @@ void TransportComponent::timerCallback()
     {
         if (!positionDragged())
         {
-            lastPosition = engine.getCurrentPosition();
-            lastTotalLength = engine.getTotalLength();
+            lastPosition = engine.getPlayback().getCurrentPosition();
+            lastTotalLength = engine.getPlayback().getTotalLength();
             updatePositionDisplay();
         }
 
@@ -258,7 +258,7 @@ void TransportComponent::timerCallback()
             setStatusMessage (juce::String (audioLoaded  ? "Playing loaded audio file/reference: "
                                             : midiLoaded ? "Playing dry/unmastered MIDI preview (no live FX/mastering): "
                                                          : "Playing Audio Tracks: ")
-                                  + engine.getStatusSummary(),
+                                  + engine.getPlayback().getStatusSummary(),
                               juce::Colour (TransportColours::playing));
 
         updateRecordState();
@@ -267,7 +267,7 @@ void TransportComponent::timerCallback()
     {
         if (!positionDragged())
         {
-            const auto pos = engine.getCurrentPosition();
+            const auto pos = engine.getPlayback().getCurrentPosition();
 
             if (std::abs (pos - lastPosition) > 1e-4 || std::abs (engine.getTransport().getBpm() - lastEngineBpm) > 1e-4)
             {
@@ -288,13 +288,13 @@ void TransportComponent::timerCallback()
 
         if (content)
         {
-            lastTotalLength = engine.getTotalLength();
-            lastPosition = engine.getCurrentPosition();
+            lastTotalLength = engine.getPlayback().getTotalLength();
+            lastPosition = engine.getPlayback().getCurrentPosition();
             updatePositionDisplay();
         }
 
         updateRecordState();
-        const auto length = juce::String (engine.getTotalLength(), 1);
+        const auto length = juce::String (engine.getPlayback().getTotalLength(), 1);
 
         // The song loaded before the text now shown was set (an open's outcome, say), so the text
         // is the newer news and stays; the tick only notices the song later.

@@ -56,7 +56,7 @@ int VisualizationPanel::pickNewPadChannel() const
 void VisualizationPanel::switchToLiveMixForPads()
 {
     // With both the master file and a sequence loaded, the pads are heard only in the live mix.
-    if (engine.isAudioFileLoaded() && engine.isMidiSequenceLoaded() && !engine.isMidiSequenceMode())
+    if (engine.getPlayback().isAudioFileLoaded() && engine.getPlayback().isMidiSequenceLoaded() && !engine.getPlayback().isMidiSequenceMode())
         requestLiveMix();
 }
 

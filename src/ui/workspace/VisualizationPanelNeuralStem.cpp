@@ -128,7 +128,7 @@ juce::String VisualizationPanel::describeNeuralStemBed (const juce::String& role
     }
 
     const auto generated = appState.getAudioPath();
-    const bool masterAudio = engine.isAudioFileLoaded()
+    const bool masterAudio = engine.getPlayback().isAudioFileLoaded()
                              || (generated.isNotEmpty() && juce::File::isAbsolutePath (generated)
                                  && juce::File (generated).existsAsFile());
 

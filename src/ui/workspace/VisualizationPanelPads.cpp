@@ -153,7 +153,7 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
         case padDeckCommand:
             if (shift)
             {
-                hxv::isRunning (engine.getTransport().getState()) ? engine.pause() : engine.play();
+                hxv::isRunning (engine.getTransport().getState()) ? engine.getPlayback().pause() : engine.getPlayback().play();
                 show (hxv::isRunning (engine.getTransport().getState()) ? "MPC Play" : "MPC Pause");
             }
             else
@@ -172,10 +172,10 @@ void VisualizationPanel::controllerCommand (int command, int value, bool pressed
             break;
         case jogCommand:
         {
-            double position = engine.getCurrentPosition() + 0.5 * value;
-            const double length = engine.getTotalLength();
+            double position = engine.getPlayback().getCurrentPosition() + 0.5 * value;
+            const double length = engine.getPlayback().getTotalLength();
             position = length > 0.0 ? juce::jlimit (0.0, length, position) : juce::jmax (0.0, position);
-            engine.setPosition (position, true);
+            engine.getPlayback().setPosition (position, true);
             show ("MPC Jog: " + juce::String (position, 2) + "s");
             break;
         }

@@ -37,7 +37,7 @@ void VisualizationPanel::applyHeaderRecordSwitch (int trackIndex, bool on, bool 
         arrangement->setRecordTargetTrack (trackIndex, !overdubSwitch, overdubSwitch);
         padDeck->setRecordSwitch (!overdubSwitch);
         padDeck->setOverdubSwitch (overdubSwitch);
-        engine.setMidiRecordMode (true);
+        engine.getPlayback().setMidiRecordMode (true);
         padDeck->refreshButtonStates();
         padDeck->refreshControllerLeds (false);
         padDeck->setStatusMessage (overdubSwitch ? "Overdub ON: layering new hits over existing track notes"
@@ -51,7 +51,7 @@ void VisualizationPanel::applyHeaderRecordSwitch (int trackIndex, bool on, bool 
         padDeck->releaseAllHeldPads();
         padDeck->setRecordSwitch (false);
         padDeck->setOverdubSwitch (false);
-        engine.setMidiRecordMode (false);
+        engine.getPlayback().setMidiRecordMode (false);
         padDeck->refreshButtonStates();
         padDeck->refreshControllerLeds (false);
         padDeck->setStatusMessage (overdubSwitch ? "Overdub OFF" : "Record OFF");
@@ -122,7 +122,7 @@ void VisualizationPanel::mpcPadRecordStateChanged (int trackIndex, bool record, 
     const bool on = record || overdub;
     const bool oldGuard = std::exchange (recordTargetSyncing, true);
     arrangement->setRecordTargetTrack (on ? juce::jmax (0, trackIndex) : -1, record, overdub && !record);
-    engine.setMidiRecordMode (on);
+    engine.getPlayback().setMidiRecordMode (on);
     trackRecordActive = on;
     recordTargetSyncing = oldGuard;
 

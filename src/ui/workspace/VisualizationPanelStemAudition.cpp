@@ -91,8 +91,8 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     saved.loopEnabled = engine.getTransport().isLoopEnabled();
     saved.loopStart = engine.getTransport().getLoopStart();
     saved.loopEnd = engine.getTransport().getLoopEnd();
-    saved.position = engine.getCurrentPosition();
-    saved.midiSequenceMode = engine.isMidiSequenceMode();
+    saved.position = engine.getPlayback().getCurrentPosition();
+    saved.midiSequenceMode = engine.getPlayback().isMidiSequenceMode();
 
     for (const int id : tracks.getTrackIds())
     {
@@ -148,8 +148,8 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
     const auto loop = auditionWindow (start, length, loopOn, loopStartFraction, loopEndFraction);
     stemAudition = std::move (saved);
 
-    if (!engine.isMidiSequenceMode())
-        engine.setMidiSequenceMode (true);
+    if (!engine.getPlayback().isMidiSequenceMode())
+        engine.getPlayback().setMidiSequenceMode (true);
 
     for (int slot = 0; slot < engine.getSlots().getTrackSlotCount(); ++slot)
         if (auto* trackSlot = engine.getSlots().getTrackSlot (slot))
@@ -163,9 +163,9 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
 
     const bool valid = loop.start >= 0.0 && loop.end > loop.start;
     engine.getTransport().setLoopRegion (valid ? loop.start : -1.0, valid ? loop.end : -1.0);
-    engine.setLoopEnabled (true);
-    engine.setPosition (loop.start, true);
-    engine.play();
+    engine.getPlayback().setLoopEnabled (true);
+    engine.getPlayback().setPosition (loop.start, true);
+    engine.getPlayback().play();
 
     if (stemInspector != nullptr)
     {
@@ -189,7 +189,7 @@ void VisualizationPanel::stopStemAudition()
     const auto saved = std::exchange (stemAudition, StemAuditionState{});
     auto& tracks = engine.getAudioTrackEngine();
 
-    engine.stop();
+    engine.getPlayback().stop();
 
     for (const auto& [id, solo] : saved.solos)
         tracks.setTrackSolo (id, solo);
@@ -201,11 +201,11 @@ void VisualizationPanel::stopStemAudition()
         if (auto* trackSlot = engine.getSlots().getTrackSlot ((int) slot))
             trackSlot->setMute (saved.slotMutes[slot]);
 
-    engine.setMidiSequenceMode (saved.midiSequenceMode);
+    engine.getPlayback().setMidiSequenceMode (saved.midiSequenceMode);
     const bool valid = saved.loopStart >= 0.0 && saved.loopEnd > saved.loopStart;
     engine.getTransport().setLoopRegion (valid ? saved.loopStart : -1.0, valid ? saved.loopEnd : -1.0);
-    engine.setLoopEnabled (saved.loopEnabled);
-    engine.setPosition (saved.position, true);
+    engine.getPlayback().setLoopEnabled (saved.loopEnabled);
+    engine.getPlayback().setPosition (saved.position, true);
 
     if (stemInspector != nullptr)
         stemInspector->setAuditioning (false);
@@ -290,7 +290,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
     if (!on)
     {
         engine.getTransport().setLoopRegion (-1.0, -1.0);
-        engine.setLoopEnabled (false);
+        engine.getPlayback().setLoopEnabled (false);
 
         if (pianoRoll != nullptr)
             pianoRoll->clearLoopRange();
@@ -323,7 +323,7 @@ void VisualizationPanel::setStemLoop (int trackIndex, int clipIndex, bool on)
     const int last = (int) std::ceil (range.end / bar - 0.0001);
 
     engine.getTransport().setLoopRegion (range.start, range.end);
-    engine.setLoopEnabled (true);
+    engine.getPlayback().setLoopEnabled (true);
     showLoopRangeInEditors (range.start, range.end);
     arrangement->setLoopRegion (juce::jmax (first, 0), juce::jmax (first + 1, last, 1), true);
 

@@ -151,7 +151,7 @@ void VisualizationPanel::installSynthStudioCallbacks()
         resized();
         repaint();
     };
-    inspector.setLiveMixActiveQuery ([this] { return engine.isMidiSequenceMode() || ! engine.isAudioFileLoaded(); });
+    inspector.setLiveMixActiveQuery ([this] { return engine.getPlayback().isMidiSequenceMode() || ! engine.getPlayback().isAudioFileLoaded(); });
 }
 
 void VisualizationPanel::removeSynthStudioCallbacks()

@@ -154,7 +154,7 @@ void VisualizationPanel::timerCallback()
 
     stemInspector->setMeterPair (0, third, third);
     stemInspector->setMeterPair (1, fourth, fourth);
-    stemInspector->setPlayhead (engine.getCurrentPosition(), shownClipStartSeconds, shownClipDurationSeconds);
+    stemInspector->setPlayhead (engine.getPlayback().getCurrentPosition(), shownClipStartSeconds, shownClipDurationSeconds);
 
     if (const float peak = juce::jmax (stemInspector->getMeterValue (0, 0), stemInspector->getMeterValue (0, 1));
         peak > 0.00001f)
@@ -285,7 +285,7 @@ void VisualizationPanel::requestLiveMix()
     }
 
     appState.getProjectState().setPreferLiveMix (true);
-    engine.setMidiSequenceMode (true);
+    engine.getPlayback().setMidiSequenceMode (true);
     setMasterReferenceDisplay (false);
 }
 

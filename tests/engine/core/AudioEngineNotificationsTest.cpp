@@ -189,7 +189,7 @@ TEST (AudioEngineNotificationsTest, VisualizationListenersSeeTheBlocksDeviceInpu
         SCOPED_TRACE (c.tone ? "test tone" : "no tone");
         hxv::AudioEngine engine;
         engine.prepareToPlay (256, 48000.0);
-        engine.setTestTone (c.tone);
+        engine.getPlayback().setTestTone (c.tone);
         InputVisualizer visualizer;
         engine.getNotices().addVisualizationListener (&visualizer);
 

@@ -60,7 +60,7 @@ struct RepeatEngine
     explicit RepeatEngine (bool withSample = true)
     {
         enginetest::prepareHeadless (engine, rate, block);
-        engine.setBpm (120.0);
+        engine.getPlayback().setBpm (120.0);
         engine.getPads().setFullLevel (true);
         // A pad track plays its sampler only; a plain track plays pads without samples on its instrument.
         engine.getSlots().ensureTrackSlot (track, withSample);
@@ -93,9 +93,9 @@ TEST (NoteRepeatRenderTest, AHeldPadSoundsEverySixteenthAtItsExactSample)
         SCOPED_TRACE (c.what);
         RepeatEngine rig;
         auto& engine = rig.engine;
-        engine.setPosition (c.startSeconds, true);
+        engine.getPlayback().setPosition (c.startSeconds, true);
         if (c.playing)
-            engine.play();
+            engine.getPlayback().play();
         engine.getPads().setNoteRepeatHeld (true);
         engine.getPads().triggerPad (0, 1.0f, track, false);
 
@@ -112,7 +112,7 @@ TEST (NoteRepeatRenderTest, AHeldPadSoundsEverySixteenthAtItsExactSample)
         enginetest::renderBlocks (engine, 4, block);
         enginetest::renderBlocks (engine, 48, block, &after);
         EXPECT_EQ (after.getMagnitude (0, after.getNumSamples()), 0.0f);
-        engine.stop();
+        engine.getPlayback().stop();
     }
 }
 
@@ -120,7 +120,7 @@ TEST (NoteRepeatRenderTest, APadWithoutSampleRepeatsOnTheTrackInstrument)
 {
     RepeatEngine rig (false);
     auto& engine = rig.engine;
-    engine.play();
+    engine.getPlayback().play();
     engine.getPads().setNoteRepeatHeld (true);
     engine.getPads().triggerPad (3, 1.0f, track, false);
 
@@ -136,7 +136,7 @@ TEST (NoteRepeatRenderTest, APadWithoutSampleRepeatsOnTheTrackInstrument)
         EXPECT_GT (enginetest::rms (capture, at + 200, 2000), 1e-3f) << "hit " << step;
     }
     EXPECT_GT (peak, 0.0f);
-    engine.stop();
+    engine.getPlayback().stop();
 }
 
 TEST (NoteRepeatRenderTest, TheControllersRepeatButtonAndPadsSound)
@@ -146,7 +146,7 @@ TEST (NoteRepeatRenderTest, TheControllersRepeatButtonAndPadsSound)
                              { manager.addAudioDeviceType (std::make_unique<testsupport::InputTestDeviceType> (config)); });
     ASSERT_TRUE (engine.initialise().isEmpty());
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setBpm (120.0);
+    engine.getPlayback().setBpm (120.0);
     engine.getPads().setFullLevel (true);
     engine.getSlots().ensureTrackSlot (track, true);
     engine.getPads().setPadDeckTrack (track);
@@ -177,7 +177,7 @@ TEST (NoteRepeatRenderTest, RepeatingPadsRenderWithoutAllocating)
     for (int pad = 1; pad < 16; ++pad)
         ASSERT_TRUE (engine.getPads().setPadSampleBuffer (track, pad, burst(), 0, 0, "burst", -1));
     engine.getPads().getNoteRepeat().setDivision (9); // 1/64T: many events a block
-    engine.play();
+    engine.getPlayback().play();
     engine.getPads().setNoteRepeatHeld (true);
     for (int pad = 0; pad < 16; ++pad)
         engine.getPads().triggerPad (pad, 1.0f, track, false);
@@ -194,5 +194,5 @@ TEST (NoteRepeatRenderTest, RepeatingPadsRenderWithoutAllocating)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (out.getMagnitude (0, block), 0.0f);
-    engine.stop();
+    engine.getPlayback().stop();
 }

@@ -27,10 +27,10 @@ TEST (LiveRenderTest, PastTheEndWithoutLoopFadesOutThenStops)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (enginetest::makeHeldNote (2.0)); // one bar at 120 BPM
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (2.0)); // one bar at 120 BPM
     enginetest::RecordingListener listener;
     engine.getNotices().addListener (&listener);
-    engine.play();
+    engine.getPlayback().play();
     listener.states.clear();
 
     juce::AudioBuffer<float> capture (2, 0);
@@ -57,13 +57,13 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 4.0, 0.8f }, { 1, 67, 2.5, 1.5, 0.8f } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 4.0, 0.8f }, { 1, 67, 2.5, 1.5, 0.8f } }));
     engine.getTransport().setLoopRegion (1.0, 3.0);
-    engine.setLoopEnabled (true);
+    engine.getPlayback().setLoopEnabled (true);
     enginetest::RecordingListener listener;
     engine.getNotices().addListener (&listener);
-    engine.setPosition (1.0, true);
-    engine.play();
+    engine.getPlayback().setPosition (1.0, true);
+    engine.getPlayback().play();
 
     juce::AudioBuffer<float> one (2, block);
     float previousLast = 0.0f;
@@ -73,14 +73,14 @@ TEST (LiveRenderTest, ALoopReportsOneFinishedPassPerWrapAndDeclicksTheJump)
         bool wrapped = false;
         for (int b = 0; b < 400 && ! wrapped; ++b)
         {
-            const auto before = engine.getCurrentPosition();
+            const auto before = engine.getPlayback().getCurrentPosition();
             juce::AudioSourceChannelInfo info (&one, 0, block);
             engine.getNextAudioBlock (info);
-            wrapped = engine.getCurrentPosition() < before;
+            wrapped = engine.getPlayback().getCurrentPosition() < before;
             previousLast = one.getSample (0, block - 1);
         }
         ASSERT_TRUE (wrapped);
-        EXPECT_NEAR (engine.getCurrentPosition(), 1.0, 1e-6);
+        EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 1.0, 1e-6);
 
         // The next block begins where the last one ended and fades over to the loop start.
         juce::AudioSourceChannelInfo info (&one, 0, block);
@@ -104,8 +104,8 @@ TEST (LiveRenderTest, ABlockLargerThanThePreparedSizeRendersLikeSmallBlocks)
     {
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, rate, block);
-        engine.setMidiFile (file);
-        engine.play();
+        engine.getPlayback().setMidiFile (file);
+        engine.getPlayback().play();
         juce::AudioBuffer<float> capture (2, 0);
         enginetest::renderBlocks (engine, blocks, blockSize, &capture);
         return capture;
@@ -140,10 +140,10 @@ TEST (LiveRenderTest, AMonoDeviceHearsTheMeanOfLeftAndRight)
     for (auto* engine : { &stereo, &mono })
     {
         enginetest::prepareHeadless (*engine, rate, block);
-        engine->setMidiFile (file);
+        engine->getPlayback().setMidiFile (file);
         engine->getSends().setTrackSend (0, 0, 0.5f);
         engine->getSlots().getTrackSlot (1)->setPan (-1.0f);
-        engine->play();
+        engine->getPlayback().play();
     }
 
     std::vector<float> left (block), right (block), single (block), extra (block);
@@ -222,10 +222,10 @@ TEST (LiveRenderTest, SteadyPlaybackOfSixteenTracksAllocatesNothing)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (enginetest::makeSixteenTrackSong (8));
+    engine.getPlayback().setMidiFile (enginetest::makeSixteenTrackSong (8));
     for (int t = 0; t < 16; ++t)
         engine.getSends().setTrackSend (t, 0, 0.3f);
-    engine.play();
+    engine.getPlayback().play();
 
     enginetest::renderBlocks (engine, 50, block); // voices, sends and ramps settle
 
@@ -264,8 +264,8 @@ TEST (LiveRenderTest, BlocksRenderAndSlotsAreLookedUpWhileAnotherThreadHoldsTheS
         }
         else
         {
-            engine.setMidiFile (enginetest::makeSixteenTrackSong (2));
-            engine.play();
+            engine.getPlayback().setMidiFile (enginetest::makeSixteenTrackSong (2));
+            engine.getPlayback().play();
         }
 
         enginetest::renderBlocks (engine, 4, block);

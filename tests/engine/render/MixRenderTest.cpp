@@ -34,13 +34,13 @@ juce::AudioBuffer<float> renderLive (const std::function<void (hxv::AudioEngine&
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (twoTrackSong());
+    engine.getPlayback().setMidiFile (twoTrackSong());
     setUp (engine);
-    engine.play();
+    engine.getPlayback().play();
 
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, liveBlocks, block, &capture);
-    engine.stop();
+    engine.getPlayback().stop();
     return capture;
 }
 
@@ -48,7 +48,7 @@ juce::AudioBuffer<float> renderOffline (const std::function<void (hxv::AudioEngi
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (twoTrackSong());
+    engine.getPlayback().setMidiFile (twoTrackSong());
     setUp (engine);
 
     juce::AudioBuffer<float> bounce;
@@ -149,13 +149,13 @@ TEST (MixRenderTest, TheLiveMixThroughChainsBusesAndBothSendsAllocatesNothing)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, rate, block);
-    engine.setMidiFile (enginetest::makeSixteenTrackSong (8));
+    engine.getPlayback().setMidiFile (enginetest::makeSixteenTrackSong (8));
     ASSERT_TRUE (engine.getFxChains().setTrackFxChain (0, juce::JSON::parse (compressorUnit)));
     ASSERT_TRUE (engine.getFxChains().setBusFxChain ("melodic", juce::JSON::parse (reverbUnit)));
     ASSERT_TRUE (engine.getFxChains().setBusFxChain ("master", juce::JSON::parse (compressorUnit)));
     for (int t = 0; t < 16; ++t)
         engine.getSends().setTrackSend (t, t % 2, 0.4f);
-    engine.play();
+    engine.getPlayback().play();
 
     enginetest::renderBlocks (engine, 50, block); // voices, sends, chains and ramps settle
 

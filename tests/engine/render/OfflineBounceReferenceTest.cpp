@@ -300,7 +300,7 @@ TEST (OfflineBounceReferenceTest, AFontUsingEveryVoiceFeatureBouncesAsItsKeptRen
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 32000.0, 512);
-    engine.setMidiFile (referenceSong());
+    engine.getPlayback().setMidiFile (referenceSong());
     for (const int track : { 0, 1, 2, 3, 9 })
         ASSERT_TRUE (engine.getSlots().getTrackSlot (track)->loadSoundFontFile (font.getFullPathName(), {}));
 
@@ -317,7 +317,7 @@ TEST (OfflineBounceReferenceTest, AGeneralMidiSongOnTimGM6mbBouncesAsItsKeptRend
     ScopedSoundFontPath path (font);
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 48000.0, 512);
-    engine.setMidiFile (generalMidiSong());
+    engine.getPlayback().setMidiFile (generalMidiSong());
     engine.getInstruments().applyGmProgramsToTracks (true, false);
     ASSERT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
 

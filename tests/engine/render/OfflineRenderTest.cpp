@@ -55,13 +55,13 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 48000.0, 256);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 10.0, 0.8f }, { 2, 67, 2.0, 3.0, 0.8f } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 10.0, 0.8f }, { 2, 67, 2.0, 3.0, 0.8f } }));
 
-    engine.setPosition (3.5, false);
-    engine.play();
-    engine.pause();
+    engine.getPlayback().setPosition (3.5, false);
+    engine.getPlayback().play();
+    engine.getPlayback().pause();
     const auto stateBefore = engine.getTransport().getState();
-    const auto positionBefore = engine.getCurrentPosition();
+    const auto positionBefore = engine.getPlayback().getCurrentPosition();
     const auto playerBefore = engine.getMidiPlayer().getPositionSeconds();
 
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
@@ -76,15 +76,15 @@ TEST (OfflineRenderTest, TenSecondsOfMidiGiveTheWholeSongPlusItsTail)
     EXPECT_LE (wav.peak, 0.9f);
 
     EXPECT_EQ (engine.getTransport().getState(), stateBefore);
-    EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), positionBefore, 1e-9);
     EXPECT_NEAR (engine.getMidiPlayer().getPositionSeconds(), playerBefore, 1e-9);
     EXPECT_FALSE (engine.getMidiPlayer().isPlaying());
     EXPECT_FALSE (engine.getOfflineRender().isActive());
 
     // The live engine plays on afterwards from where it was.
-    engine.play();
+    engine.getPlayback().play();
     enginetest::renderBlocks (engine, 20, 256);
-    EXPECT_GT (engine.getCurrentPosition(), positionBefore);
+    EXPECT_GT (engine.getPlayback().getCurrentPosition(), positionBefore);
 }
 
 TEST (OfflineRenderTest, PlaybackRateAndASendLengthenOrShortenTheFile)
@@ -104,10 +104,10 @@ TEST (OfflineRenderTest, PlaybackRateAndASendLengthenOrShortenTheFile)
         testsupport::TempFolder temp;
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine);
-        engine.setMidiFile (enginetest::makeHeldNote (10.0));
-        engine.setBpm (120.0);
+        engine.getPlayback().setMidiFile (enginetest::makeHeldNote (10.0));
+        engine.getPlayback().setBpm (120.0);
         if (c.rate != 1.0)
-            engine.setPlaybackTempo (120.0 * c.rate);
+            engine.getPlayback().setPlaybackTempo (120.0 * c.rate);
         if (c.send)
             engine.getSends().setTrackSend (0, 0, 0.4f);
 
@@ -147,7 +147,7 @@ TEST (OfflineRenderTest, DrumsAndBassBedMutesTheRestOnlyWhileItRenders)
         notes.push_back ({ 2, 36, beat * 0.5, 0.4, 0.8f });  // bass, slot 1
         notes.push_back ({ 10, 36, beat * 0.5, 0.1, 0.8f }); // drums, slot 9
     }
-    engine.setMidiFile (enginetest::makeMidiFile (notes));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile (notes));
     engine.getSlots().getTrackSlot (0)->setTrackName ("Piano");
     engine.getSlots().getTrackSlot (1)->setTrackName ("Bass");
     engine.getSlots().getTrackSlot (9)->setTrackName ("Drums");
@@ -174,7 +174,7 @@ TEST (OfflineRenderTest, ARoleBedOfOnlyThatRoleIsTheFullMix)
     testsupport::TempFolder temp;
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f }, { 2, 64, 0.0, 8.0, 0.8f } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f }, { 2, 64, 0.0, 8.0, 0.8f } }));
     engine.getSlots().getTrackSlot (0)->setTrackName ("Strings");
     engine.getSlots().getTrackSlot (1)->setTrackName ("Violin");
 
@@ -199,7 +199,7 @@ TEST (OfflineRenderTest, ABedRenderPutsBackTheSoundFontPresetItsProgramChangesSw
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 2.0, 0.8f } }, { { 1, 5 } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 2.0, 0.8f } }, { { 1, 5 } }));
     auto* slot = engine.getSlots().getTrackSlot (0);
     ASSERT_TRUE (slot->loadSoundFontFile (font.getFullPathName(), {}));
     const auto before = slot->getSoundFontPreset();
@@ -219,7 +219,7 @@ TEST (OfflineRenderTest, ABounceMetersNothingAndTheLiveRenderMetersAgainAfterIt)
     testsupport::TempFolder temp;
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine, 44100.0, 512);
-    engine.setMidiFile (enginetest::makeHeldNote (4.0));
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (4.0));
     auto* slot = engine.getSlots().getTrackSlot (0);
 
     // The bed of bar 1 ends while the note still sounds, so a metered last block would show a level.
@@ -229,7 +229,7 @@ TEST (OfflineRenderTest, ABounceMetersNothingAndTheLiveRenderMetersAgainAfterIt)
     EXPECT_EQ (slot->getPeak(), 0.0f);
     EXPECT_EQ (slot->getMeanRms(), 0.0f);
 
-    engine.play();
+    engine.getPlayback().play();
     enginetest::renderBlocks (engine, 20, 512);
     EXPECT_GT (slot->getPeak(), 0.01f);
 }
@@ -239,9 +239,9 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     testsupport::TempFolder temp;
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeSixteenTrackSong (40));
-    engine.setPosition (12.0, false);
-    const auto positionBefore = engine.getCurrentPosition();
+    engine.getPlayback().setMidiFile (enginetest::makeSixteenTrackSong (40));
+    engine.getPlayback().setPosition (12.0, false);
+    const auto positionBefore = engine.getPlayback().getCurrentPosition();
 
     std::atomic<bool> done { false }, ok { false };
     std::thread worker ([&]
@@ -256,8 +256,8 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
     int attemptsWhileActive = 0;
     while (engine.getOfflineRender().isActive() && attemptsWhileActive < 50)
     {
-        engine.play();
-        engine.setPosition (30.0, true);
+        engine.getPlayback().play();
+        engine.getPlayback().setPosition (30.0, true);
         const bool assigned = engine.getInstruments().assignInstrument (0, "analog:moog_sub_bass", {}, {});
         if (engine.getOfflineRender().isActive())
         {
@@ -273,7 +273,7 @@ TEST (OfflineRenderTest, TheTransportStaysFrozenWhileAWorkerBounces)
         GTEST_SKIP() << "the bounce ended before the transport could be tried";
 
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
-    EXPECT_NEAR (engine.getCurrentPosition(), positionBefore, 1e-9);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), positionBefore, 1e-9);
 }
 
 TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
@@ -292,10 +292,10 @@ TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    ASSERT_TRUE (engine.loadAudioFile (source));
-    EXPECT_TRUE (engine.usesAudioFileSource());
-    EXPECT_NEAR (engine.getTotalLength(), 3.0, 1e-6);
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), source.getFullPathName());
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (source));
+    EXPECT_TRUE (engine.getPlayback().usesAudioFileSource());
+    EXPECT_NEAR (engine.getPlayback().getTotalLength(), 3.0, 1e-6);
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), source.getFullPathName());
 
     const auto target = temp.getChildFile ("bounce.wav");
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));
@@ -309,9 +309,9 @@ TEST (OfflineRenderTest, AnAudioFileSourceEndsExactlyAtItsLength)
     EXPECT_GT (out.getRMSLevel (0, 48000, 48000), 0.1f);
     EXPECT_LT (out.getMagnitude (3 * 48000 + 480, 48000 - 480), 1e-4f);
 
-    EXPECT_FALSE (engine.loadAudioFile (temp.getFolder()));
-    EXPECT_FALSE (engine.isAudioFileLoaded());
-    EXPECT_TRUE (engine.getLoadedAudioFilePath().isEmpty());
+    EXPECT_FALSE (engine.getPlayback().loadAudioFile (temp.getFolder()));
+    EXPECT_FALSE (engine.getPlayback().isAudioFileLoaded());
+    EXPECT_TRUE (engine.getPlayback().getLoadedAudioFilePath().isEmpty());
 }
 
 namespace
@@ -325,7 +325,7 @@ struct EngineState
 
     static EngineState of (hxv::AudioEngine& engine)
     {
-        return { engine.getTransport().getState(), engine.getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
+        return { engine.getTransport().getState(), engine.getPlayback().getCurrentPosition(), engine.getMidiPlayer().getPositionSeconds(),
                  engine.getMidiPlayer().isPlaying() };
     }
 
@@ -370,7 +370,7 @@ TEST (OfflineRenderTest, AFailedBounceLeavesTheEarlierFileByteForByte)
         testsupport::TempFolder temp;
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, 44100.0);
-        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 3.0, 0.8f }, { 10, 36, 0.0, 0.5, 0.9f } }));
+        engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 3.0, 0.8f }, { 10, 36, 0.0, 0.5, 0.9f } }));
 
         const auto target = temp.getChildFile ("mix/bounce.wav");
         ASSERT_TRUE (bounce (engine, target)); // the earlier bounce
@@ -378,7 +378,7 @@ TEST (OfflineRenderTest, AFailedBounceLeavesTheEarlierFileByteForByte)
         ASSERT_TRUE (target.loadFileAsData (earlier));
         ASSERT_GT (earlier.getSize(), 1000u);
 
-        engine.setPosition (1.5, false);
+        engine.getPlayback().setPosition (1.5, false);
         const auto before = EngineState::of (engine);
         {
             // Writing the new file fails, as on a full disk, also when the tests run as root.
@@ -419,8 +419,8 @@ TEST (OfflineRenderTest, ABounceGivesUpOnALiveRenderThatDoesNotEndAndLeavesTheEn
         testsupport::TempFolder temp;
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, 44100.0);
-        engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f } }));
-        engine.play();
+        engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 8.0, 0.8f } }));
+        engine.getPlayback().play();
         enginetest::renderBlocks (engine, 4, 512);
 
         StuckListener stuck;
@@ -520,7 +520,7 @@ TEST (OfflineRenderTest, ANoteWhoseOnAndOffShareATickEndsAndNoVoiceOutlivesTheLa
 
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine, 44100.0);
-        ASSERT_TRUE (engine.loadMidiFile (midi));
+        ASSERT_TRUE (engine.getPlayback().loadMidiFile (midi));
         const auto target = temp.getChildFile ("bounce.wav");
         ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 44100.0));
         EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), "gm_program:48");
@@ -554,14 +554,14 @@ TEST (OfflineRenderTest, TwoFormatZeroFilesJoinedLoadTheirFirstTrack)
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    ASSERT_TRUE (engine.loadMidiFile (file));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (file));
     EXPECT_TRUE (engine.getMidiPlayer().loadMidiFileFromDisk (file));
     EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3); // note-on, note-off, end of track
 
     // A file cut inside its track is still refused, and the loaded song stays.
     const auto cut = temp.getChildFile ("cut.mid");
     ASSERT_TRUE (cut.replaceWithData (one.getData(), one.getSize() - 4));
-    EXPECT_FALSE (engine.loadMidiFile (cut));
+    EXPECT_FALSE (engine.getPlayback().loadMidiFile (cut));
     EXPECT_FALSE (engine.getMidiPlayer().loadMidiFileFromDisk (cut));
     EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), 3);
 }

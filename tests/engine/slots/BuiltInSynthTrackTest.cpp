@@ -26,18 +26,18 @@ TEST (BuiltInSynthTrack, ATrackOnABuiltInPresetIsHeardLiveAndInTheBounce)
     testsupport::TempFolder temp;
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 57, 0.0, 1.5, 0.8f }, { 2, 45, 0.0, 1.5, 0.8f } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 57, 0.0, 1.5, 0.8f }, { 2, 45, 0.0, 1.5, 0.8f } }));
     ASSERT_TRUE (engine.getInstruments().assignInstrument (0, "analog:classic_saw_lead", {}, {}));
     ASSERT_TRUE (engine.getInstruments().assignInstrument (1, "studio:808_sub_glide", {}, {}));
     ASSERT_TRUE (engine.getInstruments().isTrackBuiltInSynth (0));
     ASSERT_TRUE (engine.getInstruments().isTrackBuiltInSynth (1));
 
-    engine.play();
+    engine.getPlayback().play();
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 100, 512, &capture);
     EXPECT_GT (enginetest::rms (capture, 9600, 24000), 0.01f);
     EXPECT_GT (engine.getSlots().getTrackSlot (0)->getPeak() + engine.getSlots().getTrackSlot (1)->getPeak(), 0.0f);
-    engine.stop();
+    engine.getPlayback().stop();
 
     const auto target = temp.getChildFile ("bounce.wav");
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (target, 48000.0));

@@ -198,14 +198,14 @@ TEST (InstrumentAssignmentTest, GeneralMidiProgramsSoundThroughTheDefaultSoundFo
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    ASSERT_TRUE (engine.loadMidiFile (midi));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (midi));
     engine.getInstruments().applyGmProgramsToTracks (true, false);
     ASSERT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
     EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (0).startsWith ("gm_program:"));
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (9), "midi:drums");
     EXPECT_TRUE (engine.getInstruments().getTrackInstrumentId (20).isEmpty());
 
-    engine.play();
+    engine.getPlayback().play();
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 60, 512, &capture);
     EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
@@ -226,7 +226,7 @@ TEST (InstrumentAssignmentTest, TheGeneralMidiFontNamedByPathIsSharedAndFollowsT
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    ASSERT_TRUE (engine.loadMidiFile (midi));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (midi));
 
     const auto id = "sf2:" + font.getFullPathName();
     ASSERT_TRUE (engine.getInstruments().assignInstrument (0, id, "Strings", {}));
@@ -241,7 +241,7 @@ TEST (InstrumentAssignmentTest, TheGeneralMidiFontNamedByPathIsSharedAndFollowsT
         EXPECT_EQ (kindOf (engine, track), InstrumentKind::soundFont);
     }
 
-    engine.play();
+    engine.getPlayback().play();
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 60, 512, &capture);
     EXPECT_GT (enginetest::rms (capture, 0, capture.getNumSamples()), 1e-3f);
@@ -255,7 +255,7 @@ TEST (InstrumentAssignmentTest, WhileTheFontLoadsTracksPlaySineAndGetProgramsWhe
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 24 } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 24 } }));
     ASSERT_NE (engine.getSlots().addTrackSlot ("Strings"), nullptr);
     engine.getInstruments().applyGmProgramsToTracks (false, false);
 
@@ -295,7 +295,7 @@ TEST (InstrumentAssignmentTest, AFileLoadEndingWhileTheFontsProgramsGoInKeepsIts
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
+    engine.getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
     ASSERT_TRUE (engine.getInstruments().ensureDefaultSoundFont());
     engine.getSlots().getTrackSlot (0)->usePlaceholderSine();
     engine.getSlots().getTrackSlot (1)->usePlaceholderSine();
@@ -476,7 +476,7 @@ TEST (InstrumentAssignmentTest, ASoundFontCopyPlaysAsTheFileLoadedIntoTheSlot)
 
     const auto render = [] (hxv::AudioEngine& engine)
     {
-        engine.play();
+        engine.getPlayback().play();
         juce::AudioBuffer<float> capture (2, 0);
         enginetest::renderBlocks (engine, 40, 512, &capture);
         return capture;
@@ -492,7 +492,7 @@ TEST (InstrumentAssignmentTest, ASoundFontCopyPlaysAsTheFileLoadedIntoTheSlot)
         for (auto* engine : { &loaded, &copied })
         {
             enginetest::prepareHeadless (*engine);
-            engine->setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
+            engine->getPlayback().setMidiFile (enginetest::makeMidiFile ({ { 1, 60, 0.0, 1.0, 0.9f } }, { { 1, 40 } }));
         }
 
         ASSERT_TRUE (loaded.getInstruments().loadSoundFontFileIntoSlot (0, path, id));

@@ -322,8 +322,8 @@ TEST (AudioEngineRenderTest, MastersMetersFollowTheOutputAndTheSteadyRenderAlloc
         notes.push_back ({ i * 240, juce::MidiMessage::noteOn (1 + i % 4, 48 + i % 24, (juce::uint8) 100) });
         notes.push_back ({ i * 240 + 200, juce::MidiMessage::noteOff (1 + i % 4, 48 + i % 24) });
     }
-    engine.setMidiFile (makeFile (notes));
-    engine.play();
+    engine.getPlayback().setMidiFile (makeFile (notes));
+    engine.getPlayback().play();
 
     juce::AudioBuffer<float> block (2, 256);
     const auto render = [&] (int blocks)
@@ -364,9 +364,9 @@ TEST (AudioEngineRenderTest, SessionResetSourceChangesAndFileLoadsClearTheReturn
         bool clearsMaster;
     };
     const std::vector<Case> cases {
-        { "reset session", [] (hxv::AudioEngine& e) { e.resetSession(); }, true },
-        { "MIDI-sequence mode", [] (hxv::AudioEngine& e) { e.setMidiSequenceMode (true); }, false },
-        { "load audio file", [&wav] (hxv::AudioEngine& e) { ASSERT_TRUE (e.loadAudioFile (wav)); }, false },
+        { "reset session", [] (hxv::AudioEngine& e) { e.getPlayback().resetSession(); }, true },
+        { "MIDI-sequence mode", [] (hxv::AudioEngine& e) { e.getPlayback().setMidiSequenceMode (true); }, false },
+        { "load audio file", [&wav] (hxv::AudioEngine& e) { ASSERT_TRUE (e.getPlayback().loadAudioFile (wav)); }, false },
     };
 
     for (const auto& c : cases)
@@ -374,10 +374,10 @@ TEST (AudioEngineRenderTest, SessionResetSourceChangesAndFileLoadsClearTheReturn
         SCOPED_TRACE (c.name);
         hxv::AudioEngine engine;
         engine.prepareToPlay (256, 48000.0);
-        engine.setMidiFile (makeFile ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) },
+        engine.getPlayback().setMidiFile (makeFile ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110) },
                                         { 3840, juce::MidiMessage::noteOff (1, 60) } }));
         engine.getSends().setTrackSend (0, 0, 1.0f);
-        engine.play();
+        engine.getPlayback().play();
 
         juce::AudioBuffer<float> block (2, 256);
         for (int i = 0; i < 40; ++i)

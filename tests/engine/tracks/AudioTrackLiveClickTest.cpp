@@ -42,7 +42,7 @@ TEST (AudioTrackLiveClickTest, PlaybackWithTheMetronomeOnCarriesTheClick)
     enginetest::prepareHeadless (engine, rate, block);
     addArmedTrack (engine);
     engine.getAudioTrackEngine().metronomeEnabled = true;
-    engine.play();
+    engine.getPlayback().play();
 
     juce::AudioBuffer<float> capture (2, 0);
     enginetest::renderBlocks (engine, 200, block, &capture); // about 2.1 s
@@ -54,7 +54,7 @@ TEST (AudioTrackLiveClickTest, PlaybackWithTheMetronomeOnCarriesTheClick)
     EXPECT_NEAR (capture.getMagnitude (0, onsets[0], 4800), 0.361f, 0.01f) << "the first beat is accented";
     EXPECT_NEAR (capture.getMagnitude (0, onsets[1], 4800), 0.248f, 0.01f);
 
-    engine.stop();
+    engine.getPlayback().stop();
     juce::AudioBuffer<float> after (2, 0);
     enginetest::renderBlocks (engine, 40, block, &after);
     EXPECT_EQ (after.getMagnitude (0, 20 * block, 20 * block), 0.0f) << "a stopped transport does not click";
@@ -85,7 +85,7 @@ TEST (AudioTrackLiveClickTest, TheCountInPlaysItsBeatsBeforePlaybackStarts)
     EXPECT_NEAR (blocksUntilDone * block, 96000, block);
 
     const int playFrom = capture.getNumSamples();
-    engine.play();
+    engine.getPlayback().play();
     enginetest::renderBlocks (engine, 100, block, &capture);
     const auto played = clickOnsets (capture, playFrom);
     ASSERT_GE (played.size(), 2u);

@@ -10,9 +10,9 @@ using enginetest::makeHeldNote;
 TEST (TransportTest, NewEngineIsStoppedAndDoesNothingBeforeADeviceIsPrepared)
 {
     hxv::AudioEngine engine;
-    EXPECT_EQ (engine.getTransportStatusText(), "STOP E:0 L:0.000 0.0s");
+    EXPECT_EQ (engine.getPlayback().getStatusSummary(), "STOP E:0 L:0.000 0.0s");
 
-    engine.play(); // no device, no rate: nothing happens
+    engine.getPlayback().play(); // no device, no rate: nothing happens
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
 }
 
@@ -23,18 +23,18 @@ TEST (TransportTest, TempoIsClampedAndResetsThePlaybackRate)
     for (const auto& [input, expected] : bpmCases)
     {
         SCOPED_TRACE (input);
-        engine.setPlaybackTempo (200.0);
-        engine.setBpm (input);
+        engine.getPlayback().setPlaybackTempo (200.0);
+        engine.getPlayback().setBpm (input);
         EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), expected);
         EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
     }
 
-    engine.setBpm (120.0);
+    engine.getPlayback().setBpm (120.0);
     const std::pair<double, double> tempoCases[] = { { 240.0, 2.0 }, { 300.0, 2.0 }, { 60.0, 0.5 }, { 10.0, 0.5 }, { 90.0, 0.75 } };
     for (const auto& [target, rate] : tempoCases)
     {
         SCOPED_TRACE (target);
-        engine.setPlaybackTempo (target);
+        engine.getPlayback().setPlaybackTempo (target);
         EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), rate);
         EXPECT_DOUBLE_EQ (engine.getMidiPlayer().getPlaybackRate(), rate);
     }
@@ -62,14 +62,14 @@ TEST (TransportTest, PlayChoosesWhereToStart)
         SCOPED_TRACE (c.name);
         hxv::AudioEngine engine;
         enginetest::prepareHeadless (engine);
-        engine.setMidiFile (makeHeldNote (10.0));
+        engine.getPlayback().setMidiFile (makeHeldNote (10.0));
         engine.getTransport().setLoopRegion (4.0, 8.0);
-        engine.setLoopEnabled (c.loop);
-        engine.setPosition (c.position, false);
+        engine.getPlayback().setLoopEnabled (c.loop);
+        engine.getPlayback().setPosition (c.position, false);
 
-        engine.play();
+        engine.getPlayback().play();
         EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
-        EXPECT_NEAR (engine.getCurrentPosition(), c.expectedStart, 1e-6);
+        EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), c.expectedStart, 1e-6);
         EXPECT_TRUE (engine.getMidiPlayer().isPlaying());
     }
 }
@@ -78,16 +78,16 @@ TEST (TransportTest, SeekIsLimitedToTheContentUnlessRecording)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (makeHeldNote (20.0));
+    engine.getPlayback().setMidiFile (makeHeldNote (20.0));
 
-    engine.setPosition (50.0, true);
-    EXPECT_NEAR (engine.getCurrentPosition(), 20.0, 1e-9);
-    engine.setPosition (-3.0, true);
-    EXPECT_NEAR (engine.getCurrentPosition(), 0.0, 1e-9);
+    engine.getPlayback().setPosition (50.0, true);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 20.0, 1e-9);
+    engine.getPlayback().setPosition (-3.0, true);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 0.0, 1e-9);
 
-    engine.setMidiRecordMode (true);
-    engine.setPosition (50.0, false);
-    EXPECT_NEAR (engine.getCurrentPosition(), 50.0, 1e-9);
+    engine.getPlayback().setMidiRecordMode (true);
+    engine.getPlayback().setPosition (50.0, false);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 50.0, 1e-9);
 
     engine.getTransport().setLoopRegion (8.0, 4.0);
     EXPECT_EQ (engine.getTransport().getLoopStart(), -1.0);
@@ -99,11 +99,11 @@ TEST (TransportTest, RecordModeWithoutASequenceStartsAFreshOpenEndedOne)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setBpm (100.0);
-    engine.play();
+    engine.getPlayback().setBpm (100.0);
+    engine.getPlayback().play();
     ASSERT_FALSE (engine.getMidiPlayer().isLoaded());
 
-    engine.setMidiRecordMode (true);
+    engine.getPlayback().setMidiRecordMode (true);
 
     auto& player = engine.getMidiPlayer();
     ASSERT_TRUE (player.isLoaded());
@@ -113,7 +113,7 @@ TEST (TransportTest, RecordModeWithoutASequenceStartsAFreshOpenEndedOne)
 
     // The position runs past the former end.
     enginetest::renderBlocks (engine, 200, 512);
-    EXPECT_GT (engine.getCurrentPosition(), 2.0);
+    EXPECT_GT (engine.getPlayback().getCurrentPosition(), 2.0);
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
 }
 
@@ -121,20 +121,20 @@ TEST (TransportTest, StateChangesAreReportedOnlyWhenTheyHappen)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (makeHeldNote (10.0));
+    engine.getPlayback().setMidiFile (makeHeldNote (10.0));
     enginetest::RecordingListener listener;
     engine.getNotices().addListener (&listener);
 
-    engine.stop(); // stopped at 0: nothing
+    engine.getPlayback().stop(); // stopped at 0: nothing
     EXPECT_TRUE (listener.states.empty());
     EXPECT_TRUE (listener.moves.empty());
 
-    engine.play();
-    engine.pause();
-    engine.pause(); // paused already: nothing
+    engine.getPlayback().play();
+    engine.getPlayback().pause();
+    engine.getPlayback().pause(); // paused already: nothing
     EXPECT_EQ (listener.states, (std::vector<int> { 1, 2, 3, 4 }));
 
-    engine.stop();
+    engine.getPlayback().stop();
     EXPECT_EQ (listener.states, (std::vector<int> { 1, 2, 3, 4, 5, 0 }));
     ASSERT_FALSE (listener.moves.empty());
     EXPECT_EQ (listener.moves.back(), 0.0);
@@ -150,15 +150,15 @@ TEST (TransportTest, AMidiFileThatFailsToLoadLeavesTheSessionAsItWas)
 
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (makeHeldNote (6.0));
+    engine.getPlayback().setMidiFile (makeHeldNote (6.0));
     ASSERT_TRUE (engine.getInstruments().assignInstrument (0, "analog:moog_sub_bass", {}, {}));
-    engine.setPosition (2.0, false);
+    engine.getPlayback().setPosition (2.0, false);
     const auto idBefore = engine.getInstruments().getTrackInstrumentId (0);
 
-    EXPECT_FALSE (engine.loadMidiFile (broken));
-    EXPECT_FALSE (engine.loadMidiFile (temp.getChildFile ("missing.mid")));
+    EXPECT_FALSE (engine.getPlayback().loadMidiFile (broken));
+    EXPECT_FALSE (engine.getPlayback().loadMidiFile (temp.getChildFile ("missing.mid")));
 
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (0), idBefore);
     EXPECT_NEAR (engine.getMidiPlayer().getLengthSeconds(), 6.0, 1e-3);
-    EXPECT_NEAR (engine.getCurrentPosition(), 2.0, 1e-9);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 2.0, 1e-9);
 }

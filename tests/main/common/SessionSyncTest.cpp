@@ -281,9 +281,9 @@ TEST_F (SessionSyncTest, SessionContentToKeep)
         ASSERT_TRUE (file.writeTo (out));
     }
 
-    ASSERT_TRUE (engine.loadMidiFile (midi));
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (midi));
     EXPECT_TRUE (sync.hasSessionContentToKeep());
-    engine.clearMidiSequence();
+    engine.getPlayback().clearMidiSequence();
 
     appState.currentFile = midi.getFullPathName();
     EXPECT_TRUE (sync.hasSessionContentToKeep());

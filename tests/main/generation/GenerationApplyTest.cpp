@@ -118,7 +118,7 @@ TEST_F (GenerationApplyTest, MasteredResultLoadsTheReferenceAndTheTracks)
 
     // The project holds the song's tracks, each with the instrument of its program.
     EXPECT_EQ (trackNames(), juce::StringArray ({ "Drums", "Bass", "Keys", "Lead" }));
-    EXPECT_TRUE (rig.engine.isAudioFileLoaded());
+    EXPECT_TRUE (rig.engine.getPlayback().isAudioFileLoaded());
     EXPECT_TRUE (rig.engine.getMidiPlayer().isLoaded());
     EXPECT_EQ (rig.engine.getSlots().getTrackSlot (1)->getTrackName(), "Bass");
 
@@ -270,7 +270,7 @@ TEST_F (GenerationApplyTest, ALateResultAfterCancelIsDiscarded)
     EXPECT_TRUE (rig.host.applied.empty());
     EXPECT_EQ (rig.workflow.getStatusText(), "Cancelled generation finished - result discarded");
     EXPECT_EQ (trackNames(), tracksBefore);
-    EXPECT_FALSE (rig.engine.isAudioFileLoaded());
+    EXPECT_FALSE (rig.engine.getPlayback().isAudioFileLoaded());
 
     // One without an id, while cancelled, goes the same way.
     complete (resultFor ({}), true);

@@ -51,7 +51,7 @@ protected:
 
     ~ArrangementBehaviourTest() override
     {
-        engine.stop();
+        engine.getPlayback().stop();
         view->removeListener (&reports);
         view.reset();
     }
@@ -79,7 +79,7 @@ protected:
 
     void seek (double seconds)
     {
-        engine.setPosition (seconds, false);
+        engine.getPlayback().setPosition (seconds, false);
         ASSERT_TRUE (testsupport::runUntil ([this, seconds] { return std::abs (view->getPlayheadSeconds() - seconds) < 1.0e-6; }));
         testsupport::runMessagesPostedSoFar();
     }
@@ -151,27 +151,27 @@ TEST_F (ArrangementBehaviourTest, FollowKeepsThePlayheadInViewAndGoesBackToTheSt
 TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
 {
     testsupport::UserInput::showOnDesktop (*view);
-    engine.setMidiFile (enginetest::makeHeldNote (30.0));
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (30.0));
     view->setLoopRegion (2, 4, false);
     click (view->getLoopButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransport().isLoopEnabled(); }));
-    engine.play();
+    engine.getPlayback().play();
     ASSERT_TRUE (engine.getTransport().isRunning());
 
     for (double position : { 8.0, 3.97 })
     {
         SCOPED_TRACE (position);
-        engine.setPosition (position, false);
-        EXPECT_TRUE (testsupport::runUntil ([this] { return std::abs (engine.getCurrentPosition() - 4.0) < 1.0e-6; },
+        engine.getPlayback().setPosition (position, false);
+        EXPECT_TRUE (testsupport::runUntil ([this] { return std::abs (engine.getPlayback().getCurrentPosition() - 4.0) < 1.0e-6; },
                                             2000));
         EXPECT_NEAR (view->getPlayheadSeconds(), 4.0, 1.0e-6);
     }
 
     // Inside the loop nothing moves it.
-    engine.setPosition (5.0, false);
+    engine.getPlayback().setPosition (5.0, false);
     // A few ticks of the view's timer, which wraps a playhead that left the loop.
     ASSERT_TRUE (testsupport::runTimersDueWithin (120));
-    EXPECT_NEAR (engine.getCurrentPosition(), 5.0, 0.2);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 5.0, 0.2);
 
     // While a take records, the loop never throws the playhead back.
     testsupport::TempFolder takes;
@@ -179,18 +179,18 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     const int id = project.getAudioTrackId (audioTrack);
     tracks.addTrack ("Audio Track", id);
     tracks.setTrackArmed (id, true);
-    ASSERT_TRUE (engine.startRecording (takes.getFolder().getFullPathName()));
-    engine.setPosition (8.5, false);
+    ASSERT_TRUE (engine.getPlayback().startRecording (takes.getFolder().getFullPathName()));
+    engine.getPlayback().setPosition (8.5, false);
     ASSERT_TRUE (testsupport::runTimersDueWithin (150));
-    EXPECT_NEAR (engine.getCurrentPosition(), 8.5, 0.2);
-    engine.stopRecording (false);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 8.5, 0.2);
+    engine.getPlayback().stopRecording (false);
 }
 
 TEST_F (ArrangementBehaviourTest, AReferenceWithoutMidiShowsADisabledMasterWavButton)
 {
     testsupport::TempFolder temp;
-    ASSERT_TRUE (engine.loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("master.wav"), 2.0, 2)));
-    ASSERT_FALSE (engine.isMidiSequenceLoaded());
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("master.wav"), 2.0, 2)));
+    ASSERT_FALSE (engine.getPlayback().isMidiSequenceLoaded());
 
     view->refreshMonitoringStatus();
     auto& button = view->getMasterWavButton();
@@ -207,9 +207,9 @@ TEST_F (ArrangementBehaviourTest, MetersShowNotesUnderThePlayheadAndSoloedAudioS
 {
     addNote (0, 60, 0.0, 8.0);
     addNote (2, 64, 0.0, 8.0);
-    engine.setMidiFile (enginetest::makeHeldNote (30.0));
-    engine.setMidiSequenceMode (true);
-    engine.play();
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (30.0));
+    engine.getPlayback().setMidiSequenceMode (true);
+    engine.getPlayback().play();
     seek (1.0);
 
     auto& list = view->getTrackList();

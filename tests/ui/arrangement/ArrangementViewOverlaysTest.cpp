@@ -148,7 +148,7 @@ TEST_F (ArrangementViewOverlaysTest, ScrubbingTheHeadShowsItsTimeBoxWhichFlipsNe
     {
         SCOPED_TRACE (step.x);
         view->mouseDrag (at ({ step.x, stripLow }, juce::ModifierKeys::leftButtonModifier, { headX + 5.0f, stripLow }));
-        EXPECT_DOUBLE_EQ (engine.getCurrentPosition(), step.seconds);
+        EXPECT_DOUBLE_EQ (engine.getPlayback().getCurrentPosition(), step.seconds);
         const float x = (float) UI::timeToViewX (geometry, view->getPlayheadSeconds());
         EXPECT_EQ (UI::scrubTimeBoxBounds (geometry, x).getX() < x, step.boxOnTheLeft);
         const auto image = view->createComponentSnapshot (view->getLocalBounds());

@@ -108,7 +108,7 @@ TEST_F (ArrangementViewStripTest, ThePlayheadIsGrabbedWithinTwelvePixels)
     dragTo (to, from);
     release (to, from);
     EXPECT_DOUBLE_EQ (view->getPlayheadSeconds(), 5.0);
-    EXPECT_DOUBLE_EQ (engine.getCurrentPosition(), 5.0);
+    EXPECT_DOUBLE_EQ (engine.getPlayback().getCurrentPosition(), 5.0);
     EXPECT_FALSE (view->getLoopRegion().set) << "the lower band never selects bars";
 }
 

@@ -157,7 +157,7 @@ TEST_F (ArrangementViewToolbarTest, TheLoopButtonSendsTheRangeToTheEngine)
     EXPECT_TRUE (engine.getTransport().isLoopEnabled());
     EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
     EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
-    EXPECT_DOUBLE_EQ (engine.getCurrentPosition(), 4.0) << "the playhead moves into the loop";
+    EXPECT_DOUBLE_EQ (engine.getPlayback().getCurrentPosition(), 4.0) << "the playhead moves into the loop";
 
     click (view->getLoopButton());
     EXPECT_FALSE (engine.getTransport().isLoopEnabled());

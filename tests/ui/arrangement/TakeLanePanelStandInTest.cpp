@@ -130,7 +130,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     // The project holds the second take's notes, the live mix plays, and the engine has them.
     const auto notesAfter = trackNotes (project, trackIndex);
     EXPECT_NE (notesAfter, notesBefore);
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
     EXPECT_TRUE (runUntil ([&] { return playedNotes (engine) != playedBefore; }));
     testsupport::writeSnapshot (*panel,
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
@@ -149,8 +149,8 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Mastered comp WAV ready: comp_master.wav"; }, 30000))
         << window->getStatusText() << "\n" << backend.getLog();
     EXPECT_FALSE (window->getTakes().isCompRenderPending());
-    EXPECT_TRUE (engine.isAudioFileLoaded());
-    EXPECT_EQ (juce::File (engine.getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
+    EXPECT_TRUE (engine.getPlayback().isAudioFileLoaded());
+    EXPECT_EQ (juce::File (engine.getPlayback().getLoadedAudioFilePath()), temp.getChildFile ("output").getChildFile ("comp_master.wav"));
 
     window.reset();
     testsupport::runMessagesPostedSoFar();
@@ -239,7 +239,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
         EXPECT_EQ (window->getStatusText(), status);
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), undoBefore);
         EXPECT_EQ (trackNotes (project, 0), notesBefore);
-        EXPECT_FALSE (engine.isMidiSequenceMode());
+        EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
         // The row is back on the take the project holds.
         EXPECT_EQ (panel->getLanes()[(size_t) lane]->getActiveTakeName(),
                    panel->getLanes()[(size_t) lane]->getItems()[0]->getTakeId());
@@ -251,7 +251,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     const auto comped = trackNotes (project, 0);
     ASSERT_EQ (comped.size(), 4u);
     EXPECT_EQ (std::get<1> (comped[0]), 67);
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
     testsupport::writeSnapshot (*panel,
                                 "TakeLanePanel_" + juce::String (panel->getWidth()) + "x" + juce::String (panel->getHeight())
                                     + "_refused_then_comped");

@@ -241,7 +241,7 @@ TEST_F (RecentFilesPanelActionsTest, AudioActionsNeedAnAudioRowAndWithoutListene
     panel.removeListener (&requests);
     panel.getFileList().selectRow (row ("ref_master.wav"));
     panel.auditionSelectedAsMasterReference();
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), wav.getFullPathName());
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), wav.getFullPathName());
 }
 
 TEST_F (RecentFilesPanelActionsTest, RevealAndOpenHandPathsToTheFileManagerAsSingleArguments)

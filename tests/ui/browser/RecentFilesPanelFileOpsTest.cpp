@@ -340,10 +340,10 @@ TEST_F (RecentFilesPanelFileOpsTest, RenderingASongWritesA24BitWavAt44100AndRepo
     // "song" again would replace song.wav, which the dialog never showed: asked first, and a
     // cancel leaves the engine as it was.
     const auto playing = testsupport::writeSineWav (temp.getChildFile ("playing.wav"), 0.2f, 0.5);
-    ASSERT_TRUE (engine.loadAudioFile (playing));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (playing));
     panel.renderChosenFile (song, temp.getChildFile ("song"));
     ASSERT_TRUE (answer (waitForAlert ("Replace File"), "Cancel"));
-    EXPECT_EQ (engine.getLoadedAudioFilePath(), playing.getFullPathName());
+    EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), playing.getFullPathName());
 
     const auto broken = writeFile (studio.getChildFile ("broken.mid"), 0, "not midi");
     panel.renderChosenFile (broken, temp.getChildFile ("broken.wav"));

@@ -200,7 +200,7 @@ TEST_F (RecentFilesPanelWindowTest, AGeneratedSongIsListedInTheFilesViewAndUsedF
     EXPECT_EQ (shownMenuTexts().size(), 11);
     ASSERT_TRUE (chooseMenuItem ("Audition as Master Reference WAV"));
     ASSERT_TRUE (runUntil ([this] { return window->getStatusText().startsWith ("Auditioning Master Reference: "); }));
-    EXPECT_EQ (standIn.engine.getLoadedAudioFilePath(), files().getVisibleEntry (master).file.getFullPathName());
+    EXPECT_EQ (standIn.engine.getPlayback().getLoadedAudioFilePath(), files().getVisibleEntry (master).file.getFullPathName());
     EXPECT_EQ (window->getWorkspace()->getArrangementView()->getTrackCount(), tracksBefore);
 
     // "Del" through the window: the file goes to the desktop Trash and leaves the list.

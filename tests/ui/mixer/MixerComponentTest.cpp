@@ -231,7 +231,7 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
 {
     const auto wav = temp.getChildFile ("master.wav");
     ASSERT_TRUE (writeSineWav (wav, 1.0));
-    ASSERT_TRUE (engine.loadAudioFile (wav));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
     mixer.updateMeters (1.0f / 30.0f);
 
     EXPECT_TRUE (mixer.isMasterReferenceMode());
@@ -247,16 +247,16 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
     notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
     const auto mid = temp.getChildFile ("song.mid");
     ASSERT_TRUE (testsupport::writeMidiFile (mid, { &notes }));
-    ASSERT_TRUE (engine.loadMidiFile (mid)); // which unloads the master file
-    ASSERT_TRUE (engine.loadAudioFile (wav));
-    engine.setMidiSequenceMode (false);
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (mid)); // which unloads the master file
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
+    engine.getPlayback().setMidiSequenceMode (false);
     mixer.updateMeters (1.0f / 30.0f);
     ASSERT_TRUE (mixer.getModeButton().isEnabled());
     ASSERT_TRUE (mixer.isMasterReferenceMode());
 
     click (mixer.getModeButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return ! mixer.isMasterReferenceMode(); }));
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
     EXPECT_EQ (mixer.getModeButton().getButtonText(), "Live Mix");
     EXPECT_EQ (mixer.getTitleLabel().getText(),
                "Live Mix active - real-time per-track faders, stereo meters, Aux Sends & Master");
@@ -266,7 +266,7 @@ TEST_F (MixerComponentTest, TheModeButtonNeedsBothRenditions)
     mixer.onLiveMixToggleRequested = [&requested] (bool liveMix) { requested = liveMix; };
     click (mixer.getModeButton());
     ASSERT_TRUE (testsupport::runUntil ([&requested] { return ! requested; }));
-    EXPECT_TRUE (engine.isMidiSequenceMode()); // the callback does the switching
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode()); // the callback does the switching
 }
 
 TEST_F (MixerComponentTest, MetersShowOnlySoloedMidiTracksAndNothingUnderTheReference)
@@ -296,7 +296,7 @@ TEST_F (MixerComponentTest, MetersShowOnlySoloedMidiTracksAndNothingUnderTheRefe
     engine.getSlots().getTrackSlot (1)->setSolo (false);
     const auto wav = temp.getChildFile ("master.wav");
     ASSERT_TRUE (writeSineWav (wav, 0.5));
-    ASSERT_TRUE (engine.loadAudioFile (wav));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (wav));
 
     for (int i = 0; i < 100; ++i)
         mixer.updateMeters (1.0f / 30.0f);

@@ -61,7 +61,7 @@ TEST_F (RollTest, StepInputWritesAtTheSnappedPlayheadAndStepsOn)
     EXPECT_EQ ((int) note.getProperty (IDs::v), 127);
     EXPECT_EQ ((int) note.getProperty (IDs::c), 2);
     EXPECT_DOUBLE_EQ (roll.getPlayheadSeconds() * 2.0, 1.5);
-    EXPECT_NEAR (engine.getCurrentPosition(), 0.75, 1e-9);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 0.75, 1e-9);
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "MPC Pad Note");
 
     // A length of 0 takes one grid step; the next note follows the moved playhead.
@@ -201,8 +201,8 @@ TEST_F (RollTest, AKeyPlayedWhileRecordingWithTheTransportStoppedIsWrittenOnRele
     tracks.setTrackArmed (id, true);
     const auto folder = juce::File::createTempFile ("takes");
     folder.createDirectory();
-    ASSERT_TRUE (engine.startRecording (folder.getFullPathName()));
-    engine.pause(); // recording, but the transport stands
+    ASSERT_TRUE (engine.getPlayback().startRecording (folder.getFullPathName()));
+    engine.getPlayback().pause(); // recording, but the transport stands
     roll.setHorizontalZoom (1.8f); // division 4
     roll.setActiveTrack (0);
 
@@ -219,6 +219,6 @@ TEST_F (RollTest, AKeyPlayedWhileRecordingWithTheTransportStoppedIsWrittenOnRele
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Piano Key Note");
     EXPECT_GT (roll.getPlayheadSeconds(), 0.0);
 
-    engine.stopRecording (false);
+    engine.getPlayback().stopRecording (false);
     folder.deleteRecursively();
 }

@@ -71,8 +71,8 @@ TEST_F (RollTest, AKeyBeingRecordedShowsAGrowingBoxUntilItIsWritten)
     tracks.setTrackArmed (tracks.addTrack ("Vox", 0), true);
     const auto folder = juce::File::createTempFile ("takes");
     folder.createDirectory();
-    ASSERT_TRUE (engine.startRecording (folder.getFullPathName()));
-    engine.pause(); // recording, the transport standing at 0
+    ASSERT_TRUE (engine.getPlayback().startRecording (folder.getFullPathName()));
+    engine.getPlayback().pause(); // recording, the transport standing at 0
     roll.setActiveTrack (0);
 
     // Held with the transport stopped, the key's length grows with the clock: two beats a second.
@@ -92,7 +92,7 @@ TEST_F (RollTest, AKeyBeingRecordedShowsAGrowingBoxUntilItIsWritten)
     ASSERT_EQ (notesNode().getNumChildren(), 1);
     EXPECT_GT ((double) notesNode().getChild (0).getProperty (IDs::l), 1.0);
 
-    engine.stopRecording (false);
+    engine.getPlayback().stopRecording (false);
     folder.deleteRecursively();
 }
 

@@ -45,11 +45,11 @@ protected:
     /** RMS of the first 0.4 s of a pass from the start. */
     float playFromStart()
     {
-        engine.setPosition (0.0, true);
-        engine.play();
+        engine.getPlayback().setPosition (0.0, true);
+        engine.getPlayback().play();
         juce::AudioBuffer<float> capture (2, 0);
         enginetest::renderBlocks (engine, 38, 512, &capture);
-        engine.stop();
+        engine.getPlayback().stop();
         testsupport::runMessagesPostedSoFar();
         return enginetest::rms (capture, 2048, capture.getNumSamples() - 2048);
     }
@@ -61,7 +61,7 @@ protected:
 
 TEST_F (PianoRollPlaybackTest, ANoteAddedInTheRollPlaysAndItsUndoSilencesIt)
 {
-    engine.setMidiFile (project.buildMidiSequences());
+    engine.getPlayback().setMidiFile (project.buildMidiSequences());
     EXPECT_LT (playFromStart(), 1e-5f);
 
     const int key = roll.yToKey (300.0f);

@@ -90,12 +90,12 @@ TEST_F (RollTest, TheTimelineCoversSixteenBarsTheContentAndThePlayhead)
     EXPECT_DOUBLE_EQ (roll.getTimelineSeconds(), 76.0);
     roll.clearLoopRange();
 
-    engine.setMidiRecordMode (true); // lets the playhead run past the content
-    engine.setPosition (100.0, false);
+    engine.getPlayback().setMidiRecordMode (true); // lets the playhead run past the content
+    engine.getPlayback().setPosition (100.0, false);
     ASSERT_DOUBLE_EQ (roll.getPlayheadSeconds(), 100.0);
     EXPECT_DOUBLE_EQ (roll.getTimelineSeconds(), 108.0); // playhead + 4 bars
     EXPECT_DOUBLE_EQ (roll.getMaxScrollSeconds(), 108.0 - 1028.0 / 400.0);
-    engine.setMidiRecordMode (false);
+    engine.getPlayback().setMidiRecordMode (false);
 }
 
 TEST_F (RollTest, CentreKeyKeepsAtLeastHalfARowEachSide)
@@ -193,10 +193,10 @@ TEST_F (RollTest, FullEditorWheelZoomsScrollsAndScalesRows)
 TEST_F (RollTest, FollowStopsWhenTheUserScrollsDuringPlaybackAndStopReturnsToZero)
 {
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeHeldNote (60.0));
-    engine.play();
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (60.0));
+    engine.getPlayback().play();
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getTransport().getState() == hxv::TransportState::playing; }));
-    engine.setPosition (30.0, false);
+    engine.getPlayback().setPosition (30.0, false);
     // The playhead moves first; the view follows it a moment later.
     EXPECT_TRUE (testsupport::runUntil ([this] { return roll.getPlayheadSeconds() == 30.0 && roll.getScrollSeconds() > 20.0; }))
         << roll.getPlayheadSeconds() << " " << roll.getScrollSeconds();
@@ -208,7 +208,7 @@ TEST_F (RollTest, FollowStopsWhenTheUserScrollsDuringPlaybackAndStopReturnsToZer
     roll.setFollowPlayhead (true);
     EXPECT_NEAR (roll.getScrollSeconds(), 30.0 - 0.15 * 10.28, 1e-9);
 
-    engine.stop();
+    engine.getPlayback().stop();
     EXPECT_TRUE (testsupport::runUntil ([this]
                                         { return roll.getPlayheadSeconds() == 0.0 && roll.getScrollSeconds() == 0.0; }));
 }
@@ -233,14 +233,14 @@ TEST (PianoRollLifetime, EngineNewsForADeletedRollIsDropped)
 {
     hxv::AudioEngine engine;
     enginetest::prepareHeadless (engine);
-    engine.setMidiFile (enginetest::makeHeldNote (10.0));
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (10.0));
     auto roll = std::make_unique<PianoRollComponent> (engine);
     roll->setSize (1100, 600);
 
-    engine.play();
-    engine.setPosition (4.0, false);
+    engine.getPlayback().play();
+    engine.getPlayback().setPosition (4.0, false);
     roll.reset(); // its posted follow-ups are still queued
-    engine.stop();
+    engine.getPlayback().stop();
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     SUCCEED();
 }

@@ -25,7 +25,7 @@ struct RecordingListener : TransportComponent::Listener
     void openFileRequested (const juce::File& file) override
     {
         opened.push_back (file);
-        testToneWhenOpened = engine != nullptr && engine->isTestToneOn();
+        testToneWhenOpened = engine != nullptr && engine->getPlayback().isTestToneOn();
     }
 
     hxv::AudioEngine* engine = nullptr;
@@ -74,8 +74,8 @@ protected:
         if (! bar->isOnDesktop())
             testsupport::UserInput::showOnDesktop (*bar);
     }
-    void loadSequenceOfLength (double seconds) { engine.setMidiFile (enginetest::makeHeldNote (seconds)); }
-    juce::String lengthText() const { return juce::String (engine.getTotalLength(), 1); }
+    void loadSequenceOfLength (double seconds) { engine.getPlayback().setMidiFile (enginetest::makeHeldNote (seconds)); }
+    juce::String lengthText() const { return juce::String (engine.getPlayback().getTotalLength(), 1); }
     void snapshot (const juce::String& name) { testsupport::writeSnapshot (*bar, "transport_" + name); }
 
     testsupport::TempFolder temp;
@@ -161,8 +161,8 @@ TEST_F (TransportComponentTest, ASongsLoadedNoticeNeverWritesOverATextSetAfterTh
         SCOPED_TRACE (c.name);
         // A bar that has seen no song yet.
         bar->removeListener (&listener);
-        engine.clearMidiSequence();
-        ASSERT_FALSE (engine.hasPlayableContent());
+        engine.getPlayback().clearMidiSequence();
+        ASSERT_FALSE (engine.getPlayback().hasPlayableContent());
         bar = std::make_unique<TransportComponent> (appState, engine);
         bar->setBounds (0, 0, 1600, 50);
         bar->addListener (&listener);
@@ -177,7 +177,7 @@ TEST_F (TransportComponentTest, ASongsLoadedNoticeNeverWritesOverATextSetAfterTh
             bar->setStatusMessage (outcome, juce::Colours::green);
 
         // The song's length on the bar is written by the same tick that notices the song.
-        const auto length = "/ " + TransportComponent::formatTime (engine.getTotalLength());
+        const auto length = "/ " + TransportComponent::formatTime (engine.getPlayback().getTotalLength());
         ASSERT_TRUE (shows ([&] { return bar->totalTimeLabel.getText() == length; })) << bar->totalTimeLabel.getText();
         EXPECT_EQ (bar->getStatusText(), c.textAfterLoad ? outcome
                                                          : TransportComponent::compactStatusText (
@@ -228,11 +228,11 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     EXPECT_TRUE (bar->stopButton.isEnabled());
 
     bar->positionSlider.setValue (0.5, juce::sendNotificationSync);
-    EXPECT_NEAR (engine.getCurrentPosition(), 0.5 * engine.getTotalLength(), 0.01);
+    EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 0.5 * engine.getPlayback().getTotalLength(), 0.01);
     ASSERT_FALSE (listener.positions.empty());
-    EXPECT_NEAR (listener.positions.back(), 0.5 * engine.getTotalLength(), 0.01);
-    EXPECT_EQ (bar->timeLabel.getText(), TransportComponent::formatTime (0.5 * engine.getTotalLength()));
-    EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getTotalLength()));
+    EXPECT_NEAR (listener.positions.back(), 0.5 * engine.getPlayback().getTotalLength(), 0.01);
+    EXPECT_EQ (bar->timeLabel.getText(), TransportComponent::formatTime (0.5 * engine.getPlayback().getTotalLength()));
+    EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getPlayback().getTotalLength()));
     snapshot ("paused_seek");
 
     click (bar->stopButton);
@@ -244,7 +244,7 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
 
 TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
 {
-    engine.setMidiFile (enginetest::makeHeldNote (8.0));
+    engine.getPlayback().setMidiFile (enginetest::makeHeldNote (8.0));
     click (bar->recordButton);
     EXPECT_EQ (listener.records, 1);
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped); // the owner decides what Rec does
@@ -276,7 +276,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     ASSERT_TRUE (shows ([&] { return bar->barBeatLabel.getText() == "1:1"; }));
     EXPECT_EQ (bar->barBeatLabel.getText(), "1:1");
 
-    engine.setMidiRecordMode (true);
+    engine.getPlayback().setMidiRecordMode (true);
     ASSERT_TRUE (shows ([&] { return bar->recordButton.getButtonText() == "ARM"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "ARM");
     EXPECT_EQ (bar->recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0x8cf44336));
@@ -291,7 +291,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
     snapshot ("recording_midi");
 
     click (bar->stopButton);
-    engine.setMidiRecordMode (false);
+    engine.getPlayback().setMidiRecordMode (false);
     ASSERT_TRUE (shows ([&] { return bar->recordButton.getButtonText() == "Rec" && bar->getStatusText() == "Ready"; }));
     EXPECT_EQ (bar->recordButton.getButtonText(), "Rec");
     EXPECT_EQ (bar->getStatusText(), "Ready");
@@ -300,7 +300,7 @@ TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
 TEST_F (TransportComponentTest, TimeAndBarBeatDisplaysFollowTheEngine)
 {
     loadSequenceOfLength (3725.0);
-    engine.setBpm (120.0);
+    engine.getPlayback().setBpm (120.0);
 
     struct Case
     {
@@ -315,10 +315,10 @@ TEST_F (TransportComponentTest, TimeAndBarBeatDisplaysFollowTheEngine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.position);
-        engine.setPosition (c.position, true);
+        engine.getPlayback().setPosition (c.position, true);
         ASSERT_TRUE (shows ([&] { return bar->timeLabel.getText() == c.time && bar->barBeatLabel.getText() == c.barBeat; }));
         EXPECT_EQ (bar->timeLabel.getText(), c.time);
-        EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getTotalLength()));
+        EXPECT_EQ (bar->totalTimeLabel.getText(), "/ " + TransportComponent::formatTime (engine.getPlayback().getTotalLength()));
         EXPECT_EQ (bar->barBeatLabel.getText(), c.barBeat);
     }
 
@@ -478,8 +478,8 @@ TEST_F (TransportComponentTest, SaveButtonFollowsTheProjectFileAndMenusReportCho
 TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
 {
     click (bar->testToneButton);
-    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn() && engine.getTransport().getState() == hxv::TransportState::playing; }));
-    EXPECT_TRUE (engine.isTestToneOn());
+    ASSERT_TRUE (shows ([&] { return engine.getPlayback().isTestToneOn() && engine.getTransport().getState() == hxv::TransportState::playing; }));
+    EXPECT_TRUE (engine.getPlayback().isTestToneOn());
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::playing);
     snapshot ("test_tone");
 
@@ -494,10 +494,10 @@ TEST_F (TransportComponentTest, OpeningAFileTurnsTheTestToneOffFirst)
     EXPECT_FALSE (bar->testToneButton.getToggleState());
 
     click (bar->testToneButton);
-    ASSERT_TRUE (shows ([&] { return engine.isTestToneOn(); }));
-    engine.stop();
+    ASSERT_TRUE (shows ([&] { return engine.getPlayback().isTestToneOn(); }));
+    engine.getPlayback().stop();
     EXPECT_TRUE (testsupport::runUntil ([this] { return !bar->testToneButton.getToggleState(); }));
-    EXPECT_FALSE (engine.isTestToneOn());
+    EXPECT_FALSE (engine.getPlayback().isTestToneOn());
 }
 
 TEST_F (TransportComponentTest, GenerationNotificationsWriteTheStatusLine)

@@ -109,7 +109,7 @@ TEST_F (NeuralStemSurveyTest, BedTextsFollowTheMixer)
     // Nothing at all, then a rendered song.
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "drums_bass_only"), "No audio in project - text prompt only");
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "prompt_only"), "No audio bed - text prompt only");
-    ASSERT_TRUE (engine.loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 1.0)));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 1.0)));
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "drums_bass_only"),
                "Bed: Full Mix (Master Audio only - no separate Drums/Bass tracks)");
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "full_mix"), "Bed: Full Mix (Master Audio)");

@@ -48,7 +48,7 @@ class StemInspectorTest : public VisualizationPanelTest
 protected:
     StemInspectorTest()
     {
-        engine.setBpm (120.0);
+        engine.getPlayback().setBpm (120.0);
         appState.getProjectState().getUndoManager().clearUndoHistory();
     }
 
@@ -411,9 +411,9 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     tracks.setTrackSolo (otherId, true);
     tracks.setTrackMute (id, true);
     engine.getTransport().setLoopRegion (1.0, 3.0);
-    engine.setLoopEnabled (false);
-    engine.setMidiSequenceMode (false);
-    engine.setPosition (1.5, true);
+    engine.getPlayback().setLoopEnabled (false);
+    engine.getPlayback().setMidiSequenceMode (false);
+    engine.getPlayback().setPosition (1.5, true);
     select (track);
 
     const auto expectRestored = [&] (const char* how)
@@ -431,8 +431,8 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
         EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 1.0);
         EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 3.0);
         EXPECT_FALSE (engine.getTransport().isLoopEnabled());
-        EXPECT_FALSE (engine.isMidiSequenceMode());
-        EXPECT_NEAR (engine.getCurrentPosition(), 1.5, 0.01);
+        EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
+        EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), 1.5, 0.01);
         EXPECT_FALSE (engine.getTransport().isRunning());
         EXPECT_FALSE (panel.isStemAuditionRunning());
         EXPECT_EQ (stem().getAuditionButton().getButtonText(), "> Aud");
@@ -449,7 +449,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
         EXPECT_TRUE (engine.getTransport().isLoopEnabled());
         EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
         EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
-        EXPECT_TRUE (engine.isMidiSequenceMode());
+        EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
         EXPECT_EQ (stem().getAuditionButton().getButtonText(), "[] Stop");
     };
 
@@ -485,7 +485,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
 
     // The transport stopped elsewhere.
     panel.startStemAudition (track, 0);
-    engine.stop();
+    engine.getPlayback().stop();
     engine.getNotices().postToListeners ([] (hxv::AudioEngine::Listener* l) { l->transportStateChanged (hxv::TransportState::stopped); });
     ASSERT_TRUE (testsupport::runUntil ([&] { return !panel.isStemAuditionRunning(); }));
     expectRestored ("a transport stop");

@@ -117,7 +117,7 @@ TEST_F (ControllerPanelTest, ControllerButtonsSwitchViewsTracksAndTheTransport)
     EXPECT_TRUE (statusBecomes (panel, "MPC Pad Mute Mode: OFF"));
 
     // Jog: half a second a step, never before the start.
-    engine.setPosition (1.0, true);
+    engine.getPlayback().setPosition (1.0, true);
     engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, 125)); // -3
     EXPECT_TRUE (statusBecomes (panel, "MPC Jog: 0.00s")) << panel.getStatusText();
 }
@@ -128,8 +128,8 @@ TEST_F (ControllerPanelTest, JogStaysWithinTheSong)
     ASSERT_TRUE (initialised);
     auto& engine = *this->engine;
     auto& panel = *this->panel;
-    ASSERT_TRUE (engine.loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 10.0, 1, engine.getSampleRate())));
-    ASSERT_NEAR (engine.getTotalLength(), 10.0, 0.01);
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 10.0, 1, engine.getSampleRate())));
+    ASSERT_NEAR (engine.getPlayback().getTotalLength(), 10.0, 0.01);
 
     struct Case
     {
@@ -140,11 +140,11 @@ TEST_F (ControllerPanelTest, JogStaysWithinTheSong)
 
     for (const auto& c : { Case{ 1.0, -3, "MPC Jog: 0.00s" }, Case{ 9.5, 4, "MPC Jog: 10.00s" }, Case{ 2.0, 3, "MPC Jog: 3.50s" } })
     {
-        engine.setPosition (c.from, true);
+        engine.getPlayback().setPosition (c.from, true);
         const int wheel = c.steps < 0 ? 128 + c.steps : c.steps; // the wheel sends two's complement steps
         engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::controllerEvent (1, 100, wheel));
         EXPECT_TRUE (statusBecomes (panel, c.text)) << panel.getStatusText();
-        EXPECT_NEAR (engine.getCurrentPosition(), c.text.fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 0.01);
+        EXPECT_NEAR (engine.getPlayback().getCurrentPosition(), c.text.fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 0.01);
     }
 }
 

@@ -154,7 +154,7 @@ TEST_F (VisualizationPanelTest, StemInspectorTimerFollowsTheSelectedAudioClip)
 
     ASSERT_TRUE (testsupport::runUntil ([stem] { return stem->getWaveformRebuildCount() > 0; }));
     EXPECT_DOUBLE_EQ (stem->getClipDuration(), 2.5);
-    EXPECT_DOUBLE_EQ (stem->getPlayhead(), engine.getCurrentPosition());
+    EXPECT_DOUBLE_EQ (stem->getPlayhead(), engine.getPlayback().getCurrentPosition());
     const int rebuilds = stem->getWaveformRebuildCount();
     // Two or three ticks of the inspector's 50 ms timer.
     ASSERT_TRUE (testsupport::runTimersDueWithin (150));
@@ -220,11 +220,11 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     project.addNote (64, 1.0, 1.0, 100, firstMidi);
     const auto clips = project.getMidiClips (firstMidi);
     ASSERT_FALSE (clips.empty());
-    const int engineUpdates = engine.getLiveMidiUpdateCount();
+    const int engineUpdates = engine.getPlayback().getLiveMidiUpdateCount();
     ASSERT_TRUE (project.duplicateMidiClip (firstMidi, clips.front().clipId).isNotEmpty());
     ASSERT_TRUE (project.setMidiClipMuted (firstMidi, clips.front().clipId, true));
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
-    EXPECT_EQ (engine.getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
+    EXPECT_EQ (engine.getPlayback().getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
 
     // FX: a burst of unit changes gives one device-strip reload.
     project.setFxChainFromJson ("drums", "[{\"id\":\"u1\",\"type\":\"eq\"},{\"id\":\"u2\",\"type\":\"comp\"}]");
@@ -415,7 +415,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorAsksForLiveMix)
 
     // Without the main window the panel switches the engine and the display itself.
     synth->onLiveMixRequested();
-    EXPECT_TRUE (engine.isMidiSequenceMode());
+    EXPECT_TRUE (engine.getPlayback().isMidiSequenceMode());
     EXPECT_FALSE (panel.isArrangementShowingMasterReference());
 
     int asked = 0;

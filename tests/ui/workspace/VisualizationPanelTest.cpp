@@ -397,7 +397,7 @@ TEST_F (VisualizationPanelTest, FilesPanelArrangementAndBrowserEventsReachTheMai
 
     // Without a handler the Live Mix button changes nothing once the panel took it over.
     panel.getArrangementView()->onLiveMixToggled (true);
-    EXPECT_FALSE (engine.isMidiSequenceMode());
+    EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
     int plugin = -1;
     panel.onPluginEditorRequested = [&plugin] (int t) { plugin = t; };
     panel.getArrangementView()->performHeaderMenuItem (1, UI::ArrangementView::togglePluginEditor);
@@ -496,7 +496,7 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     }
     project.addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
                           false, 0xff00d4aa, false);
-    engine.updateMidiFileLive (project.buildMidiSequences());
+    engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
     panel.setGenreTheme ("lofi chill");
 
     std::vector<float> tone (4096);
