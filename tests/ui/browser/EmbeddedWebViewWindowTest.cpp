@@ -216,7 +216,7 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
                 return false;
 
         return true;
-    }, 5000));
+    }));
 
     browser->releaseWebViews();
     stand.close();
