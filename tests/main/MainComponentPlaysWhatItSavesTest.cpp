@@ -508,6 +508,15 @@ protected:
         ASSERT_TRUE (testsupport::answerFileDialog (font, 30000)) << "the chooser took the file";
     }
 
+    /** The id of the catalogue's item of that kind for that file or folder; empty when there is none. */
+    juce::String catalogueItem (const juce::String& type, const juce::File& file)
+    {
+        for (const auto& item : engine.getInstruments().getInstrumentCatalog().getItems())
+            if (item.source_type == type && juce::File (item.path) == file)
+                return item.id;
+        return {};
+    }
+
     void pressRedo()
     {
         input.click (workspace().getStatusLabel());
@@ -612,15 +621,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
     instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
     ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
 
-    auto& catalogue = engine.getInstruments().getInstrumentCatalog();
-    ASSERT_GE (catalogue.addPackFolder (pack, false, {}), 3);
-    const auto itemFor = [&] (const juce::String& type, const juce::String& file)
-    {
-        for (const auto& item : catalogue.getItems())
-            if (item.source_type == type && juce::File (item.path) == pack.getChildFile (file))
-                return item.id;
-        return juce::String();
-    };
+    ASSERT_GE (engine.getInstruments().getInstrumentCatalog().addPackFolder (pack, false, {}), 3);
 
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
     auto heard = oracle.exportLiveMix (*window, "before");
@@ -630,7 +631,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
                                       { "audio", "Pads/Pad.wav" } })
     {
         SCOPED_TRACE (type);
-        const auto itemId = itemFor (type, file);
+        const auto itemId = catalogueItem (type, pack.getChildFile (file));
         ASSERT_TRUE (itemId.isNotEmpty()) << "the pack's file is a catalogue item";
 
         window->getInstruments().trackInstrumentChangeRequested (keysTrack, itemId);
@@ -644,5 +645,67 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
         EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (heard, reopened.live, engine.getSampleRate()), "")
             << "the item is heard";
         heard = reopened.live;
+    }
+}
+
+// An undo or redo of a catalogue item the running window's catalogue has lost plays the file its
+// track keeps, as the reopened copy does, not a sound the engine falls back to.
+TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, UndoAndRedoOfACatalogueItemTheCatalogueLostPlayItsFile)
+{
+    SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    const auto font = writeOrgan ("Organ.sf2");
+    const auto pack = font.getParentDirectory();
+    instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
+    ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
+    auto& catalogue = engine.getInstruments().getInstrumentCatalog();
+    ASSERT_GE (catalogue.addPackFolder (pack, false, {}), 2);
+
+    struct Pick
+    {
+        juce::File file;
+        juce::String id;
+        juce::AudioBuffer<float> heard;
+    };
+    Pick picks[] = { { font, catalogueItem ("sf2", font), {} },
+                     { pack.getChildFile ("Keys.sfz"), catalogueItem ("sfz", pack.getChildFile ("Keys.sfz")), {} } };
+    testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
+
+    for (auto& pick : picks)
+    {
+        ASSERT_TRUE (pick.id.isNotEmpty()) << pick.file.getFileName() << " is a catalogue item";
+        window->getInstruments().trackInstrumentChangeRequested (keysTrack, pick.id);
+        ASSERT_TRUE (settledOn (pick.id)) << trackId() << " / " << slotId() << ": " << window->getStatusText();
+        pick.heard = oracle.exportLiveMix (*window, pick.file.getFileName());
+    }
+    ASSERT_NE (testsupport::LiveMixOracle::differenceBetween (picks[0].heard, picks[1].heard, engine.getSampleRate()), "")
+        << "the two items sound apart";
+
+    // The catalogue file is gone and the window reads it again: it knows neither item now.
+    ASSERT_TRUE (hxv::getInstrumentCatalogFile().deleteFile());
+    catalogue.load (hxv::getInstrumentCatalogFile());
+    ASSERT_FALSE (catalogue.findItemCopy (picks[0].id).has_value());
+
+    const struct
+    {
+        const char* name;
+        bool redo;
+        const Pick& playsAs;
+    } steps[] = { { "Ctrl+Z", false, picks[0] }, { "Ctrl+Y", true, picks[1] } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        input.click (workspace().getStatusLabel());
+        ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), step.redo, step.redo ? XK_y : XK_z));
+        ASSERT_TRUE (runUntil ([&] { return project().getTrack (keysTrack)[IDs::path].toString() == step.playsAs.file.getFullPathName()
+                                            && trackId() == slotId()
+                                            && testsupport::LiveMixOracle::settled (*window, appState, engine); },
+                               60000))
+            << trackId() << " / " << slotId() << ": " << window->getStatusText();
+
+        const auto after = oracle.check (step.name);
+        EXPECT_EQ (after.problem, "") << "it plays as the reopened copy";
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs.heard, after.live, engine.getSampleRate()), "")
+            << "it plays " << step.playsAs.file.getFileName() << " as when it was picked, not " << slotId();
     }
 }

@@ -170,6 +170,29 @@ bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& loa
     return tryId (load.instrumentId) || (load.fallbackId.isNotEmpty() && tryId (load.fallbackId));
 }
 
+juce::String trackFileFallbackId (hxv::AudioEngine& engine, const juce::ValueTree& track, const juce::String& instrumentId)
+{
+    const auto path = track.getProperty (IDs::path).toString().trim();
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    if (! file.existsAsFile())
+        return {};
+
+    const auto lowerId = instrumentId.toLowerCase();
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (lowerId.startsWith ("sf2:") || extension == ".sf2")
+        return "sf2:" + file.getFullPathName();
+    if (lowerId.startsWith ("sfz:") || extension == ".sfz")
+        return "sfz:" + file.getFullPathName();
+    if (extension == ".xpm")
+        return "xpm:" + file.getFullPathName();
+    if (engine.getFormatManager().findFormatForFileExtension (extension) != nullptr)
+        return "sample:" + file.getFullPathName(); // a catalogue item's sample
+
+    return {};
+}
+
 TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& engine,
                                         const juce::String& genre, const TrackFileLoadStarter& startFileLoad)
 {
@@ -287,24 +310,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
         }
         else
         {
-            TrackFileLoad load { index, slot, id, {}, name, genre, {} };
-            const auto path = node.getProperty (IDs::path).toString().trim();
-            const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-
-            if (file.existsAsFile())
-            {
-                const auto lowerId = id.toLowerCase();
-                const auto extension = file.getFileExtension().toLowerCase();
-
-                if (lowerId.startsWith ("sf2:") || extension == ".sf2")
-                    load.fallbackId = "sf2:" + file.getFullPathName();
-                else if (lowerId.startsWith ("sfz:") || extension == ".sfz")
-                    load.fallbackId = "sfz:" + file.getFullPathName();
-                else if (extension == ".xpm")
-                    load.fallbackId = "xpm:" + file.getFullPathName();
-                else if (engine.getFormatManager().findFormatForFileExtension (extension) != nullptr)
-                    load.fallbackId = "sample:" + file.getFullPathName(); // a catalogue item's sample
-            }
+            const TrackFileLoad load { index, slot, id, trackFileFallbackId (engine, node, id), name, genre, {} };
 
             if (startFileLoad != nullptr)
             {

@@ -62,6 +62,11 @@ struct TrackFileLoad
     juce::String samplePath;
 };
 
+/** The id the file a track keeps as its "path" loads as (a SoundFont, an SFZ, an MPC program or a
+    sample), tried where the track's own id names nothing (a catalogue item whose catalogue is gone);
+    empty when the path names no such file. The reopen and the follower of the tree both load by it. */
+juce::String trackFileFallbackId (hxv::AudioEngine& engine, const juce::ValueTree& track, const juce::String& instrumentId);
+
 /** Loads it into its slot; true when the slot then plays what was asked (not a fallback sound of the
     engine's). Any thread: it only asks the engine. */
 bool loadTrackInstrumentFile (hxv::AudioEngine& engine, const TrackFileLoad& load,

@@ -25,17 +25,6 @@ namespace
 {
 juce::String afterPrefix (const juce::String& id) { return id.fromFirstOccurrenceOf (":", false, false).trim(); }
 
-/** The slot plays what was asked for, in that form or one the engine resolved it to, not a
-    preset, General MIDI program or sine it fell back to. */
-bool slotPlaysRequestedInstrument (const juce::String& requested, const juce::String& slotId)
-{
-    if (slotId.isEmpty())
-        return false;
-
-    return slotId == requested
-           || (! hxv::isBuiltInSynthPresetId (slotId) && ! isGmOrMidiProgramId (slotId) && slotId != "default_sine");
-}
-
 /** A header has written its choice already; the library and the browsers have not. */
 // A load can end after its track's step was undone: the track is then gone, and making it again here
 // would be a step of its own that takes Redo away.
@@ -50,7 +39,7 @@ void recordChosenInstrument (Project::ProjectState& project, int trackIndex, con
         track.setProperty (IDs::instrumentId, id, nullptr);
 
     // A catalogue item's file is kept on its track: a copy opened where the catalogue is gone still
-    // plays it (the sync falls back to the file when the id names nothing).
+    // plays it (the sync and the follower fall back to it when the id names nothing).
     if (const auto item = catalogue.findItemCopy (id))
     {
         const auto& type = item->source_type;
@@ -488,17 +477,17 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
 {
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
+    // An id that names nothing (its catalogue is gone) falls back to the track's file, as a reopen does.
+    const TrackFileLoad load { trackIndex, slot, id,
+                               trackFileFallbackId (audioEngine, appState.getProjectState().getTrack (trackIndex), id),
+                               name, genre, {} };
 
     instrumentLoads->start (
         trackIndex,
-        [engine, slot, id, name, genre, token, &tokenSource = projectLoadToken, cancel = instrumentLoads->getCancelFlag()]
+        [engine, load, token, &tokenSource = projectLoadToken, cancel = instrumentLoads->getCancelFlag()]
         {
-            if (tokenSource.load() != token)
-                return false;
-
             // The engine keeps a track sounding with a fallback of its own; that is no load.
-            return engine->getInstruments().assignInstrument (slot, id, name, genre, cancel.get())
-                   && slotPlaysRequestedInstrument (id, engine->getInstruments().getTrackInstrumentId (slot));
+            return tokenSource.load() == token && loadTrackInstrumentFile (*engine, load, cancel.get());
         },
         [weakThis = juce::WeakReference<InstrumentsArea> (this), token, trackIndex, slot, id, reporting] (bool ok)
         {
