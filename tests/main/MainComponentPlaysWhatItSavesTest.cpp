@@ -620,15 +620,21 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
     instrumenttest::writeConstantWav (pack.getChildFile ("Pads/Pad.wav"), { 0.3f }, 44100);
     instrumenttest::writeConstantWav (pack.getChildFile ("Low.wav"), { -0.2f }, 44100);
     ASSERT_TRUE (pack.getChildFile ("Keys.sfz").replaceWithText ("<region> sample=Low.wav lokey=0 hikey=127\n"));
+    // A folder of note-named samples is one item, each note at a level of its own.
+    ASSERT_TRUE (pack.getChildFile ("Strings").createDirectory());
+    for (int note = 0; note < 7; ++note)
+        instrumenttest::writeConstantWav (pack.getChildFile ("Strings").getChildFile (juce::String ("Str_") + "CDEFGAB"[note] + "3.wav"),
+                                          { 0.05f * (float) (note + 1) }, 44100);
 
-    ASSERT_GE (engine.getInstruments().getInstrumentCatalog().addPackFolder (pack, false, {}), 3);
+    ASSERT_GE (engine.getInstruments().getInstrumentCatalog().addPackFolder (pack, false, {}), 4);
 
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
     auto heard = oracle.exportLiveMix (*window, "before");
 
     for (const auto& [type, file] : { std::pair<const char*, const char*> { "sf2", "Organ.sf2" },
                                       { "sfz", "Keys.sfz" },
-                                      { "audio", "Pads/Pad.wav" } })
+                                      { "audio", "Pads/Pad.wav" },
+                                      { "multisample_folder", "Strings" } })
     {
         SCOPED_TRACE (type);
         const auto itemId = catalogueItem (type, pack.getChildFile (file));

@@ -351,6 +351,14 @@ bool Instruments::assignInstrument (int trackIndex, const juce::String& instrume
         }
         tryCatalogue = true;
     }
+    else if (lower.startsWith ("multisample:"))
+    {
+        // A folder of note-named samples, as a catalogue's multisample item plays it.
+        if (const juce::File folder (pathAfter (12)); juce::File::isAbsolutePath (pathAfter (12)) && folder.isDirectory()
+            && slot->loadZonedPreset (makeMultisampleFolderPreset (folder, id, {}), links.formats, id))
+            return true;
+        tryCatalogue = true;
+    }
     else
     {
         tryCatalogue = true;

@@ -175,6 +175,9 @@ juce::String trackFileFallbackId (hxv::AudioEngine& engine, const juce::ValueTre
     const auto path = track.getProperty (IDs::path).toString().trim();
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
+    if (file.isDirectory())
+        return "multisample:" + file.getFullPathName(); // a catalogue item's folder of samples
+
     if (! file.existsAsFile())
         return {};
 

@@ -62,8 +62,8 @@ struct TrackFileLoad
     juce::String samplePath;
 };
 
-/** The id the file a track keeps as its "path" loads as (a SoundFont, an SFZ, an MPC program or a
-    sample), tried where the track's own id names nothing (a catalogue item whose catalogue is gone);
+/** The id the file a track keeps as its "path" loads as (a SoundFont, an SFZ, an MPC program, a
+    sample or a folder of samples), tried where the track's own id names nothing (a catalogue item whose catalogue is gone);
     empty when the path names no such file. The reopen and the follower of the tree both load by it. */
 juce::String trackFileFallbackId (hxv::AudioEngine& engine, const juce::ValueTree& track, const juce::String& instrumentId);
 

@@ -38,12 +38,13 @@ void recordChosenInstrument (Project::ProjectState& project, int trackIndex, con
     if (track[IDs::instrumentId].toString() != id)
         track.setProperty (IDs::instrumentId, id, nullptr);
 
-    // A catalogue item's file is kept on its track: a copy opened where the catalogue is gone still
-    // plays it (the sync and the follower fall back to it when the id names nothing).
+    // A catalogue item's file (or folder) is kept on its track: a copy opened where the catalogue is
+    // gone still plays it (the sync and the follower fall back to it when the id names nothing).
     if (const auto item = catalogue.findItemCopy (id))
     {
         const auto& type = item->source_type;
-        const bool file = type == "sf2" || type == "sfz" || type == "audio" || type == "sample" || type == "xpm";
+        const bool file = type == "sf2" || type == "sfz" || type == "audio" || type == "sample" || type == "xpm"
+                          || type == "multisample_folder" || type == "multisample";
 
         if (const auto path = juce::File (item->path).getFullPathName();
             file && juce::File::isAbsolutePath (item->path) && track[IDs::path].toString() != path)
