@@ -33,7 +33,7 @@ void forEachPath (juce::ValueTree& root, PathFunction&& rewritePath)
 
 bool splitInstrumentPath (const juce::String& instrumentId, juce::String& prefix, juce::String& path)
 {
-    for (auto* candidate : { "sample:", "sf2:", "sfz:" })
+    for (auto* candidate : { "sample:", "sf2:", "sfz:", "multisample:" })
     {
         if (instrumentId.startsWith (candidate))
         {
@@ -67,7 +67,8 @@ bool isRelativeInstrumentPath (const juce::String& path, const juce::File& folde
     if (path.isEmpty() || juce::File::isAbsolutePath (path))
         return false;
 
-    return folder.getChildFile (path).existsAsFile() || path.containsChar ('/') || path.containsChar ('\\')
+    // A multisample instrument is a folder of samples.
+    return folder.getChildFile (path).exists() || path.containsChar ('/') || path.containsChar ('\\')
            || hasInstrumentFileExtension (path);
 }
 

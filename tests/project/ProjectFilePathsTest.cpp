@@ -19,6 +19,7 @@ TEST (ProjectFilePaths, SplitInstrumentPath)
         { "sample:/a/kick.wav", true, "sample:", "/a/kick.wav" },
         { "sf2:Piano", true, "sf2:", "Piano" },
         { "sfz:strings/violin.sfz", true, "sfz:", "strings/violin.sfz" },
+        { "multisample:strings/Violins", true, "multisample:", "strings/Violins" },
         { "sf2:", false, "", "" },
         { "SF2:piano.sf2", false, "", "" },
         { "gm_program:1", false, "", "" },
@@ -47,11 +48,13 @@ TEST (ProjectFilePaths, RelativeInstrumentPath)
 {
     testsupport::TempFolder temp;
     temp.getChildFile ("Grand").create();
+    temp.getChildFile ("Violins").createDirectory();
 
     const std::pair<const char*, bool> cases[] = {
         { "", false },
         { "/abs/piano.sf2", false },
         { "Grand", true },           // the file exists beside the project
+        { "Violins", true },         // a multisample folder beside the project
         { "Piano Preset", false },   // a bare preset name
         { "sub/preset", true },
         { "sub\\preset", true },
