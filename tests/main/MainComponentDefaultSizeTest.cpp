@@ -5,6 +5,7 @@
 #include "engine/EngineTestSupport.h"
 #include "main/MainComponentTestSupport.h"
 #include "project/ProjectState.h"
+#include "support/ShownMenus.h"
 #include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -97,7 +98,7 @@ TEST (MainComponentDefaultSize, ThePianoRollKeepsItsRoomBesideTheDockedMixerAndE
 
             workspace.showLastGeneration ("Backend", fixture.temp.getChildFile ("song.wav").getFullPathName(),
                                           "Orvane Music Engine", "complete", "Analysis: passed");
-            window.getTransportBar()->handleToolsMenuResult (MainComponent::mixerDock);
+            ASSERT_TRUE (testsupport::chooseFromMenuOf (window.getTransportBar()->toolsButton, "Mixer"));
             auto* mixer = window.getMixer();
             ASSERT_TRUE (runUntil ([&] { return mixer->isShowing() && ! mixer->isRebuildPending()
                                                 && mixer->getStripCount() == 4 + extraTracks; }));

@@ -121,15 +121,8 @@ protected:
     {
         auto* transport = window->getTransportBar();
         const auto target = temp.getChildFile (name + ".wav");
-        bool offered = false;
-
-        const auto saveMenu = transport->buildSaveExportMenu(); // the iterator only refers to the menu
-        for (juce::PopupMenu::MenuItemIterator it (saveMenu); it.next();)
-            if (it.getItem().itemID == 5)
-                offered = it.getItem().isEnabled;
-
-        EXPECT_TRUE (offered);
-        transport->handleSaveExportMenuResult (5);
+        EXPECT_TRUE (testsupport::chooseFromMenuOf (transport->saveButton, "Export Live Mix WAV..."))
+            << testsupport::shownMenuItems().joinIntoString (", ");
         EXPECT_TRUE (testsupport::answerFileDialog (target));
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText().startsWith ("Exported 24-bit Live Mix WAV"); }, 60000))
             << window->getStatusText();
@@ -402,7 +395,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, ControlsWithoutTheirFlowsAreDisabl
     EXPECT_TRUE (window->isToolPanelShowing (MainComponent::mixerDock));
 
     // Takes, the same menu's choice, docks the take panel in the mixer's place.
-    transport.handleToolsMenuResult (MainComponent::takeLanesDock);
+    EXPECT_TRUE (testsupport::chooseFromMenuOf (transport.toolsButton, "Takes"));
     EXPECT_TRUE (runUntil ([&] { return window->isToolPanelShowing (MainComponent::takeLanesDock); }));
     testsupport::writeSnapshot (*window, "FirstUse_take_panel");
 }

@@ -4,11 +4,13 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 
+#include "dsp/FxUnitDescriptions.h"
 #include "dsp/TrackFxChain.h"
 #include "engine/AudioEngine.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -49,15 +51,8 @@ juce::String trackChainState (hxv::AudioEngine& engine, int slot)
     return chain != nullptr ? chain->getStateJson() : juce::String();
 }
 
-/** Clicks the button and waits for the menu it opens, then closes it as a dismissed menu. */
-bool opensAMenu (juce::Button& button)
-{
-    UserInput::click (button);
-    const bool shown = runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 15000);
-    juce::PopupMenu::dismissAllActiveMenus();
-    runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 15000);
-    return shown;
-}
+/** The text of the effect menus' item that adds a unit of this type. */
+juce::String addMenuTextOf (const juce::String& type) { return hxv::findFxUnitDescription (type)->menuText; }
 
 /** A drag of the slider as the mouse makes it, with a look at the world between the move and the
     release. */
@@ -104,8 +99,8 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     // the rack is narrow, so the user scrolls it to the button first.
     auto& rack = strip->getRackViewport();
     rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
-    ASSERT_TRUE (opensAMenu (strip->getAddButton()));
-    strip->handleDeviceMenuResult (fxAddMenuIdForType ("clipper"));
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (strip->getAddButton(), addMenuTextOf ("clipper")))
+        << testsupport::shownMenuItems().joinIntoString (", ");
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getChain()[0].type, "clipper");
@@ -137,7 +132,8 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     testsupport::writeSnapshot (window, "fx_device_strip_1100x700");
 
     // The strip's menu opens the same chain in the drawer.
-    strip->handleDeviceMenuResult (UI::TrackDeviceStrip::openChainEditorItem);
+    rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (strip->getAddButton(), "Open in FX Chain Editor..."));
     auto* panel = window.getFxChainPanel();
     ASSERT_TRUE (runUntil ([&] { return panel->isShowing(); }, 15000));
     EXPECT_EQ (panel->getSelectedKey(), key);
@@ -147,8 +143,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     EXPECT_EQ (parameters.getTitleText(), "Clipper (CLIP) Inspector");
 
     // "+ Add FX" in the drawer, then the reverb's mix knob, held and released.
-    ASSERT_TRUE (opensAMenu (chainStrip.getAddButton()));
-    chainStrip.handleAddMenuResult (fxAddMenuIdForType ("reverb"));
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (chainStrip.getAddButton(), addMenuTextOf ("reverb")));
     ASSERT_EQ (chainStrip.getNumUnits(), 2);
     EXPECT_EQ (parameters.getTitleText(), "Reverb (REV) Inspector");
     const auto reverbId = chainStrip.getUnit (1)->getDescriptor().id;

@@ -4,6 +4,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "project/Identifiers.h"
 #include "support/TestSupport.h"
+#include "support/UserInput.h"
 #include "ui/mixer/MixerComponent.h"
 
 #include <gtest/gtest.h>
@@ -130,13 +131,18 @@ TEST_F (MainComponentLayoutTest, HandlePaintsHoverAndDragStates)
         return image.getPixelAt (handle->getWidth() / 2, handle->getHeight() / 2).getARGB();
     };
 
+    component.setSize (1100, 700);
+    testsupport::UserInput::showOnDesktop (component);
     const auto idle = centreColour();
-    handle->mouseEnter (testsupport::mouseEventFor (*handle, {}));
-    EXPECT_TRUE (handle->isHovered());
+
+    // The pointer comes to rest on the handle, then moves off it into the sidebar beside it.
+    const auto middle = handle->getLocalBounds().getCentre();
+    testsupport::UserInput::moveTo (*handle, middle);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return handle->isHovered(); }));
     EXPECT_NE (centreColour(), idle);
 
-    handle->mouseExit (testsupport::mouseEventFor (*handle, {}));
-    EXPECT_FALSE (handle->isHovered());
+    testsupport::UserInput::moveTo (*handle, middle - juce::Point<int> (40, 0));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! handle->isHovered(); }));
     EXPECT_EQ (centreColour(), idle);
 }
 

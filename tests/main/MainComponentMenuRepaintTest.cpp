@@ -178,7 +178,9 @@ TEST (MainComponentMenuRepaint, TheWindowIsOnTheScreenAgainWhereAClosedMenuWasMo
           [&]() -> juce::Component&
           {
               if (! window.isToolPanelShowing (MainComponent::fxChainDock))
-                  window.getTransportBar()->handleToolsMenuResult (MainComponent::fxChainDock);
+              {
+                  EXPECT_TRUE (testsupport::chooseFromMenuOf (window.getTransportBar()->toolsButton, "FX Chain"));
+              }
 
               return window.getFxChainPanel()->getChainStrip().getAddButton();
           },

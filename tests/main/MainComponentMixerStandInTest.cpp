@@ -5,6 +5,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "main/StandInWindow.h"
 #include "project/Identifiers.h"
+#include "support/ShownMenus.h"
 #include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/mixer/FaderLaw.h"
@@ -73,9 +74,9 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     ASSERT_TRUE (runUntil ([&] { return window.getMasterReferenceSwitch().canSwitch(); }));
 
     // Tools > Mixer opens the drawer.
-    window.getTransportBar()->handleToolsMenuResult (MainComponent::mixerDock);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (window.getTransportBar()->toolsButton, "Mixer"));
     auto* mixer = window.getMixer();
-    ASSERT_TRUE (mixer->isShowing());
+    ASSERT_TRUE (runUntil ([&] { return mixer->isShowing(); }));
     ASSERT_TRUE (runUntil ([&] { return ! mixer->isRebuildPending() && mixer->getStripCount() > 0; }));
     ASSERT_TRUE (window.getMasterReferenceSwitch().canSwitch());
 

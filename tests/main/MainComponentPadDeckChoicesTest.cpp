@@ -91,8 +91,9 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     EXPECT_EQ (items.front(), std::make_pair (1, true));
     EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, false)), items.end());
 
-    // The pick loads the preset on the deck's track, which then names it and ticks it.
-    deck.handleInstrumentMenuResult (rhodesItem);
+    // The pick, under its category, loads the preset on the deck's track, which then names it and ticks it.
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, rhodesItem))
+        << testsupport::shownMenuItems().joinIntoString (", ");
     ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
         << project.getTrack (0)[IDs::instrumentId].toString();
     items = menuItems (deck.buildInstrumentMenu());
@@ -107,7 +108,7 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
         EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
     }
 
-    deck.handleInstrumentMenuResult (1);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, 1));
     ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
 
     window->setSize (1920, 1080);

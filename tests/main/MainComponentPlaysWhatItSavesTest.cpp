@@ -413,7 +413,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentL
 
     // Save/Export, "Export Live Mix WAV...", the file typed into the save dialog.
     const auto early = temp.getChildFile ("early.wav");
-    window->getTransportBar()->handleSaveExportMenuResult (5);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (window->getTransportBar()->saveButton, "Export Live Mix WAV..."));
     ASSERT_TRUE (testsupport::answerFileDialog (early));
     EXPECT_TRUE (runUntil ([&] { return window->getStatusText()
                                         == "Waiting for the instruments to load before exporting early.wav..."; },

@@ -7,6 +7,7 @@
 #include "main/files/FilesArea.h"
 #include "project/ProjectState.h"
 #include "state/AppState.h"
+#include "support/ShownMenus.h"
 #include "support/DisplayInput.h"
 #include "support/FileDialogAnswer.h"
 #include "support/SmallFileSystem.h"
@@ -47,6 +48,13 @@ struct SaveWindow
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
 };
+
+/** Save/Export's item with this id, chosen where it shows as a hand does. */
+bool chooseFromSaveMenu (SaveWindow& w, int item)
+{
+    auto& bar = *w.window->getTransportBar();
+    return testsupport::chooseFromMenuOf (bar.saveButton, [&bar] { return bar.buildSaveExportMenu(); }, item);
+}
 } // namespace
 
 TEST (MainComponentSaveFailures, ExportMidiOfAnEmptyProjectMakesTheOfferedFolder)
@@ -56,7 +64,7 @@ TEST (MainComponentSaveFailures, ExportMidiOfAnEmptyProjectMakesTheOfferedFolder
     const auto offered = w.appState.getOutputFolder();
     ASSERT_FALSE (offered.exists()) << "a new user has no song folder yet";
 
-    w.window->getTransportBar()->handleSaveExportMenuResult (exportMidi);
+    ASSERT_TRUE (chooseFromSaveMenu (w, exportMidi));
     const auto target = offered.getChildFile ("empty.mid");
     ASSERT_TRUE (testsupport::answerFileDialog (target));
     ASSERT_TRUE (runUntil ([&] { return w.window->getStatusText().isNotEmpty(); }, 30000));
@@ -92,7 +100,7 @@ TEST (MainComponentSaveFailures, AFailedSaveOrExportSaysWhyAndWhereUntilRead)
         ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
         const auto target = blocker.getChildFile (c.file);
 
-        w.window->getTransportBar()->handleSaveExportMenuResult (c.menuItem);
+        ASSERT_TRUE (chooseFromSaveMenu (w, c.menuItem));
         ASSERT_TRUE (testsupport::answerFileDialog (target));
         auto& notices = *w.window->getNoticeArea();
         ASSERT_TRUE (runUntil ([&] { return notices.getNumNotices() > 0; }, 60000)) << w.window->getStatusText();

@@ -7,6 +7,7 @@
 #include "main/takes/TakeTrackNames.h"
 #include "project/Identifiers.h"
 #include "project/ProjectTree.h"
+#include "support/ShownMenus.h"
 #include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -147,7 +148,10 @@ TEST_F (MainComponentTakeExportsTest, TheCompedMidiIsWrittenAsTypeOneAndCommitsT
 
 TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
 {
-    panel().handleSaveCompMenuResult (1);
+    auto* saveComp = testsupport::findButtonByText (panel(), "Save Comp...");
+    ASSERT_NE (saveComp, nullptr);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (*saveComp, "Export Master WAV (Backend Rendered)..."))
+        << testsupport::shownMenuItems().joinIntoString (", ");
     EXPECT_EQ (panel().getStatusPill().getText(), "Backend unavailable: Export Master WAV needs the server connection.");
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "no chooser opens while offline";
     EXPECT_FALSE (window->getTakes().isCompRenderPending());

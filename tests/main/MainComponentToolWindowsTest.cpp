@@ -23,6 +23,7 @@
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "main/generation/GenerationFixtures.h"
 #include "main/stems/NeuralStemRoles.h"
+#include "support/ShownMenus.h"
 #include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
 #include "support/TestFiles.h"
@@ -66,29 +67,21 @@ struct OfflineWindow
     std::unique_ptr<MainComponent> window;
 };
 
-/** Opens the Tools menu with a click and takes the entry with the given id: the entry must be
-    enabled in the menu the button shows, and the menu's answer goes where the menu sends it. */
+/** Opens the Tools menu with a click and takes the entry with the given id where it shows: the
+    entry must be enabled in the menu the button shows, and the menu's answer goes where the menu
+    sends it. */
 void chooseFromTools (MainComponent& window, int id)
 {
     auto& transport = *window.getTransportBar();
-    ASSERT_TRUE (runUntil ([&]
-    {
-        if (UserInput::openMenuWindows().empty())
-            UserInput::click (transport.toolsButton);
-
-        return ! UserInput::openMenuWindows().empty();
-    }));
-
-    bool enabled = false;
-    const auto menu = transport.buildToolsMenu();
+    juce::String text;
+    const auto menu = transport.buildToolsMenu(); // the iterator only refers to the menu
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().itemID == id)
-            enabled = it.getItem().isEnabled;
+            text = it.getItem().text;
 
-    ASSERT_TRUE (enabled) << id;
-    juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }));
-    transport.handleToolsMenuResult (id);
+    ASSERT_TRUE (text.isNotEmpty()) << id;
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (transport.toolsButton, text))
+        << text << " in " << testsupport::shownMenuItems().joinIntoString (", ");
 }
 } // namespace
 

@@ -41,6 +41,18 @@ juce::Array<juce::Component*> shownItems()
 
     return items;
 }
+/** Clicks a shown item where it is on the screen; true once the menu has handed the choice to its
+    owner and gone. */
+bool chooseItem (juce::Component& item)
+{
+    if (! item.getAccessibilityHandler()->getActions().contains (juce::AccessibilityActionType::press))
+        return false;
+
+    // The menu's window goes once its owner has been handed the choice.
+    juce::Component::SafePointer<juce::Component> menu (item.getTopLevelComponent());
+    UserInput::click (item);
+    return runUntil ([&menu] { return menu == nullptr; }, 30000);
+}
 } // namespace
 
 juce::StringArray shownMenuItems()
@@ -78,15 +90,92 @@ bool chooseShownMenuItem (const juce::String& text)
     if (! runUntil ([&text] { return findShownMenuItem (text) != nullptr; }, 30000))
         return false;
 
-    auto* item = findShownMenuItem (text);
+    return chooseItem (*findShownMenuItem (text));
+}
 
-    if (! item->getAccessibilityHandler()->getActions().contains (juce::AccessibilityActionType::press))
+bool chooseShownMenuItems (const juce::StringArray& path)
+{
+    if (path.isEmpty())
         return false;
 
-    // The menu's window goes once its owner has been handed the choice.
-    juce::Component::SafePointer<juce::Component> menu (item->getTopLevelComponent());
-    UserInput::click (*item);
-    return runUntil ([&menu] { return menu == nullptr; }, 30000);
+    // Each item is looked for in a menu window that opened after its parent's, since a parent's
+    // menu may show an item of the same text (the current instrument, say).
+    juce::Array<juce::Component*> earlier;
+    const auto findNew = [&earlier] (const juce::String& text) -> juce::Component*
+    {
+        for (auto* item : shownItems())
+            if (! earlier.contains (item->getTopLevelComponent()) && item->getAccessibilityHandler()->getTitle() == text)
+                return item;
+
+        return nullptr;
+    };
+
+    for (int i = 0;; ++i)
+    {
+        if (! runUntil ([&] { return findNew (path[i]) != nullptr; }, 30000))
+            return false;
+
+        auto* item = findNew (path[i]);
+
+        if (i == path.size() - 1)
+            return chooseItem (*item);
+
+        // A parent's click chooses nothing: its submenu opens once the pointer has rested on it.
+        for (auto* shown : shownItems())
+            earlier.addIfNotAlreadyThere (shown->getTopLevelComponent());
+
+        UserInput::click (*item);
+    }
+}
+
+juce::StringArray menuPathTo (const juce::PopupMenu& menu, int itemId)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+        {
+            if (auto inner = menuPathTo (*item.subMenu, itemId); ! inner.isEmpty())
+            {
+                inner.insert (0, item.text);
+                return inner;
+            }
+        }
+        else if (item.itemID == itemId)
+        {
+            return { item.text };
+        }
+    }
+
+    return {};
+}
+
+bool openMenuBy (const std::function<void()>& press)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        press();
+
+        if (waitForShownMenu (10000))
+            return true;
+    }
+
+    return false;
+}
+
+bool chooseFromMenuOf (juce::Component& control, const juce::String& text)
+{
+    return openMenuBy ([&control] { UserInput::click (control); }) && chooseShownMenuItem (text);
+}
+
+bool chooseFromMenuOf (juce::Component& control, const std::function<juce::PopupMenu()>& shown, int itemId)
+{
+    if (! openMenuBy ([&control] { UserInput::click (control); }))
+        return false;
+
+    const auto path = menuPathTo (shown(), itemId);
+    return ! path.isEmpty() && chooseShownMenuItems (path);
 }
 
 juce::Component* findShownMenuItem (const juce::String& text)

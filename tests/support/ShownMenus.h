@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace testsupport
 {
 /** The texts of the items of the popup menus on the screen, in order; empty when none shows. */
@@ -22,6 +24,28 @@ bool waitForShownMenu (int timeoutMs = 30000);
     (within a generous bound), and waits until the menu has handed the choice to its owner and
     gone; false when no such item shows or it cannot be chosen. Only on a display of its own. */
 bool chooseShownMenuItem (const juce::String& text);
+
+/** Chooses an item inside submenus as a hand does: clicks each parent item in turn, where the
+    pointer rests until its submenu shows, then the item the last text names; false when one of
+    them does not show (within a generous bound) or the item cannot be chosen. */
+bool chooseShownMenuItems (const juce::StringArray& path);
+
+/** The texts of the submenu items that lead to the item with this id, outermost first, and the
+    item's own text last; empty when the menu holds no such item. */
+juce::StringArray menuPathTo (const juce::PopupMenu& menu, int itemId);
+
+/** Presses (a click through the display) and waits for the menu it opens; presses again, as a user
+    would, when none shows (a window manager's focus hand-over can close a menu at once), three
+    presses at most. False when no menu came. */
+bool openMenuBy (const std::function<void()>& press);
+
+/** Clicks the control where it is on the screen until its menu shows, then chooses the item with
+    this text as chooseShownMenuItem does; false when no menu or no such enabled item showed. */
+bool chooseFromMenuOf (juce::Component& control, const juce::String& text);
+
+/** The same for the item with this id, through its submenus, as `shown` (read once the menu shows:
+    the menu the control has built) holds it. */
+bool chooseFromMenuOf (juce::Component& control, const std::function<juce::PopupMenu()>& shown, int itemId);
 
 /** The shown item with this text, for a test that clicks it where it is on the screen; else null. */
 juce::Component* findShownMenuItem (const juce::String& text);

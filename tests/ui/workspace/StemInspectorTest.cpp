@@ -539,8 +539,9 @@ TEST_F (StemInspectorTest, StemLoopSetsWholeBarsAndFollowsTheEngineLoop)
     double told[3]{};
     panel.onLoopRangeChanged = [&told] (double s, double e, bool on) { told[0] = s, told[1] = e, told[2] = on; };
 
-    stem().getLoopStemToggle().setToggleState (true, juce::dontSendNotification);
-    stem().getLoopStemToggle().onClick();
+    ASSERT_FALSE (stem().getLoopStemToggle().getToggleState());
+    testsupport::UserInput::click (stem().getLoopStemToggle());
+    ASSERT_TRUE (testsupport::runUntil ([&] { return engine.getTransport().isLoopEnabled(); }));
     EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), 4.0);
     EXPECT_DOUBLE_EQ (engine.getTransport().getLoopEnd(), 8.0);
     EXPECT_TRUE (engine.getTransport().isLoopEnabled());
@@ -558,9 +559,9 @@ TEST_F (StemInspectorTest, StemLoopSetsWholeBarsAndFollowsTheEngineLoop)
     engine.getTransport().setLoopRegion (4.03, 7.96);
     ASSERT_TRUE (testsupport::runUntil ([&] { return stem().isStemPlaying(); }));
 
-    stem().getLoopStemToggle().setToggleState (false, juce::dontSendNotification);
-    stem().getLoopStemToggle().onClick();
-    EXPECT_FALSE (engine.getTransport().isLoopEnabled());
+    ASSERT_TRUE (stem().getLoopStemToggle().getToggleState());
+    testsupport::UserInput::click (stem().getLoopStemToggle());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return ! engine.getTransport().isLoopEnabled(); }));
     EXPECT_DOUBLE_EQ (engine.getTransport().getLoopStart(), -1.0);
     EXPECT_DOUBLE_EQ (told[2], 0.0);
     EXPECT_TRUE (recorder.calls.contains ("16 Stem loop off 0"));
