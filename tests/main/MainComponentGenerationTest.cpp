@@ -169,14 +169,11 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
 // needs the backend, and the song that the backend sends after that still lands.
 TEST (MainComponentGeneration, ASongSentAfterTheLinkWasLostAndMadeAgainLands)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::heldUdpPort();
-    testsupport::FakeOscPeer peer (replyPort);
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
+    testsupport::FakePeerWindow rig;
+    auto& window = rig.window;
+    auto& peer = rig.peer;
     auto& workflow = window.getGeneration().getWorkflow();
-    workflow.setOutputFolder (temp.getFolder());
+    workflow.setOutputFolder (rig.temp.getFolder());
     workflow.setTaskPollEndpoint ("http://127.0.0.1:" + juce::String (testsupport::freeUdpPort()));
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
 
@@ -204,14 +201,14 @@ TEST (MainComponentGeneration, ASongSentAfterTheLinkWasLostAndMadeAgainLands)
     ASSERT_NE (window.getBackend().getBridge(), first);
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 30000)) << window.getStatusText();
 
-    const auto song = testsupport::writeMidiSong (temp.getChildFile ("late.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 85.0);
+    const auto song = testsupport::writeMidiSong (rig.temp.getChildFile ("late.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 85.0);
     auto result = std::make_unique<juce::DynamicObject>();
     result->setProperty ("request_id", requestId);
     result->setProperty ("success", true);
     result->setProperty ("midi_path", song.getFullPathName());
     ASSERT_TRUE (peer.send ("/complete", util::toJson (juce::var (result.release()), true)));
-    EXPECT_TRUE (runUntil ([&] { return appState.getMidiPath() == song.getFullPathName(); }, 30000)) << window.getStatusText();
-    EXPECT_TRUE (runUntil ([&] { return appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren() > 0; }));
+    EXPECT_TRUE (runUntil ([&] { return rig.appState.getMidiPath() == song.getFullPathName(); }, 30000)) << window.getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return rig.appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren() > 0; }));
 
     while (auto* modal = juce::Component::getCurrentlyModalComponent())
         modal->exitModalState (0);
