@@ -119,6 +119,21 @@ public:
     const juce::String& getPendingRequestId() const noexcept { return pendingRequestId; }
     const juce::String& getPendingAnalysisId() const noexcept { return pendingAnalysisId; }
 
+    /** The generation whose result this bridge still takes: the one pending, or the one a watchdog
+        gave up on. Empty when there is none. */
+    juce::String getAwaitedRequestId() const
+    {
+        return pendingRequestId.isNotEmpty() ? pendingRequestId : timedOutRequestId;
+    }
+    /** A bridge made in place of one whose link was lost takes on the generation the old one still
+        waited for: nothing watches it here, so its result is taken as a late one is, while no other
+        generation is pending. */
+    void carryAwaitedRequest (const juce::String& requestId)
+    {
+        if (pendingRequestId.isEmpty())
+            timedOutRequestId = requestId;
+    }
+
     /** Non-empty when the program answering on the send port belongs to another user; the link
         then stays in Error and is not used. */
     const juce::String& getPeerProblem() const noexcept { return peerProblem; }

@@ -188,6 +188,11 @@ bool BackendLink::connectBridge (OSCBridge::Listener* listener)
     if (settings.boundReceiveSocket != nullptr)
         fresh->adoptReceiveSocket (std::exchange (settings.boundReceiveSocket, nullptr));
     fresh->setBackendProcess (startedServerPid);
+
+    // A generation in flight when the old link was lost still answers the user's request.
+    if (bridge != nullptr)
+        fresh->carryAwaitedRequest (bridge->getAwaitedRequestId());
+
     std::swap (bridge, fresh);
     fresh.reset();
 

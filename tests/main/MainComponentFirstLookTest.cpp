@@ -171,6 +171,78 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
     }
 }
 
+// Play pressed while a song still opens: the song's landing stops the transport, as any song that
+// arrives does, and the bar then says it stopped rather than that it still plays.
+TEST (MainComponentFirstLook, PlayPressedWhileASongOpensNeverLeavesTheBarSayingPlayingOnItsOwnDisplay)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    testsupport::TempFolder temp;
+    testsupport::SyntheticDeviceProbe probe;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine ([&probe] (juce::AudioDeviceManager& manager)
+                             {
+                                 manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
+                                     testsupport::SyntheticAudioDeviceType::Devices::working, probe));
+                             });
+    // The font's read held until the test lets it go, as a big font's read takes seconds.
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    engine.getInstruments().setDefaultSoundFontReader (
+        [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+        {
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+
+            while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                juce::Thread::sleep (2);
+
+            return player.loadFromFile (path, &exitFlag);
+        });
+    // The engine starts the font's read once its device is open.
+    ASSERT_TRUE (engine.initialise().isEmpty());
+
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto* bar = window.getTransportBar();
+    bar->handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0));
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().contains ("waiting for the General MIDI font"); }))
+        << window.getStatusText();
+    ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); })) << bar->getStatusText();
+
+    // The font is let go as the hand presses Play, so the click lands while the song still waits.
+    struct ReleaseOnPress : juce::MouseListener
+    {
+        explicit ReleaseOnPress (std::shared_ptr<std::atomic<bool>> r) : release (std::move (r)) {}
+        void mouseDown (const juce::MouseEvent&) override { release->store (true); }
+        std::shared_ptr<std::atomic<bool>> release;
+    } releaseOnPress (release);
+    bar->playButton.addMouseListener (&releaseOnPress, false);
+    UserInput::click (bar->playButton);
+    bar->playButton.removeMouseListener (&releaseOnPress);
+    EXPECT_TRUE (release->load());
+    ASSERT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Loaded"); })) << window.getStatusText();
+    const auto barTellsTheTruth = [&]
+    { return engine.getTransport().isRunning() == bar->getStatusText().startsWith ("Playing"); };
+    EXPECT_TRUE (runUntil (barTellsTheTruth)) << bar->getStatusText();
+
+    testsupport::writeSnapshot (window, "MainComponent_play_while_opening");
+
+    // A font read quicker than the hand lands the song before Play: then it plays, and says so.
+    if (! engine.getTransport().isRunning())
+    {
+        EXPECT_EQ (bar->getStatusText(), "Stopped");
+        // Play now plays the song that landed.
+        ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); }));
+        UserInput::click (bar->playButton);
+        EXPECT_TRUE (runUntil ([&] { return engine.getTransport().isRunning() && bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }))
+            << bar->getStatusText();
+    }
+
+    engine.getPlayback().stop();
+    engine.shutdown();
+}
+
 TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
 {
     // The conversation is mirrored into the home's threads file, which later windows would read.

@@ -4,6 +4,7 @@
 
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
+#include "main/generation/GenerationFixtures.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "project/Track.h"
@@ -16,6 +17,7 @@
 #include "ui/prompt/ProgressOverlay.h"
 #include "ui/prompt/PromptHistoryStore.h"
 #include "ui/prompt/PromptPanel.h"
+#include "util/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,55 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
                                         && std::abs (reopenedEngine.getSends().getSendReverbDamping() - 0.48f) < 1.0e-6f; }));
     EXPECT_NEAR (reopenedEngine.getSends().getSendReverbRoomSize(), 0.58f, 1.0e-6f);
     EXPECT_NEAR (reopenedEngine.getSends().getSendReverbDamping(), 0.48f, 1.0e-6f);
+}
+
+// The link is lost while a song is being made, the window makes a new bridge when the user next
+// needs the backend, and the song that the backend sends after that still lands.
+TEST (MainComponentGeneration, ASongSentAfterTheLinkWasLostAndMadeAgainLands)
+{
+    testsupport::FakePeerWindow rig;
+    auto& window = rig.window;
+    auto& peer = rig.peer;
+    auto& workflow = window.getGeneration().getWorkflow();
+    workflow.setOutputFolder (rig.temp.getFolder());
+    workflow.setTaskPollEndpoint ("http://127.0.0.1:" + juce::String (testsupport::freeUdpPort()));
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
+
+    auto* first = window.getBackend().getBridge();
+    ASSERT_NE (first, nullptr);
+    OSCBridge::Timings quick;
+    quick.tickMs = 50;
+    quick.silenceTimeoutMs = 1500;
+    first->setTimings (quick);
+
+    window.getPromptPanel()->generateFromPrompt ("lofi 85 BPM chill");
+    ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/generate") == 1; }));
+    const auto requestId = util::parseJson (peer.lastTextOf ("/generate"))["request_id"].toString();
+    ASSERT_TRUE (requestId.isNotEmpty());
+    ASSERT_TRUE (peer.send ("/status", R"({"status": "generation_started", "request_id": ")" + requestId + R"("})"));
+    ASSERT_TRUE (runUntil ([&] { return workflow.getGenerationState() == GenerationState::acknowledged; }));
+
+    // The backend goes quiet while it renders: the link is taken for lost.
+    peer.answerPings = false;
+    ASSERT_TRUE (runUntil ([&] { return ! window.isBackendConnected(); }, 30000)) << window.getStatusText();
+
+    // The next request for the backend makes the bridge again, and it connects.
+    peer.answerPings = true;
+    EXPECT_FALSE (workflow.getConnection().ensureBackendConnected ("Request instruments"));
+    ASSERT_NE (window.getBackend().getBridge(), first);
+    ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }, 30000)) << window.getStatusText();
+
+    const auto song = testsupport::writeMidiSong (rig.temp.getChildFile ("late.mid"), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, 85.0);
+    auto result = std::make_unique<juce::DynamicObject>();
+    result->setProperty ("request_id", requestId);
+    result->setProperty ("success", true);
+    result->setProperty ("midi_path", song.getFullPathName());
+    ASSERT_TRUE (peer.send ("/complete", util::toJson (juce::var (result.release()), true)));
+    EXPECT_TRUE (runUntil ([&] { return rig.appState.getMidiPath() == song.getFullPathName(); }, 30000)) << window.getStatusText();
+    EXPECT_TRUE (runUntil ([&] { return rig.appState.getProjectState().getTree().getChildWithName (Project::IDs::NOTES).getNumChildren() > 0; }));
+
+    while (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+
+    testsupport::handlePostedMessages();
 }

@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
@@ -232,13 +233,10 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
 // What the panel chose (length, planner, the composed sentence) travels in the generate request.
 TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::heldUdpPort();
-    testsupport::FakeOscPeer peer (replyPort);
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
-    window.getGeneration().getWorkflow().setOutputFolder (temp.getFolder());
+    testsupport::FakePeerWindow rig;
+    auto& window = rig.window;
+    auto& peer = rig.peer;
+    window.getGeneration().getWorkflow().setOutputFolder (rig.temp.getFolder());
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
 
     auto& panel = *window.getPromptPanel();

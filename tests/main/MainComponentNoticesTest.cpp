@@ -5,6 +5,7 @@
 #include "library/InstrumentCatalog.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/MainComponentTestSupport.h"
+#include "main/StandInWindow.h"
 #include "support/FakeOscPeer.h"
 #include "support/PostedMessages.h"
 #include "support/TestSupport.h"
@@ -187,12 +188,9 @@ TEST (MainComponentNotices, ASummaryShownWhileTheFocusGoesBackToTheComposerStays
 // them, never a stack of boxes over the window; once read, the next error starts a fresh notice.
 TEST (MainComponentNotices, BackendErrorsGatherIntoOneNoticeAndOpenNoBox)
 {
-    testsupport::TempFolder temp;
-    const int replyPort = testsupport::heldUdpPort();
-    testsupport::FakeOscPeer peer (replyPort);
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine;
-    MainComponent window (appState, engine, testsupport::standInBackend (temp.getFolder(), peer.getPort(), replyPort));
+    testsupport::FakePeerWindow rig;
+    auto& window = rig.window;
+    auto& peer = rig.peer;
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));

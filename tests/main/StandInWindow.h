@@ -109,6 +109,17 @@ struct StandInWindow
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
 };
+/** The whole window against a FakeOscPeer in the backend's place, in a temporary folder. */
+struct FakePeerWindow
+{
+    TempFolder temp;
+    const int replyPort = heldUdpPort();
+    FakeOscPeer peer { replyPort };
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine;
+    MainComponent window { appState, engine, standInBackend (temp.getFolder(), peer.getPort(), replyPort) };
+};
+
 /** The newest chat card whose header starts with the text; null when there is none. */
 inline PromptPanel::ChatMessageCard* findChatCard (const PromptPanel& panel, const juce::String& headerStart)
 {

@@ -156,6 +156,8 @@ private:
     void playheadMoved (double seconds) override;
     void recordingStateChanged (bool recording) override;
     void handleTransportState (hxv::TransportState state);
+    /** Replaces a text that says the transport plays once it no longer runs. */
+    void sayPlayingEnded (const juce::String& text);
 
     // AppState::Listener
     void projectCleared() override;

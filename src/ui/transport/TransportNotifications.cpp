@@ -41,6 +41,7 @@ void TransportComponent::handleTransportState (hxv::TransportState state)
         updateRecordState();
         engine.getPlayback().setTestTone (false);
         testToneButton.setToggleState (false, juce::dontSendNotification);
+        sayPlayingEnded ("Stopped");
     }
     else if (state == hxv::TransportState::playing)
     {
@@ -53,7 +54,16 @@ void TransportComponent::handleTransportState (hxv::TransportState state)
         lastPosition = engine.getPlayback().getCurrentPosition();
         updatePositionDisplay();
         updateRecordState();
+        sayPlayingEnded ("Paused");
     }
+}
+
+void TransportComponent::sayPlayingEnded (const juce::String& text)
+{
+    // Whatever stopped the transport (a song that landed, the song's end, a key), a text saying it
+    // plays is no longer true. The notice is posted, so the transport may run again by now.
+    if (! hxv::isRunning (engine.getTransport().getState()) && statusLabel.getText().startsWith ("Playing"))
+        setStatusMessage (text, juce::Colour (TransportColours::neutral));
 }
 
 void TransportComponent::playheadMoved (double seconds)

@@ -242,6 +242,37 @@ TEST_F (TransportComponentTest, PlayPauseSeekAndStopDriveTheEngine)
     EXPECT_EQ (bar->timeLabel.getText(), "0:00");
 }
 
+// What ends playing away from the bar (a song that lands, a key, the engine) leaves no text saying
+// that it still plays.
+TEST_F (TransportComponentTest, PlayingEndedAwayFromTheBarLeavesNoTextSayingItPlays)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (hxv::Playback&)> end;
+        const char* shown;
+    } cases[] = {
+        { "a song lands", [this] (hxv::Playback&) { loadSequenceOfLength (3.0); }, "Stopped" },
+        { "the engine stops", [] (hxv::Playback& playback) { playback.stop(); }, "Stopped" },
+        { "the engine pauses", [] (hxv::Playback& playback) { playback.pause(); }, "Paused" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadSequenceOfLength (12.0);
+        ASSERT_TRUE (shows ([&] { return bar->playButton.isEnabled(); }));
+        click (bar->playButton);
+        ASSERT_TRUE (shows ([&] { return engine.getTransport().isRunning() && bar->getStatusText().startsWith ("Playing"); }))
+            << bar->getStatusText();
+
+        c.end (engine.getPlayback());
+        EXPECT_TRUE (shows ([&] { return bar->getStatusText() == c.shown; })) << bar->getStatusText();
+        EXPECT_FALSE (engine.getTransport().isRunning());
+        engine.getPlayback().stop();
+    }
+}
+
 TEST_F (TransportComponentTest, RecordButtonFollowsCountInArmingAndRecording)
 {
     engine.getPlayback().setMidiFile (enginetest::makeHeldNote (8.0));
