@@ -1,6 +1,7 @@
 #include "OSCBridgeTestSupport.h"
 #include "backend/PosixProcess.h"
 #include "support/OscBytes.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,6 @@ using testsupport::runUntil;
 
 namespace
 {
-/** Runs the message loop until a timer of the given interval, started now, ticks later than `ms`
-    from now: a timer of the bridge's due by then has fired too. */
-bool tickedPast (int intervalMs, int ms)
-{
-    struct Ticker : juce::Timer
-    {
-        void timerCallback() override { lastTickMs = juce::Time::getMillisecondCounterHiRes(); }
-        double lastTickMs = 0.0;
-    } ticker;
-
-    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
-    ticker.startTimer (intervalMs);
-    return runUntil ([&ticker, until] { return ticker.lastTickMs > until; });
-}
-
 /** The local addresses ("0100007F:2329") of the UDP sockets this process holds, from the kernel's table. */
 juce::StringArray ownUdpSocketAddresses()
 {
@@ -103,10 +89,11 @@ TEST (OSCBridgeConnection, PingsRepeatWhileConnectingUntilABackendThatWasStillSt
     EXPECT_GE (rig.peer.countOf ("/ping"), 4);
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
 
-    // Connected, the pings go back to the ping interval: a timer of the connecting interval ticks
-    // well past several of them, and a message the bridge sends after that arrives with no ping before it.
+    // Connected, the pings go back to the tick: a timer left on the connecting interval would have
+    // pinged within twice the ping interval, and a message the bridge sends after that arrives with
+    // no ping before it.
     const auto pings = rig.peer.countOf ("/ping");
-    ASSERT_TRUE (tickedPast (timings.connectPingMs, 4 * timings.connectPingMs));
+    ASSERT_TRUE (testsupport::runTimersDueWithin (2 * timings.pingIntervalMs));
     ASSERT_TRUE (rig.bridge->sendJson ("/test/after", "{}"));
     ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/test/after") == 1; }));
     EXPECT_EQ (rig.peer.countOf ("/ping"), pings);
