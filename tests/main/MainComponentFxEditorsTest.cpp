@@ -9,6 +9,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -171,7 +172,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     testsupport::writeSnapshot (window, "fx_chain_drawer_1100x700");
 
     window.setSize (1920, 1080);
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "fx_chain_drawer_1920x1080");
 
     // Bypassing the reverb from its tile reaches the project and the engine.
