@@ -74,6 +74,8 @@ public:
     }
 
     bool isRunning() const noexcept { return current != nullptr; }
+    /** True while a worker, a dropped one too, has not returned; what it posted is queued by then. */
+    bool isReading() const { return workers.isBusy(); }
 
 private:
     struct Read

@@ -1,6 +1,7 @@
 #include "OSCBridgeTestSupport.h"
 #include "backend/PosixProcess.h"
 #include "support/OscBytes.h"
+#include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,13 @@ TEST (OSCBridgeConnection, PingsRepeatWhileConnectingUntilABackendThatWasStillSt
     EXPECT_GE (rig.peer.countOf ("/ping"), 4);
     EXPECT_EQ (rig.listener.events, juce::StringArray ({ "state 1", "state 2", "connected" }));
 
-    // Connected, the pings go back to the ping interval.
+    // Connected, the pings go back to the tick: a timer left on the connecting interval would have
+    // pinged within twice the ping interval, and a message the bridge sends after that arrives with
+    // no ping before it.
     const auto pings = rig.peer.countOf ("/ping");
-    testsupport::pumpMessages (400);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (2 * timings.pingIntervalMs));
+    ASSERT_TRUE (rig.bridge->sendJson ("/test/after", "{}"));
+    ASSERT_TRUE (runUntil ([&] { return rig.peer.countOf ("/test/after") == 1; }));
     EXPECT_EQ (rig.peer.countOf ("/ping"), pings);
 }
 

@@ -89,7 +89,7 @@ TEST (IntegrationGenerationRoad, ADroppedCompletionStillAppliesOnceThroughThePol
 
     ASSERT_TRUE (waitForApplied (rig)) << rig.backend.getLog();
     ASSERT_TRUE (rig.app.host.boxes.empty()) << rig.app.host.boxes[0].message;
-    testsupport::pumpMessages (2 * GenerationWorkflow::taskPollIntervalMs);
+    ASSERT_TRUE (rig.pollsDueWithin (2 * GenerationWorkflow::taskPollIntervalMs));
 
     EXPECT_EQ (rig.app.host.applied.size(), 1u);
     EXPECT_EQ (rig.app.host.summaries.size(), 1u);
@@ -106,7 +106,7 @@ TEST (IntegrationGenerationRoad, ADroppedCompletionStillAppliesOnceThroughThePol
     for (size_t i = 1; i < polls.size(); ++i)
         EXPECT_GE (polls[i] - polls[i - 1], 0.6) << "poll " << i;
 
-    testsupport::pumpMessages (2 * GenerationWorkflow::taskPollIntervalMs);
+    ASSERT_TRUE (rig.pollsDueWithin (2 * GenerationWorkflow::taskPollIntervalMs));
     EXPECT_EQ (rig.statusPollTimes (taskId).size(), polls.size());
 }
 
@@ -170,7 +170,7 @@ TEST (IntegrationGenerationRoad, AFailedGenerationIsAnErrorOnEveryPath)
 
         rig.app.workflow.generateRequested ("boom bap beat");
         ASSERT_TRUE (waitForBox (rig, 20000)) << rig.backend.getLog();
-        testsupport::pumpMessages (2 * GenerationWorkflow::taskPollIntervalMs);
+        ASSERT_TRUE (rig.pollsDueWithin (2 * GenerationWorkflow::taskPollIntervalMs));
 
         EXPECT_EQ (rig.app.host.boxTitles(), juce::StringArray ({ "Generation Error" }));
         EXPECT_EQ (rig.app.host.boxes[0].message, c.message);
@@ -196,7 +196,7 @@ TEST (IntegrationGenerationRoad, FinishedTasksWithoutAResultGiveUpAfterFiveAnswe
 
     // Five terminal answers (any running ones before them came earlier), and no sixth poll after the last.
     const auto pollsAtError = rig.statusPollTimes (taskId).size();
-    testsupport::pumpMessages (3 * GenerationWorkflow::taskPollIntervalMs);
+    ASSERT_TRUE (rig.pollsDueWithin (3 * GenerationWorkflow::taskPollIntervalMs));
     EXPECT_EQ (rig.statusPollTimes (taskId).size(), pollsAtError);
     int waits = 0;
 

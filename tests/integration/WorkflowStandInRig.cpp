@@ -1,5 +1,7 @@
 #include "WorkflowStandInRig.h"
 
+#include "ui/PostedMessages.h"
+
 namespace testsupport
 {
 WorkflowStandInRig::WorkflowStandInRig (juce::StringArray hooks, OSCBridge::Timings timingsToUse)
@@ -37,6 +39,11 @@ bool WorkflowStandInRig::start (const std::function<void()>& beforeConnect)
 
     return bridge->connect()
            && runUntil ([this] { return bridge->getConnectionState() == OSCBridge::Connected; });
+}
+
+bool WorkflowStandInRig::pollsDueWithin (int ms)
+{
+    return runTimersDueWithin (ms) && runUntil ([this] { return ! app.workflow.isTaskPollInFlight(); });
 }
 
 std::vector<double> WorkflowStandInRig::statusPollTimes (const juce::String& taskId) const

@@ -29,6 +29,10 @@ struct WorkflowStandInRig
         once the service listens, for set-up that needs its ports. */
     bool start (const std::function<void()>& beforeConnect = {});
 
+    /** Runs the message loop until the ticks due within `ms` have run and no task poll is in flight:
+        a poll due by then has reached the stand-in and its answer has been handled. */
+    bool pollsDueWithin (int ms);
+
     /** The get_status calls the stand-in logged for a task, as its monotonic seconds. */
     std::vector<double> statusPollTimes (const juce::String& taskId) const;
 

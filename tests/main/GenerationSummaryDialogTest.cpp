@@ -103,8 +103,7 @@ TEST_F (GenerationSummaryDialogTest, ShowsCentredAndClosesFromItsButtonsAndKeys)
     testsupport::writeSnapshot (dialog->getContent(), "GenerationSummaryDialog");
 
     dialog->getContent().clickButton ("Close");
-    testsupport::pumpMessages (30);
-    EXPECT_FALSE (dialog->isVisible());
+    EXPECT_TRUE (testsupport::runUntil ([&] { return ! dialog->isVisible(); }));
 
     // Escape and Return close it too, typed into it once a click on its text has given it the keyboard.
     for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })

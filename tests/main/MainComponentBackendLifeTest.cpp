@@ -7,6 +7,7 @@
 #include "support/HarmobackProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "ui/PostedMessages.h"
 #include "ui/window/NoticeArea.h"
 
 #include <gtest/gtest.h>
@@ -176,8 +177,14 @@ TEST (MainComponentBackendLife, TheBackendThatEndsIsToldAndStartedAgainUntilItKe
         }
     }
 
-    // Given up: nothing starts it again, however long the window waits.
-    EXPECT_FALSE (runUntil ([&] { return install.startsOfPython() > 4 || window.isBackendConnected(); }, 3000));
+    // Given up: nothing starts it again. The link says so, and the timers due within twice the
+    // longest pause have run without a launch.
+    EXPECT_TRUE (window.getBackend().hasGivenUp());
+    ASSERT_TRUE (testsupport::runTimersDueWithin (2 * 800));
+    EXPECT_FALSE (window.getBackend().isRestarting());
+    EXPECT_FALSE (window.getBackend().isStarting());
+    EXPECT_FALSE (window.getBackend().getLauncher().isRunning());
+    EXPECT_FALSE (window.isBackendConnected());
     EXPECT_EQ (install.startsOfPython(), 4);
     testsupport::writeSnapshot (window, "MainComponent_backend_gave_up_1100x700");
 

@@ -50,6 +50,23 @@ protected:
         ASSERT_TRUE (testsupport::runUntil ([done] { return *done; }, 30000));
     }
 
+    /** Every read, a dropped one too, has returned and what it posted has run, so a superseded open
+        can no longer land. A result may hold a step for the font, so both are watched until quiet. */
+    bool supersededOpensHaveEnded()
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            if (! testsupport::runUntil ([this] { return ! component.getFiles().hasOpenInFlight(); }, 60000)
+                || ! testsupport::handlePostedMessages())
+                return false;
+
+            if (! component.getFiles().hasOpenInFlight())
+                return true;
+        }
+
+        return false;
+    }
+
     juce::File song (const juce::String& name, double bpm = 100.0)
     {
         return testsupport::writeMidiSong (temp.getChildFile (name), { { "Bass", 0, 33 }, { "Drums", 9, 0 } }, 2, bpm);
@@ -92,7 +109,7 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     open (saved);
     const auto second = song ("second.mid").getFullPathName();
     open (juce::File (second));
-    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.getMidiPath() != second; }, 2000));
+    ASSERT_TRUE (supersededOpensHaveEnded());
     EXPECT_EQ (appState.getMidiPath(), second);
 
     // The same when the project is reset meanwhile.
@@ -101,7 +118,8 @@ TEST_F (MainComponentFilesTest, SavedProjectOpensAgainFromTheOpenDialogAndACorru
     project.resetToDefaultProject();
     project.setDirty (false);
     appState.sendProjectCleared();
-    EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) == 2; }, 2000));
+    ASSERT_TRUE (supersededOpensHaveEnded());
+    EXPECT_NE (midiTrackCount (project), 2);
     EXPECT_FALSE (component.getTransportBar()->getStatusText().startsWith ("Opening"));
 
     settle();
@@ -446,7 +464,8 @@ TEST_F (MainComponentFilesTest, ALargeMidiFileIsReadOffTheMessageThreadAndADamag
     ASSERT_TRUE (component.getStatusText().startsWith ("Importing large.mid"));
     open (song ("first.mid"));
     ASSERT_EQ (midiTrackCount (project), 2);
-    EXPECT_FALSE (testsupport::runUntil ([&] { return midiTrackCount (project) != 2; }, 5000));
+    ASSERT_TRUE (supersededOpensHaveEnded());
+    EXPECT_EQ (midiTrackCount (project), 2);
     EXPECT_EQ (appState.getMidiPath(), temp.getChildFile ("first.mid").getFullPathName());
 }
 
@@ -592,5 +611,6 @@ TEST_F (MainComponentFontLoadTest, ASongOpenedWhileAProjectWaitsForTheFontStands
     holdTheFontsRead();
     expectTheOpenWaitsForTheFont (saved, [&] { return appState.getMidiPath() == second.getFullPathName(); },
                                   [&] { open (second); });
-    EXPECT_FALSE (testsupport::runUntil ([&] { return appState.currentFile == saved.getFullPathName(); }, 1000));
+    ASSERT_TRUE (supersededOpensHaveEnded());
+    EXPECT_NE (appState.currentFile, saved.getFullPathName());
 }

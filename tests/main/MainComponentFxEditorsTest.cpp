@@ -10,7 +10,11 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+<<<<<<< HEAD
 #include "support/ShownMenus.h"
+=======
+#include "support/PostedMessages.h"
+>>>>>>> s5-115c
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -166,7 +170,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     testsupport::writeSnapshot (window, "fx_chain_drawer_1100x700");
 
     window.setSize (1920, 1080);
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (window, "fx_chain_drawer_1920x1080");
 
     // Bypassing the reverb from its tile reaches the project and the engine.

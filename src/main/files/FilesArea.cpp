@@ -30,4 +30,10 @@ void FilesArea::stopMidiImport()
     projectOpenJob.reset();
 }
 
+bool FilesArea::hasOpenInFlight() const
+{
+    return (midiImportJob != nullptr && midiImportJob->isReading()) || (projectOpenJob != nullptr && projectOpenJob->isReading())
+           || fontWait.isWaiting();
+}
+
 void FilesArea::waitForBounce() { exports->join(); }

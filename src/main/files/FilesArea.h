@@ -44,6 +44,9 @@ public:
 
     /** A song or a project still being read is dropped; the frame calls it first as it goes. */
     void stopMidiImport();
+    /** True while a song or project read, a dropped one too, has not returned or an open waits
+        for the General MIDI font: until then a superseded open may still post its result. */
+    bool hasOpenInFlight() const;
     /** Waits for a running bounce; the frame calls it last as it goes. */
     void waitForBounce();
 

@@ -1,9 +1,11 @@
 #include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/UpdateWorkers.h"
 
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "util/FileManagerLauncher.h"
 #include "util/ThreadChecks.h"
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -35,26 +37,42 @@ juce::String checkFailedText (const UpdateCheckResult& result)
 const juce::String noUpdateText ("No verified update is currently available.");
 const juce::String busyText ("Update operation already in progress...");
 
+std::atomic<int> workersRunning { 0 };
+
 template <typename Result>
 void runDetached (juce::WeakReference<PromptPanel> panel, std::function<Result()> work,
                   void (PromptPanel::*deliver) (const Result&))
 {
-    std::thread ([panel, work = std::move (work), deliver]
-                 {
-                     auto result = work();
+    // Counted before it runs, so a worker just started is not missed.
+    ++workersRunning;
 
-                     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-                         return;
+    try
+    {
+        std::thread ([panel, work = std::move (work), deliver]
+                     {
+                         const juce::ScopeGuard ended { [] { --workersRunning; } };
+                         auto result = work();
 
-                     juce::MessageManager::callAsync ([panel, result = std::move (result), deliver]
-                                                      {
-                                                          if (auto* p = panel.get())
-                                                              (p->*deliver) (result);
-                                                      });
-                 })
-        .detach();
+                         if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                             return;
+
+                         juce::MessageManager::callAsync ([panel, result = std::move (result), deliver]
+                                                          {
+                                                              if (auto* p = panel.get())
+                                                                  (p->*deliver) (result);
+                                                          });
+                     })
+            .detach();
+    }
+    catch (...)
+    {
+        --workersRunning;
+        throw;
+    }
 }
 } // namespace
+
+int updateWorkersRunning() noexcept { return workersRunning.load(); }
 
 juce::String formatUpdateTitle (const UpdateManifest& manifest)
 {

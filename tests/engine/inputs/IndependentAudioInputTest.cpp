@@ -205,7 +205,10 @@ TEST (IndependentAudioInput, ADriverThatNeverAnswersTimesOutAndALaterStartIsNotS
     EXPECT_EQ (input.getLastError(), "Independent audio input 'synthetic:stall' did not respond within 1500 ms (capture driver stalled).");
 
     ASSERT_EQ (input.start ("synthetic:sine"), "");
-    testsupport::pumpMessages (300); // the stalled thread has seen its stop by now and ended
+    // The stalled thread holds the ring until it ends; then only the input, the running capture and
+    // this copy do.
+    const auto ring = input.getRing();
+    ASSERT_TRUE (testsupport::runUntil ([&ring] { return ring.use_count() <= 3; })) << ring.use_count();
     EXPECT_TRUE (input.isActive()) << "the late thread left the newer stream alone";
     EXPECT_TRUE (input.isRunning());
 

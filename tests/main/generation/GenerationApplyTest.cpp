@@ -225,7 +225,7 @@ TEST_F (GenerationApplyTest, ABigSongIsReadOffTheMessageThreadAndTheNewestSongLa
     const auto second = resultFor (startRequest());
     rig.workflow.generationCompleted (second);
     ASSERT_TRUE (runUntil ([&] { return rig.host.applied.size() == 2; }, 30000));
-    testsupport::pumpMessages (30);
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 
     EXPECT_EQ (rig.host.applied[0].first.midiPath, big.getFullPathName());
     EXPECT_EQ (rig.host.applied[1].first.requestId, second.requestId);

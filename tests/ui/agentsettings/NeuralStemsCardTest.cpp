@@ -1,5 +1,6 @@
 #include "FakeRpcServer.h"
 #include "SettingsTestHost.h"
+#include "backend/JsonRpcClient.h"
 #include "support/TestSupport.h"
 #include "ui/agentsettings/AgentSettingsLook.h"
 #include "ui/agentsettings/NeuralStemsCard.h"
@@ -241,7 +242,9 @@ TEST (NeuralStemsCardCalls, AStartReplyAfterStopAndARepliesForADeletedCardChange
     f.card->requestServerStatus();
     f.card.reset();
     EXPECT_TRUE (testsupport::runUntil ([&] { return answered.load() >= 3; }, 20000));
-    testsupport::pumpMessages (100);
+    // Its worker has returned and what it posted has run.
+    ASSERT_TRUE (JsonRpcClient::waitForCallsInFlight (30000));
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 }
 
 //==============================================================================

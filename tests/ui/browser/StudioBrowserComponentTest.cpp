@@ -7,6 +7,7 @@
 #include "support/FakeWebView.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "ui/prompt/PromptPanel.h"
 #include "util/Json.h"
@@ -288,7 +289,7 @@ TEST_F (BrowserFixture, ProbeTicksStayOneAtATimeAndApplyWhatThePageReports)
 {
     attachOnDesktop();
     ASSERT_TRUE (testsupport::runUntil ([this] { return view()->evaluations.size() == 1; }, 10000));
-    testsupport::pumpMessages (StudioBrowserComponent::probeIntervalMs * 2 + 100);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (StudioBrowserComponent::probeIntervalMs * 2));
     EXPECT_EQ (view()->evaluations.size(), 1u) << "no second probe while one is out";
     EXPECT_TRUE (view()->evaluations[0].second.contains ("querySelectorAll(\"video, audio\")"));
 

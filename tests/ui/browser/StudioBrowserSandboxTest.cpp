@@ -3,6 +3,7 @@
 #include "support/FakeWebView.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/PostedMessages.h"
 #include "util/Json.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST_F (SandboxFixture, TheProbeReloadsOnceThenInstallsAPolledOutbox)
 
     // Drains every 150 ms, never two at a time.
     ASSERT_TRUE (testsupport::runUntil ([fake] { return !fake->evaluations.empty(); }, 10000));
-    testsupport::pumpMessages (StudioBrowserComponent::drainIntervalMs * 4);
+    ASSERT_TRUE (testsupport::runTimersDueWithin (StudioBrowserComponent::drainIntervalMs * 4));
     EXPECT_EQ (fake->evaluations.size(), 1u);
     EXPECT_EQ (fake->evaluations[0].second, StudioBrowserComponent::drainExpression);
 

@@ -3,6 +3,7 @@
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/agentsettings/UpdateCard.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
+#include "ui/prompt/UpdateWorkers.h"
 #include "ui/PostedMessages.h"
 #include "util/FileManagerLauncher.h"
 
@@ -314,7 +315,8 @@ TEST_F (PromptPanelUpdateTest, AResultForAPanelThatIsGoneIsDropped)
     EXPECT_TRUE (panel->isUpdateInProgress());
     panel.reset();
     // The worker finishes and posts its result to a panel that no longer exists.
-    testsupport::pumpMessages (2500);
+    ASSERT_TRUE (testsupport::runUntil ([] { return updateWorkersRunning() == 0; }));
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     makePanel();
     EXPECT_FALSE (panel->isUpdateInProgress());
     EXPECT_FALSE (panel->isUpdateAvailable());
