@@ -266,13 +266,21 @@ private:
             int pitch = 60;
         };
 
+        // A clip's notes in the song's order; when their starts rise, a frame walks only those in view.
+        struct ClipNotes
+        {
+            std::vector<MiniNote> notes;
+            double longest = 0.0;
+            bool startsRise = true;
+        };
+
         juce::ValueTree watched, watchedTrack;
         bool stale = true, clipsStale = true, miniatureStale = true;
         int trackIndex = -1;
         std::vector<juce::ValueTree> notes;
         Project::MidiClipList clips;
         // The clips' note miniature: each clip's notes and the pitch range of the whole track.
-        std::map<juce::String, std::vector<MiniNote>> notesByClip;
+        std::map<juce::String, ClipNotes> notesByClip;
         int lowest = 48, highest = 72;
         juce::uint64 miniatureVersion = 0; // counts the rebuilds, so clip pictures know their notes
     };
@@ -307,6 +315,7 @@ private:
     std::vector<juce::Rectangle<int>> visibleClipAreas;
     // Corners of a few pixels' bar cannot be seen, and plain rectangles draw far faster.
     NoteBarFill noteBars { 1.0f, 6.0f };
+    std::vector<float> barTops; // kept between paints for its storage
     juce::RectangleList<int> picturedAreas; // clips of this paint copied from pictures, grid lines and all
     juce::Range<int> roleKeyRange { 21, 108 };
     bool drumLane = false;

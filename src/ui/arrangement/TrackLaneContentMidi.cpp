@@ -115,8 +115,19 @@ void TrackLaneContent::refreshNoteMiniature()
     }
 
     for (size_t i = 0; i < clips.size(); ++i)
-        if (! notesByIndex[i].empty())
-            notesByClip[clips[i].clipId] = std::move (notesByIndex[i]);
+    {
+        if (notesByIndex[i].empty())
+            continue;
+
+        auto& clipNotes = notesByClip[clips[i].clipId];
+        clipNotes.notes = std::move (notesByIndex[i]);
+
+        for (size_t n = 0; n < clipNotes.notes.size(); ++n)
+        {
+            clipNotes.longest = juce::jmax (clipNotes.longest, clipNotes.notes[n].length);
+            clipNotes.startsRise = clipNotes.startsRise && (n == 0 || clipNotes.notes[n - 1].start <= clipNotes.notes[n].start);
+        }
+    }
 
     noteWatcher.lowest = anyNote ? lowest : 48;
     noteWatcher.highest = anyNote ? highest : 72;

@@ -202,30 +202,52 @@ void TrackLaneContent::paintMidiClip (juce::Graphics& g, const Project::MidiClip
     const auto found = notesByClip.find (clip.clipId);
     const double free = juce::jmax (juce::jmax (bounds.getHeight() - 21.0, 0.0) - 6.0, 0.0);
 
-    if (free >= 8.0 && found != notesByClip.end() && ! found->second.empty())
+    if (free >= 8.0 && found != notesByClip.end() && ! found->second.notes.empty())
     {
+        const auto& clipNotes = found->second;
         g.setColour (clip.muted ? juce::Colours::lightgrey.withAlpha (0.38f) : base.brighter (0.45f).withAlpha (0.92f));
         const double barHeight = juce::jlimit (2.0, 5.5, free / juce::jmin (span, 18.0));
         const double left = bounds.getX() + 3.0;
         const double right = left + juce::jmax (bounds.getWidth() - 6.0, 0.0);
         const double top = bounds.getY() + 24.0;
+
+        // Each pitch's row once a clip rather than once a note.
+        barTops.resize ((size_t) juce::jmax (noteWatcher.highest - lowest + 1, 1));
+
+        for (size_t row = 0; row < barTops.size(); ++row)
+            barTops[row] = (float) (top + free - barHeight - (int) row / span * (free - barHeight));
+
+        auto first = clipNotes.notes.begin();
+        const double areaLeft = noteArea.getX() - 3.0;
+
+        // With rising starts, the notes that end well left of the area are passed over at once,
+        // and the first past its right ends the walk.
+        if (clipNotes.startsRise && factor > 0.0 && left < areaLeft && clipNotes.longest * factor < areaLeft)
+            first = std::partition_point (first, clipNotes.notes.end(),
+                                          [&] (const NoteWatcher::MiniNote& note)
+                                          { return note.start + offset + clipNotes.longest < areaLeft / factor; });
+
         noteBars.begin (g);
 
-        for (const auto& note : found->second)
+        for (auto note = first; note != clipNotes.notes.end(); ++note)
         {
-            const double start = juce::jmax (note.start + offset, 0.0);
+            const double start = juce::jmax (note->start + offset, 0.0);
             const double nx = juce::jmax (start * factor, left);
 
-            if (nx >= right)
+            if (nx >= right || nx > noteArea.getRight())
+            {
+                if (clipNotes.startsRise)
+                    break;
+
+                continue;
+            }
+
+            const double width = juce::jmax (juce::jmin ((start + note->length) * factor, right) - nx, 2.5);
+
+            if (nx + width < noteArea.getX())
                 continue;
 
-            const double width = juce::jmax (juce::jmin ((start + note.length) * factor, right) - nx, 2.5);
-
-            if (nx + width < noteArea.getX() || nx > noteArea.getRight())
-                continue;
-
-            const double ny = top + free - barHeight - (note.pitch - lowest) / span * (free - barHeight);
-            noteBars.add ({ (float) nx, (float) ny, (float) width, (float) barHeight });
+            noteBars.add ({ (float) nx, barTops[(size_t) (note->pitch - lowest)], (float) width, (float) barHeight });
         }
 
         noteBars.finish();

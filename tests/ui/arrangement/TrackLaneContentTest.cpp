@@ -456,3 +456,44 @@ TEST_F (TrackLaneTest, TheNoteMiniatureFollowsEveryChangeToTheNotesAndALoadedPro
     EXPECT_GT (litAround (6.0), 0) << "a note of the loaded project";
     EXPECT_EQ (litAround (10.0), 0);
 }
+
+TEST_F (TrackLaneTest, APartOfTheLaneShowsEveryNoteAnEditBringsIntoItOrLeavesThereOutOfOrder)
+{
+    // A narrow repaint walks only the notes that can reach it, judged from what the notes were at
+    // their last change: each edit must show in the very next paint of that part.
+    addMidiClip (0, "m", "Verse", 0.0, 24.0);
+    auto& lane = makeLane (0, TrackLaneContent::midiLane);
+
+    for (int i = 0; i < 8; ++i)
+        addNote (0, 60 + i % 3, 2.0 * i, 0.5, "m");
+
+    // Bright note bars in the clip body between two beats, painting only that part of the lane.
+    const auto litBetween = [&lane] (double fromBeat, double toBeat)
+    {
+        const int x0 = juce::roundToInt (lane.beatToX (fromBeat));
+        const auto image = lane.createComponentSnapshot ({ x0, 0, juce::roundToInt (lane.beatToX (toBeat)) - x0, lane.getHeight() });
+        int lit = 0;
+
+        for (int y = 29; y < 84; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                lit += image.getPixelAt (x, y).getPerceivedBrightness() > 0.45f ? 1 : 0;
+
+        return lit;
+    };
+    const auto note = [this] (int i) { return project.getTree().getChildWithName (IDs::NOTES).getChild (i); };
+
+    EXPECT_EQ (litBetween (16.0, 20.0), 0);
+    EXPECT_GT (litBetween (1.5, 5.5), 0);
+
+    note (0).setProperty (IDs::l, 17.0, nullptr);
+    EXPECT_GT (litBetween (16.0, 20.0), 0) << "the first note made long enough to reach the part";
+
+    note (0).setProperty (IDs::l, 0.5, nullptr);
+    EXPECT_EQ (litBetween (16.0, 20.0), 0) << "and shortened again";
+
+    // The first note moved past all the others: the notes after it in the list still show.
+    const int before = litBetween (1.5, 5.5);
+    note (0).setProperty (IDs::s, 17.0, nullptr);
+    EXPECT_EQ (litBetween (1.5, 5.5), before) << "the notes at beats 2 and 4, after a later one in the list";
+    EXPECT_GT (litBetween (16.0, 20.0), 0) << "the moved note";
+}
