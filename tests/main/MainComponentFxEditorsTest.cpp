@@ -10,11 +10,8 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
-<<<<<<< HEAD
-#include "support/ShownMenus.h"
-=======
 #include "support/PostedMessages.h"
->>>>>>> s5-115c
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
