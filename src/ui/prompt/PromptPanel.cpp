@@ -130,7 +130,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     appState.addListener (this);
 
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
-        startSilentUpdateCheck();
+        updates.startSilentUpdateCheck();
 }
 
 PromptPanel::~PromptPanel()

@@ -10,10 +10,10 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
-#include "backend/UpdateClient.h"
 #include "project/RegenerationRevertRecord.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/UpdateChecks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,6 +28,7 @@
 using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
+class AgentSettingsContent;
 class AgentSettingsDialogWindow;
 struct GenreMix;
 struct GenerationResult;
@@ -37,9 +38,6 @@ namespace Project
 {
 struct AgentChatMessage;
 }
-
-/** "Update v2.1.0 available (50 MB)": the version without a leading "v" ("new" when empty) and the size. */
-juce::String formatUpdateTitle (const UpdateManifest& manifest);
 
 /** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
 juce::String& getAgentThreadsFileOverride();
@@ -330,19 +328,9 @@ public:
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
     //==============================================================================
-    // Updates: one check or download at a time, on a worker thread; results come back here
-    void startSilentUpdateCheck();
-    void checkForUpdates();
-    void installUpdate();
-    void applySilentUpdateCheckResult (const UpdateCheckResult& result);
-    void applyUpdateCheckResult (const UpdateCheckResult& result);
-    void applyInstallerResult (const InstallerDownloadResult& result);
-    /** The update card label's colour: dimmed for a step ending in "...", red for no update, else green. */
-    static juce::Colour updateLabelColourFor (const juce::String& text);
-    const juce::String& getUpdateStatusText() const noexcept { return updateStatusText; }
-    bool isUpdateAvailable() const noexcept { return updateAvailable; }
-    bool isUpdateInProgress() const noexcept { return updateInProgress.load(); }
-    UpdateClient& getUpdateClient() noexcept { return updateClient; }
+    /** The update check and download behind the settings' update card. */
+    UpdateChecks& getUpdates() noexcept { return updates; }
+
     /** The History button's menu: favourites, recent prompts and "Clear History". */
     void showPromptHistoryMenu();
     static juce::PopupMenu buildPromptHistoryMenu (const std::vector<PromptHistoryEntry>& recent,
@@ -577,14 +565,9 @@ private:
     void bindRestoredRegenerationRevert (ChatMessageCard& card, const juce::String& threadId,
                                          const Project::AgentChatMessage& message);
     void noteRegenerationReverted (const juce::String& threadId, const juce::String& messageId);
-    void showUpdateLabel (const juce::String& text);
-    void wireUpdateCallbacks();
-    UpdateClient updateClient{ appState.getUpdateManifestUrl() };
-    UpdateManifest availableUpdate;
-    bool updateAvailable = false;
-    // Empty until a check has answered: the card then says the updates were not checked yet.
-    juce::String updateStatusText;
-    std::atomic<bool> updateInProgress{ false }; // the one member worker threads touch
+    /** The open settings dialog's content, or null. */
+    AgentSettingsContent* openSettingsContent() const;
+    UpdateChecks updates{ appState.getUpdateManifestUrl(), [this] { return openSettingsContent(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)

@@ -33,10 +33,10 @@ orvane_sources(
     PromptPanelThreads.cpp
     PromptPanelThreadsFile.cpp
     PromptPanelHistoryMenu.cpp
-    PromptPanelUpdates.cpp
     PromptLengthText.cpp
     PromptText.cpp
     StemRefineRequest.cpp
+    UpdateChecks.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp
     SponsorWebView.cpp)
