@@ -13,6 +13,7 @@
 #include "project/RegenerationRevertRecord.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/StemRefineTurns.h"
 #include "ui/prompt/UpdateChecks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,23 +55,7 @@ public:
     class ComposerResizeHandle;
     class CollapseChevronButton;
 
-    /** One stem to refine, passed by value from the main component to the panel and back. */
-    struct StemRefineContext
-    {
-        int trackIndex = -1;
-        int audioTrackId = -1;
-        int clipIndex = -1;
-        juce::String stemName;
-        juce::String role;
-        int startBar = 1;
-        int barCount = 16;
-        float loudnessLufs = -120.0f;
-        float peakDbfs = -120.0f;
-        juce::String conditioningMode;
-        juce::String genre;
-        int bpm = 0;
-        juce::String key, scale, songPrompt, sectionMap, activeTracks, direction;
-    };
+    using StemRefineContext = ::StemRefineContext;
 
     /** A prompt's length: bars in 4..256, the seconds it came from (0 for bars), and whether it
         was chosen rather than taken from the state's default. */
@@ -156,10 +141,8 @@ public:
     void requestStemRefine (const StemRefineContext& context);
     /** The reply the panel gives a stem refine turn while the backend is offline. */
     static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
-    /** The context of a stem refine turn by its request id; null for other turns. */
-    const StemRefineContext* findStemRefineRequest (const juce::String& requestId) const;
-    bool isStemRefinePending() const noexcept { return stemRefinePending; }
-    const StemRefineContext& getPendingStemRefine() const noexcept { return pendingStemRefine; }
+    /** The stem refine turns asked for and the last stem asked about. */
+    const StemRefineTurns& getStemRefines() const noexcept { return stemRefines; }
     /** The settings dialog on its providers page with the neural-stems section in view. */
     void openProviderSetup();
     void refreshAgentSettingsData();
@@ -546,9 +529,7 @@ private:
     juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
     AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
-    std::unordered_map<std::string, StemRefineContext> stemRefineRequests;
-    StemRefineContext pendingStemRefine;
-    bool stemRefinePending = false;
+    StemRefineTurns stemRefines;
     juce::String agentSettingsProjectId() const;
     std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
     void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);

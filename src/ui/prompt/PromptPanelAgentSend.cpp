@@ -48,7 +48,7 @@ void PromptPanel::sendAgentMessage()
         return;
     }
 
-    stemRefinePending = false;
+    stemRefines.clearPending();
 
     // A new message first ends the one still running, visibly.
     if (agentTurnRunning && activeRequestId.isNotEmpty())
@@ -144,7 +144,7 @@ bool PromptPanel::cancelAgentTurn()
         return false;
 
     const auto id = activeRequestId;
-    stemRefineRequests.erase (id.toStdString());
+    stemRefines.forget (id);
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
 
@@ -170,7 +170,7 @@ void PromptPanel::abandonAgentTurn()
         return;
 
     const auto id = activeRequestId;
-    stemRefineRequests.erase (id.toStdString());
+    stemRefines.forget (id);
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
     agentTurnRunning = false;

@@ -171,16 +171,15 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     AgentTurnPlan plan;
     bool hasStemContext = false;
 
-    if (auto found = stemRefineRequests.find (reply.requestId.toStdString());
-        reply.requestId.isNotEmpty() && found != stemRefineRequests.end())
+    if (const auto* found = reply.requestId.isNotEmpty() ? stemRefines.find (reply.requestId) : nullptr)
     {
-        plan.stemContext = found->second;
-        stemRefineRequests.erase (found);
+        plan.stemContext = *found;
+        stemRefines.forget (reply.requestId);
         hasStemContext = true;
     }
-    else if (stemRefinePending && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
+    else if (stemRefines.isPending() && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
     {
-        plan.stemContext = pendingStemRefine;
+        plan.stemContext = stemRefines.getPending();
         hasStemContext = true;
     }
 
@@ -197,7 +196,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         plan.stemMode = "prompt_only";
 
     plan.stemProposal = ! signInNeeded && plan.stemPrompt.isNotEmpty()
-                        && (hasStemContext || (stem.explicitStemPrompt && stemRefinePending));
+                        && (hasStemContext || (stem.explicitStemPrompt && stemRefines.isPending()));
 
     juce::String body;
 

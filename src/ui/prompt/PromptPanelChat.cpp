@@ -186,9 +186,8 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    stemRefineRequests.clear();
     refineBasePrompt.clear();
-    stemRefinePending = false;
+    stemRefines.clear();
     agentTurnRunning = false;
     activeRequestId.clear();
     updateAgentSendButton();

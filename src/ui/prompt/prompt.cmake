@@ -36,6 +36,7 @@ orvane_sources(
     PromptLengthText.cpp
     PromptText.cpp
     StemRefineRequest.cpp
+    StemRefineTurns.cpp
     UpdateChecks.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp
