@@ -54,6 +54,8 @@ public:
     class ChatMessageCard;
     class ComposerResizeHandle;
     class CollapseChevronButton;
+    class GenrePackProposals;
+    class RegenerationCards;
 
     using StemRefineContext = ::StemRefineContext;
 
@@ -186,11 +188,9 @@ public:
     void setBarsValue (int bars);
     PromptLength resolvePromptLength (const juce::String& prompt) const;
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
-    void setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup);
-    /** What the next regeneration card keeps for its Revert after a restart. */
-    void setRegenerationRevertRecord (const Project::RegenerationRevertRecord& record) { regenerationRevert = record; }
+    /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
+    RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
 
-    void listRsiProposals (const juce::String& genreId, const juce::String& status);
     juce::var requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
     /** Asks the backend to compose a genre mix into a pack (JSON-RPC "genre/compose_mix"). */
     juce::var requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback);
@@ -242,18 +242,8 @@ public:
     void showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
     void showAnalyzeUrlDialog();
     juce::AlertWindow* getAnalyzeUrlDialog() const noexcept { return analyzeUrlDialog.getComponent(); }
-    /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
-    void showGenrePackProposal (const GenrePackProposal& proposal);
-    ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
-    void approveProposal (const GenrePackProposal& proposal);
-    void rejectProposal (const GenrePackProposal& proposal);
-    /** A proposal card's third action: rolls an applied genre pack back. */
-    void rollbackProposal (const GenrePackProposal& proposal);
-    /** The status line after a decision's reply: ("GenrePack", what was done), or ("Error", verb +
-        " failed: " + the reason), also when the backend failed without saying why. */
-    static std::pair<juce::String, juce::String> describeProposalDecision (const juce::String& verb,
-                                                                           const juce::String& doneText,
-                                                                           const JsonRpcResponse& response);
+    /** The genre-pack proposal cards and their decisions (ui/prompt/GenrePackProposals.h). */
+    GenrePackProposals& getProposals() noexcept { return *proposals; }
     /** Any thread: the reply or stream event of an agent turn, handled on the message thread. */
     void runAgentTurnAsync (const AgentReply& reply);
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
@@ -361,9 +351,6 @@ public:
         onHighlightMarksChanged;
     std::function<void (const ProducerFeedbackPayload&)> onPreferenceFeedback;
     std::function<void (const ProducerFeedbackPayload&)> onRepairHighlightedSections;
-    std::function<void()> onRevertRegeneration;
-    /** Revert of a card that came back from the threads file, with what it stored. */
-    std::function<void (const Project::RegenerationRevertRecord&)> onRevertStoredRegeneration;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
@@ -526,26 +513,15 @@ private:
     juce::StringArray stemRoles;
     std::map<juce::int64, juce::int64> neuralStemAcceptedMs;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
-    juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
     AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
     StemRefineTurns stemRefines;
     juce::String agentSettingsProjectId() const;
-    std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
-    void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
-    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,
-                         ChatMessageCard* card);
+    std::unique_ptr<GenrePackProposals> proposals;
     // By provider key, trimmed and lower-case. A reply does not reset it: a backend that answers at
     // once must not let a second click through.
     std::map<juce::String, juce::int64> lastSignInMs;
-    bool regenerationHasBackup = false;
-    Project::RegenerationRevertRecord regenerationRevert;
-    /** Keeps a live regeneration card in the active thread and gives it Revert when it offers one. */
-    void keepRegenerationCard (ChatMessageCard& card, bool offerRevert);
-    /** The Revert of a card restored from the thread: working, done, or disabled when its files are gone. */
-    void bindRestoredRegenerationRevert (ChatMessageCard& card, const juce::String& threadId,
-                                         const Project::AgentChatMessage& message);
-    void noteRegenerationReverted (const juce::String& threadId, const juce::String& messageId);
+    std::unique_ptr<RegenerationCards> regenerationCards;
     /** The open settings dialog's content, or null. */
     AgentSettingsContent* openSettingsContent() const;
     UpdateChecks updates{ appState.getUpdateManifestUrl(), [this] { return openSettingsContent(); } };

@@ -7,6 +7,7 @@
 #include "ui/prompt/AgentReplyCards.h"
 #include "ui/prompt/AgentTurnRef.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/GenrePackProposals.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/prompt/StemDirectives.h"
 #include "ui/prompt/StemRefineRequest.h"
@@ -401,7 +402,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     wireAgentTurnCard (*card, reply, plan, buttons);
 
     for (const auto& proposal : reply.proposals)
-        showGenrePackProposal (proposal);
+        proposals->showGenrePackProposal (proposal);
 
     resized();
     layoutChatCards (true, nullptr);

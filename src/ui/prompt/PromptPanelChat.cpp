@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
 // The chat's cards and the turn replies that fill them.
@@ -211,7 +212,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
                                               message.body, message.suggestedPrompt, {}, false);
 
             if (message.regenerationRevert.present)
-                bindRestoredRegenerationRevert (card, threadId, message);
+                regenerationCards->bindRestoredRegenerationRevert (card, threadId, message);
         }
         else
             addRestoredAgentCard (message);

@@ -9,6 +9,7 @@ orvane_sources(
     ControlsPanel.cpp
     ControlsWindow.cpp
     GenreMixPopover.cpp
+    GenrePackProposals.cpp
     GenrePackInfo.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
@@ -25,8 +26,6 @@ orvane_sources(
     PromptPanelFeedback.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
-    PromptPanelProposals.cpp
-    PromptPanelRegenerationCard.cpp
     PromptPanelSession.cpp
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
@@ -35,6 +34,7 @@ orvane_sources(
     PromptPanelHistoryMenu.cpp
     PromptLengthText.cpp
     PromptText.cpp
+    RegenerationCards.cpp
     StemRefineRequest.cpp
     StemRefineTurns.cpp
     UpdateChecks.cpp
