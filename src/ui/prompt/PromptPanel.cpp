@@ -84,18 +84,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
     proposals = std::make_unique<GenrePackProposals> (GenrePackProposals::Links{
         rpcClient,
-        [this]() -> ChatMessageCard&
-        {
-            auto* card = chatCards.add (new ChatMessageCard (4, {}, {}, {}, {}, {}, {}));
-            juce::Component::SafePointer<PromptPanel> safeThis (this);
-            card->onLayoutChanged = [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->layoutChatCards (false, nullptr);
-            };
-            chatContent.addAndMakeVisible (card);
-            return *card;
-        },
+        [this]() -> ChatMessageCard& { return addChatCard (new ChatMessageCard (4, {}, {}, {}, {}, {}, {})); },
         [this] (bool scrollToBottom) { layoutChatCards (scrollToBottom, nullptr); },
         [this] (const juce::String& title, const juce::String& detail, bool packsChanged)
         {

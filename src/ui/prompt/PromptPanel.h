@@ -418,6 +418,8 @@ private:
                                     std::function<void()> generate);
     /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
     ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
+    /** Puts a new card at the end of the chat, laid out again whenever its height changes. */
+    ChatMessageCard& addChatCard (ChatMessageCard* newCard);
     ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
                                        const juce::String& requestId);
 

@@ -26,15 +26,7 @@ bool showsPlaceholder (const juce::String& body)
 PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String& header, const juce::String& body,
                                                             const juce::String& requestId)
 {
-    auto* card = chatCards.add (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card->onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
-    return *card;
+    return addChatCard (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
 }
 
 void PromptPanel::sendAgentMessage()

@@ -10,6 +10,19 @@
 
 // The chat's cards and the turn replies that fill them.
 
+PromptPanel::ChatMessageCard& PromptPanel::addChatCard (ChatMessageCard* newCard)
+{
+    auto* card = chatCards.add (newCard);
+    juce::Component::SafePointer<PromptPanel> safeThis (this);
+    card->onLayoutChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->layoutChatCards (false, nullptr);
+    };
+    chatContent.addAndMakeVisible (card);
+    return *card;
+}
+
 PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::String& header, const juce::String& body,
                                                                 const juce::String& prompt,
                                                                 const juce::String& firstButtonLabel, bool store)

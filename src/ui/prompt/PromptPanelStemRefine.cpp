@@ -108,15 +108,8 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     if (label.isEmpty())
         label = "Orvane Agent";
 
-    auto* card = chatCards.add (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {},
-                                                     {}, request.requestId));
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card->onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
+    addChatCard (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {}, {},
+                                      request.requestId));
     resized();
     layoutChatCards (true, nullptr);
 

@@ -115,12 +115,23 @@ void UpdateChecks::wireUpdateCallbacks (AgentSettingsContent& content)
     content.setUpdateStatus (updateStatusText, updateAvailable, availableUpdate.version);
 }
 
+bool UpdateChecks::beginOperation (bool sayWhenBusy)
+{
+    bool idle = false;
+
+    if (updateInProgress.compare_exchange_strong (idle, true))
+        return true;
+
+    if (sayWhenBusy)
+        showUpdateLabel (busyText);
+
+    return false;
+}
+
 void UpdateChecks::startSilentUpdateCheck()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    bool idle = false;
-
-    if (! updateInProgress.compare_exchange_strong (idle, true))
+    if (! beginOperation (false))
         return;
 
     const auto client = updateClient;
@@ -131,13 +142,8 @@ void UpdateChecks::startSilentUpdateCheck()
 void UpdateChecks::checkForUpdates()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    bool idle = false;
-
-    if (! updateInProgress.compare_exchange_strong (idle, true))
-    {
-        showUpdateLabel (busyText);
+    if (! beginOperation (true))
         return;
-    }
 
     showUpdateLabel ("Checking for updates...");
     const auto client = updateClient;
@@ -154,13 +160,8 @@ void UpdateChecks::installUpdate()
         return;
     }
 
-    bool idle = false;
-
-    if (! updateInProgress.compare_exchange_strong (idle, true))
-    {
-        showUpdateLabel (busyText);
+    if (! beginOperation (true))
         return;
-    }
 
     showUpdateLabel ("Downloading & verifying update...");
     const auto client = updateClient;

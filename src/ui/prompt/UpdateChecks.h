@@ -48,6 +48,8 @@ public:
 
 private:
     void showUpdateLabel (const juce::String& text);
+    /** Claims the one operation there may be; false (and, when asked, the card says so) while another runs. */
+    bool beginOperation (bool sayWhenBusy);
 
     ContentLookup openContent;
     UpdateClient updateClient;
