@@ -633,10 +633,10 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     // The workspace's request for a clip's stem hands the description to the agent's proposal.
     ASSERT_TRUE (window.getWorkspace()->onStemRequestForClip != nullptr);
     window.getWorkspace()->onStemRequestForClip (index, id, 1);
-    ASSERT_TRUE (window.getPromptPanel()->isStemRefinePending());
-    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().startBar, 17);
-    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().role, "strings");
-    EXPECT_EQ (window.getPromptPanel()->getPendingStemRefine().clipIndex, 1);
+    ASSERT_TRUE (window.getPromptPanel()->getStemRefines().isPending());
+    EXPECT_EQ (window.getPromptPanel()->getStemRefines().getPending().startBar, 17);
+    EXPECT_EQ (window.getPromptPanel()->getStemRefines().getPending().role, "strings");
+    EXPECT_EQ (window.getPromptPanel()->getStemRefines().getPending().clipIndex, 1);
     testsupport::writeSnapshot (window, "stem-for-clip-proposal-1100x700");
 
     // A real genre stays, and with an unmuted drum track the bed is drums and bass.

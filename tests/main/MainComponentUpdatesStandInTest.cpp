@@ -44,7 +44,7 @@ protected:
         window->getGeneration().getWorkflow().setOutputFolder (output);
         window->getGeneration().getWorkflow().setTaskPollEndpoint (rig.backend.getEndpoint());
         panel().getRpcClient().setEndpoint (rig.backend.getEndpoint());
-        panel().getUpdateClient().setDownloadFolder (rig.temp.getChildFile ("updates"));
+        panel().getUpdates().getUpdateClient().setDownloadFolder (rig.temp.getChildFile ("updates"));
         ASSERT_TRUE (runUntil ([&] { return window->isBackendConnected(); })) << rig.backend.getLog();
     }
 
@@ -141,7 +141,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, TheUpdateCardChecksAndHandsOverAVerifi
     EXPECT_EQ (card.getStatusLabel().getText(), "Orvane v1.0.0 - updates not checked yet");
 
     // Install before any check: red refusal from the panel, nothing started.
-    panel().installUpdate();
+    panel().getUpdates().installUpdate();
     EXPECT_EQ (card.getStatusLabel().getText(), "No verified update is currently available.");
     EXPECT_EQ (card.getStatusLabel().findColour (juce::Label::textColourId).getARGB(), 0xfff44336u);
 

@@ -1,5 +1,6 @@
 #include "main/agent/AgentArea.h"
 
+#include "ui/prompt/GenrePackProposals.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 
@@ -50,5 +51,5 @@ void AgentArea::showResultInChat (const GenerationResult& result, const std::vec
     }
 
     if (frame.isBackendConnected())
-        panels.prompt->listRsiProposals ({}, "pending");
+        panels.prompt->getProposals().listRsiProposals ({}, "pending");
 }

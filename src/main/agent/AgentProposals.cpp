@@ -1,6 +1,7 @@
 #include "main/agent/AgentArea.h"
 
 #include "backend/JsonRpcClient.h"
+#include "ui/prompt/GenrePackProposals.h"
 
 // A decided genre-pack proposal can leave others for the same genre waiting in the backend's loop;
 // they are listed into the chat at once, so the user reviews them while the evidence is in view.
@@ -24,6 +25,6 @@ void AgentArea::genrePackProposalResolved (const juce::String& method, const juc
 
                                                      for (const auto& p : readGenrePackProposals (response.result))
                                                          if (p.proposalId != proposalId)
-                                                             panel->showGenrePackProposal (p);
+                                                             panel->getProposals().showGenrePackProposal (p);
                                                  });
 }

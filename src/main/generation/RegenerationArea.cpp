@@ -14,6 +14,7 @@
 #include "ui/browser/RecentFilesPanel.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/ThreadChecks.h"
 
@@ -93,12 +94,12 @@ RegenerationArea::RegenerationArea (AreaContext& context, GenerationWorkflow& wo
     panels.workspace->addListener (this);
     juce::WeakReference<RegenerationArea> weakThis (this);
 
-    panels.prompt->onRevertRegeneration = [weakThis]
+    panels.prompt->getRegenerationCards().onRevertRegeneration = [weakThis]
     {
         if (auto* self = weakThis.get())
             self->revertLastRegeneration();
     };
-    panels.prompt->onRevertStoredRegeneration = [weakThis] (const Project::RegenerationRevertRecord& record)
+    panels.prompt->getRegenerationCards().onRevertStoredRegeneration = [weakThis] (const Project::RegenerationRevertRecord& record)
     {
         if (auto* self = weakThis.get())
             self->revertStoredRegeneration (record);
@@ -414,8 +415,8 @@ void RegenerationArea::noteAppliedResult (const GenerationResult& result, const 
     // Read by the panel when it hears that the generation finished, which reaches it later.
     if (panels.prompt != nullptr)
     {
-        panels.prompt->setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
-        panels.prompt->setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
+        panels.prompt->getRegenerationCards().setRegenerationNotice ("Regeneration Complete", applied.regenerationMessage, applied.offerRevert);
+        panels.prompt->getRegenerationCards().setRegenerationRevertRecord (revertRecordOf (regenerationUndo, applied));
     }
 
     if (panels.workspace != nullptr)

@@ -16,6 +16,11 @@ juce::String PromptPanel::agentSettingsProjectId() const
                                                              : juce::String();
 }
 
+AgentSettingsContent* PromptPanel::openSettingsContent() const
+{
+    return settingsDialog != nullptr ? &settingsDialog->getContent() : nullptr;
+}
+
 void PromptPanel::openAgentSettings (bool showFirstTab)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -57,7 +62,7 @@ void PromptPanel::openAgentSettings (bool showFirstTab)
         { listeners.call ([&id] (Listener& l) { l.providerKeyDeleteRequested (id); }); };
         link.onRegistryRequest = [this] { listeners.call ([] (Listener& l) { l.registryRequested(); }); };
         link.onModelStatusRequest = [this] { refreshAgentSettingsModelStatus(); };
-        wireUpdateCallbacks();
+        updates.wireUpdateCallbacks (settingsDialog->getContent());
     }
 
     auto& content = settingsDialog->getContent();

@@ -4,7 +4,9 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/GenrePackProposals.h"
 #include "ui/prompt/PromptPanelControls.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
 // Construction, the controls and what their clicks do, the agent header and destruction.
@@ -80,6 +82,32 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
     createHeader();
 
+    proposals = std::make_unique<GenrePackProposals> (GenrePackProposals::Links{
+        rpcClient,
+        [this]() -> ChatMessageCard& { return addChatCard (new ChatMessageCard (4, {}, {}, {}, {}, {}, {})); },
+        [this] (bool scrollToBottom) { layoutChatCards (scrollToBottom, nullptr); },
+        [this] (const juce::String& title, const juce::String& detail, bool packsChanged)
+        {
+            setStatus (title, detail);
+
+            if (packsChanged && onGenrePacksChanged)
+                onGenrePacksChanged();
+        },
+        [this] (const juce::String& method, const juce::String& id, const juce::String& genre)
+        { listeners.call ([&] (Listener& l) { l.genrePackProposalResolved (method, id, genre); }); } });
+
+    regenerationCards = std::make_unique<RegenerationCards> (RegenerationCards::Links{
+        appState,
+        [this]
+        {
+            if (activeThreadId.isEmpty())
+                activeThreadId = appState.getProjectState().getActiveAgentThreadId();
+
+            return activeThreadId;
+        },
+        [this] { markThreadsChangedAndSave(); },
+        [this] { layoutChatCards (false, nullptr); } });
+
     chatViewport.setViewedComponent (&chatContent, false);
     chatViewport.setScrollBarsShown (true, false);
     addAndMakeVisible (chatViewport);
@@ -130,7 +158,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     appState.addListener (this);
 
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
-        startSilentUpdateCheck();
+        updates.startSilentUpdateCheck();
 }
 
 PromptPanel::~PromptPanel()

@@ -10,10 +10,11 @@
 #include "backend/GenrePackProposal.h"
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
-#include "backend/UpdateClient.h"
 #include "project/RegenerationRevertRecord.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/StemRefineTurns.h"
+#include "ui/prompt/UpdateChecks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,6 +29,7 @@
 using ProducerFeedbackPayload = PreferenceFeedback;
 struct AgentReply;
 struct AgentStreamEvent;
+class AgentSettingsContent;
 class AgentSettingsDialogWindow;
 struct GenreMix;
 struct GenerationResult;
@@ -37,9 +39,6 @@ namespace Project
 {
 struct AgentChatMessage;
 }
-
-/** "Update v2.1.0 available (50 MB)": the version without a leading "v" ("new" when empty) and the size. */
-juce::String formatUpdateTitle (const UpdateManifest& manifest);
 
 /** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
 juce::String& getAgentThreadsFileOverride();
@@ -55,24 +54,10 @@ public:
     class ChatMessageCard;
     class ComposerResizeHandle;
     class CollapseChevronButton;
+    class GenrePackProposals;
+    class RegenerationCards;
 
-    /** One stem to refine, passed by value from the main component to the panel and back. */
-    struct StemRefineContext
-    {
-        int trackIndex = -1;
-        int audioTrackId = -1;
-        int clipIndex = -1;
-        juce::String stemName;
-        juce::String role;
-        int startBar = 1;
-        int barCount = 16;
-        float loudnessLufs = -120.0f;
-        float peakDbfs = -120.0f;
-        juce::String conditioningMode;
-        juce::String genre;
-        int bpm = 0;
-        juce::String key, scale, songPrompt, sectionMap, activeTracks, direction;
-    };
+    using StemRefineContext = ::StemRefineContext;
 
     /** A prompt's length: bars in 4..256, the seconds it came from (0 for bars), and whether it
         was chosen rather than taken from the state's default. */
@@ -158,10 +143,8 @@ public:
     void requestStemRefine (const StemRefineContext& context);
     /** The reply the panel gives a stem refine turn while the backend is offline. */
     static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
-    /** The context of a stem refine turn by its request id; null for other turns. */
-    const StemRefineContext* findStemRefineRequest (const juce::String& requestId) const;
-    bool isStemRefinePending() const noexcept { return stemRefinePending; }
-    const StemRefineContext& getPendingStemRefine() const noexcept { return pendingStemRefine; }
+    /** The stem refine turns asked for and the last stem asked about. */
+    const StemRefineTurns& getStemRefines() const noexcept { return stemRefines; }
     /** The settings dialog on its providers page with the neural-stems section in view. */
     void openProviderSetup();
     void refreshAgentSettingsData();
@@ -205,11 +188,9 @@ public:
     void setBarsValue (int bars);
     PromptLength resolvePromptLength (const juce::String& prompt) const;
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
-    void setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup);
-    /** What the next regeneration card keeps for its Revert after a restart. */
-    void setRegenerationRevertRecord (const Project::RegenerationRevertRecord& record) { regenerationRevert = record; }
+    /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
+    RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
 
-    void listRsiProposals (const juce::String& genreId, const juce::String& status);
     juce::var requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback);
     /** Asks the backend to compose a genre mix into a pack (JSON-RPC "genre/compose_mix"). */
     juce::var requestGenreMixComposition (const GenreMix& mix, JsonRpcCallback callback);
@@ -261,18 +242,8 @@ public:
     void showReferenceAnalysisCard (const juce::String& summary, const juce::String& hints);
     void showAnalyzeUrlDialog();
     juce::AlertWindow* getAnalyzeUrlDialog() const noexcept { return analyzeUrlDialog.getComponent(); }
-    /** A proposal card with Approve & Promote, Reject and Rollback; a proposal already shown is updated in place. */
-    void showGenrePackProposal (const GenrePackProposal& proposal);
-    ChatMessageCard* findProposalCard (const juce::String& proposalId) const;
-    void approveProposal (const GenrePackProposal& proposal);
-    void rejectProposal (const GenrePackProposal& proposal);
-    /** A proposal card's third action: rolls an applied genre pack back. */
-    void rollbackProposal (const GenrePackProposal& proposal);
-    /** The status line after a decision's reply: ("GenrePack", what was done), or ("Error", verb +
-        " failed: " + the reason), also when the backend failed without saying why. */
-    static std::pair<juce::String, juce::String> describeProposalDecision (const juce::String& verb,
-                                                                           const juce::String& doneText,
-                                                                           const JsonRpcResponse& response);
+    /** The genre-pack proposal cards and their decisions (ui/prompt/GenrePackProposals.h). */
+    GenrePackProposals& getProposals() noexcept { return *proposals; }
     /** Any thread: the reply or stream event of an agent turn, handled on the message thread. */
     void runAgentTurnAsync (const AgentReply& reply);
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
@@ -330,19 +301,9 @@ public:
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
     //==============================================================================
-    // Updates: one check or download at a time, on a worker thread; results come back here
-    void startSilentUpdateCheck();
-    void checkForUpdates();
-    void installUpdate();
-    void applySilentUpdateCheckResult (const UpdateCheckResult& result);
-    void applyUpdateCheckResult (const UpdateCheckResult& result);
-    void applyInstallerResult (const InstallerDownloadResult& result);
-    /** The update card label's colour: dimmed for a step ending in "...", red for no update, else green. */
-    static juce::Colour updateLabelColourFor (const juce::String& text);
-    const juce::String& getUpdateStatusText() const noexcept { return updateStatusText; }
-    bool isUpdateAvailable() const noexcept { return updateAvailable; }
-    bool isUpdateInProgress() const noexcept { return updateInProgress.load(); }
-    UpdateClient& getUpdateClient() noexcept { return updateClient; }
+    /** The update check and download behind the settings' update card. */
+    UpdateChecks& getUpdates() noexcept { return updates; }
+
     /** The History button's menu: favourites, recent prompts and "Clear History". */
     void showPromptHistoryMenu();
     static juce::PopupMenu buildPromptHistoryMenu (const std::vector<PromptHistoryEntry>& recent,
@@ -390,9 +351,6 @@ public:
         onHighlightMarksChanged;
     std::function<void (const ProducerFeedbackPayload&)> onPreferenceFeedback;
     std::function<void (const ProducerFeedbackPayload&)> onRepairHighlightedSections;
-    std::function<void()> onRevertRegeneration;
-    /** Revert of a card that came back from the threads file, with what it stored. */
-    std::function<void (const Project::RegenerationRevertRecord&)> onRevertStoredRegeneration;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onRefineStemInPlace;
     std::function<void (const StemRefineContext&, const juce::String&, const juce::String&)> onNewStem;
     std::function<bool()> isGenerationRunning;
@@ -460,6 +418,8 @@ private:
                                     std::function<void()> generate);
     /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
     ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
+    /** Puts a new card at the end of the chat, laid out again whenever its height changes. */
+    ChatMessageCard& addChatCard (ChatMessageCard* newCard);
     ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
                                        const juce::String& requestId);
 
@@ -555,36 +515,18 @@ private:
     juce::StringArray stemRoles;
     std::map<juce::int64, juce::int64> neuralStemAcceptedMs;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
-    juce::String regenerationTitle, regenerationMessage;
     SettingsReplies cachedSettingsReplies;
     AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
-    std::unordered_map<std::string, StemRefineContext> stemRefineRequests;
-    StemRefineContext pendingStemRefine;
-    bool stemRefinePending = false;
+    StemRefineTurns stemRefines;
     juce::String agentSettingsProjectId() const;
-    std::vector<std::pair<juce::Component::SafePointer<ChatMessageCard>, GenrePackProposal>> proposalCards;
-    void setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal);
-    void decideProposal (const GenrePackProposal& proposal, const juce::String& method, const juce::String& newStatus,
-                         ChatMessageCard* card);
+    std::unique_ptr<GenrePackProposals> proposals;
     // By provider key, trimmed and lower-case. A reply does not reset it: a backend that answers at
     // once must not let a second click through.
     std::map<juce::String, juce::int64> lastSignInMs;
-    bool regenerationHasBackup = false;
-    Project::RegenerationRevertRecord regenerationRevert;
-    /** Keeps a live regeneration card in the active thread and gives it Revert when it offers one. */
-    void keepRegenerationCard (ChatMessageCard& card, bool offerRevert);
-    /** The Revert of a card restored from the thread: working, done, or disabled when its files are gone. */
-    void bindRestoredRegenerationRevert (ChatMessageCard& card, const juce::String& threadId,
-                                         const Project::AgentChatMessage& message);
-    void noteRegenerationReverted (const juce::String& threadId, const juce::String& messageId);
-    void showUpdateLabel (const juce::String& text);
-    void wireUpdateCallbacks();
-    UpdateClient updateClient{ appState.getUpdateManifestUrl() };
-    UpdateManifest availableUpdate;
-    bool updateAvailable = false;
-    // Empty until a check has answered: the card then says the updates were not checked yet.
-    juce::String updateStatusText;
-    std::atomic<bool> updateInProgress{ false }; // the one member worker threads touch
+    std::unique_ptr<RegenerationCards> regenerationCards;
+    /** The open settings dialog's content, or null. */
+    AgentSettingsContent* openSettingsContent() const;
+    UpdateChecks updates{ appState.getUpdateManifestUrl(), [this] { return openSettingsContent(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)

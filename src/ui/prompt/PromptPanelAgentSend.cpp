@@ -26,15 +26,7 @@ bool showsPlaceholder (const juce::String& body)
 PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String& header, const juce::String& body,
                                                             const juce::String& requestId)
 {
-    auto* card = chatCards.add (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card->onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
-    return *card;
+    return addChatCard (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
 }
 
 void PromptPanel::sendAgentMessage()
@@ -48,7 +40,7 @@ void PromptPanel::sendAgentMessage()
         return;
     }
 
-    stemRefinePending = false;
+    stemRefines.clearPending();
 
     // A new message first ends the one still running, visibly.
     if (agentTurnRunning && activeRequestId.isNotEmpty())
@@ -144,7 +136,7 @@ bool PromptPanel::cancelAgentTurn()
         return false;
 
     const auto id = activeRequestId;
-    stemRefineRequests.erase (id.toStdString());
+    stemRefines.forget (id);
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
 
@@ -170,7 +162,7 @@ void PromptPanel::abandonAgentTurn()
         return;
 
     const auto id = activeRequestId;
-    stemRefineRequests.erase (id.toStdString());
+    stemRefines.forget (id);
     rememberCancelledTurn (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
     agentTurnRunning = false;

@@ -7,6 +7,7 @@
 #include "ui/prompt/AgentReplyCards.h"
 #include "ui/prompt/AgentTurnRef.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/GenrePackProposals.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/prompt/StemDirectives.h"
 #include "ui/prompt/StemRefineRequest.h"
@@ -171,16 +172,15 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     AgentTurnPlan plan;
     bool hasStemContext = false;
 
-    if (auto found = stemRefineRequests.find (reply.requestId.toStdString());
-        reply.requestId.isNotEmpty() && found != stemRefineRequests.end())
+    if (const auto* found = reply.requestId.isNotEmpty() ? stemRefines.find (reply.requestId) : nullptr)
     {
-        plan.stemContext = found->second;
-        stemRefineRequests.erase (found);
+        plan.stemContext = *found;
+        stemRefines.forget (reply.requestId);
         hasStemContext = true;
     }
-    else if (stemRefinePending && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
+    else if (stemRefines.isPending() && (reply.requestId.isEmpty() || reply.replyText.containsIgnoreCase ("stem_prompt:")))
     {
-        plan.stemContext = pendingStemRefine;
+        plan.stemContext = stemRefines.getPending();
         hasStemContext = true;
     }
 
@@ -197,7 +197,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         plan.stemMode = "prompt_only";
 
     plan.stemProposal = ! signInNeeded && plan.stemPrompt.isNotEmpty()
-                        && (hasStemContext || (stem.explicitStemPrompt && stemRefinePending));
+                        && (hasStemContext || (stem.explicitStemPrompt && stemRefines.isPending()));
 
     juce::String body;
 
@@ -402,7 +402,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     wireAgentTurnCard (*card, reply, plan, buttons);
 
     for (const auto& proposal : reply.proposals)
-        showGenrePackProposal (proposal);
+        proposals->showGenrePackProposal (proposal);
 
     resized();
     layoutChatCards (true, nullptr);

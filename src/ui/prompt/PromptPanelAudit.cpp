@@ -20,14 +20,7 @@ void PromptPanel::showGenerationAudit (const juce::String& reportJson, const juc
 
 PromptPanel::ChatMessageCard& PromptPanel::addAuditCard (const juce::String& body)
 {
-    auto* card = chatCards.add (new ChatMessageCard (2, "Verifier Audit", body, {}, {}, {}, {}));
-    card->onLayoutChanged = [safeThis = juce::Component::SafePointer<PromptPanel> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
-    return *card;
+    return addChatCard (new ChatMessageCard (2, "Verifier Audit", body, {}, {}, {}, {}));
 }
 
 void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson)

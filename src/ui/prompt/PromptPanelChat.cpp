@@ -5,9 +5,23 @@
 #include "project/AgentChatRecords.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
 // The chat's cards and the turn replies that fill them.
+
+PromptPanel::ChatMessageCard& PromptPanel::addChatCard (ChatMessageCard* newCard)
+{
+    auto* card = chatCards.add (newCard);
+    juce::Component::SafePointer<PromptPanel> safeThis (this);
+    card->onLayoutChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->layoutChatCards (false, nullptr);
+    };
+    chatContent.addAndMakeVisible (card);
+    return *card;
+}
 
 PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::String& header, const juce::String& body,
                                                                 const juce::String& prompt,
@@ -186,9 +200,8 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    stemRefineRequests.clear();
     refineBasePrompt.clear();
-    stemRefinePending = false;
+    stemRefines.clear();
     agentTurnRunning = false;
     activeRequestId.clear();
     updateAgentSendButton();
@@ -212,7 +225,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
                                               message.body, message.suggestedPrompt, {}, false);
 
             if (message.regenerationRevert.present)
-                bindRestoredRegenerationRevert (card, threadId, message);
+                regenerationCards->bindRestoredRegenerationRevert (card, threadId, message);
         }
         else
             addRestoredAgentCard (message);

@@ -275,23 +275,6 @@ void PromptPanel::noteTargetedRegeneration (const juce::String& title, const juc
 }
 
 //==============================================================================
-void PromptPanel::listRsiProposals (const juce::String& genre, const juce::String& status)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    rpcClient.listProposals (genre, status,
-                             [weak = juce::WeakReference<PromptPanel> (this)] (const JsonRpcResponse& response)
-                             {
-                                 auto* self = weak.get();
-
-                                 if (self == nullptr || ! response.ok)
-                                     return;
-
-                                 if (const auto* proposals = response.result["proposals"].getArray())
-                                     for (const auto& item : *proposals)
-                                         self->showGenrePackProposal (GenrePackProposal::fromVar (item));
-                             });
-}
-
 juce::var PromptPanel::requestVocalOverdub (const ScorePlanRequest& request, JsonRpcCallback callback)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

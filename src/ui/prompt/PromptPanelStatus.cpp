@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
 // The two-line status pill and how the panel follows a generation: the composer lock, progress
@@ -201,18 +202,15 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
     updateGenerateButton();
     setComposerControlsEnabled (true);
 
-    const bool regeneration = regenerationTitle.isNotEmpty() || regenerationMessage.isNotEmpty() || regenerationHasBackup;
-    const bool offerRevert = regenerationHasBackup;
+    const auto notice = regenerationCards->takeNotice();
+    const bool regeneration = notice.isRegeneration();
+    const bool offerRevert = notice.hasBackup;
 
-    const auto header = regeneration ? (regenerationTitle.isNotEmpty() ? regenerationTitle : juce::String ("Section Regenerated"))
+    const auto header = regeneration ? (notice.title.isNotEmpty() ? notice.title : juce::String ("Section Regenerated"))
                                      : juce::String ("Generation Complete (Orvane Music Engine)");
     const auto body = regeneration
-                          ? (regenerationMessage.isNotEmpty() ? regenerationMessage : detail)
+                          ? (notice.message.isNotEmpty() ? notice.message : detail)
                           : detail + "\nType a follow-up to refine, or generate another variation.";
-
-    regenerationTitle.clear();
-    regenerationMessage.clear();
-    regenerationHasBackup = false;
 
     if (! regeneration && lastHistoryPrompt.isNotEmpty())
         promptHistory.setPromptTempo (lastHistoryPrompt, appState.getBpm());
@@ -234,7 +232,7 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
             };
 
             if (regeneration)
-                keepRegenerationCard (*card, offerRevert);
+                regenerationCards->keepRegenerationCard (*card, offerRevert);
 
             bindSectionPickerToCard (*card, appState.getGenre());
         }
@@ -242,7 +240,7 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
         layoutChatCards (true, nullptr);
     }
 
-    regenerationRevert = {};
+    regenerationCards->clearRevertRecord();
     refreshContextButton();
     repaint();
 }
@@ -279,12 +277,4 @@ void PromptPanel::showBackendStatus (bool connected)
         else
             setStatus ("Offline", "Server not connected");
     }
-}
-
-void PromptPanel::setRegenerationNotice (const juce::String& title, const juce::String& message, bool hasBackup)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    regenerationTitle = title;
-    regenerationMessage = message;
-    regenerationHasBackup = hasBackup;
 }

@@ -27,12 +27,6 @@ juce::String barsText (const PromptPanel::StemRefineContext& c)
 }
 } // namespace
 
-const PromptPanel::StemRefineContext* PromptPanel::findStemRefineRequest (const juce::String& requestId) const
-{
-    const auto it = stemRefineRequests.find (requestId.toStdString());
-    return it != stemRefineRequests.end() ? &it->second : nullptr;
-}
-
 void PromptPanel::requestStemRefine (const StemRefineContext& context)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -97,12 +91,7 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     request.durationSeconds = request.bpm >= 1 ? c.barCount * 4.0 * 60.0 / request.bpm : 0.0;
     request.explicitDuration = true;
 
-    if (stemRefineRequests.size() > 32)
-        stemRefineRequests.clear();
-
-    stemRefineRequests[request.requestId.toStdString()] = c;
-    pendingStemRefine = c;
-    stemRefinePending = true;
+    stemRefines.start (request.requestId, c);
 
     if (! backendConnected)
     {
@@ -119,15 +108,8 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     if (label.isEmpty())
         label = "Orvane Agent";
 
-    auto* card = chatCards.add (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {},
-                                                     {}, request.requestId));
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card->onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
+    addChatCard (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {}, {},
+                                      request.requestId));
     resized();
     layoutChatCards (true, nullptr);
 

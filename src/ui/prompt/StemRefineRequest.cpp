@@ -56,7 +56,7 @@ juce::String normalizeStemConditioningMode (const juce::String& text)
     return {};
 }
 
-juce::String buildStemRefineRequestText (const PromptPanel::StemRefineContext& c)
+juce::String buildStemRefineRequestText (const StemRefineContext& c)
 {
     auto mode = normalizeStemConditioningMode (c.conditioningMode);
 

@@ -9,6 +9,7 @@ orvane_sources(
     ControlsPanel.cpp
     ControlsWindow.cpp
     GenreMixPopover.cpp
+    GenrePackProposals.cpp
     GenrePackInfo.cpp
     GenreSelector.cpp
     ProgressOverlay.cpp
@@ -25,18 +26,18 @@ orvane_sources(
     PromptPanelFeedback.cpp
     PromptPanelLayout.cpp
     PromptPanelOptions.cpp
-    PromptPanelProposals.cpp
-    PromptPanelRegenerationCard.cpp
     PromptPanelSession.cpp
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
     PromptPanelThreads.cpp
     PromptPanelThreadsFile.cpp
     PromptPanelHistoryMenu.cpp
-    PromptPanelUpdates.cpp
     PromptLengthText.cpp
     PromptText.cpp
+    RegenerationCards.cpp
     StemRefineRequest.cpp
+    StemRefineTurns.cpp
+    UpdateChecks.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp
     SponsorWebView.cpp)

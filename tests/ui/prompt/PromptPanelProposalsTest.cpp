@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanelTestSupport.h"
 
 #include "backend/JsonRpcClient.h"
+#include "ui/prompt/GenrePackProposals.h"
 
 using testsupport::PromptPanelTest;
 
@@ -32,7 +33,7 @@ TEST (PromptPanelProposalDecision, AFailedReplyIsAnErrorEvenWithoutAReason)
         response.ok = c.ok;
         response.result = juce::JSON::parse (c.result);
         response.errorMessage = c.error;
-        const auto [title, detail] = PromptPanel::describeProposalDecision ("Promote", "Promoted lofi", response);
+        const auto [title, detail] = PromptPanel::GenrePackProposals::describeProposalDecision ("Promote", "Promoted lofi", response);
         EXPECT_EQ (title, c.title);
         EXPECT_EQ (detail, c.detail);
     }
@@ -65,10 +66,10 @@ TEST_F (PromptPanelTest, AProposalCardShowsTheDecisionAtOnceAndKeepsOnlyRollback
     proposal.proposalId = "p1";
     proposal.genreId = "lofi";
     proposal.summary = "Warmer keys";
-    panel->showGenrePackProposal (proposal);
-    panel->showGenrePackProposal (proposal);
+    panel->getProposals().showGenrePackProposal (proposal);
+    panel->getProposals().showGenrePackProposal (proposal);
 
-    auto* card = panel->findProposalCard ("p1");
+    auto* card = panel->getProposals().findProposalCard ("p1");
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 1), card);
     EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 2)->getRole(), 3) << "the same id updates one card";

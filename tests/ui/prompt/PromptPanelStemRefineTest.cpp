@@ -53,9 +53,9 @@ TEST_F (PromptPanelStemRefineTest, OfflineTheDraftCarriesTheDirectives)
     panel->requestStemRefine (lead());
 
     EXPECT_TRUE (keeper.requests.empty());
-    ASSERT_TRUE (panel->isStemRefinePending());
-    EXPECT_EQ (panel->getPendingStemRefine().barCount, 16);
-    EXPECT_EQ (panel->getPendingStemRefine().conditioningMode, "prompt_only");
+    ASSERT_TRUE (panel->getStemRefines().isPending());
+    EXPECT_EQ (panel->getStemRefines().getPending().barCount, 16);
+    EXPECT_EQ (panel->getStemRefines().getPending().conditioningMode, "prompt_only");
 
     // The user's card, then the drafted reply on the normal reply road.
     ASSERT_GE (panel->getNumChatCards(), cardsBefore + 2);
@@ -71,7 +71,7 @@ TEST_F (PromptPanelStemRefineTest, OfflineTheDraftCarriesTheDirectives)
 
     AgentChatRequest request;
     request.requestId = "r";
-    const auto draft = PromptPanel::draftOfflineStemReply (request, panel->getPendingStemRefine());
+    const auto draft = PromptPanel::draftOfflineStemReply (request, panel->getStemRefines().getPending());
     EXPECT_EQ (draft.providerName, "Orvane Local (Offline)");
     EXPECT_EQ (draft.suggestedPrompt, "Expressive lead stem in C minor at 90 BPM, fitting trap arrangement");
     const auto d = parseStemDirectives (draft.replyText, true);
@@ -100,8 +100,8 @@ TEST_F (PromptPanelStemRefineTest, OnlineTheTurnGoesOutInRefineMode)
     EXPECT_TRUE (r.explicitDuration);
     EXPECT_TRUE (r.stream);
     EXPECT_TRUE (panel->getComposerText().isEmpty());
-    ASSERT_NE (panel->findStemRefineRequest (r.requestId), nullptr);
-    EXPECT_EQ (panel->findStemRefineRequest (r.requestId)->direction, "brighter, more staccato");
+    ASSERT_NE (panel->getStemRefines().find (r.requestId), nullptr);
+    EXPECT_EQ (panel->getStemRefines().find (r.requestId)->direction, "brighter, more staccato");
 
     auto* live = panel->getChatCard (panel->getNumChatCards() - 1);
     EXPECT_EQ (live->getRequestId(), r.requestId);
@@ -110,7 +110,7 @@ TEST_F (PromptPanelStemRefineTest, OnlineTheTurnGoesOutInRefineMode)
     // A second request cancels the running turn first, and its context goes with it.
     panel->requestStemRefine (lead());
     EXPECT_EQ (keeper.cancelled, juce::StringArray ({ r.requestId }));
-    EXPECT_EQ (panel->findStemRefineRequest (r.requestId), nullptr);
+    EXPECT_EQ (panel->getStemRefines().find (r.requestId), nullptr);
     ASSERT_EQ (keeper.requests.size(), 2u);
 }
 
@@ -136,9 +136,9 @@ TEST_F (PromptPanelStemRefineTest, TheContextTableIsEmptiedOnlyPastThirtyTwo)
     ASSERT_EQ (keeper.requests.size(), 33u);
     // The 33rd found 32 and kept them all.
     for (const auto& r : keeper.requests)
-        EXPECT_NE (panel->findStemRefineRequest (r.requestId), nullptr);
+        EXPECT_NE (panel->getStemRefines().find (r.requestId), nullptr);
 
     requestAndFinishStreaming();
-    EXPECT_EQ (panel->findStemRefineRequest (keeper.requests.front().requestId), nullptr);
-    EXPECT_NE (panel->findStemRefineRequest (keeper.requests.back().requestId), nullptr);
+    EXPECT_EQ (panel->getStemRefines().find (keeper.requests.front().requestId), nullptr);
+    EXPECT_NE (panel->getStemRefines().find (keeper.requests.back().requestId), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanelTestSupport.h"
 
 #include "project/Identifiers.h"
+#include "ui/prompt/RegenerationCards.h"
 #include "support/UserInput.h"
 
 #include <thread>
@@ -397,8 +398,8 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
 TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
 {
     bool reverted = false;
-    panel->onRevertRegeneration = [&reverted] { reverted = true; };
-    panel->setRegenerationNotice ({}, {}, true);
+    panel->getRegenerationCards().onRevertRegeneration = [&reverted] { reverted = true; };
+    panel->getRegenerationCards().setRegenerationNotice ({}, {}, true);
     appState.markGenerationCompleted ({});
     ASSERT_TRUE (runUntil ([this] {
         return panel->getNumChatCards() > 0

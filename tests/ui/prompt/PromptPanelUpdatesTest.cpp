@@ -48,7 +48,7 @@ TEST (UpdateTitle, TheCardLabelColourFollowsTheText)
     };
 
     for (const auto& [text, colour] : cases)
-        EXPECT_EQ (PromptPanel::updateLabelColourFor (text).getARGB(), colour) << text;
+        EXPECT_EQ (UpdateChecks::updateLabelColourFor (text).getARGB(), colour) << text;
 }
 
 namespace
@@ -74,7 +74,7 @@ protected:
         appState.setUpdateManifestUrl ("http://127.0.0.1:" + juce::String (feed->getUpdateFeedPort()) + "/v1/manifest");
         panel.reset();
         makePanel();
-        panel->getUpdateClient().setDownloadFolder (temp.getChildFile ("updates"));
+        panel->getUpdates().getUpdateClient().setDownloadFolder (temp.getChildFile ("updates"));
     }
 
     void openDialog()
@@ -92,7 +92,7 @@ protected:
     juce::uint32 labelColour() { return card().getStatusLabel().findColour (juce::Label::textColourId).getARGB(); }
     juce::String statusLine() { return panel->getAgentSettingsDialog()->getContent().getProvidersTab()->getStatusLine().getText(); }
 
-    bool waitUntilIdle() { return testsupport::runUntil ([this] { return ! panel->isUpdateInProgress(); }, 30000); }
+    bool waitUntilIdle() { return testsupport::runUntil ([this] { return ! panel->getUpdates().isUpdateInProgress(); }, 30000); }
 
     std::unique_ptr<testsupport::HarmobackProcess> feed;
 };
@@ -104,10 +104,10 @@ TEST_F (PromptPanelUpdateTest, InstallBeforeAnyCheckIsRefusedInRed)
     EXPECT_EQ (label(), "Orvane v1.0.0 - updates not checked yet");
     EXPECT_FALSE (card().getInstallButton().isEnabled());
 
-    panel->installUpdate();
+    panel->getUpdates().installUpdate();
     EXPECT_EQ (label(), "No verified update is currently available.");
     EXPECT_EQ (labelColour(), 0xfff44336u);
-    EXPECT_FALSE (panel->isUpdateInProgress()) << "nothing was started";
+    EXPECT_FALSE (panel->getUpdates().isUpdateInProgress()) << "nothing was started";
 
     // The card's own button does nothing while it is disabled.
     card().installUpdateClicked();
@@ -137,9 +137,9 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
 
     click (card().getCheckButton());
     // A fast loopback check may already be over by now.
-    EXPECT_TRUE (statusLine() == "Checking for Orvane updates..." || ! panel->isUpdateInProgress()) << statusLine();
+    EXPECT_TRUE (statusLine() == "Checking for Orvane updates..." || ! panel->getUpdates().isUpdateInProgress()) << statusLine();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); })) << statusLine();
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->getUpdates().isUpdateAvailable(); })) << statusLine();
     EXPECT_EQ (label(), "Update v2.1.0 available (195 KB)");
     EXPECT_EQ (labelColour(), UpdateCard::availableColour);
     EXPECT_EQ (statusLine(), "Update v2.1.0 available (195 KB). Click Install Update to download and verify SHA-256.");
@@ -147,7 +147,7 @@ TEST_F (PromptPanelUpdateTest, ACheckFindsTheReleaseAndTheInstallHandsOverTheVer
     EXPECT_EQ (card().getInstallButton().getTooltip(), "Download, verify SHA-256, and install Orvane v2.1.0");
 
     click (card().getInstallButton());
-    EXPECT_TRUE (label() == "Downloading & verifying update..." || ! panel->isUpdateInProgress()) << label();
+    EXPECT_TRUE (label() == "Downloading & verifying update..." || ! panel->getUpdates().isUpdateInProgress()) << label();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); })) << statusLine();
 
@@ -165,19 +165,19 @@ TEST_F (PromptPanelUpdateTest, OneOperationAtATimeAndFailuresAreReported)
 {
     startFeed ({}, 2.0);
     openDialog();
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     EXPECT_EQ (label(), "Checking for updates...");
     EXPECT_EQ (labelColour(), 0xffa6a6b2u);
 
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     EXPECT_EQ (label(), "Update operation already in progress...");
-    panel->startSilentUpdateCheck();
+    panel->getUpdates().startSilentUpdateCheck();
     EXPECT_EQ (label(), "Update operation already in progress...") << "the silent check starts nothing either";
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (panel->isUpdateAvailable());
+    ASSERT_TRUE (panel->getUpdates().isUpdateAvailable());
 
-    panel->installUpdate();
-    panel->installUpdate();
+    panel->getUpdates().installUpdate();
+    panel->getUpdates().installUpdate();
     EXPECT_EQ (label(), "Update operation already in progress...");
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return label().startsWith ("Verified SHA-256!"); })) << statusLine();
@@ -188,27 +188,27 @@ TEST_F (PromptPanelUpdateTest, AManualCheckThatFailsForgetsTheUpdateButADownload
     startFeed ({ "corrupt" });
     openDialog();
     util::ScopedFileManagerRunner runner ([] (const juce::StringArray&) { return true; });
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->getUpdates().isUpdateAvailable(); }));
 
-    panel->installUpdate();
+    panel->getUpdates().installUpdate();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update download/verification failed: "); }));
     EXPECT_TRUE (statusLine().contains ("Installer SHA-256 checksum mismatch")) << statusLine();
     EXPECT_EQ (label(), statusLine()) << "the Install Update row no longer says the download is under way";
     EXPECT_EQ (labelColour(), 0xfff44336u);
-    EXPECT_TRUE (panel->isUpdateAvailable()) << "the user can try again";
+    EXPECT_TRUE (panel->getUpdates().isUpdateAvailable()) << "the user can try again";
     EXPECT_TRUE (temp.getChildFile ("updates").findChildFiles (juce::File::findFiles, false).isEmpty());
 
     // The feed goes away: the manual check reports it and forgets the update.
     feed->kill();
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }));
     EXPECT_EQ (statusLine(), "Update check failed: Unable to connect to Orvane Update Server.");
     EXPECT_EQ (label(), "Update check unavailable (offline)");
-    EXPECT_FALSE (panel->isUpdateAvailable());
+    EXPECT_FALSE (panel->getUpdates().isUpdateAvailable());
     EXPECT_FALSE (card().getInstallButton().isEnabled());
 }
 
@@ -216,12 +216,12 @@ TEST_F (PromptPanelUpdateTest, AFailedCheckNamesItsReasonAndOfflineOnlyWhenTheSe
 {
     startFeed ({ "http-500" });
     openDialog();
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return statusLine().startsWith ("Update check failed: "); }));
     EXPECT_EQ (label(), "Update check unavailable (Update manifest server returned HTTP 500)");
 
-    panel->startSilentUpdateCheck();
+    panel->getUpdates().startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runUntil ([this] { return label().contains ("update check failed"); })) << label();
     EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (Update manifest server returned HTTP 500)");
@@ -231,11 +231,11 @@ TEST_F (PromptPanelUpdateTest, AnInstallerStillDownloadingIsRemovedWhenTheApplic
 {
     startFeed ({ "installer-trickle" });
     openDialog();
-    panel->checkForUpdates();
+    panel->getUpdates().checkForUpdates();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->getUpdates().isUpdateAvailable(); }));
 
-    panel->installUpdate();
+    panel->getUpdates().installUpdate();
     const auto folder = temp.getChildFile ("updates");
     const auto partial = [&folder] { return folder.findChildFiles (juce::File::findFiles, false); };
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! partial().isEmpty(); }, 10000)) << statusLine();
@@ -286,7 +286,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
         check.manifest.version = "2.1.0";
         check.manifest.sizeBytes = c.manifestSize;
         check.manifest.sha256 = digestOfTest;
-        panel->applySilentUpdateCheckResult (check);
+        panel->getUpdates().applySilentUpdateCheckResult (check);
 
         const auto file = temp.getChildFile ("OrvaneSetup-v2.1.0");
         ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
@@ -294,7 +294,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
         result.succeeded = true;
         result.installerFile = file;
         result.computedSha256 = c.verifiedDigest;
-        panel->applyInstallerResult (result);
+        panel->getUpdates().applyInstallerResult (result);
         EXPECT_EQ (statusLine(), c.statusLine);
         EXPECT_FALSE (file.existsAsFile()) << "nothing is left to be run";
     }
@@ -302,7 +302,7 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
     InstallerDownloadResult gone;
     gone.succeeded = true;
     gone.installerFile = temp.getChildFile ("gone");
-    panel->applyInstallerResult (gone);
+    panel->getUpdates().applyInstallerResult (gone);
     EXPECT_EQ (statusLine(), "Update download/verification failed: Installer download or SHA-256 verification failed.");
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_TRUE (revealed.isEmpty());
@@ -311,15 +311,15 @@ TEST_F (PromptPanelUpdateTest, AFileIsHandedOverOnlyWhenItsSizeAndDigestStillMat
 TEST_F (PromptPanelUpdateTest, AResultForAPanelThatIsGoneIsDropped)
 {
     startFeed ({}, 1.0);
-    panel->checkForUpdates();
-    EXPECT_TRUE (panel->isUpdateInProgress());
+    panel->getUpdates().checkForUpdates();
+    EXPECT_TRUE (panel->getUpdates().isUpdateInProgress());
     panel.reset();
     // The worker finishes and posts its result to a panel that no longer exists.
     ASSERT_TRUE (testsupport::runUntil ([] { return updateWorkersRunning() == 0; }));
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     makePanel();
-    EXPECT_FALSE (panel->isUpdateInProgress());
-    EXPECT_FALSE (panel->isUpdateAvailable());
+    EXPECT_FALSE (panel->getUpdates().isUpdateInProgress());
+    EXPECT_FALSE (panel->getUpdates().isUpdateAvailable());
 }
 
 TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsOutcome)
@@ -329,17 +329,17 @@ TEST_F (PromptPanelUpdateTest, TheSilentCheckShowsNoErrorAndTheDialogOpensOnItsO
     makePanel();
     openDialog();
     const auto before = statusLine();
-    panel->startSilentUpdateCheck();
+    panel->getUpdates().startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (statusLine(), before);
     EXPECT_EQ (label(), "Orvane v1.0.0 - update check failed (offline)");
 
     startFeed();
-    panel->startSilentUpdateCheck();
+    panel->getUpdates().startSilentUpdateCheck();
     ASSERT_TRUE (waitUntilIdle());
-    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->isUpdateAvailable(); }));
-    EXPECT_EQ (panel->getUpdateStatusText(), "Update v2.1.0 available (195 KB)");
+    ASSERT_TRUE (testsupport::runUntil ([this] { return panel->getUpdates().isUpdateAvailable(); }));
+    EXPECT_EQ (panel->getUpdates().getUpdateStatusText(), "Update v2.1.0 available (195 KB)");
 
     // Opened afterwards, the dialog shows what the check found.
     openDialog();

@@ -4,7 +4,7 @@
 
 TEST (StemRefineRequest, TheRequestNamesTheStemItsBarsAndModeAndLeavesOutWhatIsUnknown)
 {
-    PromptPanel::StemRefineContext context;
+    StemRefineContext context;
     context.role = " bass ";
     context.startBar = 5;
     context.barCount = 0;

@@ -1,9 +1,7 @@
-#include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/GenrePackProposals.h"
 
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/ThreadChecks.h"
-
-// Genre-pack proposals in the chat: the user approves and promotes, rejects or rolls back each one.
 
 namespace
 {
@@ -21,7 +19,11 @@ const Decision decisions[] = {
 };
 } // namespace
 
-std::pair<juce::String, juce::String> PromptPanel::describeProposalDecision (const juce::String& verb,
+PromptPanel::GenrePackProposals::GenrePackProposals (Links l) : links (std::move (l))
+{
+}
+
+std::pair<juce::String, juce::String> PromptPanel::GenrePackProposals::describeProposalDecision (const juce::String& verb,
                                                                              const juce::String& doneText,
                                                                              const JsonRpcResponse& response)
 {
@@ -41,7 +43,7 @@ std::pair<juce::String, juce::String> PromptPanel::describeProposalDecision (con
     return { "Error", verb + " failed: " + reason };
 }
 
-PromptPanel::ChatMessageCard* PromptPanel::findProposalCard (const juce::String& proposalId) const
+PromptPanel::ChatMessageCard* PromptPanel::GenrePackProposals::findProposalCard (const juce::String& proposalId) const
 {
     if (proposalId.isEmpty())
         return nullptr;
@@ -53,29 +55,22 @@ PromptPanel::ChatMessageCard* PromptPanel::findProposalCard (const juce::String&
     return nullptr;
 }
 
-void PromptPanel::showGenrePackProposal (const GenrePackProposal& proposal)
+void PromptPanel::GenrePackProposals::showGenrePackProposal (const GenrePackProposal& proposal)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto* card = findProposalCard (proposal.proposalId);
 
     if (card == nullptr)
     {
-        card = chatCards.add (new ChatMessageCard (4, {}, {}, {}, {}, {}, {}));
-        juce::Component::SafePointer<PromptPanel> safeThis (this);
-        card->onLayoutChanged = [safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->layoutChatCards (false, nullptr);
-        };
-        chatContent.addAndMakeVisible (card);
+        card = &links.addCard();
         proposalCards.emplace_back (card, proposal);
     }
 
     setProposalOnCard (*card, proposal);
-    layoutChatCards (true, nullptr);
+    links.layoutCards (true);
 }
 
-void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal)
+void PromptPanel::GenrePackProposals::setProposalOnCard (ChatMessageCard& card, const GenrePackProposal& proposal)
 {
     for (auto& entry : proposalCards)
         if (entry.first == &card)
@@ -84,14 +79,14 @@ void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackPropo
     // The card shows the title, evidence, changes and the review buttons the status allows.
     card.setGenrePackProposal (proposal);
 
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
+    juce::WeakReference<GenrePackProposals> safeThis (this);
     juce::Component::SafePointer<ChatMessageCard> safeCard (&card);
     const auto decide = [safeThis, safeCard, proposal] (int which)
     {
         return [safeThis, safeCard, proposal, which]
         {
-            if (safeThis != nullptr)
-                safeThis->decideProposal (proposal, decisions[which].method, decisions[which].status, safeCard.getComponent());
+            if (auto* self = safeThis.get())
+                self->decideProposal (proposal, decisions[which].method, decisions[which].status, safeCard.getComponent());
         };
     };
     card.onPrimaryAction = decide (0);
@@ -99,25 +94,25 @@ void PromptPanel::setProposalOnCard (ChatMessageCard& card, const GenrePackPropo
     card.onTertiaryAction = decide (2);
 }
 
-void PromptPanel::approveProposal (const GenrePackProposal& proposal)
+void PromptPanel::GenrePackProposals::approveProposal (const GenrePackProposal& proposal)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[0].method, decisions[0].status, findProposalCard (proposal.proposalId));
 }
 
-void PromptPanel::rejectProposal (const GenrePackProposal& proposal)
+void PromptPanel::GenrePackProposals::rejectProposal (const GenrePackProposal& proposal)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[1].method, decisions[1].status, findProposalCard (proposal.proposalId));
 }
 
-void PromptPanel::rollbackProposal (const GenrePackProposal& proposal)
+void PromptPanel::GenrePackProposals::rollbackProposal (const GenrePackProposal& proposal)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     decideProposal (proposal, decisions[2].method, decisions[2].status, findProposalCard (proposal.proposalId));
 }
 
-void PromptPanel::decideProposal (const GenrePackProposal& proposal, const juce::String& method,
+void PromptPanel::GenrePackProposals::decideProposal (const GenrePackProposal& proposal, const juce::String& method,
                                   const juce::String& newStatus, ChatMessageCard* card)
 {
     const Decision* decision = &decisions[0];
@@ -127,28 +122,27 @@ void PromptPanel::decideProposal (const GenrePackProposal& proposal, const juce:
             decision = &d;
 
     auto copy = proposal;
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
+    juce::WeakReference<GenrePackProposals> safeThis (this);
     const bool reloadsPacks = method != "rsi/reject_proposal";
     const juce::String verb (decision->verb), done (decision->done + proposal.genreId);
 
     const auto onReply = [safeThis, verb, done, reloadsPacks] (const JsonRpcResponse& response)
     {
-        if (safeThis == nullptr)
+        auto* self = safeThis.get();
+
+        if (self == nullptr)
             return;
 
         const auto [title, detail] = describeProposalDecision (verb, done, response);
-        safeThis->setStatus (title, detail);
-
-        if (title == "GenrePack" && reloadsPacks && safeThis->onGenrePacksChanged)
-            safeThis->onGenrePacksChanged();
+        self->links.showDecision (title, detail, title == "GenrePack" && reloadsPacks);
     };
 
     if (method == "rsi/approve_proposal")
-        rpcClient.approveProposal (proposal.proposalId, onReply);
+        links.rpc.approveProposal (proposal.proposalId, onReply);
     else if (method == "rsi/reject_proposal")
-        rpcClient.rejectProposal (proposal.proposalId, "Rejected in Agent Rail", onReply);
+        links.rpc.rejectProposal (proposal.proposalId, "Rejected in Agent Rail", onReply);
     else
-        rpcClient.rollbackGenrePack (proposal.genreId, proposal.baseVersion, onReply);
+        links.rpc.rollbackGenrePack (proposal.genreId, proposal.baseVersion, onReply);
 
     // The card shows the decision at once; the reply only writes the status line.
     copy.status = newStatus;
@@ -156,9 +150,25 @@ void PromptPanel::decideProposal (const GenrePackProposal& proposal, const juce:
     if (card != nullptr)
     {
         setProposalOnCard (*card, copy);
-        layoutChatCards (false, nullptr);
+        links.layoutCards (false);
     }
 
-    const auto id = proposal.proposalId, genre = proposal.genreId;
-    listeners.call ([&] (Listener& l) { l.genrePackProposalResolved (method, id, genre); });
+    links.resolved (method, proposal.proposalId, proposal.genreId);
+}
+
+void PromptPanel::GenrePackProposals::listRsiProposals (const juce::String& genre, const juce::String& status)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    links.rpc.listProposals (genre, status,
+                             [weak = juce::WeakReference<GenrePackProposals> (this)] (const JsonRpcResponse& response)
+                             {
+                                 auto* self = weak.get();
+
+                                 if (self == nullptr || ! response.ok)
+                                     return;
+
+                                 if (const auto* proposals = response.result["proposals"].getArray())
+                                     for (const auto& item : *proposals)
+                                         self->showGenrePackProposal (GenrePackProposal::fromVar (item));
+                             });
 }

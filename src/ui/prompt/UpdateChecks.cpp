@@ -1,17 +1,13 @@
-#include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/UpdateChecks.h"
 #include "ui/prompt/UpdateWorkers.h"
 
-#include "ui/agentsettings/AgentSettingsDialogWindow.h"
+#include "ui/agentsettings/AgentSettingsContent.h"
 #include "util/FileManagerLauncher.h"
 #include "util/ThreadChecks.h"
 
 #include <atomic>
 #include <cmath>
 #include <thread>
-
-// The update check and the verified download behind the agent settings' update card. One
-// operation runs at a time on a detached worker over copies; its result comes back through the
-// message loop and is dropped when the panel has gone.
 
 namespace
 {
@@ -40,15 +36,15 @@ const juce::String busyText ("Update operation already in progress...");
 std::atomic<int> workersRunning { 0 };
 
 template <typename Result>
-void runDetached (juce::WeakReference<PromptPanel> panel, std::function<Result()> work,
-                  void (PromptPanel::*deliver) (const Result&))
+void runDetached (juce::WeakReference<UpdateChecks> owner, std::function<Result()> work,
+                  void (UpdateChecks::*deliver) (const Result&))
 {
     // Counted before it runs, so a worker just started is not missed.
     ++workersRunning;
 
     try
     {
-        std::thread ([panel, work = std::move (work), deliver]
+        std::thread ([owner, work = std::move (work), deliver]
                      {
                          const juce::ScopeGuard ended { [] { --workersRunning; } };
                          auto result = work();
@@ -56,9 +52,9 @@ void runDetached (juce::WeakReference<PromptPanel> panel, std::function<Result()
                          if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
                              return;
 
-                         juce::MessageManager::callAsync ([panel, result = std::move (result), deliver]
+                         juce::MessageManager::callAsync ([owner, result = std::move (result), deliver]
                                                           {
-                                                              if (auto* p = panel.get())
+                                                              if (auto* p = owner.get())
                                                                   (p->*deliver) (result);
                                                           });
                      })
@@ -102,7 +98,7 @@ juce::String formatUpdateTitle (const UpdateManifest& manifest)
     return title;
 }
 
-juce::Colour PromptPanel::updateLabelColourFor (const juce::String& text)
+juce::Colour UpdateChecks::updateLabelColourFor (const juce::String& text)
 {
     if (text.trimEnd().endsWith ("..."))
         return juce::Colour (0xffa6a6b2);
@@ -110,60 +106,70 @@ juce::Colour PromptPanel::updateLabelColourFor (const juce::String& text)
     return juce::Colour (text == noUpdateText || text.startsWith (downloadFailedLead) ? 0xfff44336 : 0xff4caf50);
 }
 
-void PromptPanel::showUpdateLabel (const juce::String& text)
+void UpdateChecks::showUpdateLabel (const juce::String& text)
 {
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().showUpdateLabel (text, updateLabelColourFor (text));
+    if (auto* content = openContent())
+        content->showUpdateLabel (text, updateLabelColourFor (text));
 }
 
-void PromptPanel::wireUpdateCallbacks()
+UpdateChecks::UpdateChecks (const juce::String& manifestUrl, ContentLookup lookup)
+    : openContent (std::move (lookup)), updateClient (manifestUrl)
 {
-    auto& content = settingsDialog->getContent();
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
+}
+
+void UpdateChecks::wireUpdateCallbacks (AgentSettingsContent& content)
+{
+    juce::WeakReference<UpdateChecks> safeThis (this);
     content.onCheckForUpdates = [safeThis]
     {
-        if (safeThis != nullptr)
-            safeThis->checkForUpdates();
+        if (auto* self = safeThis.get())
+            self->checkForUpdates();
     };
     content.onInstallUpdate = [safeThis]
     {
-        if (safeThis != nullptr)
-            safeThis->installUpdate();
+        if (auto* self = safeThis.get())
+            self->installUpdate();
     };
     content.setUpdateStatus (updateStatusText, updateAvailable, availableUpdate.version);
 }
 
-void PromptPanel::startSilentUpdateCheck()
+bool UpdateChecks::beginOperation (bool sayWhenBusy)
 {
-    ORVANE_ASSERT_MESSAGE_THREAD;
     bool idle = false;
 
-    if (! updateInProgress.compare_exchange_strong (idle, true))
+    if (updateInProgress.compare_exchange_strong (idle, true))
+        return true;
+
+    if (sayWhenBusy)
+        showUpdateLabel (busyText);
+
+    return false;
+}
+
+void UpdateChecks::startSilentUpdateCheck()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (! beginOperation (false))
         return;
 
     const auto client = updateClient;
     runDetached<UpdateCheckResult> (this, [client] { return client.checkForUpdate (UpdateClient::installedVersion); },
-                                    &PromptPanel::applySilentUpdateCheckResult);
+                                    &UpdateChecks::applySilentUpdateCheckResult);
 }
 
-void PromptPanel::checkForUpdates()
+void UpdateChecks::checkForUpdates()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    bool idle = false;
-
-    if (! updateInProgress.compare_exchange_strong (idle, true))
-    {
-        showUpdateLabel (busyText);
+    if (! beginOperation (true))
         return;
-    }
 
     showUpdateLabel ("Checking for updates...");
     const auto client = updateClient;
     runDetached<UpdateCheckResult> (this, [client] { return client.checkForUpdate (UpdateClient::installedVersion); },
-                                    &PromptPanel::applyUpdateCheckResult);
+                                    &UpdateChecks::applyUpdateCheckResult);
 }
 
-void PromptPanel::installUpdate()
+void UpdateChecks::installUpdate()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (! updateAvailable)
@@ -172,22 +178,17 @@ void PromptPanel::installUpdate()
         return;
     }
 
-    bool idle = false;
-
-    if (! updateInProgress.compare_exchange_strong (idle, true))
-    {
-        showUpdateLabel (busyText);
+    if (! beginOperation (true))
         return;
-    }
 
     showUpdateLabel ("Downloading & verifying update...");
     const auto client = updateClient;
     const auto manifest = availableUpdate;
     runDetached<InstallerDownloadResult> (this, [client, manifest] { return client.downloadInstaller (manifest); },
-                                          &PromptPanel::applyInstallerResult);
+                                          &UpdateChecks::applyInstallerResult);
 }
 
-void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
+void UpdateChecks::applySilentUpdateCheckResult (const UpdateCheckResult& result)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     updateInProgress.store (false);
@@ -199,8 +200,8 @@ void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
         updateAvailable = false;
         updateStatusText = checkFailedText (result);
 
-        if (settingsDialog != nullptr)
-            settingsDialog->getContent().setUpdateStatus (updateStatusText, false, {});
+        if (auto* content = openContent())
+            content->setUpdateStatus (updateStatusText, false, {});
 
         return;
     }
@@ -218,12 +219,12 @@ void PromptPanel::applySilentUpdateCheckResult (const UpdateCheckResult& result)
         updateStatusText = upToDateText;
     }
 
-    if (settingsDialog != nullptr)
-        settingsDialog->getContent().setUpdateStatus (updateStatusText, updateAvailable,
-                                                      updateAvailable ? availableUpdate.version : juce::String());
+    if (auto* content = openContent())
+        content->setUpdateStatus (updateStatusText, updateAvailable,
+                                  updateAvailable ? availableUpdate.version : juce::String());
 }
 
-void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
+void UpdateChecks::applyUpdateCheckResult (const UpdateCheckResult& result)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (! result.succeeded)
@@ -233,11 +234,10 @@ void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
         updateAvailable = false;
         updateStatusText = "Update check unavailable (" + checkFailureReason (result) + ")";
 
-        if (settingsDialog != nullptr)
+        if (auto* content = openContent())
         {
-            auto& content = settingsDialog->getContent();
-            content.setUpdateStatus (updateStatusText, false, {});
-            content.showStatusMessage ("Update check failed: "
+            content->setUpdateStatus (updateStatusText, false, {});
+            content->showStatusMessage ("Update check failed: "
                                            + (result.error.isNotEmpty() ? result.error
                                                                         : juce::String ("Unable to reach Orvane update server.")),
                                        true);
@@ -248,21 +248,22 @@ void PromptPanel::applyUpdateCheckResult (const UpdateCheckResult& result)
 
     applySilentUpdateCheckResult (result);
 
-    if (settingsDialog == nullptr)
+    auto* content = openContent();
+
+    if (content == nullptr)
         return;
 
     if (updateAvailable)
-        settingsDialog->getContent().showStatusMessage (updateStatusText + ". Click Install Update to download and verify SHA-256.",
-                                                        false);
+        content->showStatusMessage (updateStatusText + ". Click Install Update to download and verify SHA-256.", false);
     else
         showUpdateLabel ("Orvane is up to date.");
 }
 
-void PromptPanel::applyInstallerResult (const InstallerDownloadResult& result)
+void UpdateChecks::applyInstallerResult (const InstallerDownloadResult& result)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     updateInProgress.store (false);
-    auto* content = settingsDialog != nullptr ? &settingsDialog->getContent() : nullptr;
+    auto* content = openContent();
 
     // The Install Update row says the download ended too, not only the tab's status line.
     const auto failed = [this, content] (const juce::String& reason)
