@@ -153,7 +153,7 @@ void LiveRender::beginAutoStopFade (int& fadeMode) noexcept
         return;
 
     engine.autoStopPending.store (true);
-    stopFadeLength = stopFadeRemaining = rampLength (renderRate (engine.sampleRate.load()), 20.0);
+    stopFadeLength = stopFadeRemaining = rampLength (renderRate (engine.getSampleRate()), 20.0);
     autoStopMessagePosted.store (false);
     stopFadeMode.store (1);
     fadeMode = 1;
@@ -219,7 +219,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     if (dspResetRequest.exchange (false))
         resetDsp();
 
-    const double rate = renderRate (engine.sampleRate.load());
+    const double rate = renderRate (engine.getSampleRate());
     const double speed = engine.transport.getPlaybackRate();
     const double blockSeconds = n / rate * speed;
 
@@ -460,12 +460,12 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // Stage 6: note repeat. The events live on the stack; the generator writes at most 128.
     std::array<NoteRepeatEvent, MpcNoteRepeat::maxEventsPerBlock> repeatEvents;
     int repeatCount = 0;
-    if (engine.sampleRate.load() > 0.0 && n > 0)
+    if (engine.getSampleRate() > 0.0 && n > 0)
     {
         const double tempo = engine.transport.getBpm();
         const double beatTempo = tempo > 0.0 ? juce::jlimit (30.0, 300.0, tempo) : 120.0;
         NoteRepeatBlockInfo repeatInfo;
-        repeatInfo.sampleRate = engine.sampleRate.load();
+        repeatInfo.sampleRate = engine.getSampleRate();
         repeatInfo.numSamples = n;
         repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && engine.transport.isPositionHeld());
         repeatInfo.positionSeconds = pos;
@@ -674,10 +674,10 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         engine.pads.getPreviewSampler().renderBlock (*out, start, n);
 
     // Stage 12: test tone.
-    if (tone && engine.sampleRate.load() > 0.0 && haveOutput)
+    if (tone && engine.getSampleRate() > 0.0 && haveOutput)
     {
         double phase = testTonePhase.load();
-        const double step = 2764.601535159018 / engine.sampleRate.load();
+        const double step = 2764.601535159018 / engine.getSampleRate();
         for (int i = 0; i < n; ++i)
         {
             const auto v = (float) std::sin (phase) * 0.25f;
@@ -874,7 +874,7 @@ void LiveRender::prepare (int b, double x)
     const double rate = x > 0.0 ? x : 44100.0;
     const int capacity = juce::jmax (2048, 2 * b);
     renderCapacity = capacity;
-    engine.updatePlayheadLatency (b, x);
+    engine.getDevice().updatePlayheadLatency (b, x);
 
     engine.mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
     engine.playbackEq.prepare (x > 8000.0 ? x : 44100.0);
@@ -953,7 +953,7 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
         const int count = juce::jmin (n, captureScratch.getNumSamples());
         if (captureScratch.getNumChannels() >= 16 && count > 0)
         {
-            const auto rate = engine.sampleRate.load();
+            const auto rate = engine.getSampleRate();
             auto& separate = engine.audioInputs.getSeparateInput();
             const int c = separate.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
             if (c > 0)

@@ -123,8 +123,8 @@ struct OfflineRender::Guard
     explicit Guard (AudioEngine& e)
         : engine (e),
           savedTransportState (e.transport.getState()),
-          savedSampleRate (e.sampleRate.load()),
-          savedBlockSize (e.blockSize.load()),
+          savedSampleRate (e.getSampleRate()),
+          savedBlockSize (e.getBlockSize()),
           savedPositionHeld (e.transport.isPositionHeld()),
           savedHeldPosition (e.transport.getHeldPosition()),
           savedPlayerPlaying (e.midiPlayer.isPlaying()),
@@ -462,7 +462,7 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     if (! handedOver)
         return false;
 
-    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double rate = renderRate (requestedRate, engine.getSampleRate());
     const double speed = renderSpeed (engine.transport.getPlaybackRate());
     const double liveTempo = engine.transport.getBpm();
     const double tempo = liveTempo > 0.0 ? juce::jlimit (20.0, 320.0, liveTempo) : 120.0;
@@ -630,7 +630,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         }
     }
 
-    const double rate = renderRate (requestedRate, engine.sampleRate.load());
+    const double rate = renderRate (requestedRate, engine.getSampleRate());
     const double speed = renderSpeed (engine.transport.getPlaybackRate());
     const double liveTempo = engine.transport.getBpm();
     const double sequenceTempo = engine.midiPlayer.getBpm();
