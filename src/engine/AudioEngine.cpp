@@ -82,6 +82,13 @@ void AudioEngine::shutdown()
     padControllerOutput.disconnect();
 }
 
+RenderParts AudioEngine::renderParts() noexcept
+{
+    return { device,      transport,        playback,    midiPlayer, trackSlots, pads,         audition,
+             instruments, audioTrackEngine, audioInputs, fxChains,   sends,      liveRenderer, notices,
+             mixerGraph,  playbackEq,       formatManager, vocalLevel, autoStopPending, shuttingDown };
+}
+
 void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised)
 {
     delayedCalls.callAfterDelay (milliseconds,

@@ -223,10 +223,9 @@ private:
                           formatManager, autoStopPending, device.getOpenValue(), device.getRateValue(),
                           device.getBlockValue(),
                           [this] { return device.getInputLatencySamples() + device.getOutputLatencySamples(); } } };
-    OfflineRender offlineRenderer { *this };
-    friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
-    LiveRender liveRenderer { *this };
-    friend class LiveRender; // mixes the slots, pads, player and audio tracks each block
+    RenderParts renderParts() noexcept;
+    OfflineRender offlineRenderer { renderParts() };
+    LiveRender liveRenderer { renderParts() };
     // end of transport and renders
 
     // Last, so the calls still pending are cancelled before anything they would touch goes.
