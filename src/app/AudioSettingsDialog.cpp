@@ -67,7 +67,7 @@ AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
     : engine (engineToUse)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (auto* manager = engine.getDeviceManager())
+    if (auto* manager = engine.getDevice().getDeviceManager ())
     {
         deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*manager, 0, 16, 1, 2, true, false,
                                                                                 false, false);
@@ -107,7 +107,7 @@ AudioSettingsDialog::AudioSettingsDialog (hxv::AudioEngine& engineToUse)
                                                                 &closeButton })
         addAndMakeVisible (child);
 
-    if (auto* manager = engine.getDeviceManager())
+    if (auto* manager = engine.getDevice().getDeviceManager ())
         manager->addChangeListener (this);
     engine.getNotices().addListener (this);
 
@@ -121,7 +121,7 @@ AudioSettingsDialog::~AudioSettingsDialog()
 {
     stopTimer();
     engine.getNotices().removeListener (this);
-    if (auto* manager = engine.getDeviceManager())
+    if (auto* manager = engine.getDevice().getDeviceManager ())
         manager->removeChangeListener (this);
     deviceSelector.reset();
 }
@@ -368,7 +368,7 @@ void AudioSettingsDialog::testRetryClicked()
     refreshInputDeviceList();
 
     // The list alone would switch back to Same as Output without a word.
-    auto* manager = engine.getDeviceManager();
+    auto* manager = engine.getDevice().getDeviceManager ();
     const bool noOutput = manager == nullptr || manager->getCurrentAudioDevice() == nullptr;
     const bool fellBack = ! sameAsOutput && inputDeviceList.getSelectedId() == sameAsOutputId;
     const auto reason = error.isNotEmpty() ? " (" + error + ")" : juce::String();
@@ -397,7 +397,7 @@ void AudioSettingsDialog::closeClicked()
 //==============================================================================
 void AudioSettingsDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != engine.getDeviceManager())
+    if (source != engine.getDevice().getDeviceManager ())
         return;
 
     engine.getInputs().clearInputDeviceCooldowns();
@@ -475,7 +475,7 @@ bool AudioSettingsDialog::interfaceTestHolds (const juce::String& inputName, con
 void AudioSettingsDialog::updateStatusText()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* manager = engine.getDeviceManager();
+    auto* manager = engine.getDevice().getDeviceManager ();
     auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
     const auto notice = engine.getInputs().getInputStatusText();
     const int inputChannels = engine.getInputs().getInputChannelCount();
@@ -522,8 +522,8 @@ void AudioSettingsDialog::updateStatusText()
                    << numberText (deviceHasInputs ? deviceRate : 0.0) << " Hz  |  " << inputChannels << " ch";
         }
 
-        const int inSamples = engine.getInputLatencySamples();
-        const int outSamples = juce::jmax (0, engine.getOutputLatencySamples());
+        const int inSamples = engine.getDevice().getInputLatencySamples ();
+        const int outSamples = juce::jmax (0, engine.getDevice().getOutputLatencySamples ());
         const double latencyRate = deviceRate > 0.0 ? deviceRate : 44100.0;
         status << "\nLatency: In " << millisecondsText (inSamples, deviceRate) << " ms (" << inSamples << " smp)"
                << "  |  Out " << millisecondsText (outSamples, deviceRate) << " ms (" << outSamples << " smp)"

@@ -1,7 +1,6 @@
 #include "engine/AudioEngine.h"
 
 #include "dsp/AudioFileChecks.h"
-#include "engine/core/DeviceTeardown.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 
 namespace hxv
@@ -17,15 +16,11 @@ AudioEngine::AudioEngine()
 }
 
 AudioEngine::AudioEngine (DeviceTypeSource deviceTypes)
-    : deviceTypeSource (std::move (deviceTypes))
+    : device ({ std::move (deviceTypes), *this, liveRenderer, audioInputs, notices, midiInputs, transport, playback,
+                shuttingDown })
 {
-    deviceManager = std::make_unique<juce::AudioDeviceManager>();
-    if (deviceTypeSource)
-        deviceTypeSource (*deviceManager);
-
     dsp::registerCheckedFormats (formatManager);
 
-    deviceManager->addChangeListener (this);
     midiPlayer.setListener (&noteRouting);
     midiPlayer.setInternalSynthEnabled (false);
 
@@ -51,23 +46,7 @@ AudioEngine::~AudioEngine()
     fxChains.clearAllFxChains();
     fxChains.releaseRetiredFxChains();
 
-    if (deviceManager != nullptr)
-    {
-        deviceManager->removeChangeListener (this);
-
-        // MIDI inputs must not outlive the engine as their callback, even when the manager's
-        // deletion below is late and finishes in the background.
-        deviceManager->removeMidiInputDeviceCallback ({}, &midiInputs.getCallback());
-        for (const auto& input : juce::MidiInput::getAvailableDevices())
-            if (deviceManager->isMidiInputDeviceEnabled (input.identifier))
-                deviceManager->setMidiInputDeviceEnabled (input.identifier, false);
-
-        // Only the close, which a driver may hang in, runs on another thread; the manager itself
-        // is deleted on this one, now or once a late close has ended.
-        const auto takeManager = [this] { return std::move (deviceManager); };
-        if (hxv::closeDeviceWithin (*deviceManager, deviceTeardownBudgetMs, takeManager))
-            deviceManager.reset();
-    }
+    device.tearDown (deviceTeardownBudgetMs);
 
     // Slots go before the samplers and the format manager they refer to.
     trackSlots.clear();
@@ -75,36 +54,13 @@ AudioEngine::~AudioEngine()
 
 juce::String AudioEngine::initialise()
 {
-    if (initialised.load())
+    if (device.isOpen())
         return {};
 
-    if (deviceManager == nullptr)
-    {
-        deviceManager = std::make_unique<juce::AudioDeviceManager>();
-        if (deviceTypeSource)
-            deviceTypeSource (*deviceManager);
-
-        deviceManager->addChangeListener (this);
-    }
-
-    auto error = deviceManager->initialise (0, 2, nullptr, true);
-
-    // Without any device the manager reports no error but opens nothing.
-    if (error.isEmpty() && deviceManager->getCurrentAudioDevice() == nullptr)
-        error = "No audio output device is available.";
-
-    outputDeviceMissing.store (deviceManager->getCurrentAudioDevice() == nullptr);
-
-    if (error.isNotEmpty())
+    if (auto error = device.open(); error.isNotEmpty())
         return error;
 
-    renderedBlocks.store (0, std::memory_order_relaxed);
-    deviceManager->addAudioCallback (this);
-    deviceManager->addMidiInputDeviceCallback ({}, &midiInputs.getCallback());
     midiInputs.refreshMidiInputDevices();
-    readDeviceFigures();
-    initialised.store (true);
-
     notices.startWatching();
 
     instruments.startDefaultSoundFontLoad();
@@ -118,55 +74,19 @@ void AudioEngine::shutdown()
 
     audioInputs.getSeparateInput().stop();
 
-    if (!initialised.load())
+    if (!device.isOpen())
         return;
 
     playback.stop();
-    initialised.store (false);
+    device.close (deviceTeardownBudgetMs);
     padControllerOutput.disconnect();
-
-    if (deviceManager != nullptr)
-    {
-        deviceManager->removeAudioCallback (this);
-        closeDeviceWithin (deviceTeardownBudgetMs);
-    }
 }
 
-void AudioEngine::closeDeviceWithin (int milliseconds)
+RenderParts AudioEngine::renderParts() noexcept
 {
-    hxv::closeDeviceWithin (*deviceManager, milliseconds,
-                            [this]
-                            {
-                                // A driver that does not return: the manager goes once the close
-                                // ends, and the next initialise builds a new one.
-                                deviceManager->removeChangeListener (this);
-                                deviceManager->removeMidiInputDeviceCallback ({}, &midiInputs.getCallback());
-                                return std::move (deviceManager);
-                            });
-}
-
-void AudioEngine::readDeviceFigures()
-{
-    if (auto* device = deviceManager->getCurrentAudioDevice())
-    {
-        sampleRate.store (device->getCurrentSampleRate());
-        blockSize.store (device->getCurrentBufferSizeSamples());
-        deviceOutputLatency.store (juce::jmax (0, device->getOutputLatencyInSamples()));
-        deviceInputLatency.store (juce::jmax (0, device->getInputLatencyInSamples()));
-    }
-}
-
-int AudioEngine::getInputLatencySamples() const noexcept
-{
-    const auto& separate = audioInputs.getSeparateInput();
-
-    if (separate.isActive())
-    {
-        const auto rate = sampleRate.load();
-        return separate.getLatencySamples (rate > 0.0 ? rate : 48000.0);
-    }
-
-    return deviceInputLatency.load();
+    return { device,      transport,        playback,    midiPlayer, trackSlots, pads,         audition,
+             instruments, audioTrackEngine, audioInputs, fxChains,   sends,      liveRenderer, notices,
+             mixerGraph,  playbackEq,       formatManager, vocalLevel, autoStopPending, shuttingDown };
 }
 
 void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised)
@@ -177,7 +97,7 @@ void AudioEngine::scheduleAfterDelay (int milliseconds, std::function<void()> wo
                                      // The token is read first: the engine may be gone.
                                      if (!token->load (std::memory_order_acquire) || shuttingDown.load())
                                          return;
-                                     if (needsInitialised && !initialised.load())
+                                     if (needsInitialised && !device.isOpen())
                                          return;
                                      work();
                                  });

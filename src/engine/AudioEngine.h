@@ -18,8 +18,9 @@
     tracks audition (Audition, through getAudition()); so are what the slots play (Instruments,
     through getInstruments()), the effect chains (FxChains, through getFxChains()), the send
     returns (Sends, through getSends()), the MIDI input (MidiInputs, through getMidiInputs()), the
-    listeners (EngineNotices, through getNotices()) and where notes go (NoteRouting, through
-    getNoteRouting(), the MIDI player's listener).
+    listeners (EngineNotices, through getNotices()), where notes go (NoteRouting, through
+    getNoteRouting(), the MIDI player's listener) and the main device with its figures and
+    latencies (Device, through getDevice(), the device's callback).
 
     What it must never do: the render never allocates, frees, locks what the message thread holds,
     waits, logs or reads the project tree; it reads atomics and snapshots published by the message
@@ -40,6 +41,7 @@
 #include "engine/tracks/FxChains.h"
 #include "engine/inputs/AudioInputs.h"
 #include "engine/inputs/MidiInputs.h"
+#include "engine/core/Device.h"
 #include "engine/core/EngineNotices.h"
 #include "engine/core/LevelMeter.h"
 #include "engine/render/LiveRender.h"
@@ -87,10 +89,7 @@ class TrackInstrumentSlot;
     Threads: the device thread runs the render and, through the MIDI player, the note routing with
     the player lock held. Listeners are called only on the message thread.
 */
-class AudioEngine : public juce::AudioSource,
-                    private juce::AudioIODeviceCallback,
-                    private AudioInputs::Device,
-                    private juce::ChangeListener
+class AudioEngine : public juce::AudioSource
 {
 public:
     using Listener = EngineListener;
@@ -110,11 +109,10 @@ public:
     juce::String initialise();
     /** Stops the transport and closes the device; safe to call twice. */
     void shutdown();
-    bool isInitialised() const noexcept { return initialised.load(); }
-    /** The last initialise() found no output device to open: the transport runs unheard. */
-    bool hasNoOutputDevice() const noexcept { return outputDeviceMissing.load(); }
-
-    juce::AudioDeviceManager* getDeviceManager() noexcept { return deviceManager.get(); }
+    bool isInitialised() const noexcept { return device.isOpen(); }
+    /** The main device: its manager, figures and latencies, and the playhead's position. */
+    Device& getDevice() noexcept { return device; }
+    const Device& getDevice() const noexcept { return device; }
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
     AudioTrackEngine& getAudioTrackEngine() noexcept { return audioTrackEngine; }
     /** Which device records and how: the main device's input channels or a separate capture. */
@@ -133,22 +131,13 @@ public:
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
 
-    double getSampleRate() const noexcept { return sampleRate.load(); }
-    int getBlockSize() const noexcept { return blockSize.load(); }
-    int getOutputLatencySamples() const noexcept { return deviceOutputLatency.load(); }
-    /** The separate capture's latency while it is active, else the main device's. */
-    int getInputLatencySamples() const noexcept;
-    juce::int64 getRenderedBlockCount() const noexcept { return renderedBlocks.load (std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return device.getSampleRate(); }
+    int getBlockSize() const noexcept { return device.getBlockSize(); }
 
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double newSampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
-
-    //==============================================================================
-
-    //==============================================================================
-    void setAutoStopPending (bool pending) noexcept { autoStopPending.store (pending); }
 
     //==============================================================================
     /** The listeners and visualisation listeners, and the posts that reach them. */
@@ -167,12 +156,6 @@ public:
         the status line. */
     Playback& getPlayback() noexcept { return playback; }
     const Playback& getPlayback() const noexcept { return playback; }
-    double getPlayheadLatency() const noexcept;
-    /** The position shown to the user, trailing the rendered one by the output latency. */
-    double getPlayheadBeats() const;
-    /** Input plus output latency: the round-trip correction of recordings. */
-    double getTotalLatencyMs() const noexcept;
-    juce::StringArray getInputChannelNames() const;
 
     /** The device callback's mix and the master and send meters. */
     LiveRender& getLiveRender() noexcept { return liveRenderer; }
@@ -194,33 +177,13 @@ public:
     // end of transport and renders
 
 private:
-    // juce::AudioIODeviceCallback
-    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData,
-                                           int numInputChannels,
-                                           float* const* outputChannelData,
-                                           int numOutputChannels,
-                                           int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override;
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-
-
-    void readDeviceFigures();
-    void closeDeviceWithin (int milliseconds);
     void scheduleAfterDelay (int milliseconds, std::function<void()> work, bool needsInitialised);
 
     //==============================================================================
-    DeviceTypeSource deviceTypeSource;
-    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    Device device;
     juce::AudioFormatManager formatManager;
     AudioTrackEngine audioTrackEngine;
-    AudioInputs audioInputs { *this };
-    std::atomic<int> deviceInputLatency { 0 }, deviceOutputLatency { 0 };
-    std::atomic<bool> initialised { false }, outputDeviceMissing { false };
-    std::atomic<double> sampleRate { 0.0 };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<juce::int64> renderedBlocks { 0 };
+    AudioInputs audioInputs { device.getInputsDevice() };
     MidiSequencePlayer midiPlayer;
     std::atomic<bool> autoStopPending { false };
 
@@ -230,29 +193,21 @@ private:
     Audio::MixerGraph mixerGraph;
     DynamicEq playbackEq;
     std::atomic<float> vocalLevel { 0.0f };
-    Instruments instruments { { trackSlots, pads, midiPlayer, offlineRenderer, formatManager, shuttingDown, sampleRate,
-                                blockSize } };
+    Instruments instruments { { trackSlots, pads, midiPlayer, offlineRenderer, formatManager, shuttingDown,
+                                device.getRateValue(), device.getBlockValue() } };
     Pads pads { trackSlots, formatManager, instruments.getExpansionIndex(), padControllerOutput,
                 [this] (int milliseconds, std::function<void()> work)
                 { scheduleAfterDelay (milliseconds, std::move (work), false); } };
 
-    TrackSlots trackSlots { formatManager, pads.getSamplers(), sampleRate, blockSize };
+    TrackSlots trackSlots { formatManager, pads.getSamplers(), device.getRateValue(), device.getBlockValue() };
 
-    Audition audition { trackSlots, pads.getSamplers(), sampleRate };
+    Audition audition { trackSlots, pads.getSamplers(), device.getRateValue() };
     FxChains fxChains { trackSlots };
     Sends sends { trackSlots };
 
 
     //==============================================================================
     // Audio and MIDI input
-    // AudioInputs::Device (core/AudioEngineDevice.cpp)
-    juce::AudioDeviceManager* getInputDeviceManager() noexcept override;
-    double getInputDeviceRate() const noexcept override;
-    void readInputDeviceFigures() override;
-    void setDeviceLatencies (int inputSamples, int outputSamples) noexcept override;
-    void setDeviceInputLatency (int samples) noexcept override;
-    void inputDeviceChanged() override;
-
     PadControllerOutput padControllerOutput;
     MidiInputs midiInputs { *this, padControllerOutput, shuttingDown, aliveToken };
     NoteRouting noteRouting { { trackSlots, pads, audition, audioTrackEngine, padControllerOutput, autoStopPending,
@@ -262,19 +217,15 @@ private:
 
     //==============================================================================
     // Transport and renders
-    void updatePlayheadLatency (int samplesPerBlockExpected, double newSampleRate) noexcept;
-
     Transport transport;
     Playback playback { { transport, midiPlayer, audioTrackEngine, trackSlots, pads, audition, noteRouting, instruments,
                           fxChains, audioInputs, liveRenderer, offlineRenderer, notices, padControllerOutput,
-                          formatManager, autoStopPending, initialised, sampleRate, blockSize,
-                          [this] { return getInputLatencySamples() + getOutputLatencySamples(); } } };
-    OfflineRender offlineRenderer { *this };
-    friend class OfflineRender; // drives the slots, player and audio tracks while the live output waits
-    std::atomic<double> playheadLatency { 0.0 };
-    double playheadLatencyOverride = -1.0;
-    LiveRender liveRenderer { *this };
-    friend class LiveRender; // mixes the slots, pads, player and audio tracks each block
+                          formatManager, autoStopPending, device.getOpenValue(), device.getRateValue(),
+                          device.getBlockValue(),
+                          [this] { return device.getInputLatencySamples() + device.getOutputLatencySamples(); } } };
+    RenderParts renderParts() noexcept;
+    OfflineRender offlineRenderer { renderParts() };
+    LiveRender liveRenderer { renderParts() };
     // end of transport and renders
 
     // Last, so the calls still pending are cancelled before anything they would touch goes.

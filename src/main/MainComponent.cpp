@@ -264,7 +264,7 @@ void MainComponent::createSidePanels()
     addAndMakeVisible (*genreSelector);
 
     // It lives in the instrument library window, made on first use.
-    instrumentBrowser = std::make_unique<InstrumentBrowserPanel> (audioEngine.getDeviceManager());
+    instrumentBrowser = std::make_unique<InstrumentBrowserPanel> (audioEngine.getDevice().getDeviceManager ());
 
     fxChainPanel = std::make_unique<FXChainPanel>();
     fxChainPanel->setProjectState (&project);
@@ -533,7 +533,7 @@ juce::String MainComponent::backendStartHint (const juce::String& lead) const
 
 void MainComponent::reportMissingAudioDevice()
 {
-    auto* devices = audioEngine.getDeviceManager();
+    auto* devices = audioEngine.getDevice().getDeviceManager ();
 
     if (devices != nullptr && devices->getCurrentAudioDevice() != nullptr)
         return;

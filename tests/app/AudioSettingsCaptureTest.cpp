@@ -57,7 +57,7 @@ TEST (AudioSettingsCaptureTest, TheSecondInputListShowsAlsaCaptureDevicesAndCapt
     EXPECT_TRUE (dialog.getStatusText().contains ("Independent ALSA")) << dialog.getStatusText();
     EXPECT_EQ (engine.getInputs().getSeparateInput().getDeviceId(), "orvane_test_mic");
     EXPECT_EQ (engine.getInputs().getSeparateInput().getInputChannelNames().joinIntoString ("|"), "Test Micro 1|Test Micro 2");
-    EXPECT_GT (engine.getInputLatencySamples(), 0);
+    EXPECT_GT (engine.getDevice().getInputLatencySamples (), 0);
 
     testsupport::UserInput::click (dialog.getRefreshButton());
     EXPECT_EQ (list.getSelectedId(), micId) << "the running device stays selected";

@@ -46,7 +46,7 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
     EXPECT_EQ (engine.getBlockSize(), 0);
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
     EXPECT_FALSE (engine.isInitialised());
-    EXPECT_NE (engine.getDeviceManager(), nullptr);
+    EXPECT_NE (engine.getDevice().getDeviceManager (), nullptr);
     EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
 }
 
@@ -82,8 +82,8 @@ TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
 
             EXPECT_FALSE (engine.isInitialised());
             EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoadingOrLoaded());
-            ASSERT_NE (engine.getDeviceManager(), nullptr);
-            EXPECT_EQ (engine.getDeviceManager()->getCurrentAudioDevice(), nullptr);
+            ASSERT_NE (engine.getDevice().getDeviceManager (), nullptr);
+            EXPECT_EQ (engine.getDevice().getDeviceManager ()->getCurrentAudioDevice(), nullptr);
         }
 
         // The engine still works without a device.
@@ -110,13 +110,13 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         EXPECT_EQ (engine.initialise(), juce::String()); // already open: returns at once
         EXPECT_TRUE (engine.isInitialised());
 
-        auto* device = engine.getDeviceManager()->getCurrentAudioDevice();
+        auto* device = engine.getDevice().getDeviceManager ()->getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
         EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
         EXPECT_DOUBLE_EQ (engine.getSampleRate(), 48000.0);
         EXPECT_EQ (engine.getBlockSize(), 512);
-        EXPECT_EQ (engine.getOutputLatencySamples(), 512);
+        EXPECT_EQ (engine.getDevice().getOutputLatencySamples (), 512);
 
         const int before = probe.callbacks.load();
         EXPECT_TRUE (testsupport::runUntil ([&] { return probe.callbacks.load() > before + 3; }));
@@ -126,7 +126,7 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         engine.shutdown();
         // One render per device block: a second registration would render each of the four or more
         // blocks twice. A block can be in flight at each end of the stop, hence the slack of two.
-        EXPECT_LE (std::abs (engine.getRenderedBlockCount() - (juce::int64) probe.callbacks.load()), 2);
+        EXPECT_LE (std::abs (engine.getDevice().getRenderedBlockCount () - (juce::int64) probe.callbacks.load()), 2);
         EXPECT_FALSE (engine.isInitialised());
         engine.shutdown();
         probe.callbacks = 0;

@@ -10,7 +10,8 @@
 
 namespace hxv
 {
-// Tests hold these locks from another thread, as the message thread would.
+// Tests hold these locks from another thread, as the message thread would, and reach what the
+// app reaches only through the render.
 struct MpcPadSamplerLockHolder
 {
     static const juce::CriticalSection& lockOf (const MpcPadSampler& sampler) { return sampler.lock; }
@@ -21,6 +22,8 @@ struct AudioEngineLockHolder
     static const juce::CriticalSection& slotListLockOf (const AudioEngine& engine) { return engine.getSlots().getListLock(); }
     /** The pad controller's output, which the app reaches only through the pads and MIDI input. */
     static PadControllerOutput& padControllerOf (AudioEngine& engine) { return engine.padControllerOutput; }
+    /** The end of content the render saw, which starts the fade to stop. */
+    static void setAutoStopPending (AudioEngine& engine, bool pending) { engine.autoStopPending.store (pending); }
 };
 } // namespace hxv
 

@@ -1,6 +1,6 @@
 orvane_sources(
     AudioEngineDevice.cpp
-    AudioEngineLatency.cpp
+    Device.cpp
     EngineNotices.cpp
     DeviceTeardown.cpp
     LevelMeter.cpp)

@@ -70,7 +70,7 @@ void MidiInputs::refreshMidiInputDevices()
     }
 
     bool allowController = selected.isEmpty();
-    auto* deviceManager = engine.getDeviceManager();
+    auto* deviceManager = engine.getDevice().getDeviceManager ();
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
     {

@@ -1,5 +1,20 @@
 #include "engine/render/LiveRender.h"
-#include "engine/AudioEngine.h"
+
+#include "dsp/DynamicEq.h"
+#include "dsp/MixerGraph.h"
+#include "engine/core/Device.h"
+#include "engine/core/EngineNotices.h"
+#include "engine/inputs/AudioInputs.h"
+#include "engine/pads/Pads.h"
+#include "engine/render/Sends.h"
+#include "engine/slots/Audition.h"
+#include "engine/slots/Instruments.h"
+#include "engine/slots/TrackSlots.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/FxChains.h"
+#include "engine/transport/MidiSequencePlayer.h"
+#include "engine/transport/Playback.h"
+#include "engine/transport/Transport.h"
 
 #include "engine/render/MixRender.h"
 #include "engine/render/SoftClip.h"
@@ -35,7 +50,7 @@ void applyRampToRange (RampValue& ramp, juce::AudioBuffer<float>& buffer, int st
 } // namespace
 
 //==============================================================================
-LiveRender::LiveRender (AudioEngine& owner) : engine (owner)
+LiveRender::LiveRender (RenderParts engineParts) : parts (engineParts)
 {
     masterLimiter.prepare (44100.0, 2048);
 
@@ -64,8 +79,8 @@ void LiveRender::RenderGainRamp::setTarget (float target, double rate) noexcept
 
 void LiveRender::AutoStopTrigger::handleAsyncUpdate()
 {
-    if (! engine.shuttingDown.load() && engine.autoStopPending.exchange (false))
-        engine.playback.stop();
+    if (! parts.shuttingDown.load() && parts.autoStopPending.exchange (false))
+        parts.playback.stop();
 }
 
 void LiveRender::requestRampResets() noexcept
@@ -110,7 +125,7 @@ void LiveRender::resetState() noexcept
     masterLevel.store (0.0f);
     masterPeak.store (0.0f);
     dspResetRequest.store (false);
-    engine.autoStopPending.store (false);
+    parts.autoStopPending.store (false);
     autoStopMessagePosted.store (false);
     stopFadeMode.store (0);
     stopFadeRemaining = stopFadeLength = 0;
@@ -132,7 +147,7 @@ void LiveRender::resetDsp() noexcept
     roomReverb.reset();
     roomReverbActive = false;
     roomReverbRamp.ready = false;
-    engine.getSends().reset();
+    parts.sends.reset();
     sendAReturnState = sendBReturnState = {};
     sendAMeters.clear();
     sendBMeters.clear();
@@ -141,7 +156,7 @@ void LiveRender::resetDsp() noexcept
         if (chain != nullptr)
             chain->resetUnits();
 
-    for (auto* slot : engine.trackSlots.getFastTable())
+    for (auto* slot : parts.trackSlots.getFastTable())
         if (slot != nullptr)
             if (auto chain = slot->getFxChain())
                 chain->resetUnits();
@@ -149,11 +164,11 @@ void LiveRender::resetDsp() noexcept
 
 void LiveRender::beginAutoStopFade (int& fadeMode) noexcept
 {
-    if (engine.autoStopPending.load())
+    if (parts.autoStopPending.load())
         return;
 
-    engine.autoStopPending.store (true);
-    stopFadeLength = stopFadeRemaining = rampLength (renderRate (engine.sampleRate.load()), 20.0);
+    parts.autoStopPending.store (true);
+    stopFadeLength = stopFadeRemaining = rampLength (renderRate (parts.device.getSampleRate()), 20.0);
     autoStopMessagePosted.store (false);
     stopFadeMode.store (1);
     fadeMode = 1;
@@ -161,9 +176,9 @@ void LiveRender::beginAutoStopFade (int& fadeMode) noexcept
 
 void LiveRender::noteWrap() noexcept
 {
-    engine.audioTrackEngine.clickResetRequest.store (true);
+    parts.audioTrackEngine.clickResetRequest.store (true);
     seekDeclickRequest.store (true);
-    engine.notices.notePlaybackWrapped();
+    parts.notices.notePlaybackWrapped();
 }
 
 //==============================================================================
@@ -214,13 +229,13 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         out->clear (start, n);
 
     for (int b = 0; b < 4; ++b)
-        renderBusChains[(size_t) b] = engine.getFxChains().getBusFxChain (b);
+        renderBusChains[(size_t) b] = parts.fxChains.getBusFxChain (b);
 
     if (dspResetRequest.exchange (false))
         resetDsp();
 
-    const double rate = renderRate (engine.sampleRate.load());
-    const double speed = engine.transport.getPlaybackRate();
+    const double rate = renderRate (parts.device.getSampleRate());
+    const double speed = parts.transport.getPlaybackRate();
     const double blockSeconds = n / rate * speed;
 
     // Stage 2: block flags.
@@ -232,18 +247,18 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     if (fadeMode == 0)
         stopFadeRemaining = stopFadeLength = 0;
     const bool faded = fadeMode == 2;
-    const bool stopping = fadeMode == 1 || fadeMode == 2 || engine.autoStopPending.load();
+    const bool stopping = fadeMode == 1 || fadeMode == 2 || parts.autoStopPending.load();
 
-    const auto state = engine.transport.getState();
-    const bool tone = engine.playback.isTestToneOn();
-    const bool recording = engine.playback.isRecordingAudio();
-    const bool audioSolo = engine.audioTrackEngine.anySolo();
-    const bool useFile = engine.playback.usesAudioFileSource();
-    const bool positionHeld = engine.transport.isPositionHeld();
+    const auto state = parts.transport.getState();
+    const bool tone = parts.playback.isTestToneOn();
+    const bool recording = parts.playback.isRecordingAudio();
+    const bool audioSolo = parts.audioTrackEngine.anySolo();
+    const bool useFile = parts.playback.usesAudioFileSource();
+    const bool positionHeld = parts.transport.isPositionHeld();
     const bool playFile = state == TransportState::playing && useFile && ! tone && ! positionHeld && ! stopping;
-    const bool playMidi = ! playFile && state == TransportState::playing && engine.midiPlayer.isLoaded() && ! tone
+    const bool playMidi = ! playFile && state == TransportState::playing && parts.midiPlayer.isLoaded() && ! tone
                           && ! positionHeld && ! stopping;
-    const double pos = engine.playback.getCurrentPosition();
+    const double pos = parts.playback.getCurrentPosition();
     bool wasPlaying = previousBlockPlaying;
     if (playStartRearm.exchange (false))
         wasPlaying = false;
@@ -279,8 +294,8 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
     // Stage 4: mix ramps.
     const float masterTarget = getMasterTarget();
-    const float sendATarget = engine.getSends().getSendReturnTarget (0);
-    const float sendBTarget = engine.getSends().getSendReturnTarget (1);
+    const float sendATarget = parts.sends.getSendReturnTarget (0);
+    const float sendBTarget = parts.sends.getSendReturnTarget (1);
     if (mixRamps.resetRequest.exchange (false) || ! mixRamps.ready || std::abs (rate - mixRamps.preparedRate) > 0.5)
     {
         for (auto* ramp : { &mixRamps.master, &mixRamps.sendA, &mixRamps.sendB })
@@ -293,14 +308,14 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
 
     // Stage 5: source and transport clock.
-    const auto start0 = engine.transport.getLoopStart(), end0 = engine.transport.getLoopEnd();
-    const bool loopOn = engine.transport.isLoopEnabled();
+    const auto start0 = parts.transport.getLoopStart(), end0 = parts.transport.getLoopEnd();
+    const bool loopOn = parts.transport.isLoopEnabled();
     const bool validRegion = start0 >= 0.0 && end0 > start0;
 
     if (playFile)
     {
         if (haveOutput)
-            engine.playback.getAudioFile().render (info);
+            parts.playback.getAudioFile().render (info);
 
         audioFileRamp.setTarget (audioSolo ? 0.0f : 1.0f, rate);
         if (haveOutput)
@@ -311,28 +326,28 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
                 out->clear (start, n);
         }
 
-        const auto t = engine.playback.getAudioFile().getPosition();
+        const auto t = parts.playback.getAudioFile().getPosition();
         if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
         {
-            engine.playback.getAudioFile().restartFrom (start0);
+            parts.playback.getAudioFile().restartFrom (start0);
             noteWrap();
         }
 
-        engine.transport.setHeldPosition (engine.playback.getAudioFile().getPosition());
+        parts.transport.setHeldPosition (parts.playback.getAudioFile().getPosition());
 
-        if (engine.playback.getAudioFile().hasStreamFinished())
+        if (parts.playback.getAudioFile().hasStreamFinished())
         {
-            const auto len = engine.playback.getAudioFile().getLength();
-            const auto totalLength = engine.playback.getTotalLength();
+            const auto len = parts.playback.getAudioFile().getLength();
+            const auto totalLength = parts.playback.getTotalLength();
             if (! recording && loopOn && totalLength <= len + 0.02)
             {
-                engine.playback.getAudioFile().restartFrom (juce::jmax (start0, 0.0));
+                parts.playback.getAudioFile().restartFrom (juce::jmax (start0, 0.0));
                 noteWrap();
             }
             else if (recording || totalLength > len + 0.02)
             {
-                engine.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
-                engine.transport.setPositionHeld (true);
+                parts.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                parts.transport.setPositionHeld (true);
             }
             else
             {
@@ -346,45 +361,45 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
         if (playMidi)
         {
-            engine.midiPlayer.setPlaying (true);
+            parts.midiPlayer.setPlaying (true);
             if (haveOutput)
             {
                 const int c = juce::jmin (outChannels, midiScratch.getNumChannels());
                 juce::AudioBuffer<float> view (midiScratch.getArrayOfWritePointers(), c, n);
                 view.clear();
-                engine.midiPlayer.dispatchBlock (view, n);
+                parts.midiPlayer.dispatchBlock (view, n);
                 for (int ch = 0; ch < c; ++ch)
                     out->addFrom (ch, start, view, ch, 0, n);
             }
 
-            engine.transport.setHeldPosition (engine.midiPlayer.getPositionSeconds());
+            parts.transport.setHeldPosition (parts.midiPlayer.getPositionSeconds());
 
-            if (engine.midiPlayer.isPlaying())
+            if (parts.midiPlayer.isPlaying())
             {
-                const auto t = engine.midiPlayer.getPositionSeconds();
+                const auto t = parts.midiPlayer.getPositionSeconds();
                 if (loopOn && validRegion && (t < start0 - 0.02 || t >= end0))
                 {
-                    engine.midiPlayer.setPositionSeconds (start0);
-                    engine.transport.setHeldPosition (start0);
+                    parts.midiPlayer.setPositionSeconds (start0);
+                    parts.transport.setHeldPosition (start0);
                     noteWrap();
                 }
             }
             else
             {
-                const auto len = engine.midiPlayer.getLengthSeconds();
-                const auto totalLength = engine.playback.getTotalLength();
+                const auto len = parts.midiPlayer.getLengthSeconds();
+                const auto totalLength = parts.playback.getTotalLength();
                 if (! recording && loopOn && totalLength <= len + 0.02)
                 {
                     const double v = validRegion ? start0 : 0.0;
-                    engine.midiPlayer.setPositionSeconds (v);
-                    engine.midiPlayer.setPlaying (true);
-                    engine.transport.setHeldPosition (v);
+                    parts.midiPlayer.setPositionSeconds (v);
+                    parts.midiPlayer.setPlaying (true);
+                    parts.transport.setHeldPosition (v);
                     noteWrap();
                 }
                 else if (recording || totalLength > len + 0.02)
                 {
-                    engine.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
-                    engine.transport.setPositionHeld (true);
+                    parts.transport.setHeldPosition (juce::jmax (pos + blockSeconds, len));
+                    parts.transport.setPositionHeld (true);
                 }
                 else
                 {
@@ -394,7 +409,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
         }
         else if (state == TransportState::playing && ! tone && ! stopping)
         {
-            engine.transport.setPositionHeld (true);
+            parts.transport.setPositionHeld (true);
             double p = pos + blockSeconds;
 
             if (loopOn && validRegion)
@@ -403,46 +418,46 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
                 {
                     p = start0;
                     noteWrap();
-                    if (engine.playback.usesAudioFileSource() && engine.playback.getAudioFile().getLength() > start0)
+                    if (parts.playback.usesAudioFileSource() && parts.playback.getAudioFile().getLength() > start0)
                     {
-                        engine.transport.setPositionHeld (false);
-                        engine.playback.getAudioFile().restartFrom (start0);
+                        parts.transport.setPositionHeld (false);
+                        parts.playback.getAudioFile().restartFrom (start0);
                     }
-                    else if (engine.midiPlayer.isLoaded() && engine.midiPlayer.getLengthSeconds() > start0)
+                    else if (parts.midiPlayer.isLoaded() && parts.midiPlayer.getLengthSeconds() > start0)
                     {
-                        engine.transport.setPositionHeld (false);
-                        engine.midiPlayer.setPositionSeconds (start0);
-                        engine.midiPlayer.setPlaying (true);
+                        parts.transport.setPositionHeld (false);
+                        parts.midiPlayer.setPositionSeconds (start0);
+                        parts.midiPlayer.setPlaying (true);
                     }
                 }
             }
             else if (loopOn)
             {
-                const auto totalLength = engine.playback.getTotalLength();
+                const auto totalLength = parts.playback.getTotalLength();
                 if (totalLength > 0.0 && p >= totalLength)
                 {
                     p = 0.0;
                     noteWrap();
-                    if (engine.playback.usesAudioFileSource())
+                    if (parts.playback.usesAudioFileSource())
                     {
-                        engine.transport.setPositionHeld (false);
-                        engine.playback.getAudioFile().restartFrom (0.0);
+                        parts.transport.setPositionHeld (false);
+                        parts.playback.getAudioFile().restartFrom (0.0);
                     }
-                    else if (engine.midiPlayer.isLoaded())
+                    else if (parts.midiPlayer.isLoaded())
                     {
-                        engine.transport.setPositionHeld (false);
-                        engine.midiPlayer.setPositionSeconds (0.0);
-                        engine.midiPlayer.setPlaying (true);
+                        parts.transport.setPositionHeld (false);
+                        parts.midiPlayer.setPositionSeconds (0.0);
+                        parts.midiPlayer.setPlaying (true);
                     }
                 }
             }
-            else if (! recording && ! engine.transport.isMidiRecordMode())
+            else if (! recording && ! parts.transport.isMidiRecordMode())
             {
-                const auto totalLength = engine.playback.getTotalLength();
-                const bool tailA = sendAReturnState.tailActive && ! engine.getSends().isSendReturnMuted (0)
-                                   && engine.getSends().getSendReturnGain (0) > 1e-5f;
-                const bool tailB = sendBReturnState.tailActive && ! engine.getSends().isSendReturnMuted (1)
-                                   && engine.getSends().getSendReturnGain (1) > 1e-5f;
+                const auto totalLength = parts.playback.getTotalLength();
+                const bool tailA = sendAReturnState.tailActive && ! parts.sends.isSendReturnMuted (0)
+                                   && parts.sends.getSendReturnGain (0) > 1e-5f;
+                const bool tailB = sendBReturnState.tailActive && ! parts.sends.isSendReturnMuted (1)
+                                   && parts.sends.getSendReturnGain (1) > 1e-5f;
                 const auto end = totalLength > 0.0 && (tailA || tailB) ? totalLength + 2.0 : totalLength;
                 if (totalLength > 0.0 && p >= end)
                 {
@@ -451,7 +466,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
                 }
             }
 
-            engine.transport.setHeldPosition (p);
+            parts.transport.setHeldPosition (p);
         }
     }
 
@@ -460,23 +475,23 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // Stage 6: note repeat. The events live on the stack; the generator writes at most 128.
     std::array<NoteRepeatEvent, MpcNoteRepeat::maxEventsPerBlock> repeatEvents;
     int repeatCount = 0;
-    if (engine.sampleRate.load() > 0.0 && n > 0)
+    if (parts.device.getSampleRate() > 0.0 && n > 0)
     {
-        const double tempo = engine.transport.getBpm();
+        const double tempo = parts.transport.getBpm();
         const double beatTempo = tempo > 0.0 ? juce::jlimit (30.0, 300.0, tempo) : 120.0;
         NoteRepeatBlockInfo repeatInfo;
-        repeatInfo.sampleRate = engine.sampleRate.load();
+        repeatInfo.sampleRate = parts.device.getSampleRate();
         repeatInfo.numSamples = n;
-        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && engine.transport.isPositionHeld());
+        repeatInfo.synced = playFile || playMidi || (state == TransportState::playing && parts.transport.isPositionHeld());
         repeatInfo.positionSeconds = pos;
         repeatInfo.positionBeats = juce::jmax (pos, 0.0) * beatTempo / 60.0;
         repeatInfo.tempoBpm = tempo;
         repeatInfo.rate = speed;
-        repeatInfo.fullLevel = engine.pads.isFullLevel();
-        repeatInfo.record = engine.transport.isMidiRecordMode();
-        repeatCount = engine.pads.getNoteRepeat().renderRepeats (repeatInfo, repeatEvents.data());
+        repeatInfo.fullLevel = parts.pads.isFullLevel();
+        repeatInfo.record = parts.transport.isMidiRecordMode();
+        repeatCount = parts.pads.getNoteRepeat().renderRepeats (repeatInfo, repeatEvents.data());
         if (repeatCount > 0 && ! filePlays)
-            engine.pads.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
+            parts.pads.dispatchNoteRepeatEvents (repeatEvents.data(), repeatCount);
     }
     const NoteRepeatEvent* const blockEvents = repeatCount > 0 ? repeatEvents.data() : nullptr;
 
@@ -495,9 +510,9 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     auto* sendA = tone ? nullptr : &sendABuffer;
     auto* sendB = tone ? nullptr : &sendBBuffer;
 
-    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && engine.playback.usesAudioFileSource()))
+    if (! filePlays && fadeMode != 2 && ! (fadeMode == 1 && parts.playback.usesAudioFileSource()))
     {
-        engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
+        parts.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             if (published == nullptr)
                 return;
@@ -524,7 +539,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             tracks.numEvents = repeatCount;
             tracks.soloActive = soloActive;
             for (int i = 0; i < juce::jmin (16, (int) live.size()); ++i)
-                if (engine.audition.consumePreviewActivity (i, n))
+                if (parts.audition.consumePreviewActivity (i, n))
                     tracks.auditioning |= 1u << i;
 
             const auto rendered = MixRender::renderTracks (live, tracks);
@@ -532,24 +547,24 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
             // Room reverb: only when nothing else gives the mix a space.
             const bool reverbInUse = MixRender::spaceGivenElsewhere (
-                rendered.reverbSendInUse || engine.audioTrackEngine.hasActiveSend (0),
+                rendered.reverbSendInUse || parts.audioTrackEngine.hasActiveSend (0),
                 { renderBusChains[0].get(), renderBusChains[1].get(), renderBusChains[2].get(), renderBusChains[3].get() });
-            roomReverbRamp.setTarget (! tone && state == TransportState::playing && engine.midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
+            roomReverbRamp.setTarget (! tone && state == TransportState::playing && parts.midiPlayer.isLoaded() && n > 0 && ! reverbInUse ? 1.0f : 0.0f, rate);
             MixRender::roomReverb (roomReverb, roomReverbActive, roomReverbRamp.value, haveOutput ? out : nullptr, start, n,
                                    mixScratch);
         });
     }
 
-    else if (! tone && engine.audition.isSounding())
+    else if (! tone && parts.audition.isSounding())
     {
         // Audition only: auditioned tracks still sound while the file plays or the stop fade runs.
-        engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
+        parts.trackSlots.readPublished ([&] (const TrackSlots::SlotList* published)
         {
             const int count = published != nullptr ? juce::jmin (16, (int) published->size()) : 0;
             for (int i = 0; i < count; ++i)
             {
                 auto& slot = *(*published)[(size_t) i];
-                if (! engine.audition.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
+                if (! parts.audition.consumePreviewActivity (i, n) || slot.isMuted() || n <= 0)
                     continue;
 
                 auditionRendered[(size_t) i] = true;
@@ -572,14 +587,14 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
             }
         });
 
-        engine.audition.settleTails();
+        parts.audition.settleTails();
     }
 
     // Stage 9: audio tracks.
     AudioTrackEngine::RenderContext context;
     context.sampleRate = rate;
     context.numSamples = n;
-    context.bpm = engine.transport.getBpm();
+    context.bpm = parts.transport.getBpm();
     context.playbackRateRatio = speed;
     context.externalSolo = slotSolo;
     context.recording = recording;
@@ -606,10 +621,10 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     if (! tone && ! faded)
     {
         input = capturedInput;
-        if (input == nullptr && engine.audioInputs.getSeparateInput().isActive() && ! liveOutputSuspended.load()
+        if (input == nullptr && parts.audioInputs.getSeparateInput().isActive() && ! liveOutputSuspended.load()
             && captureScratch.getNumChannels() >= 1 && captureScratch.getNumSamples() >= n)
         {
-            const int c = engine.audioInputs.getSeparateInput().readBlock (captureScratch, n, rate);
+            const int c = parts.audioInputs.getSeparateInput().readBlock (captureScratch, n, rate);
             if (c >= 1)
             {
                 separateView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), juce::jmin (c, 16), n);
@@ -620,20 +635,20 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
         float audioVocal = 0.0f;
         if (out != nullptr)
-            audioVocal = engine.audioTrackEngine.renderBlock (context, *out, start);
-        engine.vocalLevel.store (std::sqrt (vocalSum + audioVocal));
+            audioVocal = parts.audioTrackEngine.renderBlock (context, *out, start);
+        parts.vocalLevel.store (std::sqrt (vocalSum + audioVocal));
     }
 
     // Stage 10: while the file plays, pad tracks sound from their samplers directly, each started
     // or released at its repeat events' offsets.
     if (filePlays && haveOutput)
     {
-        for (size_t i = 0; i < engine.pads.getSamplers().size(); ++i)
+        for (size_t i = 0; i < parts.pads.getSamplers().size(); ++i)
         {
             if (auditionRendered[i])
                 continue;
 
-            auto& sampler = engine.pads.getSamplers()[i];
+            auto& sampler = parts.pads.getSamplers()[i];
             const auto ours = [i] (const NoteRepeatEvent& e)
             { return e.padVoice && (size_t) juce::jlimit (0, 15, e.trackIndex) == i; };
             int c = 0;
@@ -670,14 +685,14 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
 
     // Stage 11: preview sampler.
-    if (haveOutput && engine.pads.getPreviewSampler().isSounding())
-        engine.pads.getPreviewSampler().renderBlock (*out, start, n);
+    if (haveOutput && parts.pads.getPreviewSampler().isSounding())
+        parts.pads.getPreviewSampler().renderBlock (*out, start, n);
 
     // Stage 12: test tone.
-    if (tone && engine.sampleRate.load() > 0.0 && haveOutput)
+    if (tone && parts.device.getSampleRate() > 0.0 && haveOutput)
     {
         double phase = testTonePhase.load();
-        const double step = 2764.601535159018 / engine.sampleRate.load();
+        const double step = 2764.601535159018 / parts.device.getSampleRate();
         for (int i = 0; i < n; ++i)
         {
             const auto v = (float) std::sin (phase) * 0.25f;
@@ -694,11 +709,11 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     // Stage 13: send returns.
     if (! tone && ! faded && n >= 1 && outChannels >= 1)
     {
-        MixRender::returnSend (sendAReturnState, engine.getSends().getSendReverb(), sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
-                               engine.getSends().isSendReturnMuted (0), &sendAMeters, *out, start, n, emptyMidi);
-        const int delayLimit = engine.getSends().getDelayTailSamples (rate);
-        MixRender::returnSend (sendBReturnState, engine.getSends().getSendDelay(), sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
-                               engine.getSends().isSendReturnMuted (1), &sendBMeters, *out, start, n, emptyMidi);
+        MixRender::returnSend (sendAReturnState, parts.sends.getSendReverb(), sendABuffer, (int) (rate * 0.25), mixRamps.sendA, sendATarget,
+                               parts.sends.isSendReturnMuted (0), &sendAMeters, *out, start, n, emptyMidi);
+        const int delayLimit = parts.sends.getDelayTailSamples (rate);
+        MixRender::returnSend (sendBReturnState, parts.sends.getSendDelay(), sendBBuffer, delayLimit, mixRamps.sendB, sendBTarget,
+                               parts.sends.isSendReturnMuted (1), &sendBMeters, *out, start, n, emptyMidi);
     }
     else
     {
@@ -707,7 +722,7 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
     }
 
     // Stages 14 and 15: master chain, equaliser, gain and limiter.
-    MixRender::master (renderBusChains[3].get(), engine.playbackEq, mixRamps.master, masterTarget, masterLimiter,
+    MixRender::master (renderBusChains[3].get(), parts.playbackEq, mixRamps.master, masterTarget, masterLimiter,
                        haveOutput ? out : nullptr, start, n, ! tone && out != nullptr && n > 0,
                        tone ? MixRender::Ceiling::clip : MixRender::Ceiling::limiter, emptyMidi);
 
@@ -851,11 +866,11 @@ void LiveRender::renderSpan (const juce::AudioBuffer<float>* capturedInput, cons
 
     // Stage 22: visualisation listeners.
     if (haveOutput)
-        engine.notices.callVisualizationListeners (*out, start, n, input);
+        parts.notices.callVisualizationListeners (*out, start, n, input);
 
     // Stage 23: metronome click, neither metered nor seen by the listeners.
     if (! tone && ! liveOutputSuspended.load() && out != nullptr)
-        engine.audioTrackEngine.renderMetronome (context, *out, start);
+        parts.audioTrackEngine.renderMetronome (context, *out, start);
 
     // Stage 24: exit.
     for (auto& chain : renderBusChains)
@@ -874,14 +889,14 @@ void LiveRender::prepare (int b, double x)
     const double rate = x > 0.0 ? x : 44100.0;
     const int capacity = juce::jmax (2048, 2 * b);
     renderCapacity = capacity;
-    engine.updatePlayheadLatency (b, x);
+    parts.device.updatePlayheadLatency (b, x);
 
-    engine.mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
-    engine.playbackEq.prepare (x > 8000.0 ? x : 44100.0);
-    engine.playbackEq.resetState();
-    for (auto& sampler : engine.pads.getSamplers())
+    parts.mixerGraph.prepareToPlay (rate, juce::jmax (1, b));
+    parts.playbackEq.prepare (x > 8000.0 ? x : 44100.0);
+    parts.playbackEq.resetState();
+    for (auto& sampler : parts.pads.getSamplers())
         sampler.setSampleRate (rate);
-    engine.pads.getPreviewSampler().setSampleRate (rate);
+    parts.pads.getPreviewSampler().setSampleRate (rate);
 
     captureScratch.setSize (16, capacity, false, true, true);
     for (auto* buffer : { &deviceScratch, &midiScratch, &chainScratch, &drumsBusBuffer, &bassBusBuffer,
@@ -891,28 +906,28 @@ void LiveRender::prepare (int b, double x)
         buffer->clear();
     }
 
-    engine.playback.getAudioFile().prepare (juce::jmax (1, b), rate);
+    parts.playback.getAudioFile().prepare (juce::jmax (1, b), rate);
     masterLimiter.prepare (rate, capacity);
 
     MixRender::setUpRoomReverb (roomReverb, rate);
     roomReverbActive = false;
-    engine.getSends().prepare (rate, capacity);
+    parts.sends.prepare (rate, capacity);
 
     resetState();
 }
 
 void LiveRender::release()
 {
-    engine.playback.getAudioFile().release();
-    engine.audioTrackEngine.releaseResources();
-    engine.mixerGraph.releaseResources();
-    engine.playbackEq.resetState();
-    engine.pads.stopAllPadVoices();
-    engine.pads.getPreviewSampler().stopAllVoices();
+    parts.playback.getAudioFile().release();
+    parts.audioTrackEngine.releaseResources();
+    parts.mixerGraph.releaseResources();
+    parts.playbackEq.resetState();
+    parts.pads.stopAllPadVoices();
+    parts.pads.getPreviewSampler().stopAllVoices();
     masterLimiter.reset();
     roomReverb.reset();
     roomReverbActive = false;
-    engine.getSends().reset();
+    parts.sends.reset();
     resetState();
 }
 
@@ -946,15 +961,15 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float> inputView;
     const int channelsIn = juce::jmin (16, numInputs);
-    if (engine.audioInputs.getSeparateInput().isActive())
+    if (parts.audioInputs.getSeparateInput().isActive())
     {
         // Read no more than the prepared scratch holds rather than growing it here; the separate
         // capture meters itself.
         const int count = juce::jmin (n, captureScratch.getNumSamples());
         if (captureScratch.getNumChannels() >= 16 && count > 0)
         {
-            const auto rate = engine.sampleRate.load();
-            auto& separate = engine.audioInputs.getSeparateInput();
+            const auto rate = parts.device.getSampleRate();
+            auto& separate = parts.audioInputs.getSeparateInput();
             const int c = separate.readBlock (captureScratch, count, rate > 0.0 ? rate : 48000.0);
             if (c > 0)
             {
@@ -963,7 +978,7 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
             }
         }
 
-        engine.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
+        parts.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
     }
     else if (const int captured = juce::jmin (n, captureScratch.getNumSamples());
              channelsIn > 0 && inputs != nullptr && captureScratch.getNumChannels() >= channelsIn && captured > 0)
@@ -982,13 +997,13 @@ void LiveRender::renderDeviceBlock (const float* const* inputs, int numInputs, f
             if (peak > peakAll)
                 peakAll = peak, loudest = c;
         }
-        engine.audioInputs.setMainInputLevels (peakAll, rmsSum / (float) channelsIn, peakAll > 1e-5f ? loudest : -1);
+        parts.audioInputs.setMainInputLevels (peakAll, rmsSum / (float) channelsIn, peakAll > 1e-5f ? loudest : -1);
         inputView.setDataToReferTo (captureScratch.getArrayOfWritePointers(), channelsIn, captured);
         input = &inputView;
     }
     else
     {
-        engine.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
+        parts.audioInputs.setMainInputLevels (0.0f, 0.0f, -1);
     }
 
     for (int c = 2; c < numOutputs; ++c)

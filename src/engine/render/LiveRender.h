@@ -21,6 +21,7 @@
 #include "engine/core/LevelMeter.h"
 #include "engine/render/MasterLimiter.h"
 #include "engine/render/MixRender.h"
+#include "engine/render/RenderParts.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -31,13 +32,12 @@
 
 namespace hxv
 {
-class AudioEngine;
 class TrackFxChain;
 
 class LiveRender
 {
 public:
-    explicit LiveRender (AudioEngine& owner);
+    explicit LiveRender (RenderParts engineParts);
 
     /** One block of the live output; audio thread. Blocks larger than the prepared size are
         rendered in pieces. */
@@ -137,10 +137,10 @@ private:
         without allocating. */
     struct AutoStopTrigger : public juce::AsyncUpdater
     {
-        explicit AutoStopTrigger (AudioEngine& e) : engine (e) {}
+        explicit AutoStopTrigger (RenderParts& p) : parts (p) {}
         ~AutoStopTrigger() override { cancelPendingUpdate(); }
         void handleAsyncUpdate() override;
-        AudioEngine& engine;
+        RenderParts& parts;
     };
 
     void resetState() noexcept;
@@ -148,7 +148,7 @@ private:
     void noteWrap() noexcept;
     void renderSpan (const juce::AudioBuffer<float>* capturedInput, const juce::AudioSourceChannelInfo& info);
 
-    AudioEngine& engine;
+    RenderParts parts;
     juce::AudioBuffer<float> mixScratch, midiScratch, chainScratch, drumsBusBuffer, bassBusBuffer, melodicBusBuffer;
     juce::MidiBuffer emptyMidi;
     juce::AudioBuffer<float> sendABuffer, sendBBuffer;
@@ -179,7 +179,7 @@ private:
     juce::AudioBuffer<float> captureScratch, deviceScratch;
     std::array<std::shared_ptr<TrackFxChain>, 4> renderBusChains; // this block's snapshots; audio thread
     std::array<bool, 16> auditionRendered {}; // tracks the audition-only render played this block
-    AutoStopTrigger autoStopTrigger { engine };
+    AutoStopTrigger autoStopTrigger { parts };
 
     JUCE_DECLARE_NON_COPYABLE (LiveRender)
 };

@@ -1,5 +1,21 @@
 #include "engine/render/OfflineRender.h"
-#include "engine/AudioEngine.h"
+
+#include "dsp/DynamicEq.h"
+#include "dsp/MixerGraph.h"
+#include "engine/core/Device.h"
+#include "engine/core/EngineNotices.h"
+#include "engine/inputs/AudioInputs.h"
+#include "engine/pads/Pads.h"
+#include "engine/render/Sends.h"
+#include "engine/slots/Audition.h"
+#include "engine/slots/Instruments.h"
+#include "engine/slots/TrackSlots.h"
+#include "engine/tracks/AudioTrackEngine.h"
+#include "engine/tracks/FxChains.h"
+#include "engine/transport/MidiSequencePlayer.h"
+#include "engine/transport/Playback.h"
+#include "engine/transport/Transport.h"
+#include "engine/render/LiveRender.h"
 
 #include "engine/render/MixRender.h"
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -120,11 +136,12 @@ std::shared_ptr<TrackFxChain> OfflineRender::cloneFxChain (const std::shared_ptr
 /** Saves the live playback state and puts it back on every way out of an offline render. */
 struct OfflineRender::Guard
 {
-    explicit Guard (AudioEngine& e)
-        : engine (e),
+    Guard (OfflineRender& render, RenderParts& e)
+        : owner (render),
+          parts (e),
           savedTransportState (e.transport.getState()),
-          savedSampleRate (e.sampleRate.load()),
-          savedBlockSize (e.blockSize.load()),
+          savedSampleRate (e.device.getSampleRate()),
+          savedBlockSize (e.device.getBlockSize()),
           savedPositionHeld (e.transport.isPositionHeld()),
           savedHeldPosition (e.transport.getHeldPosition()),
           savedPlayerPlaying (e.midiPlayer.isPlaying()),
@@ -138,7 +155,8 @@ struct OfflineRender::Guard
 
     void restore();
 
-    AudioEngine& engine;
+    OfflineRender& owner;
+    RenderParts& parts;
     TransportState savedTransportState;
     double savedSampleRate;
     int savedBlockSize;
@@ -163,7 +181,7 @@ struct OfflineRender::Guard
 
 void OfflineRender::Guard::restore()
 {
-    auto& e = engine;
+    auto& e = parts;
 
     if (mutesChanged)
     {
@@ -191,7 +209,7 @@ void OfflineRender::Guard::restore()
         e.audioTrackEngine.relocateRequest.store (true);
         e.playbackEq.resetState();
         e.liveRenderer.clearAfterOfflineRender();
-        e.getFxChains().resetAllFxChains();
+        e.fxChains.resetAllFxChains();
 
         {
             // Program changes of the render may have switched SoundFont presets.
@@ -249,7 +267,7 @@ void OfflineRender::Guard::restore()
         e.transport.exchangeState (savedTransportState);
     }
 
-    e.offlineRenderer.active.store (false);
+    owner.active.store (false);
     e.liveRenderer.setSuspended (false);
 }
 
@@ -257,12 +275,12 @@ void OfflineRender::Guard::restore()
 bool OfflineRender::suspendLiveOutput()
 {
     active.store (true);
-    engine.liveRenderer.setSuspended (true);
+    parts.liveRenderer.setSuspended (true);
 
     // Never go on beside a live render: it may be waiting on a slot lock and would then run the
     // same slots, player and equaliser as this thread.
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
-    while (engine.liveRenderer.getRendersInProgress() > 0)
+    while (parts.liveRenderer.getRendersInProgress() > 0)
     {
         if (juce::Time::getMillisecondCounterHiRes() - startMs > liveRenderWaitMs.load())
             return false;
@@ -273,38 +291,38 @@ bool OfflineRender::suspendLiveOutput()
 
 void OfflineRender::prepareEngine (double rate)
 {
-    engine.playback.allNotesOffAllSlots (false);
-    engine.pads.stopAllPadVoices();
-    engine.pads.getPreviewSampler().stopAllVoices();
-    engine.audioTrackEngine.resetForRender();
-    engine.playbackEq.resetState();
-    engine.midiPlayer.prepareToPlay (rate, offlineBlock);
+    parts.playback.allNotesOffAllSlots (false);
+    parts.pads.stopAllPadVoices();
+    parts.pads.getPreviewSampler().stopAllVoices();
+    parts.audioTrackEngine.resetForRender();
+    parts.playbackEq.resetState();
+    parts.midiPlayer.prepareToPlay (rate, offlineBlock);
     {
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        for (auto& slot : engine.trackSlots.getListLocked())
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        for (auto& slot : parts.trackSlots.getListLocked())
         {
             slot->setHostedNonRealtime (true);
             slot->setMetering (false);
             slot->prepareToPlay (rate, offlineBlock);
         }
     }
-    for (auto& sampler : engine.pads.getSamplers())
+    for (auto& sampler : parts.pads.getSamplers())
     {
         sampler.setSampleRate (rate);
         sampler.setRenderWaitsForLock (true);
     }
-    engine.pads.getPreviewSampler().setSampleRate (rate);
-    engine.pads.getPreviewSampler().setRenderWaitsForLock (true);
-    engine.audioTrackEngine.prepareToPlay (rate, offlineBlock);
-    engine.playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
-    engine.playbackEq.resetState();
+    parts.pads.getPreviewSampler().setSampleRate (rate);
+    parts.pads.getPreviewSampler().setRenderWaitsForLock (true);
+    parts.audioTrackEngine.prepareToPlay (rate, offlineBlock);
+    parts.playbackEq.prepare (rate > 8000.0 ? rate : 44100.0);
+    parts.playbackEq.resetState();
 }
 
 //==============================================================================
 /** The local processors, buffers and chain copies of one offline render. */
 struct OfflineRender::Mix
 {
-    Mix (AudioEngine& e, double rate, bool withSends) : engine (e), sampleRate (rate)
+    Mix (RenderParts& e, double rate, bool withSends) : parts (e), sampleRate (rate)
     {
         for (auto* b : { &mix, &player, &drums, &bass, &melodic, &chainScratch, &roomScratch, &sendA, &sendB })
             b->setSize (2, offlineBlock, false, true, false);
@@ -314,9 +332,9 @@ struct OfflineRender::Mix
         // The gains hold still for the whole render, so each ramp starts at its target as the live
         // render's do after a reset.
         const auto returnGain = [&e] (int send)
-        { return e.getSends().getSendReturnTarget (send); };
+        { return e.sends.getSendReturnTarget (send); };
         const std::pair<MixRender::Ramp*, float> ramps[] = {
-            { &masterRamp, e.getLiveRender().getMasterTarget() },
+            { &masterRamp, e.liveRenderer.getMasterTarget() },
             { &sendARamp, returnGain (0) },
             { &sendBRamp, returnGain (1) },
             { &roomRamp, 0.0f },
@@ -329,24 +347,24 @@ struct OfflineRender::Mix
 
         if (withSends)
         {
-            MixRender::setUpSendEffects (sendReverb, sendDelay, e.getSends().getSendShape(), rate, offlineBlock);
+            MixRender::setUpSendEffects (sendReverb, sendDelay, e.sends.getSendShape(), rate, offlineBlock);
             limiter.prepare (rate, offlineBlock);
         }
     }
 
     void copyChains (bool includeTrackChains)
     {
-        master = cloneFxChain (engine.getFxChains().getBusFxChain (3), sampleRate, offlineBlock);
+        master = cloneFxChain (parts.fxChains.getBusFxChain (3), sampleRate, offlineBlock);
         if (! includeTrackChains)
             return;
 
         for (int b = 0; b < 3; ++b)
-            buses[(size_t) b] = cloneFxChain (engine.getFxChains().getBusFxChain (b), sampleRate, offlineBlock);
+            buses[(size_t) b] = cloneFxChain (parts.fxChains.getBusFxChain (b), sampleRate, offlineBlock);
 
         std::vector<std::shared_ptr<TrackFxChain>> live;
         {
-            const juce::ScopedLock sl (engine.trackSlots.getListLock());
-            for (auto& slot : engine.trackSlots.getListLocked())
+            const juce::ScopedLock sl (parts.trackSlots.getListLock());
+            for (auto& slot : parts.trackSlots.getListLocked())
                 live.push_back (slot->getFxChain());
         }
         for (auto& chain : live)
@@ -379,25 +397,25 @@ struct OfflineRender::Mix
         block.soloActive = anySolo;
         block.trackChains = &slotChains;
 
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        return engine.trackSlots.readPublished ([&] (const TrackSlots::SlotList* list)
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        return parts.trackSlots.readPublished ([&] (const TrackSlots::SlotList* list)
                                            { return list != nullptr ? MixRender::renderTracks (*list, block) : MixRender::TrackResult {}; });
     }
 
     void dispatchPlayer (juce::AudioBuffer<float>& target, int n)
     {
-        if (engine.midiPlayer.isPlaying())
+        if (parts.midiPlayer.isPlaying())
         {
             juce::AudioBuffer<float> view (player.getArrayOfWritePointers(), 2, n);
             view.clear();
-            engine.midiPlayer.dispatchBlock (view, n);
+            parts.midiPlayer.dispatchBlock (view, n);
             for (int c = 0; c < 2; ++c)
                 target.addFrom (c, 0, view, c, 0, n);
         }
         else if (! releasedAtEnd)
         {
             // The sequence is over: let the voices ring out in the tail.
-            engine.playback.allNotesOffAllSlots (true);
+            parts.playback.allNotesOffAllSlots (true);
             releasedAtEnd = true;
         }
     }
@@ -419,21 +437,21 @@ struct OfflineRender::Mix
 
     void sendReturns (int n)
     {
-        const int delayLimit = engine.getSends().getDelayTailSamples (sampleRate);
+        const int delayLimit = parts.sends.getDelayTailSamples (sampleRate);
         MixRender::returnSend (sendAState, sendReverb, sendA, (int) (sampleRate * 0.25), sendARamp,
-                               sendARamp.getTargetValue(), engine.getSends().isSendReturnMuted (0), nullptr, mix, 0, n, emptyMidi);
+                               sendARamp.getTargetValue(), parts.sends.isSendReturnMuted (0), nullptr, mix, 0, n, emptyMidi);
         MixRender::returnSend (sendBState, sendDelay, sendB, delayLimit, sendBRamp, sendBRamp.getTargetValue(),
-                               engine.getSends().isSendReturnMuted (1), nullptr, mix, 0, n, emptyMidi);
+                               parts.sends.isSendReturnMuted (1), nullptr, mix, 0, n, emptyMidi);
     }
 
     void masterPath (juce::AudioBuffer<float>& target, int n, bool withLimiter)
     {
-        MixRender::master (master.get(), engine.playbackEq, masterRamp, masterRamp.getTargetValue(), limiter, &target,
+        MixRender::master (master.get(), parts.playbackEq, masterRamp, masterRamp.getTargetValue(), limiter, &target,
                            0, n, true, withLimiter ? MixRender::Ceiling::limiter : MixRender::Ceiling::none,
                            emptyMidi);
     }
 
-    AudioEngine& engine;
+    RenderParts& parts;
     double sampleRate;
     juce::AudioBuffer<float> mix, player, drums, bass, melodic, chainScratch, roomScratch, sendA, sendB;
     juce::MidiBuffer emptyMidi;
@@ -453,28 +471,28 @@ struct OfflineRender::Mix
 //==============================================================================
 bool OfflineRender::renderProjectToWav (const juce::File& target, double requestedRate)
 {
-    if (target.getFullPathName().isEmpty() || engine.playback.isRecordingAudio())
+    if (target.getFullPathName().isEmpty() || parts.playback.isRecordingAudio())
         return false;
 
     const juce::ScopedLock oneAtATime (renderLock);
     const bool handedOver = suspendLiveOutput();
-    Guard guard (engine);
+    Guard guard (*this, parts);
     if (! handedOver)
         return false;
 
-    const double rate = renderRate (requestedRate, engine.sampleRate.load());
-    const double speed = renderSpeed (engine.transport.getPlaybackRate());
-    const double liveTempo = engine.transport.getBpm();
+    const double rate = renderRate (requestedRate, parts.device.getSampleRate());
+    const double speed = renderSpeed (parts.transport.getPlaybackRate());
+    const double liveTempo = parts.transport.getBpm();
     const double tempo = liveTempo > 0.0 ? juce::jlimit (20.0, 320.0, liveTempo) : 120.0;
 
-    const bool fileSource = engine.playback.usesAudioFileSource();
-    const bool midiSource = ! fileSource && engine.midiPlayer.isLoaded();
-    const bool hasClips = engine.audioTrackEngine.hasClips();
+    const bool fileSource = parts.playback.usesAudioFileSource();
+    const bool midiSource = ! fileSource && parts.midiPlayer.isLoaded();
+    const bool hasClips = parts.audioTrackEngine.hasClips();
     if (! fileSource && ! midiSource && ! hasClips)
         return false;
 
     if (midiSource)
-        engine.getInstruments().applyPendingGmPrograms();
+        parts.instruments.applyPendingGmPrograms();
 
     // The audio file, read by a reader of its own.
     std::unique_ptr<juce::AudioFormatReaderSource> fileReader;
@@ -482,10 +500,10 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
     double fileDuration = 0.0;
     if (fileSource)
     {
-        const auto path = engine.playback.getLoadedAudioFilePath();
+        const auto path = parts.playback.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));
+            std::unique_ptr<juce::AudioFormatReader> reader (parts.formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
             {
                 const auto fileRate = reader->sampleRate;
@@ -501,18 +519,18 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
             return false;
     }
 
-    const double content = engine.playback.getTotalLength() / speed;
+    const double content = parts.playback.getTotalLength() / speed;
     if (content <= 0.0001)
         return false;
 
-    Mix mix (engine, rate, true);
+    Mix mix (parts, rate, true);
     mix.copyChains (! fileSource);
 
-    bool sendAUsed = engine.audioTrackEngine.hasActiveSend (0), sendBUsed = engine.audioTrackEngine.hasActiveSend (1);
+    bool sendAUsed = parts.audioTrackEngine.hasActiveSend (0), sendBUsed = parts.audioTrackEngine.hasActiveSend (1);
     if (! fileSource)
     {
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        for (auto& slot : engine.trackSlots.getListLocked())
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        for (auto& slot : parts.trackSlots.getListLocked())
         {
             if (slot->isMuted())
                 continue;
@@ -531,18 +549,18 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
 
     if (midiSource)
     {
-        engine.midiPlayer.setOpenEnded (false);
-        engine.midiPlayer.setPlaybackRate (speed);
-        engine.midiPlayer.setPositionSeconds (0.0);
-        engine.midiPlayer.setPlaying (true);
+        parts.midiPlayer.setOpenEnded (false);
+        parts.midiPlayer.setPlaybackRate (speed);
+        parts.midiPlayer.setPositionSeconds (0.0);
+        parts.midiPlayer.setPlaying (true);
     }
 
-    const bool audioSolo = engine.audioTrackEngine.anySolo();
+    const bool audioSolo = parts.audioTrackEngine.anySolo();
     bool slotSolo = false;
     if (! fileSource)
     {
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        for (auto& slot : engine.trackSlots.getListLocked())
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        for (auto& slot : parts.trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -571,13 +589,13 @@ bool OfflineRender::renderProjectToWav (const juce::File& target, double request
                     mix.dispatchPlayer (block, n);
                 const auto rendered = mix.renderSlots (block, n, anySolo, true);
                 if (midiSource)
-                    mix.room (block, n, rendered.reverbSendInUse || engine.audioTrackEngine.hasActiveSend (0));
+                    mix.room (block, n, rendered.reverbSendInUse || parts.audioTrackEngine.hasActiveSend (0));
             }
 
             auto context = offlineTrackContext (rate, n, p, tempo, speed, slotSolo);
             context.sendABuffer = &mix.sendA;
             context.sendBBuffer = &mix.sendB;
-            engine.audioTrackEngine.renderBlock (context, block, 0);
+            parts.audioTrackEngine.renderBlock (context, block, 0);
 
             mix.sendReturns (n);
 
@@ -606,7 +624,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         return ok;
     };
 
-    if (target.getFullPathName().isEmpty() || engine.playback.isRecordingAudio())
+    if (target.getFullPathName().isEmpty() || parts.playback.isRecordingAudio())
         return finish (false);
 
     const juce::ScopedLock oneAtATime (renderLock);
@@ -621,24 +639,24 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     };
     std::vector<Snapshot> snapshot;
     {
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        for (size_t i = 0; i < engine.trackSlots.getListLocked().size(); ++i)
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        for (size_t i = 0; i < parts.trackSlots.getListLocked().size(); ++i)
         {
-            const auto& slot = *engine.trackSlots.getListLocked()[i];
+            const auto& slot = *parts.trackSlots.getListLocked()[i];
             snapshot.push_back ({ (int) i, slot.getTrackName(), slot.getInstrumentId(), slot.isMuted(), slot.isSoloed(),
                                   slot.getSoundFontPreset() });
         }
     }
 
-    const double rate = renderRate (requestedRate, engine.sampleRate.load());
-    const double speed = renderSpeed (engine.transport.getPlaybackRate());
-    const double liveTempo = engine.transport.getBpm();
-    const double sequenceTempo = engine.midiPlayer.getBpm();
+    const double rate = renderRate (requestedRate, parts.device.getSampleRate());
+    const double speed = renderSpeed (parts.transport.getPlaybackRate());
+    const double liveTempo = parts.transport.getBpm();
+    const double sequenceTempo = parts.midiPlayer.getBpm();
     double baseTempo = liveTempo > 0.0 ? liveTempo : (sequenceTempo > 0.0 ? sequenceTempo : 120.0);
     baseTempo = juce::jlimit (20.0, 320.0, baseTempo);
     const double tempo = tempoOverride > 0.0 ? juce::jlimit (20.0, 320.0, tempoOverride) : speed * baseTempo;
-    int beatsPerBar = engine.midiPlayer.isLoaded() ? engine.midiPlayer.getNumerator()
-                                                   : engine.audioTrackEngine.beatsPerBar.load();
+    int beatsPerBar = parts.midiPlayer.isLoaded() ? parts.midiPlayer.getNumerator()
+                                                   : parts.audioTrackEngine.beatsPerBar.load();
     if (beatsPerBar < 1 || beatsPerBar > 16)
         beatsPerBar = 4;
 
@@ -648,38 +666,38 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     const double startSeconds = 60.0 / tempo * startBeat;
     const auto total = (juce::int64) std::llround (60.0 / tempo * lengthBeats * rate);
     const double audioRate = tempo / baseTempo;
-    const double playerBpm = engine.midiPlayer.getBpm() > 0.0 ? engine.midiPlayer.getBpm() : baseTempo;
+    const double playerBpm = parts.midiPlayer.getBpm() > 0.0 ? parts.midiPlayer.getBpm() : baseTempo;
     const double playerRate = tempo / playerBpm;
     const double playerStart = 60.0 / playerBpm * startBeat;
     const double playerEnd = 60.0 / playerBpm * endBeat;
 
-    Guard guard (engine);
-    guard.audioTracks = engine.audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
+    Guard guard (*this, parts);
+    guard.audioTracks = parts.audioTrackEngine.getTrackActivity (startBeat, endBeat, tempo);
     for (const auto& s : snapshot)
         guard.slotFlags.push_back ({ s.index, s.muted, s.soloed, s.soundFontPreset });
 
     if (! handedOver || total < 1 || total > (juce::int64) (rate * 3600.0))
         return finish (false);
 
-    const bool midiLoaded = engine.midiPlayer.isLoaded();
-    const bool fileOnly = ! midiLoaded && engine.playback.getAudioFile().isLoaded();
-    const bool hasClips = engine.audioTrackEngine.hasClips();
+    const bool midiLoaded = parts.midiPlayer.isLoaded();
+    const bool fileOnly = ! midiLoaded && parts.playback.getAudioFile().isLoaded();
+    const bool hasClips = parts.audioTrackEngine.hasClips();
     if (! midiLoaded && ! fileOnly && ! hasClips)
         return finish (false);
 
-    result.renderedMidiOverMaster = midiLoaded && ! engine.playback.isMidiSequenceMode();
+    result.renderedMidiOverMaster = midiLoaded && ! parts.playback.isMidiSequenceMode();
     result.audioFileOnly = fileOnly;
 
     if (midiLoaded)
     {
-        engine.getInstruments().applyPendingGmPrograms();
+        parts.instruments.applyPendingGmPrograms();
 
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
         for (auto& s : snapshot)
-            if (juce::isPositiveAndBelow (s.index, (int) engine.trackSlots.getListLocked().size()))
+            if (juce::isPositiveAndBelow (s.index, (int) parts.trackSlots.getListLocked().size()))
             {
-                s.name = engine.trackSlots.getListLocked()[(size_t) s.index]->getTrackName();
-                s.instrumentId = engine.trackSlots.getListLocked()[(size_t) s.index]->getInstrumentId();
+                s.name = parts.trackSlots.getListLocked()[(size_t) s.index]->getTrackName();
+                s.instrumentId = parts.trackSlots.getListLocked()[(size_t) s.index]->getInstrumentId();
             }
     }
 
@@ -690,9 +708,9 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         juce::uint16 windowMask = 0, wholeMask = 0;
         if (midiLoaded)
         {
-            windowMask = engine.midiPlayer.getActiveChannelMask (playerStart, playerEnd);
+            windowMask = parts.midiPlayer.getActiveChannelMask (playerStart, playerEnd);
             if (drumsBassOnly)
-                wholeMask = engine.midiPlayer.getActiveChannelMask (0.0, playerEnd);
+                wholeMask = parts.midiPlayer.getActiveChannelMask (0.0, playerEnd);
         }
 
         int playing = fileOnly ? 1 : 0, matched = 0;
@@ -744,11 +762,11 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         {
             guard.mutesChanged = true;
             {
-                const juce::ScopedLock sl (engine.trackSlots.getListLock());
+                const juce::ScopedLock sl (parts.trackSlots.getListLock());
                 for (const auto index : slotsToMute)
-                    if (juce::isPositiveAndBelow (index, (int) engine.trackSlots.getListLocked().size()))
+                    if (juce::isPositiveAndBelow (index, (int) parts.trackSlots.getListLocked().size()))
                     {
-                        auto& slot = *engine.trackSlots.getListLocked()[(size_t) index];
+                        auto& slot = *parts.trackSlots.getListLocked()[(size_t) index];
                         slot.setMute (true);
                         slot.setSolo (false);
                         ++result.mutedTrackSlots;
@@ -757,9 +775,9 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
             }
             for (const auto& t : tracksToMute)
             {
-                engine.audioTrackEngine.setTrackMute (t.trackId, true);
+                parts.audioTrackEngine.setTrackMute (t.trackId, true);
                 if (t.solo)
-                    engine.audioTrackEngine.setTrackSolo (t.trackId, false);
+                    parts.audioTrackEngine.setTrackSolo (t.trackId, false);
                 ++result.mutedAudioTracks;
                 result.mutedTrackNames.add (t.name);
             }
@@ -774,10 +792,10 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
     juce::int64 fileStart = 0, fileLength = 0;
     if (fileOnly)
     {
-        const auto path = engine.playback.getLoadedAudioFilePath();
+        const auto path = parts.playback.getLoadedAudioFilePath();
         if (path.isNotEmpty() && util::notARegularFile (juce::File (path)).isEmpty())
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (engine.formatManager.createReaderFor (juce::File (path)));
+            std::unique_ptr<juce::AudioFormatReader> reader (parts.formatManager.createReaderFor (juce::File (path)));
             if (reader != nullptr && reader->lengthInSamples >= 1 && reader->sampleRate > 0.0)
             {
                 const auto fileRate = reader->sampleRate;
@@ -804,18 +822,18 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
             return finish (false);
     }
 
-    Mix mix (engine, rate, false);
+    Mix mix (parts, rate, false);
     mix.copyChains (! fileOnly);
 
     guard.changed = true;
     prepareEngine (rate);
 
-    const bool audioSolo = engine.audioTrackEngine.anySolo();
+    const bool audioSolo = parts.audioTrackEngine.anySolo();
     bool slotSolo = false;
     if (! fileOnly)
     {
-        const juce::ScopedLock sl (engine.trackSlots.getListLock());
-        for (auto& slot : engine.trackSlots.getListLocked())
+        const juce::ScopedLock sl (parts.trackSlots.getListLock());
+        for (auto& slot : parts.trackSlots.getListLocked())
             slotSolo = slotSolo || slot->isSoloed();
     }
     const bool anySolo = audioSolo || slotSolo;
@@ -826,14 +844,14 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
 
     if (midiLoaded)
     {
-        engine.midiPlayer.setOpenEnded (true);
-        engine.midiPlayer.setPlaybackRate (playerRate);
+        parts.midiPlayer.setOpenEnded (true);
+        parts.midiPlayer.setPlaybackRate (playerRate);
         if (preRoll > 0)
-            engine.midiPlayer.seekWithChase (
+            parts.midiPlayer.seekWithChase (
                 juce::jmax (playerStart - (double) preRoll / rate * playerRate - 1e-7, 0.0));
         else
-            engine.midiPlayer.setPositionSeconds (0.0);
-        engine.midiPlayer.setPlaying (true);
+            parts.midiPlayer.setPositionSeconds (0.0);
+        parts.midiPlayer.setPlaying (true);
     }
 
     const auto renderBedBlock = [&] (int n, double q, bool inPreRoll, juce::int64 offset)
@@ -862,7 +880,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
         }
         else
         {
-            if (midiLoaded && engine.midiPlayer.isPlaying())
+            if (midiLoaded && parts.midiPlayer.isPlaying())
                 mix.dispatchPlayer (block, n);
             mix.renderSlots (block, n, anySolo, false);
             // A bed carries no sends, so only a chain's reverb keeps the room reverb out.
@@ -870,7 +888,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
                 mix.room (block, n, false);
         }
 
-        engine.audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
+        parts.audioTrackEngine.renderBlock (offlineTrackContext (rate, n, q, baseTempo, audioRate, slotSolo), block, 0);
 
         mix.masterPath (block, n, false);
     };
@@ -885,7 +903,7 @@ bool OfflineRender::renderRoleFilteredToWav (const juce::File& target, int start
             q += n / rate * audioRate;
         }
         if (midiLoaded)
-            engine.midiPlayer.setPositionForOfflineRender (juce::jmax (playerStart - 5e-8, 0.0));
+            parts.midiPlayer.setPositionForOfflineRender (juce::jmax (playerStart - 5e-8, 0.0));
     }
 
     juce::AudioBuffer<float> bed (2, (int) total);

@@ -17,6 +17,7 @@
 */
 
 #include "engine/render/BedRenderResult.h"
+#include "engine/render/RenderParts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,13 +26,12 @@
 
 namespace hxv
 {
-class AudioEngine;
 class TrackFxChain;
 
 class OfflineRender
 {
 public:
-    explicit OfflineRender (AudioEngine& owner) noexcept : engine (owner) {}
+    explicit OfflineRender (RenderParts engineParts) noexcept : parts (engineParts) {}
 
     /** Bounces the project to a stereo 24-bit WAV; blocks the calling thread. The file at the
         target is replaced only once the new one is complete. */
@@ -54,7 +54,7 @@ private:
     void prepareEngine (double rate);
     static std::shared_ptr<TrackFxChain> cloneFxChain (const std::shared_ptr<TrackFxChain>& chain, double rate, int block);
 
-    AudioEngine& engine;
+    RenderParts parts;
     juce::CriticalSection renderLock;
     std::atomic<bool> active { false };
     std::atomic<double> liveRenderWaitMs { 10000.0 };

@@ -42,7 +42,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     setWantsKeyboardFocus (true);
     setupToolbar();
 
-    trackList.setInputChannelNamesProvider ([&audioEngine] { return audioEngine.getInputChannelNames(); });
+    trackList.setInputChannelNamesProvider ([&audioEngine] { return audioEngine.getDevice().getInputChannelNames (); });
     trackList.addListener (this);
     addAndMakeVisible (trackList);
     trackOrderRefresh.run = [this] { followProjectTrackOrder(); };

@@ -20,7 +20,7 @@ void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
     }
 
     trackList.refreshAudioInputLists();
-    reportStatus (formatAudioInputReady (engine.getInputs().getInputDeviceName(), engine.getTotalLatencyMs()), false);
+    reportStatus (formatAudioInputReady (engine.getInputs().getInputDeviceName(), engine.getDevice().getTotalLatencyMs ()), false);
 }
 
 void ArrangementView::audioDeviceChanged()

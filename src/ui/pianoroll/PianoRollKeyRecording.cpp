@@ -14,7 +14,7 @@ void PianoRollComponent::beginKeyRecording (int key, float velocity, int slot)
 {
     if (hxv::isRunning (engine.getTransport().getState()))
     {
-        recordStartBeat = juce::jmax (engine.getPlayheadBeats(), 0.0);
+        recordStartBeat = juce::jmax (engine.getDevice().getPlayheadBeats (), 0.0);
         auto& repeat = engine.getPads().getNoteRepeat();
         if (repeat.isTimingCorrect())
             recordStartBeat = hxv::snapBeatToRepeatGrid (recordStartBeat, repeat.getDivision(), repeat.getSwingPercent());
@@ -61,7 +61,7 @@ double PianoRollComponent::getKeyRecordLength() const
     double held = juce::jmax (beatsPerSecond * (nowSeconds() - pressTimeSeconds), 0.0);
 
     if (recordTransportWasPlaying && hxv::isRunning (engine.getTransport().getState()))
-        if (const double p = juce::jmax (engine.getPlayheadBeats(), 0.0); recordStartBeat <= p)
+        if (const double p = juce::jmax (engine.getDevice().getPlayheadBeats (), 0.0); recordStartBeat <= p)
             held = p - recordStartBeat;
 
     const double minimum = recordGated ? 1.0 / 32.0 : juce::jmax (1.0 / juce::jmax (getGridDivision(), 1), 1.0 / 32.0);
@@ -98,6 +98,6 @@ void PianoRollComponent::checkKeyRecording()
     if (! keyRecordPending || ! recordTransportWasPlaying)
         return;
 
-    if (! hxv::isRunning (engine.getTransport().getState()) || recordStartBeat > juce::jmax (engine.getPlayheadBeats(), 0.0) + 0.05)
+    if (! hxv::isRunning (engine.getTransport().getState()) || recordStartBeat > juce::jmax (engine.getDevice().getPlayheadBeats (), 0.0) + 0.05)
         releaseKeyPreview (true);
 }

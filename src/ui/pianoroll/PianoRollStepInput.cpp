@@ -16,7 +16,7 @@ double PianoRollComponent::getSnappedPlayheadBeat() const
     if (spb <= 0.0)
         return 0.0;
 
-    const double beats = hxv::isRunning (engine.getTransport().getState()) ? engine.getPlayheadBeats() : playheadSeconds / spb;
+    const double beats = hxv::isRunning (engine.getTransport().getState()) ? engine.getDevice().getPlayheadBeats () : playheadSeconds / spb;
     return snapBeatToGrid (juce::jmax (beats, 0.0));
 }
 
@@ -68,7 +68,7 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
         return;
 
     const bool running = hxv::isRunning (engine.getTransport().getState());
-    const double position = running ? engine.getPlayheadBeats() : playheadSeconds / (60.0 / bpm);
+    const double position = running ? engine.getDevice().getPlayheadBeats () : playheadSeconds / (60.0 / bpm);
     const int division = getGridDivision();
     const double beat = snapToDivision (juce::jmax (position, 0.0), division);
     const double step = 1.0 / juce::jmax (division, 1);

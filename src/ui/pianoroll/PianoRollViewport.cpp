@@ -135,7 +135,7 @@ juce::String PianoRollComponent::formatBarsBeatsTicks (double seconds) const
 
 double PianoRollComponent::getSecondsPerBeat() const { return bpm <= 0 ? 0.0 : 60.0 / bpm; }
 
-double PianoRollComponent::getPlayheadBeats() const { return juce::jmax (engine.getPlayheadBeats(), 0.0); }
+double PianoRollComponent::getPlayheadBeats() const { return juce::jmax (engine.getDevice().getPlayheadBeats (), 0.0); }
 
 double PianoRollComponent::getContentEndSeconds() const
 {

@@ -5,10 +5,10 @@
 bool playbackIsSilent (hxv::AudioEngine& engine)
 {
     // An engine never started on a device is pulled by whoever prepared it (a render, a test).
-    if (! engine.hasNoOutputDevice())
+    if (! engine.getDevice().hasNoOutputDevice ())
         return false;
 
-    const auto* devices = engine.getDeviceManager();
+    const auto* devices = engine.getDevice().getDeviceManager ();
     return devices == nullptr || devices->getCurrentAudioDevice() == nullptr;
 }
 

@@ -34,7 +34,7 @@ struct InputRig
         engine.reset();
     }
 
-    juce::AudioIODevice* device() const { return engine->getDeviceManager()->getCurrentAudioDevice(); }
+    juce::AudioIODevice* device() const { return engine->getDevice().getDeviceManager ()->getCurrentAudioDevice(); }
     int activeOutputs() const { return device() != nullptr ? device()->getActiveOutputChannels().countNumberOfSetBits() : 0; }
 
     std::shared_ptr<InputDeviceConfig> config = std::make_shared<InputDeviceConfig>();
@@ -278,7 +278,7 @@ TEST (AudioEngineInputTest, TheInputQueriesReportTheMainDeviceWhileNoSeparateCap
     EXPECT_NEAR (rig.engine->getInputs().getInputPeak(), 0.5f, 0.02f);
     EXPECT_NEAR (rig.engine->getInputs().getInputRms(), 0.5f / std::sqrt (2.0f), 0.02f);
     EXPECT_EQ (rig.engine->getInputs().getInputLoudestChannel(), 0);
-    EXPECT_EQ (rig.engine->getInputLatencySamples(), rig.device()->getInputLatencyInSamples());
+    EXPECT_EQ (rig.engine->getDevice().getInputLatencySamples (), rig.device()->getInputLatencyInSamples());
     EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 2);
 }
 
@@ -311,8 +311,8 @@ TEST (AudioEngineInputTest, AChosenSeparateDeviceIsKeptThroughItsOwnReopenAndFor
         EXPECT_EQ (rig.engine->getInputs().getInputChannelCount(), 0);
         EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), "usb-recorder");
 
-        rig.engine->getDeviceManager()->closeAudioDevice();
-        rig.engine->getDeviceManager()->restartLastAudioDevice();
+        rig.engine->getDevice().getDeviceManager ()->closeAudioDevice();
+        rig.engine->getDevice().getDeviceManager ()->restartLastAudioDevice();
         ASSERT_NE (rig.device(), nullptr);
         EXPECT_EQ (rig.engine->getInputs().getSeparateInputDeviceId(), c.idAfterRestart);
     }

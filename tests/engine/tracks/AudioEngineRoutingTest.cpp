@@ -1,4 +1,5 @@
 #include "engine/AudioEngine.h"
+#include "engine/EngineLockHolders.h"
 
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/SlotTestRig.h"
@@ -97,7 +98,7 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
     const Case cases[] = {
         { "muted", [] (hxv::AudioEngine& e) { e.getSlots().getTrackSlot (2)->setMute (true); } },
         { "another slot soloed", [] (hxv::AudioEngine& e) { e.getSlots().getTrackSlot (7)->setSolo (true); } },
-        { "end-of-content fade", [] (hxv::AudioEngine& e) { e.setAutoStopPending (true); } },
+        { "end-of-content fade", [] (hxv::AudioEngine& e) { hxv::AudioEngineLockHolder::setAutoStopPending (e, true); } },
     };
 
     for (const auto& c : cases)
@@ -121,7 +122,7 @@ TEST_F (RoutingFixture, MutedAndUnsoloedSlotsGetNoNotesButStillGetTheirNoteOffs)
     }
 
     // During an offline render the fade does not drop notes.
-    engine.setAutoStopPending (true);
+    hxv::AudioEngineLockHolder::setAutoStopPending (engine, true);
     engine.getLiveRender().setSuspended (true);
     dispatch (makeFile ({ { 0, juce::MidiMessage::noteOn (3, 50, (juce::uint8) 90) }, { 9000, juce::MidiMessage::noteOff (3, 50) } }));
     EXPECT_EQ (pendingNotes (*engine.getSlots().getTrackSlot (2)).size(), 1u);
