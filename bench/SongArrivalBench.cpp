@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <iostream>
 
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
@@ -113,6 +114,25 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         double arrivedAt = 0.0, paintedAt = 0.0;
         heartbeat.restart();
 
+        // The frame waits while the roll reads a big song a slice per message, as its own repaint does.
+        std::function<void()> paintOnceRead = [&]
+        {
+            if (roll.isReadingNotes())
+            {
+                juce::MessageManager::callAsync (paintOnceRead);
+                return;
+            }
+
+            const auto paintStart = nowMs();
+            roll.flushPendingRebuild();
+            juce::Graphics g (frame);
+            roll.paintEntireComponent (g, true);
+            arrangement.paintEntireComponent (g, true);
+            paintedAt = nowMs();
+            steps[5] += paintedAt - paintStart;
+            painted = true;
+        };
+
         // As the window takes a song: one message callback, then whatever it posted, then a frame.
         juce::MessageManager::callAsync ([&]
         {
@@ -132,17 +152,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
             steps[3] += arranged - sequenced;
             steps[4] += nowMs() - arranged;
 
-            juce::MessageManager::callAsync ([&]
-            {
-                const auto paintStart = nowMs();
-                roll.flushPendingRebuild();
-                juce::Graphics g (frame);
-                roll.paintEntireComponent (g, true);
-                arrangement.paintEntireComponent (g, true);
-                paintedAt = nowMs();
-                steps[5] += paintedAt - paintStart;
-                painted = true;
-            });
+            juce::MessageManager::callAsync (paintOnceRead);
         });
 
         const auto deadline = nowMs() + 120000.0;
