@@ -91,6 +91,23 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     double steps[6] {};
     int runs = 0;
 
+    // The window has painted its views before a song arrives: the fonts and glyphs they first
+    // draw with are not the song's to wait for.
+    {
+        Project::ProjectState empty;
+        hxv::AudioEngine engine;
+        PianoRollComponent roll { engine };
+        UI::ArrangementView arrangement { engine };
+        roll.setSize (1920, 540);
+        arrangement.setSize (1920, 540);
+        roll.setProjectState (&empty);
+        arrangement.setProjectState (&empty);
+        juce::Image frame { juce::Image::RGB, 1920, 540, true };
+        juce::Graphics g (frame);
+        roll.paintEntireComponent (g, true);
+        arrangement.paintEntireComponent (g, true);
+    }
+
     for (auto _ : state)
     {
         Project::ProjectState project;

@@ -12,6 +12,12 @@ namespace UI
 {
 namespace IDs = Project::IDs;
 
+namespace
+{
+/** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
+constexpr int notesReloadedAtOnce = 20000;
+} // namespace
+
 void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
 {
     if (onVisibleAreaChanged != nullptr)
@@ -46,6 +52,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     trackList.addListener (this);
     addAndMakeVisible (trackList);
     trackOrderRefresh.run = [this] { followProjectTrackOrder(); };
+    songReload.run = [this] { reloadFromProject(); };
 
     juce::Component::SafePointer<ArrangementView> safeThis (this);
     lanesCanvas.onBackgroundClicked = [safeThis]
@@ -137,6 +144,8 @@ void ArrangementView::setProjectState (Project::ProjectState* state)
 void ArrangementView::reloadFromProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    songReload.cancelPendingUpdate();
+
     if (project == nullptr)
         return;
 
@@ -650,7 +659,11 @@ void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& ch
 {
     if (child.hasType (IDs::NOTES))
     {
-        reloadFromProject();
+        // Each reload walks every note, so a big song's waits for the next message.
+        if (child.getNumChildren() > notesReloadedAtOnce)
+            songReload.triggerAsyncUpdate();
+        else
+            reloadFromProject();
     }
     else if (child.hasType (IDs::TRACK))
     {
