@@ -22,10 +22,11 @@
 
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
 // then taken on the message thread as the window takes a generated or opened song (the engine's
-// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload)
-// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on
-// the message thread records its longest gap from the result's arrival to that frame, and from the
-// frame to the engine taking the sequences laid out on a worker; the goal is no gap over 50 ms.
+// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload,
+// and what they posted: a big song is read a slice per message) up to their first whole frame and
+// the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its
+// longest gap from the result's arrival to that frame, and from the frame to the engine taking the
+// sequences laid out on a worker; the goal is no gap over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
@@ -80,6 +81,31 @@ struct Heartbeat : juce::Timer
     double last = 0.0, longestGap = 0.0;
 };
 
+/** The piano roll and the arrangement at the window's size on a project, and a frame to paint
+    them into. */
+struct Views
+{
+    explicit Views (Project::ProjectState& project)
+    {
+        roll.setSize (1920, 540);
+        arrangement.setSize (1920, 540);
+        roll.setProjectState (&project);
+        arrangement.setProjectState (&project);
+    }
+
+    void paint()
+    {
+        juce::Graphics g (frame);
+        roll.paintEntireComponent (g, true);
+        arrangement.paintEntireComponent (g, true);
+    }
+
+    hxv::AudioEngine engine;
+    PianoRollComponent roll { engine };
+    UI::ArrangementView arrangement { engine };
+    juce::Image frame { juce::Image::RGB, 1920, 540, true };
+};
+
 void SongArrivalLongestMessageStall (benchmark::State& state)
 {
     const auto notes = (int) state.range (0);
@@ -95,31 +121,17 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     // draw with are not the song's to wait for.
     {
         Project::ProjectState empty;
-        hxv::AudioEngine engine;
-        PianoRollComponent roll { engine };
-        UI::ArrangementView arrangement { engine };
-        roll.setSize (1920, 540);
-        arrangement.setSize (1920, 540);
-        roll.setProjectState (&empty);
-        arrangement.setProjectState (&empty);
-        juce::Image frame { juce::Image::RGB, 1920, 540, true };
-        juce::Graphics g (frame);
-        roll.paintEntireComponent (g, true);
-        arrangement.paintEntireComponent (g, true);
+        Views { empty }.paint();
     }
 
     for (auto _ : state)
     {
         Project::ProjectState project;
-        hxv::AudioEngine engine;
+        Views views { project };
+        auto& engine = views.engine;
+        auto& roll = views.roll;
+        auto& arrangement = views.arrangement;
         Project::EngineSequenceBuilder sequences { engine };
-        PianoRollComponent roll { engine };
-        UI::ArrangementView arrangement { engine };
-        roll.setSize (1920, 540);
-        arrangement.setSize (1920, 540);
-        roll.setProjectState (&project);
-        arrangement.setProjectState (&project);
-        juce::Image frame { juce::Image::RGB, 1920, 540, true };
 
         const auto readStart = nowMs();
         auto import = Project::readMidiImport (file); // as the window's worker reads it
@@ -142,9 +154,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
 
             const auto paintStart = nowMs();
             roll.flushPendingRebuild();
-            juce::Graphics g (frame);
-            roll.paintEntireComponent (g, true);
-            arrangement.paintEntireComponent (g, true);
+            views.paint();
             paintedAt = nowMs();
             steps[5] += paintedAt - paintStart;
             painted = true;

@@ -16,6 +16,24 @@ namespace
 {
 /** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
 constexpr int notesReloadedAtOnce = 20000;
+
+/** Each message prepares one lane and then asks for the next, so the window answers in between;
+    a song that replaced `notes` meanwhile ends it. */
+void prepareLaneListsFrom (juce::Component::SafePointer<ArrangementView> view, int lane, juce::ValueTree notes)
+{
+    juce::MessageManager::callAsync ([view, lane, notes]
+    {
+        if (view == nullptr || view->getProjectState() == nullptr
+            || view->getProjectState()->getTree().getChildWithName (IDs::NOTES) != notes)
+            return;
+
+        if (auto* content = view->getLaneComponent (lane))
+        {
+            content->prepareMidiLists();
+            prepareLaneListsFrom (view, lane + 1, notes);
+        }
+    });
+}
 } // namespace
 
 void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
@@ -173,6 +191,10 @@ void ArrangementView::reloadFromProject()
     barRangeActive = false;
     refreshMonitoringStatus();
     zoomToFit();
+
+    // A big song's lanes build their lists a lane per message, not all in the first frame.
+    if (const auto notes = project->getTree().getChildWithName (IDs::NOTES); notes.getNumChildren() > notesReloadedAtOnce)
+        prepareLaneListsFrom (this, 0, notes);
 }
 
 void ArrangementView::setBpm (int newBpm)
