@@ -190,11 +190,27 @@ void ArrangementView::reloadFromProject()
     trackList.refreshTakeInfo();
     barRangeActive = false;
     refreshMonitoringStatus();
-    zoomToFit();
+    const auto notes = project->getTree().getChildWithName (IDs::NOTES);
 
-    // A big song's lanes build their lists a lane per message, not all in the first frame.
-    if (const auto notes = project->getTree().getChildWithName (IDs::NOTES); notes.getNumChildren() > notesReloadedAtOnce)
-        prepareLaneListsFrom (this, 0, notes);
+    if (notes.getNumChildren() <= notesReloadedAtOnce)
+    {
+        zoomToFit();
+        return;
+    }
+
+    // A big song's fit walks every note, so it comes on a message of its own (unless a zoom was
+    // chosen meanwhile); then its lanes build their lists a lane per message, not all in the first frame.
+    juce::MessageManager::callAsync ([view = juce::Component::SafePointer<ArrangementView> (this), notes, zoomBefore = zoom]
+                                     {
+                                         if (view == nullptr || view->project == nullptr
+                                             || view->project->getTree().getChildWithName (IDs::NOTES) != notes)
+                                             return;
+
+                                         if (view->zoom == zoomBefore)
+                                             view->zoomToFit();
+
+                                         prepareLaneListsFrom (view, 0, notes);
+                                     });
 }
 
 void ArrangementView::setBpm (int newBpm)
