@@ -17,14 +17,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <iostream>
 
 // A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
 // then taken on the message thread as the window takes a generated or opened song (the engine's
-// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload)
-// up to their first whole frame and the engine holding the project's sequences. A 1 ms heartbeat on
-// the message thread records its longest gap from the result's arrival to that frame, and from the
-// frame to the engine taking the sequences laid out on a worker; the goal is no gap over 50 ms.
+// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload,
+// and what they posted: a big song is read a slice per message) up to their first whole frame and
+// the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its
+// longest gap from the result's arrival to that frame, and from the frame to the engine taking the
+// sequences laid out on a worker; the goal is no gap over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
@@ -79,6 +81,31 @@ struct Heartbeat : juce::Timer
     double last = 0.0, longestGap = 0.0;
 };
 
+/** The piano roll and the arrangement at the window's size on a project, and a frame to paint
+    them into. */
+struct Views
+{
+    explicit Views (Project::ProjectState& project)
+    {
+        roll.setSize (1920, 540);
+        arrangement.setSize (1920, 540);
+        roll.setProjectState (&project);
+        arrangement.setProjectState (&project);
+    }
+
+    void paint()
+    {
+        juce::Graphics g (frame);
+        roll.paintEntireComponent (g, true);
+        arrangement.paintEntireComponent (g, true);
+    }
+
+    hxv::AudioEngine engine;
+    PianoRollComponent roll { engine };
+    UI::ArrangementView arrangement { engine };
+    juce::Image frame { juce::Image::RGB, 1920, 540, true };
+};
+
 void SongArrivalLongestMessageStall (benchmark::State& state)
 {
     const auto notes = (int) state.range (0);
@@ -90,18 +117,21 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     double steps[6] {};
     int runs = 0;
 
+    // The window has painted its views before a song arrives: the fonts and glyphs they first
+    // draw with are not the song's to wait for.
+    {
+        Project::ProjectState empty;
+        Views { empty }.paint();
+    }
+
     for (auto _ : state)
     {
         Project::ProjectState project;
-        hxv::AudioEngine engine;
+        Views views { project };
+        auto& engine = views.engine;
+        auto& roll = views.roll;
+        auto& arrangement = views.arrangement;
         Project::EngineSequenceBuilder sequences { engine };
-        PianoRollComponent roll { engine };
-        UI::ArrangementView arrangement { engine };
-        roll.setSize (1920, 540);
-        arrangement.setSize (1920, 540);
-        roll.setProjectState (&project);
-        arrangement.setProjectState (&project);
-        juce::Image frame { juce::Image::RGB, 1920, 540, true };
 
         const auto readStart = nowMs();
         auto import = Project::readMidiImport (file); // as the window's worker reads it
@@ -112,6 +142,23 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         bool painted = false;
         double arrivedAt = 0.0, paintedAt = 0.0;
         heartbeat.restart();
+
+        // The frame waits while the roll reads a big song a slice per message, as its own repaint does.
+        std::function<void()> paintOnceRead = [&]
+        {
+            if (roll.isReadingNotes())
+            {
+                juce::MessageManager::callAsync (paintOnceRead);
+                return;
+            }
+
+            const auto paintStart = nowMs();
+            roll.flushPendingRebuild();
+            views.paint();
+            paintedAt = nowMs();
+            steps[5] += paintedAt - paintStart;
+            painted = true;
+        };
 
         // As the window takes a song: one message callback, then whatever it posted, then a frame.
         juce::MessageManager::callAsync ([&]
@@ -132,17 +179,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
             steps[3] += arranged - sequenced;
             steps[4] += nowMs() - arranged;
 
-            juce::MessageManager::callAsync ([&]
-            {
-                const auto paintStart = nowMs();
-                roll.flushPendingRebuild();
-                juce::Graphics g (frame);
-                roll.paintEntireComponent (g, true);
-                arrangement.paintEntireComponent (g, true);
-                paintedAt = nowMs();
-                steps[5] += paintedAt - paintStart;
-                painted = true;
-            });
+            juce::MessageManager::callAsync (paintOnceRead);
         });
 
         const auto deadline = nowMs() + 120000.0;

@@ -4,6 +4,8 @@
 #include "project/ProjectState.h"
 #include "util/ThreadChecks.h"
 
+#include <limits>
+
 namespace Project
 {
 EngineSequenceBuilder::EngineSequenceBuilder (hxv::AudioEngine& audioEngine) : engine (audioEngine) {}
@@ -13,13 +15,59 @@ EngineSequenceBuilder::~EngineSequenceBuilder() = default;
 void EngineSequenceBuilder::play (const ProjectState& project)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto source = std::make_shared<MidiExportSource> (project.readMidiSequences());
+
+    // A read still under way is for a song this one replaces.
+    if (reading != nullptr)
+    {
+        reading.reset();
+        --preparing;
+    }
+
+    auto read = project.beginMidiSequenceRead();
+    const auto ticket = engine.getPlayback().beginPreparedSequence();
+
+    if (read->notesNode.getNumChildren() <= notesReadPerMessage)
+    {
+        project.readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
+        layOut (project.finishMidiSequenceRead (*read), ticket, false);
+        return;
+    }
+
+    reading = std::move (read);
+    ++readNumber;
+    ++preparing;
+    readSlice (project, ticket);
+}
+
+void EngineSequenceBuilder::readSlice (const ProjectState& project, juce::uint64 ticket)
+{
+    // The tree is read a slice per message, so the window answers while a big song is read.
+    juce::MessageManager::callAsync (
+        [this, &project, ticket, number = readNumber, stillHere = std::weak_ptr<bool> (alive)]
+        {
+            if (stillHere.expired() || reading == nullptr || readNumber != number)
+                return;
+
+            if (! project.readMoreMidiSequenceNotes (*reading, notesReadPerMessage))
+            {
+                readSlice (project, ticket);
+                return;
+            }
+
+            const auto finished = std::move (reading);
+            --preparing;
+            layOut (project.finishMidiSequenceRead (*finished), ticket, true);
+        });
+}
+
+void EngineSequenceBuilder::layOut (MidiExportSource&& read, juce::uint64 ticket, bool readOverMessages)
+{
+    auto source = std::make_shared<MidiExportSource> (std::move (read));
     size_t notes = 0;
 
     for (const auto& track : source->tracks)
         notes += track.notes.size();
 
-    const auto ticket = engine.getPlayback().beginPreparedSequence();
     std::weak_ptr<bool> stillHere = alive;
 
     const bool started = notes > notesLaidOutInPlace && workers.start (
@@ -46,8 +94,10 @@ void EngineSequenceBuilder::play (const ProjectState& project)
 
     if (started)
         ++preparing;
-    else
+    else if (! readOverMessages)
         engine.getPlayback().setMidiFile (layOutMidiExport (std::move (*source)));
+    else // a load may have come while it was read
+        engine.getPlayback().setPreparedSequence (ticket, hxv::PlaySequence::fromMidiFile (layOutMidiExport (std::move (*source))));
 }
 
 void EngineSequenceBuilder::finishNow (const ProjectState& project)
@@ -57,5 +107,11 @@ void EngineSequenceBuilder::finishNow (const ProjectState& project)
     // The update outdates what the workers still lay out.
     if (preparing > 0)
         engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
+
+    if (reading != nullptr)
+    {
+        reading.reset();
+        --preparing;
+    }
 }
 } // namespace Project

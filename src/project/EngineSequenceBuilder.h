@@ -3,9 +3,9 @@
 /*  The project's sequences carried to the engine without the message thread laying them out.
 
     What it is for: a whole song arriving (a generated result, an opened MIDI file) at a size whose
-    layout takes longer than a frame. The song is read out of the tree on the message thread, laid
-    out into a file and the engine's sequence on a worker, and handed to the engine on the message
-    thread in constant time.
+    layout takes longer than a frame. The song is read out of the tree on the message thread (a big
+    one a slice per message), laid out into a file and the engine's sequence on a worker, and handed
+    to the engine on the message thread in constant time.
 
     What it must never do: hand over a sequence that is no longer the project's. A newer play, or
     any other load of the engine's MIDI after it started, outdates one still being laid out, which
@@ -15,6 +15,8 @@
 */
 
 #include "util/TaskThreads.h"
+
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
@@ -27,9 +29,13 @@ class AudioEngine;
 namespace Project
 {
 class ProjectState;
+struct MidiExportSource;
+struct MidiSequenceRead;
 
 /** Songs up to this many notes are laid out in place: a few milliseconds. */
 constexpr size_t notesLaidOutInPlace = 20000;
+/** Bigger songs are read out of the tree this many notes per message: a few milliseconds each. */
+constexpr int notesReadPerMessage = 100000;
 
 class EngineSequenceBuilder
 {
@@ -49,8 +55,13 @@ public:
     std::function<void()> onHandedOver;
 
 private:
+    void readSlice (const ProjectState& project, juce::uint64 ticket);
+    void layOut (MidiExportSource&& read, juce::uint64 ticket, bool readOverMessages);
+
     hxv::AudioEngine& engine;
     int preparing = 0;
+    std::unique_ptr<MidiSequenceRead> reading; // a big song's read, over several messages
+    juce::uint64 readNumber = 0;               // which play the read is for
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     util::TaskThreads workers; // last: joined before the rest goes
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace juce
@@ -34,6 +35,19 @@ struct AgentThreadInfo;
 
 /** MIDI track index to its 0-based output channel. */
 using TrackChannelMap = std::map<int, int>;
+
+/** The song's MIDI read out of the tree a slice of notes at a time, for a song too big to read in
+    one message: what was read so far and the NOTES node it walks. */
+struct MidiSequenceRead
+{
+    MidiExportSource source;
+    juce::ValueTree notesNode;
+    int next = 0;
+    bool byTake = false;
+    TrackChannelMap channels;
+    std::map<int, std::vector<MidiExportNote>> noteGroups;
+    std::map<int, bool> mutedClipTracks; // which tracks hold a muted clip, as asked so far
+};
 
 /** The open project: one value tree with its undo manager, dirty flag and take map.
 
@@ -275,6 +289,12 @@ public:
         file from it on any thread. */
     MidiExportSource readMidiSequences() const;
     MidiExportSource readSingleTrackMidi() const;
+    /** readMidiSequences in slices: begin, read more notes until every one is read (true), finish.
+        A change of the tree in between is one the engine follows with a load of its own, which
+        outdates the read's hand-over (Playback's prepared-sequence ticket). */
+    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead() const;
+    bool readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const;
+    MidiExportSource finishMidiSequenceRead (MidiSequenceRead& read) const;
     juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
     TrackChannelMap buildTrackChannelMap() const;
     double getBpm (double fallback) const;
@@ -395,6 +415,7 @@ public:
     TakeMap takeMap;
 
 private:
+    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool undoHistoryFull = false;
 

@@ -76,7 +76,7 @@ void appendNoteEvents (std::vector<MidiExportEvent>& events, juce::uint64& count
 class MutedClipTracks
 {
 public:
-    explicit MutedClipTracks (const ProjectState& p) : project (p) {}
+    MutedClipTracks (const ProjectState& p, std::map<int, bool>& knownTracks) : project (p), known (knownTracks) {}
 
     bool mayMute (int trackIndex)
     {
@@ -98,8 +98,19 @@ public:
 
 private:
     const ProjectState& project;
-    std::map<int, bool> known;
+    std::map<int, bool>& known;
 };
+
+/** The output channel of a track in the one-track file: its mapped channel, else its index kept
+    off the drum channel. */
+int singleTrackChannel (const TrackChannelMap& channels, int trackIndex)
+{
+    if (const auto found = channels.find (trackIndex); found != channels.end())
+        return found->second;
+
+    const int channel = juce::jlimit (0, 15, trackIndex);
+    return channel == 9 ? 10 : channel;
+}
 
 MidiExportNote readNote (const juce::ValueTree& node, int midiChannel)
 {
@@ -333,21 +344,48 @@ juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
 
 MidiExportSource ProjectState::readSingleTrackMidi() const
 {
-    MidiExportSource source;
+    auto read = beginMidiSequenceRead (false);
+    readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
+    return finishMidiSequenceRead (*read);
+}
+
+juce::MidiFile ProjectState::buildMidiSequences() const
+{
+    return layOutMidiExport (readMidiSequences());
+}
+
+MidiExportSource ProjectState::readMidiSequences() const
+{
+    auto read = beginMidiSequenceRead (! takeMap.empty());
+    readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
+    return finishMidiSequenceRead (*read);
+}
+
+std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead() const
+{
+    return beginMidiSequenceRead (! takeMap.empty());
+}
+
+std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead (bool byTake) const
+{
+    auto read = std::make_unique<MidiSequenceRead>();
+    read->byTake = byTake;
+    read->notesNode = tree.getChildWithName (IDs::NOTES);
+    auto& source = read->source;
+
+    if (byTake)
+    {
+        source.tracks.emplace_back().events.push_back ({ 0, MidiExportPriority::meta, 0, tempoEvent (getBpm (120.0)) });
+        return read;
+    }
+
     auto& track = source.tracks.emplace_back();
     auto& events = track.events;
     auto& counter = track.nextSequence;
     events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (getBpm (120.0)) });
 
-    const auto channels = buildTrackChannelMap();
-    const auto channelOf = [&channels] (int trackIndex)
-    {
-        if (const auto found = channels.find (trackIndex); found != channels.end())
-            return found->second;
-
-        const int channel = juce::jlimit (0, 15, trackIndex);
-        return channel == 9 ? 10 : channel;
-    };
+    read->channels = buildTrackChannelMap();
+    const auto channelOf = [&read] (int trackIndex) { return singleTrackChannel (read->channels, trackIndex); };
 
     std::map<int, int> programAtZero;
 
@@ -368,17 +406,17 @@ MidiExportSource ProjectState::readSingleTrackMidi() const
         appendMidiEventRecord (events, counter, event, toMidiChannel (channelOf (c)));
     }
 
-    for (const auto& track : getMixerNode())
+    for (const auto& mixerTrack : getMixerNode())
     {
-        if (!track.hasType (IDs::TRACK) || isAudioTrack (track) || !track.hasProperty (IDs::midiProgram))
+        if (!mixerTrack.hasType (IDs::TRACK) || isAudioTrack (mixerTrack) || !mixerTrack.hasProperty (IDs::midiProgram))
             continue;
 
-        const int index = track.getProperty (IDs::index, -1);
+        const int index = mixerTrack.getProperty (IDs::index, -1);
 
-        if (index < 0 || playsDrumKitOffDrumChannel (track, channelOf (index)))
+        if (index < 0 || playsDrumKitOffDrumChannel (mixerTrack, channelOf (index)))
             continue;
 
-        const int program = juce::jlimit (0, 127, (int) track.getProperty (IDs::midiProgram));
+        const int program = juce::jlimit (0, 127, (int) mixerTrack.getProperty (IDs::midiProgram));
 
         if (const auto found = programAtZero.find (index);
             found != programAtZero.end() && found->second == program)
@@ -390,55 +428,53 @@ MidiExportSource ProjectState::readSingleTrackMidi() const
                             juce::MidiMessage::programChange (toMidiChannel (channelOf (index)), program) });
     }
 
-    MutedClipTracks mutedClips (*this);
-    const auto notesNode = tree.getChildWithName (IDs::NOTES);
-    track.notes.reserve ((size_t) notesNode.getNumChildren()); // a big song's copy would grow a dozen times
+    track.notes.reserve ((size_t) read->notesNode.getNumChildren()); // a big song's copy would grow a dozen times
+    return read;
+}
 
-    for (const auto& node : notesNode)
+bool ProjectState::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const
+{
+    MutedClipTracks mutedClips (*this, read.mutedClipTracks);
+    const int end = (int) juce::jmin ((juce::int64) read.notesNode.getNumChildren(), (juce::int64) read.next + count);
+
+    for (; read.next < end; ++read.next)
     {
+        const auto node = read.notesNode.getChild (read.next);
+
         if (!node.hasType (IDs::NOTE))
             continue;
 
         const int c = node.getProperty (IDs::c, 0);
-        const auto note = readNote (node, toMidiChannel (channelOf (c)));
 
-        if (mutedClips.mayMute (c) && isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
-            continue;
+        if (read.byTake)
+        {
+            const auto note = readNote (node, 0);
 
-        track.notes.push_back (note);
+            if (! mutedClips.mayMute (c) || ! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+                read.noteGroups[c].push_back (note);
+        }
+        else
+        {
+            const auto note = readNote (node, toMidiChannel (singleTrackChannel (read.channels, c)));
+
+            if (mutedClips.mayMute (c) && isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+                continue;
+
+            read.source.tracks.front().notes.push_back (note);
+        }
     }
 
-    return source;
+    return read.next >= read.notesNode.getNumChildren();
 }
 
-juce::MidiFile ProjectState::buildMidiSequences() const
+MidiExportSource ProjectState::finishMidiSequenceRead (MidiSequenceRead& read) const
 {
-    return layOutMidiExport (readMidiSequences());
-}
+    auto& source = read.source;
 
-MidiExportSource ProjectState::readMidiSequences() const
-{
-    if (takeMap.empty())
-        return readSingleTrackMidi();
+    if (! read.byTake)
+        return std::move (source);
 
-    MidiExportSource source;
-    source.tracks.emplace_back().events.push_back ({ 0, MidiExportPriority::meta, 0, tempoEvent (getBpm (120.0)) });
-
-    std::map<int, std::vector<MidiExportNote>> noteGroups;
-    MutedClipTracks mutedClips (*this);
-
-    for (const auto& node : tree.getChildWithName (IDs::NOTES))
-    {
-        if (!node.hasType (IDs::NOTE))
-            continue;
-
-        const int c = node.getProperty (IDs::c, 0);
-        const auto note = readNote (node, 0);
-
-        if (! mutedClips.mayMute (c) || ! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
-            noteGroups[c].push_back (note);
-    }
-
+    auto& noteGroups = read.noteGroups;
     std::map<int, std::vector<juce::ValueTree>> eventGroups;
 
     for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
@@ -506,7 +542,7 @@ MidiExportSource ProjectState::readMidiSequences() const
             note.midiChannel = midiChannel;
     }
 
-    return source;
+    return std::move (source);
 }
 
 juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) const

@@ -76,6 +76,8 @@ TEST (EngineSequenceBuilder, TheEnginePlaysTheNewestSongWhateverOrderItsLayoutsE
         { "three big songs in a row", { overInPlace, big, overInPlace + 7 }, false },
         { "a small song, then a big one", { 40, big }, false },
         { "a big song, then a file loaded in place", { big }, true },
+        { "a song read over several messages, then a big one", { Project::notesReadPerMessage * 2 + 300, big }, false },
+        { "a big song, then one read over several messages", { big, Project::notesReadPerMessage * 2 + 300 }, false },
     };
 
     for (const auto& c : cases)

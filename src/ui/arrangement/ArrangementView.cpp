@@ -12,6 +12,30 @@ namespace UI
 {
 namespace IDs = Project::IDs;
 
+namespace
+{
+/** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
+constexpr int notesReloadedAtOnce = 20000;
+
+/** Each message prepares one lane and then asks for the next, so the window answers in between;
+    a song that replaced `notes` meanwhile ends it. */
+void prepareLaneListsFrom (juce::Component::SafePointer<ArrangementView> view, int lane, juce::ValueTree notes)
+{
+    juce::MessageManager::callAsync ([view, lane, notes]
+    {
+        if (view == nullptr || view->getProjectState() == nullptr
+            || view->getProjectState()->getTree().getChildWithName (IDs::NOTES) != notes)
+            return;
+
+        if (auto* content = view->getLaneComponent (lane))
+        {
+            content->prepareMidiLists();
+            prepareLaneListsFrom (view, lane + 1, notes);
+        }
+    });
+}
+} // namespace
+
 void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
 {
     if (onVisibleAreaChanged != nullptr)
@@ -46,6 +70,7 @@ ArrangementView::ArrangementView (hxv::AudioEngine& audioEngine)
     trackList.addListener (this);
     addAndMakeVisible (trackList);
     trackOrderRefresh.run = [this] { followProjectTrackOrder(); };
+    songReload.run = [this] { reloadFromProject(); };
 
     juce::Component::SafePointer<ArrangementView> safeThis (this);
     lanesCanvas.onBackgroundClicked = [safeThis]
@@ -137,6 +162,8 @@ void ArrangementView::setProjectState (Project::ProjectState* state)
 void ArrangementView::reloadFromProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    songReload.cancelPendingUpdate();
+
     if (project == nullptr)
         return;
 
@@ -163,7 +190,27 @@ void ArrangementView::reloadFromProject()
     trackList.refreshTakeInfo();
     barRangeActive = false;
     refreshMonitoringStatus();
-    zoomToFit();
+    const auto notes = project->getTree().getChildWithName (IDs::NOTES);
+
+    if (notes.getNumChildren() <= notesReloadedAtOnce)
+    {
+        zoomToFit();
+        return;
+    }
+
+    // A big song's fit walks every note, so it comes on a message of its own (unless a zoom was
+    // chosen meanwhile); then its lanes build their lists a lane per message, not all in the first frame.
+    juce::MessageManager::callAsync ([view = juce::Component::SafePointer<ArrangementView> (this), notes, zoomBefore = zoom]
+                                     {
+                                         if (view == nullptr || view->project == nullptr
+                                             || view->project->getTree().getChildWithName (IDs::NOTES) != notes)
+                                             return;
+
+                                         if (view->zoom == zoomBefore)
+                                             view->zoomToFit();
+
+                                         prepareLaneListsFrom (view, 0, notes);
+                                     });
 }
 
 void ArrangementView::setBpm (int newBpm)
@@ -650,7 +697,11 @@ void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& ch
 {
     if (child.hasType (IDs::NOTES))
     {
-        reloadFromProject();
+        // Each reload walks every note, so a big song's waits for the next message.
+        if (child.getNumChildren() > notesReloadedAtOnce)
+            songReload.triggerAsyncUpdate();
+        else
+            reloadFromProject();
     }
     else if (child.hasType (IDs::TRACK))
     {

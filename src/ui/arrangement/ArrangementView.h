@@ -403,8 +403,8 @@ private:
     /** Rebinds the headers when their order is no longer the project's, as after an undone move. */
     void followProjectTrackOrder();
 
-    /** Renumbering runs one "index" change at a time; the headers follow once it has settled. */
-    struct TrackOrderRefresh : public juce::AsyncUpdater
+    /** Work run once on the next message, however often it was asked for meanwhile. */
+    struct Deferred : public juce::AsyncUpdater
     {
         std::function<void()> run;
         void handleAsyncUpdate() override { run(); }
@@ -483,7 +483,8 @@ private:
     SyncedViewport lanesViewport;
     // Last, so it stops (and drops what its worker still finds) before anything it calls back into goes.
     AudioImportQueue importQueue { engine.getFormatManager() };
-    TrackOrderRefresh trackOrderRefresh;
+    Deferred trackOrderRefresh; // renumbering runs one "index" change at a time: the headers follow once it settles
+    Deferred songReload; // a big song's notes: whoever put them in usually reloads the view in the same step
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

@@ -113,6 +113,8 @@ public:
     bool duplicateSelectedMidiClip();
     bool splitSelectedMidiClipAtPlayhead();
     bool deleteSelectedMidiClip();
+    /** Builds the note and clip lists a collapsed MIDI lane paints from, ahead of its first frame. */
+    void prepareMidiLists();
 
     int getTrackIndex() const noexcept { return trackIndex; }
     int getLaneKind() const noexcept { return laneKind; }

@@ -135,6 +135,13 @@ void TrackLaneContent::refreshNoteMiniature()
     ++noteWatcher.miniatureVersion;
 }
 
+void TrackLaneContent::prepareMidiLists()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (projectState != nullptr && laneKind == midiLane && ! expanded)
+        refreshNoteMiniature();
+}
+
 const Project::MidiClipList& TrackLaneContent::getTrackClips()
 {
     getTrackNotes();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -91,7 +92,10 @@ void PianoRollComponent::setProjectState (Project::ProjectState* state)
     project = state;
 
     if (project == nullptr)
+    {
+        noteRead.reset();
         return;
+    }
 
     pendingCentreOnTrack = true;
     project->addListener (this);
@@ -99,9 +103,25 @@ void PianoRollComponent::setProjectState (Project::ProjectState* state)
     reloadFromProject();
 }
 
+/** A read of the project's notes under way, taken a slice per message so the window answers
+    while a big song is read. */
+struct PianoRollComponent::NoteRead
+{
+    juce::ValueTree notesNode;
+    int next = 0;
+    int maxTrack = 0;
+    bool filter = false;
+    double secondsPerBeat = 0.5;
+    std::vector<NoteEntry> notes;
+    std::vector<char> selectedFlags;
+    std::multimap<NoteKey, juce::ValueTree> selected;
+};
+
 void PianoRollComponent::reloadFromProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    noteRead.reset();
+
     if (project == nullptr)
         return;
 
@@ -123,34 +143,49 @@ void PianoRollComponent::reloadFromProject()
     if (!notesNode.isValid())
         return;
 
-    const double secondsPerBeat = 60.0 / bpm;
-    int maxTrack = 0;
+    auto read = std::make_unique<NoteRead>();
+    read->notesNode = notesNode;
+    read->secondsPerBeat = 60.0 / bpm;
 
     for (const auto& track : tree.getChildWithName (IDs::MIXER))
         if (track.hasType (IDs::TRACK))
             if (const int index = track.getProperty (IDs::index, 0); countsAsTrack (index))
-                maxTrack = juce::jmax (maxTrack, index);
+                read->maxTrack = juce::jmax (read->maxTrack, index);
 
     // Survivors of the selection are found again by value, then by identity.
     for (int i = selection.size(); --i >= 0;)
         if (!selection.getReference (i).isValid() || selection.getReference (i).getParent() != notesNode)
             selection.remove (i);
 
-    std::multimap<NoteKey, juce::ValueTree> selected;
-
     for (const auto& node : selection)
-        selected.emplace (keyOf (node), node);
+        read->selected.emplace (keyOf (node), node);
 
-    const bool filter = embedded && activeTrack >= 0;
+    read->filter = embedded && activeTrack >= 0;
 
-    if (!filter)
+    if (!read->filter)
     {
-        notes.reserve ((size_t) notesNode.getNumChildren());
-        selectedFlags.reserve ((size_t) notesNode.getNumChildren());
+        read->notes.reserve ((size_t) notesNode.getNumChildren());
+        read->selectedFlags.reserve ((size_t) notesNode.getNumChildren());
     }
 
-    for (const auto& node : notesNode)
+    noteRead = std::move (read);
+
+    // A big song is read over several messages; every tree change in between starts it over.
+    if (notesNode.getNumChildren() > notesReadPerMessage)
+        triggerAsyncUpdate();
+    else
+        readNotes (std::numeric_limits<int>::max());
+}
+
+void PianoRollComponent::readNotes (int count)
+{
+    auto& read = *noteRead;
+    const int end = (int) juce::jmin ((juce::int64) read.notesNode.getNumChildren(), (juce::int64) read.next + count);
+
+    for (; read.next < end; ++read.next)
     {
+        const auto node = read.notesNode.getChild (read.next);
+
         if (!node.hasType (IDs::NOTE))
             continue;
 
@@ -159,35 +194,43 @@ void PianoRollComponent::reloadFromProject()
         const double l = finiteOrZero (node.getProperty (IDs::l, 0.0));
 
         if (countsAsTrack (c))
-            maxTrack = juce::jmax (maxTrack, c);
+            read.maxTrack = juce::jmax (read.maxTrack, c);
 
-        if (filter && c != activeTrack)
+        if (read.filter && c != activeTrack)
             continue;
 
         NoteEntry entry;
         entry.note = node.getProperty (IDs::n, 0);
         entry.velocity = node.getProperty (IDs::v, 0);
-        entry.startSeconds = s * secondsPerBeat;
-        entry.endSeconds = (s + l) * secondsPerBeat;
+        entry.startSeconds = s * read.secondsPerBeat;
+        entry.endSeconds = (s + l) * read.secondsPerBeat;
         entry.channel = c;
         entry.track = c;
         entry.node = node;
-        notes.push_back (std::move (entry));
+        read.notes.push_back (std::move (entry));
 
         bool isSelected = false;
 
-        if (!selected.empty())
+        if (!read.selected.empty())
         {
-            const auto range = selected.equal_range ({ notes.back().note, c, (double) node.getProperty (IDs::s, 0.0) });
+            const auto range = read.selected.equal_range ({ read.notes.back().note, c, (double) node.getProperty (IDs::s, 0.0) });
 
             for (auto it = range.first; it != range.second && !isSelected; ++it)
                 isSelected = it->second == node;
         }
 
-        selectedFlags.push_back (isSelected ? 1 : 0);
+        read.selectedFlags.push_back (isSelected ? 1 : 0);
     }
 
-    resetTrackPalette (maxTrack + 1);
+    if (read.next < read.notesNode.getNumChildren())
+        return;
+
+    const auto finished = std::move (noteRead);
+    notes = std::move (finished->notes);
+    selectedFlags = std::move (finished->selectedFlags);
+    notesChanged();
+
+    resetTrackPalette (finished->maxTrack + 1);
     rebuildTrackSelector();
 
     if (embedded)
@@ -206,6 +249,14 @@ void PianoRollComponent::reloadFromProject()
 
     updateScrollBars();
     repaint();
+}
+
+void PianoRollComponent::flushPendingRebuild()
+{
+    handleUpdateNowIfNeeded();
+
+    if (noteRead != nullptr)
+        readNotes (std::numeric_limits<int>::max());
 }
 
 void PianoRollComponent::setReadsNotesOnlyWhileVisible (bool onlyWhileVisible)
@@ -466,6 +517,13 @@ void PianoRollComponent::handleAsyncUpdate()
 {
     if (rebuildPending)
         reloadFromProject();
+    else if (noteRead != nullptr)
+    {
+        readNotes (notesReadPerMessage);
+
+        if (noteRead != nullptr)
+            triggerAsyncUpdate();
+    }
     else if (selectorPending)
         rebuildTrackSelector();
 }

@@ -69,8 +69,11 @@ public:
     /** A roll that shows only now and then (a collapsed lane's) reads the project's notes once it
         is shown, not on every change while hidden: each read walks all the project's notes. */
     void setReadsNotesOnlyWhileVisible (bool onlyWhileVisible);
-    /** Runs a rebuild that tree changes have asked for, at once instead of on the next message. */
-    void flushPendingRebuild() { handleUpdateNowIfNeeded(); }
+    /** Runs a rebuild that tree changes have asked for, and a read of a big song's notes still under
+        way, at once instead of over the next messages. */
+    void flushPendingRebuild();
+    /** True while a big song's notes are being read, a slice per message. */
+    bool isReadingNotes() const noexcept { return noteRead != nullptr; }
     /** Stores the tempo clamped to 30..300 and lays the notes out again. */
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }
@@ -287,6 +290,8 @@ private:
 
     void requestRebuild();
     void requestSelectorRebuild();
+    /** Reads up to `count` more notes of the read under way; the last slice puts them in place. */
+    void readNotes (int count);
     void setHoveredNote (int index);
     /** Repaints the notes and the hover box that a change of the hovered note changed. */
     void repaintHoverChange (int noteBefore, juce::Rectangle<int> boxBefore);
@@ -457,6 +462,10 @@ private:
     int previewKey = -1, previewSlot = -1;
 
     bool readsOnlyWhileVisible = false, notesStale = false;
+    /** Songs with more notes than this are read a slice per message: a few milliseconds each. */
+    static constexpr int notesReadPerMessage = 40000;
+    struct NoteRead;
+    std::unique_ptr<NoteRead> noteRead;
     bool rebuildPending = false, selectorPending = false, updatingScrollBars = false, applyingDragEcho = false;
     juce::File loadedFile;
     juce::ComboBox trackSelector;

@@ -427,3 +427,50 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     EXPECT_TRUE (testsupport::runUntil ([this] { return ! project.findAudioClip ("a").isValid(); }));
     EXPECT_EQ (project.getMidiClips (0).size(), 3u);
 }
+
+// A big song's notes reload the view on a later message, not inside the step that put them in, and
+// its fit comes on a message of its own; a reload in that same step (as the window's) leaves none
+// behind, and a zoom chosen before the fit lands stays.
+TEST_F (ArrangementBehaviourTest, ABigSongArrivingIsFittedOnceOnALaterMessage)
+{
+    const auto install = [this] (int bars)
+    {
+        juce::ValueTree notes (IDs::NOTES);
+
+        for (int i = 0; i < 30000; ++i)
+            notes.appendChild (Project::makeNoteNode (40 + i % 24, i * bars * 4.0 / 30000.0, 0.1, 90, i % 4), nullptr);
+
+        auto& tree = project.getTree();
+        const int position = tree.indexOf (tree.getChildWithName (IDs::NOTES));
+        tree.removeChild (position, nullptr);
+        tree.addChild (notes, position, nullptr);
+    };
+
+    install (60);
+    EXPECT_FLOAT_EQ (view->getZoom(), 1.0f); // not fitted in the arrival's own step
+    ASSERT_TRUE (testsupport::runUntil ([this] { return view->getZoom() != 1.0f; }));
+    const float fitted = view->getZoom();
+    EXPECT_LT (fitted, 1.0f);
+
+    UI::ArrangementView reference (engine);
+    reference.setSize (view->getWidth(), view->getHeight());
+    reference.setProjectState (&project);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return reference.getZoom() != 1.0f; }));
+    EXPECT_FLOAT_EQ (fitted, reference.getZoom());
+
+    install (20);
+    view->reloadFromProject();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return view->getZoom() != fitted; }));
+    EXPECT_GT (view->getZoom(), fitted);
+    view->setZoom (2.0f);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
+    EXPECT_FLOAT_EQ (view->getZoom(), 2.0f);
+
+    install (60);
+    view->reloadFromProject();
+    view->setZoom (3.0f);
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
+    ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
+    EXPECT_FLOAT_EQ (view->getZoom(), 3.0f);
+}

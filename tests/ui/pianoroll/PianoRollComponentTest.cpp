@@ -290,3 +290,56 @@ TEST (PianoRollMidiFile, WithAProjectAFileIsImportedAndABadOneChangesNothing)
     EXPECT_NE ((double) project.getTrack (0)[IDs::volume], 0.25);
     roll.setProjectState (nullptr);
 }
+
+// A song too big for one message is read a slice per message; a song that replaces it meanwhile is
+// the one that lands, never a mix of both, and leaving the project drops the read.
+TEST_F (RollTest, ABigSongIsReadOverSeveralMessagesAndTheNewestSongLands)
+{
+    const auto song = [] (int count, int firstKey, int tracks)
+    {
+        juce::ValueTree notes (IDs::NOTES);
+
+        for (int i = 0; i < count; ++i)
+            notes.appendChild (Project::makeNoteNode (firstKey + i % 12, i * 0.25, 0.2, 90, i % tracks), nullptr);
+
+        return notes;
+    };
+    const auto install = [this] (juce::ValueTree notes)
+    {
+        auto& tree = project.getTree();
+        const int position = tree.indexOf (notesNode());
+        tree.removeChild (position, nullptr);
+        tree.addChild (notes, position, nullptr);
+    };
+
+    const auto first = song (100000, 40, 3), second = song (90000, 70, 5);
+    install (first);
+    roll.reloadFromProject();
+    EXPECT_TRUE (roll.isReadingNotes());
+    EXPECT_TRUE (roll.getNotes().empty()); // nothing of it in the step that took it
+
+    // Posted after the roll's first slice, so the second song arrives with the first half read.
+    bool secondIn = false;
+    juce::MessageManager::callAsync ([&] { install (second); secondIn = true; });
+    ASSERT_TRUE (testsupport::runUntil ([&] { return secondIn && ! roll.isReadingNotes(); }));
+    roll.flushPendingRebuild();
+
+    const auto& cache = roll.getNotes();
+    ASSERT_EQ (cache.size(), (size_t) second.getNumChildren());
+
+    for (size_t i = 0; i < cache.size(); ++i)
+    {
+        ASSERT_EQ (cache[i].node, second.getChild ((int) i)) << i;
+        ASSERT_EQ (cache[i].note, 70 + (int) i % 12) << i;
+        ASSERT_EQ (cache[i].track, (int) i % 5) << i;
+    }
+
+    EXPECT_DOUBLE_EQ (cache.back().startSeconds, (second.getNumChildren() - 1) * 0.25 * 0.5);
+
+    install (first);
+    roll.reloadFromProject();
+    ASSERT_TRUE (roll.isReadingNotes());
+    roll.setProjectState (nullptr);
+    EXPECT_FALSE (roll.isReadingNotes());
+    EXPECT_TRUE (roll.getNotes().empty());
+}
