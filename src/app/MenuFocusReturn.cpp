@@ -20,6 +20,21 @@ std::vector<juce::ComponentPeer*> ordinaryWindows()
     return peers;
 }
 
+/** A menu opened since (a tooltip is no choice of the user's). */
+bool anotherPopupShows()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        auto& c = peer->getComponent();
+
+        if (isTemporary (*peer) && c.isShowing() && dynamic_cast<juce::TooltipWindow*> (&c) == nullptr)
+            return true;
+    }
+
+    return false;
+}
+
 bool anyWindowFocused()
 {
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
@@ -105,7 +120,8 @@ void MenuFocusReturn::timerCallback()
                                         { return std::find (ordinaryWindowsAtPress.begin(), ordinaryWindowsAtPress.end(), p)
                                                  == ordinaryWindowsAtPress.end(); });
 
-    if (peer != nullptr && ! newWindow && returnTo->isShowing() && ! peer->isMinimised() && ! anyWindowFocused())
+    if (peer != nullptr && ! newWindow && returnTo->isShowing() && ! peer->isMinimised() && ! anotherPopupShows()
+        && ! anyWindowFocused())
         peer->toFront (true); // its peer gives the keyboard back to the component that had it
 
     finish();
