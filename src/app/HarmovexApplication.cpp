@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
+#include "app/MenuFocusReturn.h"
 #include "app/StrandedXEvents.h"
 #include "app/TerminationSignal.h"
 #include "backend/JsonRpcClient.h"
@@ -98,6 +99,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine, std::move (backend));
     strandedXEvents = std::make_unique<StrandedXEvents>();
+    menuFocusReturn = std::make_unique<MenuFocusReturn>();
 }
 
 void HarmovexApplication::shutdown()
@@ -106,6 +108,7 @@ void HarmovexApplication::shutdown()
 
     terminationSignal.reset();
     strandedXEvents.reset();
+    menuFocusReturn.reset();
 
     if (appState != nullptr)
         appState->getSettingsFile().saveIfNeeded();

@@ -10,6 +10,7 @@
 class AppLookAndFeel;
 class AppState;
 class MainComponent;
+class MenuFocusReturn;
 class SingleInstance;
 class StrandedXEvents;
 class TerminationSignal;
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<StrandedXEvents> strandedXEvents;
+    std::unique_ptr<MenuFocusReturn> menuFocusReturn;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<hxv::AudioEngine> audioEngine;
     std::unique_ptr<AppLookAndFeel> lookAndFeel;

@@ -2,6 +2,7 @@ orvane_sources(
     AppLookAndFeel.cpp
     HarmovexApplication.cpp
     MainWindow.cpp
+    MenuFocusReturn.cpp
     ShutdownWatchdog.cpp
     SingleInstance.cpp
     StrandedXEvents.cpp

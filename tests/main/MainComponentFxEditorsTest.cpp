@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "app/MenuFocusReturn.h"
 #include "main/EveryToolWindow.h"
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
@@ -10,6 +11,7 @@
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "project/Identifiers.h"
 #include "project/Track.h"
+#include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
@@ -20,10 +22,11 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/inspectors/TrackDeviceStripCards.h"
 #include "ui/mixer/FXChainPanel.h"
-#include "ui/mixer/FxAddMenu.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -193,7 +196,13 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     strip->getTargetChooser().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (strip->getChainKey(), "master");
 
-    strip->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
+    // The user picks the EQ from "+" with the mouse; the keyboard stays with the window after it.
+    MenuFocusReturn menuFocusReturn; // as the application installs it
+    testsupport::DisplayInput input;
+    auto& rack = strip->getRackViewport();
+    rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (strip->getAddButton(), addMenuTextOf ("eq")))
+        << testsupport::shownMenuItems().joinIntoString (", ");
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getBusCard().title, "Master Bus");
@@ -213,7 +222,7 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
 
     // Ctrl+Z takes the edit back out of the project, the drawer and the engine; the strip's
     // refresh after a project change shows the selected track's own chain again.
-    UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (testsupport::pressUndoKey (input, project.getUndoManager(), false, XK_z));
     const auto masterChain = [&] { return parseFxChain (project.fxBusToJson ("master")); };
     ASSERT_TRUE (runUntil ([&] { return masterChain().size() == 1 && masterChain()[0].parameters.count ("low_gain") == 0; },
                            15000))

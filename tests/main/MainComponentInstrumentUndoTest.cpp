@@ -2,23 +2,30 @@
 
 #include "../instruments/SampleFiles.h"
 #include "OfflineWindowFixture.h"
+#include "app/MenuFocusReturn.h"
 #include "engine/slots/TrackInstrumentSlot.h"
 #include "instruments/BuiltInSynthPresets.h"
+#include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
-#include "support/Sf2Builder.h"
+#include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
+#include "support/Sf2Builder.h"
+#include "support/ShownMenus.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/library/ExpansionBrowserPanel.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
 #include <functional>
+
+#include <X11/keysym.h>
 
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -33,8 +40,6 @@ constexpr int analogPresetItem = 1001000;
 constexpr int studioPresetItem = 1001100;
 constexpr int deckPadsItem = 1;
 
-const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
-const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
 
 /** A drum program of one pad, its sample in a "Samples" folder beside it. */
 juce::File writeKit (const juce::File& folder, const juce::String& programName)
@@ -74,11 +79,24 @@ protected:
         return *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (track);
     }
 
-    void pick (int track, int item) { header (track).handleCatalogMenuResult (item, header (track).instrumentCatalog); }
+    /** Chooses the item from the header's instrument menu with the mouse. */
+    void pick (int track, int item)
+    {
+        auto& combo = header (track).instrumentCombo;
+        ASSERT_TRUE (testsupport::chooseFromMenuOf (combo, [&combo] { return *combo.getRootMenu(); }, item))
+            << testsupport::shownMenuItems().joinIntoString (", ");
+    }
+
+    // The menu offers General MIDI only to a track that has a program; these tracks have none, so
+    // the header's own logic is asked for it.
+    void pickGeneralMidi (int track) { header (track).handleCatalogMenuResult (generalMidiItem, header (track).instrumentCatalog); }
 
     int slotOf (int track) { return getTrackMidiChannel (project(), track); }
 
     juce::String treeText() { return project().getTree().toXmlString(); }
+
+    testsupport::DisplayInput input;
+    MenuFocusReturn menuFocusReturn; // as the application installs it
 
     MpcPadDeckComponent& openDeck()
     {
@@ -99,7 +117,7 @@ protected:
 // Every way of choosing what a track plays is one "Change Instrument" step: one Ctrl+Z gives the tree
 // back exactly, with the old instrument loaded again, and leaves an older Solo alone; one Ctrl+Shift+Z
 // makes the choice again.
-TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlaysTheOldInstrumentAgain)
+TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlaysTheOldInstrumentAgainMovingThePointer)
 {
     instrumenttest::writeConstantWav (temp.getChildFile ("Piano C4.wav"), { 0.4f }, 4410);
     const auto sfz = temp.getChildFile ("Piano.sfz");
@@ -132,7 +150,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     const Case cases[] = {
         { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
         { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
-        { "header General MIDI after the pads", [&] { pick (0, generalMidiItem); }, idIs ("gm_program:") },
+        { "header General MIDI after the pads", [&] { pickGeneralMidi (0); }, idIs ("gm_program:") },
         { "header studio preset", [&] { pick (0, studioPresetItem); }, [&] { return ! idIs ("gm_program:")(); } },
         { "expansion catalogue", [&]
           {
@@ -143,13 +161,23 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
               UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (1, true).getCentre());
           },
           [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
-        { "Load SF2", [&] { window->getInstruments().getExpansionPacksWindow()->setVisible (false); window->sf2FileChosen (0, sf2); },
+        { "Load SF2", [&]
+          {
+              window->getInstruments().getExpansionPacksWindow()->setVisible (false);
+              input.click (window->getTransportBar()->barBeatLabel); // the hand goes back to the window for its keys
+              window->sf2FileChosen (0, sf2);
+          },
           statusIs ("Loaded Organ.sf2" + onTrack1) },
         { "Load SFZ", [&] { window->sfzFileChosen (0, sfz); }, statusIs ("Loaded Piano.sfz" + onTrack1) },
-        { "pad deck Instrument menu", [&] { openDeck().handleInstrumentMenuResult (deckPadsItem); }, idIs ("mpc_pads") },
+        { "pad deck Instrument menu", [&]
+          {
+              auto& deck = openDeck();
+              ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&deck] { return deck.buildInstrumentMenu(); }, deckPadsItem));
+          },
+          idIs ("mpc_pads") },
         { "pad deck Kit", [&] { openDeck().loadKitFile (kit, false); },
           [&] { return project().getTrack (0)[IDs::mpcKitName].toString() == "Boom"; } },
-        { "header General MIDI after the kit", [&] { pick (0, generalMidiItem); }, idIs ("gm_program:") },
+        { "header General MIDI after the kit", [&] { pickGeneralMidi (0); }, idIs ("gm_program:") },
     };
 
     for (const auto& c : cases)
@@ -170,14 +198,14 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         EXPECT_TRUE ((bool) project().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
-        UserInput::press (*window, undoKey);
+        ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), false, XK_z));
         EXPECT_EQ (treeText(), before);
         EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (0)) == soundBefore; }, 30000))
             << engine.getInstruments().getTrackInstrumentId (slotOf (0)) << " instead of " << soundBefore;
         EXPECT_EQ (engine.getSlots().isTrackPadMode (slotOf (0)), padModeBefore);
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed()) << "the older Solo stays";
 
-        UserInput::press (*window, redoKey);
+        ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), true, XK_z, true));
         EXPECT_EQ (treeText(), after);
         EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (0)) == soundAfter; }, 30000))
             << engine.getInstruments().getTrackInstrumentId (slotOf (0)) << " instead of " << soundAfter;

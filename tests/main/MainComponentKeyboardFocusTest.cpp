@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "app/AudioSettingsDialog.h"
+#include "app/MenuFocusReturn.h"
 
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
@@ -8,6 +9,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "project/Identifiers.h"
@@ -64,6 +66,7 @@ struct WindowOnTheDisplay
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
     testsupport::DisplayInput input;
+    MenuFocusReturn menuFocusReturn; // as the application installs it
 };
 
 /** A window manager answers a new window with the focus, which a click made before it would lose to:
@@ -155,6 +158,61 @@ juce::TextButton* buttonIn (juce::Component& root, const std::function<bool (juc
     return nullptr;
 }
 } // namespace
+
+// A track was muted; the user picks "2 takes" from the takes menu with the mouse, moves the pointer
+// off the window and, without clicking the window again, presses Ctrl+Z: the mute is taken back.
+// The press in the menu's own window took the display's focus, which went to no window when the
+// menu closed.
+TEST (MainComponentKeyboardFocus, CtrlZRightAfterAMenuPickWithTheMouseUndoesMovingThePointer)
+{
+    WindowOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& project = w.appState.getProjectState();
+    const int index = project.addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
+    const auto muted = [&] { return (bool) project.getTrack (index).getProperty (Project::IDs::mute); };
+    project.getUndoManager().beginNewTransaction ("Toggle Mute");
+    project.setTrackMute (index, true);
+    ASSERT_TRUE (muted());
+
+    auto& takes = w.window->getPromptPanel()->getTakesBox();
+    const int otherTakes = takes.getSelectedId() == 2 ? 3 : 2;
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (takes, juce::String (otherTakes) + " takes"));
+    ASSERT_EQ (takes.getSelectedId(), otherTakes);
+
+    // The pointer leaves the window, so only the window that has the keyboard gets the key.
+    const auto area = w.window->getScreenBounds();
+    w.input.moveTo ({ juce::jmin (area.getRight() + 100, 1900), juce::jmin (area.getBottom() + 100, 1060) });
+    ASSERT_TRUE (testsupport::pressUndoKey (w.input, project.getUndoManager(), false, XK_z));
+    EXPECT_FALSE (muted());
+    EXPECT_EQ (takes.getSelectedId(), otherTakes) << "the takes count is no edit of the song";
+}
+
+// A menu item that opens a dialog ("Export MIDI (.mid)..." from the Save menu, picked with the
+// mouse) leaves the keyboard with that dialog: the main window does not take it back.
+TEST (MainComponentKeyboardFocus, ADialogAMenuPickOpensKeepsTheKeyboardMovingThePointer)
+{
+    WindowOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& bar = *w.window->getTransportBar();
+    w.input.click (bar.barBeatLabel);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (bar.saveButton, "Export MIDI (.mid)..."));
+
+    juce::Component* dialog = nullptr;
+    ASSERT_TRUE (runUntil ([&] { return (dialog = shownWindow ({})) != nullptr; }, 20000));
+    const juce::Component::SafePointer<juce::Component> shown (dialog);
+    ASSERT_TRUE (runUntil ([&] { return shown != nullptr && shown->getPeer() != nullptr && shown->getPeer()->isFocused(); }))
+        << "the file dialog has the keyboard";
+    ASSERT_TRUE (runUntil ([&] { return ! w.menuFocusReturn.isWaiting(); }));
+    testsupport::handlePostedMessages();
+    ASSERT_NE (shown, nullptr);
+    EXPECT_TRUE (shown->getPeer()->isFocused());
+    EXPECT_FALSE (w.window->getPeer()->isFocused());
+
+    w.input.pressKey (XK_Escape);
+    EXPECT_TRUE (runUntil ([&] { return shown == nullptr || ! shown->isShowing(); }));
+}
 
 // After each kind of dialog and tool window closes (a file dialog by Cancel, Escape or Save, the
 // audio settings, the agent's settings, the Generation Controls by their own control), the user

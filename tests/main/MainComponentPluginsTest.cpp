@@ -2,6 +2,7 @@
 
 #include "../instruments/SampleFiles.h"
 #include "../instruments/TestPlugins.h"
+#include "app/MenuFocusReturn.h"
 #include "engine/AudioEngine.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/slots/TrackInstrumentSlot.h"
@@ -10,7 +11,9 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
+#include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
+#include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
@@ -19,6 +22,8 @@
 #include "ui/transport/TransportComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -126,22 +131,15 @@ protected:
     AppState appState { temp.getChildFile ("settings.xml") };
     std::unique_ptr<hxv::AudioEngine> engine;
     std::unique_ptr<MainComponent> window;
+    testsupport::DisplayInput input;
+    MenuFocusReturn menuFocusReturn; // as the application installs it
 };
 
 TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePluginAndToggleItsEditor)
 {
     auto& transport = *window->getTransportBar();
-    UserInput::click (transport.toolsButton);
-    ASSERT_TRUE (testsupport::runUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }))
-        << "the Tools menu opens";
-
-    bool offered = false;
-    const auto toolsMenu = transport.buildToolsMenu(); // the iterator only refers to the menu
-    for (juce::PopupMenu::MenuItemIterator it (toolsMenu); it.next();)
-        offered = offered || (it.getItem().itemID == scanVst3Item && it.getItem().isEnabled
-                              && it.getItem().text == "Scan VST3 Plugins...");
-    ASSERT_TRUE (offered);
-    transport.handleToolsMenuResult (scanVst3Item); // what choosing the item does
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (transport.toolsButton, [&] { return transport.buildToolsMenu(); }, scanVst3Item))
+        << "the Tools menu offers the scan: " << testsupport::shownMenuItems().joinIntoString (", ");
 
     ASSERT_TRUE (testsupport::runUntil (
         [this] { return window->getStatusText() == "VST3 scan complete: 1 instruments found"; }, 120000))
@@ -150,14 +148,8 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     EXPECT_FALSE (engine->getInstruments().getPluginHost().getBlacklist().isEmpty()) << "the crashing module is blacklisted";
 
     auto& keys = header (1);
-    keys.instrumentCombo.showPopup();
-    bool listed = false;
-    for (juce::PopupMenu::MenuItemIterator it (*keys.instrumentCombo.getRootMenu(), true); it.next();)
-        listed = listed || it.getItem().itemID == vst3MenuBase;
-    juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (listed) << "the header's menu offers the scanned instrument";
-
-    keys.handleCatalogMenuResult (vst3MenuBase, keys.instrumentCatalog);
+    ASSERT_TRUE (testsupport::chooseFromMenuOf (keys.instrumentCombo, [&] { return *keys.instrumentCombo.getRootMenu(); }, vst3MenuBase))
+        << "the header's menu offers the scanned instrument";
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
     const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
@@ -165,10 +157,10 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
 
     // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
-    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (testsupport::pressUndoKey (input, appState.getProjectState().getUndoManager(), false, XK_z));
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) == nullptr; }));
     EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
-    UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (testsupport::pressUndoKey (input, appState.getProjectState().getUndoManager(), true, XK_z, true));
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
     EXPECT_EQ (engine->getInstruments().getTrackInstrumentId (slotOf (1)), id);
 

@@ -1,20 +1,24 @@
 #include "main/MainComponent.h"
 
 #include "OfflineWindowFixture.h"
+#include "app/MenuFocusReturn.h"
 #include "agent/AgentActionBatch.h"
 #include "backend/AgentAction.h"
+#include "dsp/FxUnitDescriptions.h"
 #include "instruments/BuiltInSynthPresets.h"
+#include "main/MainComponentTestSupport.h"
 #include "main/common/TrackEngineSync.h"
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
+#include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
+#include "support/ShownMenus.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mixer/ChannelStrip.h"
-#include "ui/mixer/FxAddMenu.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
@@ -22,6 +26,8 @@
 #include "util/Json.h"
 
 #include <functional>
+
+#include <X11/keysym.h>
 
 using testsupport::runUntil;
 using testsupport::UserInput;
@@ -33,8 +39,6 @@ namespace IDs = Project::IDs;
 constexpr int analogPresetItem = 1001000;
 constexpr int deckPadsItem = 1;
 
-const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
-const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
 
 AgentAction agentAction (const juce::String& type, const juce::String& params)
 {
@@ -65,6 +69,9 @@ protected:
     UI::TrackHeaderComponent& header (int track) { return *trackList().getTrackHeader (track); }
     juce::String treeText() { return project().getTree().toXmlString(); }
 
+    testsupport::DisplayInput input;
+    MenuFocusReturn menuFocusReturn; // as the application installs it
+
     void showPianoRoll (int track)
     {
         auto& workspace = *window->getWorkspace();
@@ -78,7 +85,7 @@ protected:
 
 // Each kind of edit the window offers is one step: after it, one Ctrl+Z gives back the project tree
 // exactly as it was (so no older step is touched), and one Ctrl+Shift+Z gives the edit back exactly.
-TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBackExactly)
+TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBackExactlyMovingThePointer)
 {
     struct Edit
     {
@@ -88,7 +95,11 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
 
     const Edit edits[] = {
         { "track header Mute", [&] { ASSERT_TRUE (UserInput::clickWhenShown (header (1).muteButton)); } },
-        { "track header instrument", [&] { header (1).handleCatalogMenuResult (analogPresetItem, header (1).instrumentCatalog); } },
+        { "track header instrument", [&]
+          {
+              auto& combo = header (1).instrumentCombo;
+              ASSERT_TRUE (testsupport::chooseFromMenuOf (combo, [&combo] { return *combo.getRootMenu(); }, analogPresetItem));
+          } },
         { "mixer Solo", [&]
           {
               window->openToolWindow (MainComponent::mixerDock);
@@ -98,7 +109,10 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
           {
               trackList().selectTrack (1);
               testsupport::handlePostedMessages();
-              window->getWorkspace()->getDeviceStrip()->handleDeviceMenuResult (fxAddMenuIdForType ("eq"));
+              auto& strip = *window->getWorkspace()->getDeviceStrip();
+              auto& rack = strip.getRackViewport();
+              rack.setViewPosition (juce::jmax (0, rack.getViewedComponent()->getWidth() - rack.getViewWidth()), 0);
+              ASSERT_TRUE (testsupport::chooseFromMenuOf (strip.getAddButton(), hxv::findFxUnitDescription ("eq")->menuText));
           } },
         { "piano roll note", [&]
           {
@@ -119,7 +133,8 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
               if (! workspace.getPianoRoll()->getPadsButton().getToggleState())
                   UserInput::click (workspace.getPianoRoll()->getPadsButton());
               ASSERT_TRUE (runUntil ([&] { return workspace.getPadDeck()->isShowing(); }));
-              workspace.getPadDeck()->handleInstrumentMenuResult (deckPadsItem);
+              auto& deck = *workspace.getPadDeck();
+              ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&deck] { return deck.buildInstrumentMenu(); }, deckPadsItem));
           } },
         { "synth inspector macro", [&]
           {
@@ -147,10 +162,10 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
         ASSERT_TRUE (testsupport::handlePostedMessages());
         const auto after = treeText();
 
-        UserInput::press (*window, undoKey);
+        ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), false, XK_z));
         EXPECT_TRUE (testsupport::runUntil ([&] { return treeText() == before; })) << project().getUndoManager().getRedoDescription();
 
-        UserInput::press (*window, redoKey);
+        ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), true, XK_z, true));
         EXPECT_TRUE (testsupport::runUntil ([&] { return treeText() == after; })) << project().getUndoManager().getUndoDescription();
     }
 
