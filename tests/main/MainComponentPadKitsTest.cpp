@@ -402,9 +402,6 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
 {
     testsupport::SoundServer server;
     ASSERT_TRUE (server.isReady()) << server.failure();
-    const int player = server.playTone (440.0, 60.0);
-    ASSERT_NE (player, 0);
-
     // A saved project opened again: its takes go into "Captured Samples" beside it.
     const auto song = temp.getChildFile ("Songs/Night/night.hxv");
     song.getParentDirectory().createDirectory();
@@ -420,6 +417,10 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     ASSERT_TRUE (runUntil ([&] { return editor.getCaptureBar().isShowing(); }));
     auto& bar = editor.getCaptureBar();
     bar.setGrabLengthSeconds (2.0);
+    // Started only now, and longer than the scan's and the take's bounds together, so a slow
+    // window before this point cannot outlast the player.
+    const int player = server.playTone (440.0, 120.0);
+    ASSERT_NE (player, 0);
     ASSERT_TRUE (runUntil (
         [&]
         {

@@ -116,15 +116,21 @@ juce::File SoundServer::writeTone (double frequency, double seconds)
     if (writer == nullptr)
         return {};
     stream.release();
+    // Written a second at a time, so a long tone needs no buffer of its whole length.
     const int frames = static_cast<int> (seconds * sinkRate);
-    juce::AudioBuffer<float> buffer (2, frames);
-    for (int i = 0; i < frames; ++i)
+    juce::AudioBuffer<float> buffer (2, sinkRate);
+    for (int start = 0; start < frames; start += sinkRate)
     {
-        const auto value = 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sinkRate));
-        buffer.setSample (0, i, value);
-        buffer.setSample (1, i, value);
+        const int count = juce::jmin (sinkRate, frames - start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto value = 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * (start + i) / sinkRate));
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+        if (!writer->writeFromAudioSampleBuffer (buffer, 0, count))
+            return {};
     }
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
     return file;
 }
 
