@@ -88,6 +88,15 @@ protected:
         testsupport::runMessagesPostedSoFar();
     }
 
+    /** Clip "m" over the first 16 beats of the first track with one note at beat 4; its lane. */
+    TrackLaneContent* attachOneClipWithANote()
+    {
+        addMidiClip (0, "m", "Verse", 0.0, 16.0);
+        addNote (0, 60, 4.0, 1.0, "m");
+        attach();
+        return view->getLaneComponent (0);
+    }
+
 
     int audioTrack = -1;
     OpenListener listener;
@@ -285,10 +294,7 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
 {
     // A clip drawn twice alike is copied from a picture after that; each edit below keeps the zoom,
     // so only the picture's own key can tell it that its pixels are old.
-    addMidiClip (0, "m", "Verse", 0.0, 16.0);
-    addNote (0, 60, 4.0, 1.0, "m");
-    attach();
-    auto* lane = view->getLaneComponent (0);
+    auto* lane = attachOneClipWithANote();
     ASSERT_NE (lane, nullptr);
     auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
 
@@ -601,10 +607,7 @@ TEST_F (ArrangementLanesTest, AClipPictureIsDrawnAfterTheFramesAndNeverFromAStat
 {
     // Drawing a picture inside the frame that wants it makes that frame the dearest of a gesture:
     // the picture comes on a message after it, drawn from the lane as the next frame will see it.
-    addMidiClip (0, "m", "Verse", 0.0, 16.0);
-    addNote (0, 60, 4.0, 1.0, "m");
-    attach();
-    auto* lane = view->getLaneComponent (0);
+    auto* lane = attachOneClipWithANote();
     ASSERT_NE (lane, nullptr);
     const auto snapshot = [lane] { return lane->createComponentSnapshot (lane->getLocalBounds()); };
 
