@@ -19,7 +19,7 @@
 // tracks and 100,000 notes (the arrangement also at 400,000): a full repaint, a wheel notch of scrolling (vertical and horizontal), a
 // Ctrl+wheel zoom step and, in the piano roll, a Shift+wheel row-height step, each delivered through
 // the window's peer and painted by it into the window (the step's own work and the paint it causes
-// form one frame). Reports mean and p99 frame time and how many frames took more than 16 ms and
+// form one frame). Reports mean, p50 and p99 frame time and how many frames took more than 16 ms and
 // more than 8.3 ms.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24" build/orvane_bench --benchmark_filter=Frame
 namespace
@@ -96,6 +96,9 @@ void report (benchmark::State& state, const std::vector<double>& frames)
     if (frames.empty())
         return;
     bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
+    auto middle = frames;
+    std::nth_element (middle.begin(), middle.begin() + (long) middle.size() / 2, middle.end());
+    state.counters["p50_ms"] = middle[middle.size() / 2];
     // A 120 Hz display's frame.
     state.counters["over_8_3ms"] = (double) std::count_if (frames.begin(), frames.end(), [] (double f) { return f > 8.3; });
     state.counters["frames"] = (double) frames.size();

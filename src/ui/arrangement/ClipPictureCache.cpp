@@ -25,7 +25,13 @@ ClipPictureCache::Entry* ClipPictureCache::entryToPicture (const juce::String& c
     {
         entry.key = key;
         entry.seen = true;
-        entry.pictured = false;
+        entry.wanted = entry.pictured = false;
+        return nullptr;
+    }
+
+    if (! entry.pictured)
+    {
+        entry.wanted = anyWanted = true;
         return nullptr;
     }
 

@@ -10,9 +10,11 @@ namespace UI
 /**
     Pictures of a collapsed lane's MIDI clips, each over the lane's background exactly as it was
     drawn, with what it was drawn from. A frame that changes nothing about a clip copies its picture
-    instead of drawing its body, name and every note again. A clip gets a picture only once it has
-    been drawn twice alike, so a run of zoom steps, where nothing repeats, draws the clips directly
-    and pays nothing for pictures it would throw away. Message thread only.
+    instead of drawing its body, name and every note again. A clip is wanted for a picture once it
+    has been drawn twice alike, so a run of zoom steps, where nothing repeats, draws the clips
+    directly and pays nothing for pictures it would throw away. The pictures are drawn later, by
+    buildWanted() on a message of their own, so no frame pays for drawing them on top of its own
+    paint. Message thread only.
 */
 class ClipPictureCache
 {
@@ -44,9 +46,9 @@ public:
     static constexpr int maximumSide = 4096;
 
     /** Draws the clip into g: from its picture when it has one for this key, else through
-        paintClip (juce::Graphics&, bool whole), given a context in lane coordinates; the second
-        frame alike draws it whole into a picture first. True when it came from its picture, which
-        then covered the whole of pictureArea. */
+        paintClip (juce::Graphics&), given a context in lane coordinates; the second frame alike
+        also wants a picture of it. True when it came from its picture, which then covered the
+        whole of pictureArea. */
     template <typename PaintClip>
     bool draw (juce::Graphics& g, const juce::String& clipId, const Key& key, PaintClip&& paintClip)
     {
@@ -54,41 +56,69 @@ public:
 
         if (entry == nullptr)
         {
-            paintClip (g, false);
+            paintClip (g);
             return false;
-        }
-
-        if (! entry->pictured)
-        {
-            juce::Graphics picture (preparePicture (*entry));
-            picture.setOrigin (-entry->area.getPosition());
-            paintClip (picture, true);
-            entry->pictured = true;
         }
 
         g.drawImageAt (entry->picture, entry->area.getX(), entry->area.getY());
         return true;
     }
 
+    /** True when a frame wanted pictures that buildWanted() has not drawn yet. */
+    bool hasWanted() const noexcept { return anyWanted; }
+
+    /** Draws the wanted pictures: keyNow (clipId) gives the clip's key as it would be drawn now
+        (false when it is gone or not to be pictured), and paintWhole (clipId, juce::Graphics&)
+        draws it whole in lane coordinates. A clip whose key changed since it was wanted is left
+        for its next frames to want again. */
+    template <typename KeyNow, typename PaintWhole>
+    void buildWanted (KeyNow&& keyNow, PaintWhole&& paintWhole)
+    {
+        anyWanted = false;
+
+        for (auto& [clipId, entry] : entries)
+        {
+            if (! entry.wanted)
+                continue;
+
+            entry.wanted = false;
+            Key now;
+
+            if (! keyNow (clipId, now) || now != entry.key)
+                continue;
+
+            entry.area = pictureArea (entry.key.bounds);
+            juce::Graphics picture (preparePicture (entry));
+            picture.setOrigin (-entry.area.getPosition());
+            paintWhole (clipId, picture);
+            entry.pictured = true;
+        }
+    }
+
     /** Forgets the pictures of clips the lane no longer has. */
     void keepOnly (const std::function<bool (const juce::String& clipId)>& stillThere);
-    void clear() { entries.clear(); }
+    void clear()
+    {
+        entries.clear();
+        anyWanted = false;
+    }
     int getNumPictures() const noexcept;
 
 private:
     struct Entry
     {
         Key key;
-        bool seen = false, pictured = false;
+        bool seen = false, wanted = false, pictured = false;
         juce::Image picture; // kept when the key changes, so a picture of the same size reuses it
         juce::Rectangle<int> area;
     };
 
-    /** The clip's entry when it is to be drawn from a picture, or null to draw it directly. */
+    /** The clip's entry when it is drawn from its picture, or null to draw it directly. */
     Entry* entryToPicture (const juce::String& clipId, const Key& key);
     /** The entry's picture at its size, filled with the lane's background. */
     juce::Image& preparePicture (Entry&);
 
     std::map<juce::String, Entry> entries;
+    bool anyWanted = false;
 };
 } // namespace UI

@@ -265,16 +265,19 @@ void TrackLaneContent::resized()
         layoutInputControls();
 }
 
-void TrackLaneContent::paint (juce::Graphics& g)
+juce::Colour TrackLaneContent::laneBackground() const noexcept
 {
-    auto background = juce::Colour (Palette::windowBackground);
+    const auto background = juce::Colour (Palette::windowBackground);
 
     if (trackSelected)
-        background = background.interpolatedWith (juce::Colour (laneKind == audioLane ? audioBlue : Palette::accent),
-                                                  0.06f);
-    else if (trackIndex % 2 != 0)
-        background = background.brighter (0.025f);
+        return background.interpolatedWith (juce::Colour (laneKind == audioLane ? audioBlue : Palette::accent), 0.06f);
 
+    return trackIndex % 2 != 0 ? background.brighter (0.025f) : background;
+}
+
+void TrackLaneContent::paint (juce::Graphics& g)
+{
+    const auto background = laneBackground();
     const bool collapsedMidi = laneKind != audioLane && ! expanded;
     const auto gridLines = collapsedMidi && gridLinesFrom != nullptr ? gridLinesFrom() : LaneGridLines {};
     picturedAreas.clear();

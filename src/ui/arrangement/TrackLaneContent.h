@@ -37,7 +37,8 @@ class TrackNoteIndex;
 */
 class TrackLaneContent : public juce::Component,
                          public PianoRollComponent::Listener,
-                         private ClipWaveformCache::Listener
+                         private ClipWaveformCache::Listener,
+                         private juce::AsyncUpdater
 {
 public:
     enum LaneKind
@@ -198,6 +199,10 @@ public:
 
 private:
     void waveformsChanged() override { repaint(); }
+    // Draws the clip pictures the last frames wanted, on a message after them.
+    void handleAsyncUpdate() override;
+
+    juce::Colour laneBackground() const noexcept;
 
     int clipTop() const noexcept;
     int clipHeight() const noexcept;
@@ -206,6 +211,12 @@ private:
     /** Where the clips in view will cover the lane's background with solid pixels. */
     juce::RectangleList<int> midiClipsCovering (const juce::Graphics&, juce::Colour background) const;
     void paintMidiLane (juce::Graphics&, juce::Colour background, const LaneGridLines&);
+    ClipPictureCache::Key midiClipPictureKey (const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
+                                              juce::Colour background, const LaneGridLines&) const;
+    /** A clip alone over the lane's background as its picture keeps it: every note, since the
+        picture serves later frames over other areas, and the grid lines over the whole of it. */
+    void paintWholeMidiClip (juce::Graphics&, const Project::MidiClipInfo&, juce::Rectangle<float> bounds,
+                             juce::Colour background, const LaneGridLines&);
     /** The grid lines over what the clip area of g shows, in lane pixels. */
     void paintLaneGridLines (juce::Graphics&, const LaneGridLines&) const;
     /** under: the opaque colour beneath the clip, or transparent when other clips may lie there. */

@@ -118,39 +118,85 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
             continue;
         }
 
-        ClipPictureCache::Key key;
-        key.bounds = bounds;
-        key.background = background.getARGB();
-        key.base = midiClipBase (clip).getARGB();
-        key.selected = clip.clipId == selectedMidiClipId;
-        key.trackSelected = trackSelected;
-        key.muted = clip.muted;
-        key.bodyAlpha = midiClipBodyAlpha (clip);
-        key.label = midiClipLabel (clip);
-        key.pixelsPerBeat = secondsPerBeat() * pixelsPerSecond();
-        key.notesVersion = noteWatcher.miniatureVersion;
-
-        if (gridLines.inLanes)
-        {
-            key.gridPixelsPerSecond = gridLines.pixelsPerSecond;
-            key.gridBeatSeconds = gridLines.beatSeconds;
-        }
-
-        // A picture holds every note, since it serves later frames over other areas, and the beat
-        // lines over the whole of it.
-        const bool pictured = clipPictures.draw (g, clip.clipId, key,
-                                                 [&] (juce::Graphics& target, bool whole)
-                                                 {
-                                                     paintMidiClip (target, clip, bounds, 0.0,
-                                                                    whole ? bounds.expanded (2.0f) : clipArea, background);
-
-                                                     if (whole && gridLines.inLanes)
-                                                         paintLaneGridLines (target, gridLines);
-                                                 });
+        const bool pictured = clipPictures.draw (g, clip.clipId, midiClipPictureKey (clip, bounds, background, gridLines),
+                                                 [&] (juce::Graphics& target)
+                                                 { paintMidiClip (target, clip, bounds, 0.0, clipArea, background); });
 
         if (pictured)
             picturedAreas.addWithoutMerging (ClipPictureCache::pictureArea (bounds));
     }
+
+    if (clipPictures.hasWanted())
+        triggerAsyncUpdate();
+}
+
+ClipPictureCache::Key TrackLaneContent::midiClipPictureKey (const Project::MidiClipInfo& clip, juce::Rectangle<float> bounds,
+                                                            juce::Colour background, const LaneGridLines& gridLines) const
+{
+    ClipPictureCache::Key key;
+    key.bounds = bounds;
+    key.background = background.getARGB();
+    key.base = midiClipBase (clip).getARGB();
+    key.selected = clip.clipId == selectedMidiClipId;
+    key.trackSelected = trackSelected;
+    key.muted = clip.muted;
+    key.bodyAlpha = midiClipBodyAlpha (clip);
+    key.label = midiClipLabel (clip);
+    key.pixelsPerBeat = secondsPerBeat() * pixelsPerSecond();
+    key.notesVersion = noteWatcher.miniatureVersion;
+
+    if (gridLines.inLanes)
+    {
+        key.gridPixelsPerSecond = gridLines.pixelsPerSecond;
+        key.gridBeatSeconds = gridLines.beatSeconds;
+    }
+
+    return key;
+}
+
+void TrackLaneContent::paintWholeMidiClip (juce::Graphics& g, const Project::MidiClipInfo& clip, juce::Rectangle<float> bounds,
+                                           juce::Colour background, const LaneGridLines& gridLines)
+{
+    paintMidiClip (g, clip, bounds, 0.0, bounds.expanded (2.0f), background);
+
+    if (gridLines.inLanes)
+        paintLaneGridLines (g, gridLines);
+}
+
+void TrackLaneContent::handleAsyncUpdate()
+{
+    if (projectState == nullptr || laneKind == audioLane || expanded)
+    {
+        clipPictures.clear();
+        return;
+    }
+
+    // Everything as the next paint would see it, so a picture matches the frame that uses it.
+    refreshNoteMiniature();
+    const auto background = laneBackground();
+    const auto gridLines = gridLinesFrom != nullptr ? gridLinesFrom() : LaneGridLines {};
+    const auto& clips = getTrackClips();
+    const auto findClip = [&clips] (const juce::String& clipId)
+    {
+        return std::find_if (clips.begin(), clips.end(), [&clipId] (const auto& c) { return c.clipId == clipId; });
+    };
+
+    clipPictures.buildWanted (
+        [&] (const juce::String& clipId, ClipPictureCache::Key& now)
+        {
+            const auto clip = findClip (clipId);
+
+            if (clip == clips.end() || (midiDragMoved && clipId == draggedMidiClipId))
+                return false;
+
+            now = midiClipPictureKey (*clip, getMidiClipBounds (*clip, 0.0), background, gridLines);
+            return true;
+        },
+        [&] (const juce::String& clipId, juce::Graphics& target)
+        {
+            const auto clip = findClip (clipId);
+            paintWholeMidiClip (target, *clip, getMidiClipBounds (*clip, 0.0), background, gridLines);
+        });
 }
 
 float TrackLaneContent::midiClipBodyAlpha (const Project::MidiClipInfo& clip) const noexcept

@@ -23,6 +23,25 @@ struct OpenListener : UI::ArrangementView::Listener
     std::vector<int> selected, tracksOpened;
 };
 
+// A picture's rounded corners are drawn through another origin than the lane's, which moves their
+// edges' antialiasing by a few levels.
+int countVisiblyDifferingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            count += std::abs (p.getRed() - q.getRed()) > 12 || std::abs (p.getGreen() - q.getGreen()) > 12
+                             || std::abs (p.getBlue() - q.getBlue()) > 12 || p.getAlpha() != q.getAlpha()
+                         ? 1
+                         : 0;
+        }
+
+    return count;
+}
+
 class ArrangementLanesTest : public LaneFixture
 {
 protected:
@@ -67,6 +86,15 @@ protected:
     {
         view->setProjectState (&project);
         testsupport::runMessagesPostedSoFar();
+    }
+
+    /** Clip "m" over the first 16 beats of the first track with one note at beat 4; its lane. */
+    TrackLaneContent* attachOneClipWithANote()
+    {
+        addMidiClip (0, "m", "Verse", 0.0, 16.0);
+        addNote (0, 60, 4.0, 1.0, "m");
+        attach();
+        return view->getLaneComponent (0);
     }
 
 
@@ -266,19 +294,20 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
 {
     // A clip drawn twice alike is copied from a picture after that; each edit below keeps the zoom,
     // so only the picture's own key can tell it that its pixels are old.
-    addMidiClip (0, "m", "Verse", 0.0, 16.0);
-    addNote (0, 60, 4.0, 1.0, "m");
-    attach();
-    auto* lane = view->getLaneComponent (0);
+    auto* lane = attachOneClipWithANote();
     ASSERT_NE (lane, nullptr);
     auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
 
-    // Two frames of the lane, so the second comes from the pictures where they apply.
+    // The frame right after an edit; two more alike want a picture, and the one after the
+    // picture's message comes from it, and must look the same.
     const auto frame = [lane]
     {
         testsupport::runMessagesPostedSoFar();
+        const auto next = lane->createComponentSnapshot (lane->getLocalBounds());
         lane->createComponentSnapshot (lane->getLocalBounds());
-        return lane->createComponentSnapshot (lane->getLocalBounds());
+        testsupport::runMessagesPostedSoFar();
+        EXPECT_EQ (countVisiblyDifferingPixels (next, lane->createComponentSnapshot (lane->getLocalBounds())), 0);
+        return next;
     };
     const auto noteAt = [lane] (const juce::Image& image, double beat)
     {
@@ -544,7 +573,10 @@ TEST_F (ArrangementLanesTest, ACollapsedLaneCoversEveryPixelItPaintsWhateverLayB
             view->setZoom (1.0f);
 
             if (fromPictures)
+            {
                 paintOver (juce::Colours::black, part);
+                testsupport::runMessagesPostedSoFar();
+            }
         };
 
         prepare();
@@ -569,6 +601,58 @@ TEST_F (ArrangementLanesTest, ACollapsedLaneCoversEveryPixelItPaintsWhateverLayB
         }
 
     EXPECT_GT (lane->getNumClipPictures(), 0);
+}
+
+TEST_F (ArrangementLanesTest, AClipPictureIsDrawnAfterTheFramesAndNeverFromAStateNoFrameShowed)
+{
+    // Drawing a picture inside the frame that wants it makes that frame the dearest of a gesture:
+    // the picture comes on a message after it, drawn from the lane as the next frame will see it.
+    auto* lane = attachOneClipWithANote();
+    ASSERT_NE (lane, nullptr);
+    const auto snapshot = [lane] { return lane->createComponentSnapshot (lane->getLocalBounds()); };
+
+    const auto direct = snapshot();
+    EXPECT_EQ (testsupport::countDifferingPixels (direct, snapshot()), 0);
+    EXPECT_EQ (lane->getNumClipPictures(), 0) << "the second frame alike only wants a picture";
+    testsupport::runMessagesPostedSoFar();
+    ASSERT_EQ (lane->getNumClipPictures(), 1);
+    EXPECT_EQ (countVisiblyDifferingPixels (direct, snapshot()), 0) << "the picture is the direct paint";
+
+    // Each change lands after the frames that wanted a picture and before its message, and the
+    // ones that change back leave the lane as those frames drew it. A picture drawn from the state
+    // in between would then be taken for theirs.
+    auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+    const std::pair<const char*, std::function<void (bool)>> changes[] = {
+        { "a note moved", [&] (bool there) { project.moveNote (note, there ? 10.0 : 4.0, 60); } },
+        { "the clip selected", [&] (bool there) { lane->setSelectedMidiClip (there ? "m" : ""); } },
+    };
+
+    for (const auto& [name, change] : changes)
+        for (const bool changeBack : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (changeBack ? ", then changed back" : ""));
+            view->setZoom (view->getZoom() * 1.15f);
+            testsupport::runMessagesPostedSoFar();
+            const auto before = snapshot();
+            snapshot();
+            change (true);
+            testsupport::runMessagesPostedSoFar();
+
+            if (changeBack)
+                change (false);
+
+            const auto next = snapshot();
+            EXPECT_EQ (testsupport::countDifferingPixels (before, next) == 0, changeBack) << "the next frame shows the change";
+            snapshot();
+            testsupport::runMessagesPostedSoFar();
+            EXPECT_EQ (lane->getNumClipPictures(), 1);
+            EXPECT_EQ (countVisiblyDifferingPixels (next, snapshot()), 0) << "and so does its picture";
+
+            if (! changeBack)
+                change (false);
+
+            note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
+        }
 }
 
 TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
@@ -615,8 +699,8 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
         { "an expanded lane among them", 1.3f, 0, 0, false, 1 },
     };
 
-    // Each run gets a view of its own, so its clips are drawn as they go, then into their pictures,
-    // then copied from them, and each frame is compared with the same frame drawn by the view alone.
+    // Each run gets a view of its own, so its clips are drawn as they go twice, which wants their
+    // pictures, then copied from them, and each frame is compared with the same frame drawn by the view alone.
     const auto threeFrames = [&] (const Case& c, bool inLanes)
     {
         attachFreshView();
@@ -640,7 +724,12 @@ TEST_F (ArrangementLanesTest, TheGridLooksTheSameWhetherTheLanesOrTheViewDrawIt)
         std::vector<juce::Image> frames;
 
         for (int frame = 0; frame < 3; ++frame)
+        {
+            if (frame == 2)
+                testsupport::runMessagesPostedSoFar(); // draws the pictures the two frames before wanted
+
             frames.push_back (view->createComponentSnapshot (view->getLocalBounds()));
+        }
 
         return frames;
     };
