@@ -234,6 +234,30 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     settle();
 }
 
+void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
+{
+    if (! isAvailable())
+        return;
+
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+
+    if (screenPosition != pointer)
+        pumpMessages (300);
+
+    pointer = screenPosition;
+
+    // The display gives a notch as a click of button 4 (away) or 5 (towards); no button stays down,
+    // so the caller waits for what the turn moves.
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        x->fakeButtonEvent (x->display, notches > 0 ? 5 : 4, True, 0);
+        x->fakeButtonEvent (x->display, notches > 0 ? 5 : 4, False, 0);
+    }
+
+    settle();
+}
+
 void DisplayInput::clickInQuickSuccession (unsigned int button, int clicks)
 {
     // The clicks well inside the framework's double-click interval, which it measures by the

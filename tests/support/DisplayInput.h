@@ -37,6 +37,8 @@ public:
         put the window: a window manager may still be framing it when the framework's own idea of
         its place is out of date. */
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
+    /** Turns the wheel at the place by `notches`, towards the user (down) when positive. */
+    void wheelAt (juce::Point<int> screenPosition, int notches);
     /** Moves the pointer to the place, no button held, and rests it there a moment (hover). */
     void moveTo (juce::Point<int> screenPosition);
     /** Presses the left button at `from`, moves to `to` in small steps as a hand drags, and lets
