@@ -212,15 +212,7 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     if (! isAvailable())
         return;
 
-    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
-    // unless it rests there already.
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
-
-    if (screenPosition != pointer)
-        pumpMessages (300);
-
-    pointer = screenPosition;
+    restAt (screenPosition);
 
     if (clicks > 1)
         clickInQuickSuccession (button, clicks);
@@ -234,11 +226,10 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     settle();
 }
 
-void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
+void DisplayInput::restAt (juce::Point<int> screenPosition)
 {
-    if (! isAvailable())
-        return;
-
+    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
+    // unless it rests there already.
     x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
     x->sync (x->display, False);
 
@@ -246,6 +237,14 @@ void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
         pumpMessages (300);
 
     pointer = screenPosition;
+}
+
+void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
+{
+    if (! isAvailable())
+        return;
+
+    restAt (screenPosition);
 
     // The display gives a notch as a click of button 4 (away) or 5 (towards); no button stays down,
     // so the caller waits for what the turn moves.

@@ -98,6 +98,8 @@ private:
     /** The application's window whose outermost display window (its frame, if any) this is; else null. */
     juce::Component* applicationWindowFor (unsigned long outermostWindow);
     void settle();
+    /** Moves the pointer to the place and rests it there a moment, unless it rests there already. */
+    void restAt (juce::Point<int> screenPosition);
     /** Where `local` in the target is on the display, once its window stays where it is. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);
 
