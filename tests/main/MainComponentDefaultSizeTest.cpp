@@ -197,7 +197,7 @@ TEST (MainComponentDefaultSize, TheSynthStudiosPresetChoicesShowTheirNamesWhole)
         DefaultSizeWindow fixture (size);
         auto& workspace = fixture.workspace();
         auto& header = fixture.header (0);
-        header.handleCatalogMenuResult (analogPresetItem, header.instrumentCatalog);
+        ASSERT_TRUE (testsupport::chooseInstrument (header, analogPresetItem));
         ASSERT_TRUE (runUntil ([&] { return header.synthControlsButton.isShowing(); }));
         UserInput::click (header.synthControlsButton);
         auto* inspector = workspace.getSynthInspector();

@@ -63,7 +63,15 @@ protected:
         return *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (track);
     }
 
-    void pick (int track, int item) { header (track).handleCatalogMenuResult (item, header (track).instrumentCatalog); }
+    /** Chooses the item from the header's instrument box with the pointer. */
+    void pick (int track, int item) { ASSERT_TRUE (testsupport::chooseInstrument (header (track), item)); }
+
+    // The menu offers General MIDI only to a track that has a program; a track with none is handed
+    // the choice by the header's own logic.
+    void pickGeneralMidiWithoutAProgram (int track)
+    {
+        header (track).handleCatalogMenuResult (generalMidiItem, header (track).instrumentCatalog);
+    }
 
     int slotOf (int track) { return getTrackMidiChannel (project(), track); }
 
@@ -116,7 +124,10 @@ TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
-        pick (c.track, c.item);
+        if (c.item == generalMidiItem && project().getTrack (c.track)[IDs::midiInstrumentName].toString().isEmpty())
+            pickGeneralMidiWithoutAProgram (c.track);
+        else
+            pick (c.track, c.item);
         EXPECT_EQ (window->getStatusText(), c.status);
         if (c.slotId.isNotEmpty())
         {

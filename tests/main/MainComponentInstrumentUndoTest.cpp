@@ -80,12 +80,7 @@ protected:
     }
 
     /** Chooses the item from the header's instrument menu with the mouse. */
-    void pick (int track, int item)
-    {
-        auto& combo = header (track).instrumentCombo;
-        ASSERT_TRUE (testsupport::chooseFromMenuOf (combo, [&combo] { return *combo.getRootMenu(); }, item))
-            << testsupport::shownMenuItems().joinIntoString (", ");
-    }
+    void pick (int track, int item) { ASSERT_TRUE (testsupport::chooseInstrument (header (track), item)); }
 
     // The menu offers General MIDI only to a track that has a program; these tracks have none, so
     // the header's own logic is asked for it.

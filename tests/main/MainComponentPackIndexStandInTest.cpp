@@ -4,6 +4,7 @@
 #include "backend/JsonRpcClient.h"
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
+#include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 #include "main/common/TrackEngineSync.h"
 #include "main/instruments/InstrumentsArea.h"
@@ -107,10 +108,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     const auto id = multisampleItemId (engine.getInstruments().getInstrumentCatalog());
     ASSERT_TRUE (id.startsWith ("multisample_folder:grand_keys:")) << id;
     auto& header = *window.getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
-    ASSERT_NE (header.instrumentCatalog, nullptr);
-    const auto entry = header.instrumentCatalog->indexById.find (id.toStdString());
-    ASSERT_NE (entry, header.instrumentCatalog->indexById.end()) << "the picker offers the folder";
-    header.handleCatalogMenuResult (200000 + entry->second, header.instrumentCatalog);
+    ASSERT_TRUE (testsupport::chooseCatalogueInstrument (header, id)) << "the picker offers the folder";
 
     const int slot = getTrackMidiChannel (project, keys);
     ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id; }, 20000)) << engine.getInstruments().getTrackInstrumentId (slot);

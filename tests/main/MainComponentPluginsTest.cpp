@@ -148,8 +148,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     EXPECT_FALSE (engine->getInstruments().getPluginHost().getBlacklist().isEmpty()) << "the crashing module is blacklisted";
 
     auto& keys = header (1);
-    ASSERT_TRUE (testsupport::chooseFromMenuOf (keys.instrumentCombo, [&] { return *keys.instrumentCombo.getRootMenu(); }, vst3MenuBase))
-        << "the header's menu offers the scanned instrument";
+    ASSERT_TRUE (testsupport::chooseInstrument (keys, vst3MenuBase)) << "the header's menu offers the scanned instrument";
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
     const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
@@ -219,8 +218,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     {
         SCOPED_TRACE (c.file.getFileName());
         const auto before = engine->getInstruments().getTrackInstrumentId (slotOf (0));
-        auto& bass = header (0);
-        bass.handleCatalogMenuResult (loadSfzItem, bass.instrumentCatalog);
+        ASSERT_TRUE (testsupport::chooseInstrument (header (0), loadSfzItem));
 
         ASSERT_TRUE (testsupport::runUntil (
             [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }))

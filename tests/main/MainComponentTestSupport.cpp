@@ -3,6 +3,7 @@
 #include "app/AppLookAndFeel.h"
 #include "main/MainComponent.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -10,6 +11,7 @@
 #include "project/ProjectState.h"
 #include "support/DisplayInput.h"
 #include "support/FakeOscPeer.h"
+#include "support/PostedMessages.h"
 #include "support/ShownMenus.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
@@ -360,5 +362,71 @@ void clickTheEmptyCanvas (MainComponent& window)
     return ::testing::AssertionFailure() << (redo ? "no step was redone" : "no step was undone") << ": undo "
                                          << undo.getUndoDescriptions().joinIntoString (" | ") << ", redo "
                                          << undo.getRedoDescriptions().joinIntoString (" | ");
+}
+
+namespace
+{
+/** Turns the wheel over the arrangement's scroll bar, as a hand scrolls the tracks, until the whole
+    of the control shows in the track list; false when it does not within the bound. */
+bool scrollIntoView (juce::Component& control)
+{
+    auto* view = control.findParentComponentOfClass<UI::ArrangementView>();
+
+    if (view == nullptr)
+        return false;
+
+    auto& tracks = view->getTrackList().getViewport();
+    const auto inView = [&] { return tracks.getScreenBounds().contains (control.getScreenBounds()); };
+
+    for (int notch = 0; notch < 200 && ! inView(); ++notch)
+    {
+        const auto before = tracks.getViewPositionY();
+        UserInput::wheel (view->getLanesViewport().getVerticalScrollBar(), control.getScreenY() > tracks.getScreenY() ? 1 : -1);
+
+        if (! runUntil ([&] { return tracks.getViewPositionY() != before; }, 10000))
+            return false;
+    }
+
+    return inView();
+}
+
+::testing::AssertionResult chooseInstrumentFromTheShownMenu (UI::TrackHeaderComponent& header,
+                                                             const std::function<int()>& itemOfTheShownMenu)
+{
+    // A header scrolled out of the track list is under another panel: a hand scrolls to it first.
+    auto& box = header.instrumentCombo;
+
+    if (! scrollIntoView (box))
+        return ::testing::AssertionFailure() << "\"" << header.getTrackName() << "\"'s instrument box does not scroll into view";
+
+    // The box builds its whole menu just before it shows, so the path is read from the shown one; the box
+    // hands its change on in a message posted as the menu closed.
+    const bool shown = openMenuBy ([&box] { UserInput::click (box); });
+    const int item = shown ? itemOfTheShownMenu() : 0;
+
+    if (shown && chooseShownMenuItems (menuPathTo (*box.getRootMenu(), item)) && handlePostedMessages())
+        return ::testing::AssertionSuccess();
+
+    auto failure = ::testing::AssertionFailure() << "item " << item << " of \"" << header.getTrackName()
+                                                 << "\"'s instrument box; shown: " << shownMenuItems().joinIntoString (", ");
+    dismissShownMenus();
+    return failure;
+}
+} // namespace
+
+::testing::AssertionResult chooseInstrument (UI::TrackHeaderComponent& header, int itemId)
+{
+    return chooseInstrumentFromTheShownMenu (header, [itemId] { return itemId; });
+}
+
+::testing::AssertionResult chooseCatalogueInstrument (UI::TrackHeaderComponent& header, const juce::String& id)
+{
+    // Its item is numbered by its place in the catalogue the shown menu was built from.
+    return chooseInstrumentFromTheShownMenu (header, [&header, id]
+                                             {
+                                                 const auto& catalogue = header.fullMenuCatalog;
+                                                 const auto found = catalogue->indexById.find (id.toStdString());
+                                                 return found == catalogue->indexById.end() ? 0 : 200000 + found->second;
+                                             });
 }
 } // namespace testsupport

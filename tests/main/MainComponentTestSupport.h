@@ -16,6 +16,7 @@ class ProjectState;
 namespace UI
 {
 class AudioStemInspector;
+class TrackHeaderComponent;
 }
 
 namespace testsupport
@@ -79,4 +80,12 @@ void clickTheEmptyCanvas (MainComponent& window);
     manager has taken one step back (or forward, for `redo`); says what it holds when it has not. */
 ::testing::AssertionResult pressUndoKey (DisplayInput& input, juce::UndoManager& undo, bool redo,
                                          unsigned long keysym, bool withShift = false);
+
+/** Chooses the item with this id from the header's instrument box with the pointer: clicks the box
+    where it is on the screen until its menu shows, then the item through its submenus, and waits
+    until the header has been handed the choice; says what was shown when it could not. The window
+    is on the desktop. */
+::testing::AssertionResult chooseInstrument (UI::TrackHeaderComponent& header, int itemId);
+/** The same for the catalogue's instrument with this id, wherever the shown menu lists it. */
+::testing::AssertionResult chooseCatalogueInstrument (UI::TrackHeaderComponent& header, const juce::String& id);
 } // namespace testsupport

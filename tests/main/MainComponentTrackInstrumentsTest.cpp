@@ -95,7 +95,8 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
     const auto chosen = presets[2].id;
     ASSERT_NE (slotInstrument (keys), chosen);
 
-    header->handleCatalogMenuResult (analogPresetMenuBase + 2, header->instrumentCatalog);
+    testsupport::UserInput::showOnDesktop (*window);
+    ASSERT_TRUE (testsupport::chooseInstrument (*header, analogPresetMenuBase + 2));
     EXPECT_TRUE (testsupport::runUntil ([&] { return project().getTrack (keys)[IDs::instrumentId].toString() == chosen
                                                      && slotInstrument (keys) == chosen && header->instrumentId == chosen; }));
 
@@ -131,12 +132,14 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
           [] (UI::TrackHeaderComponent& h, const juce::String& id)
           {
               h.setVst3Instruments ({ { id, "Missing Synth" } });
-              h.handleCatalogMenuResult (vst3MenuBase, h.instrumentCatalog);
+              ASSERT_TRUE (testsupport::chooseInstrument (h, vst3MenuBase));
           } },
         { "a SoundFont whose file is gone", "sf2:" + temp.getChildFile ("gone.sf2").getFullPathName(),
           "Failed to load instrument",
           [] (UI::TrackHeaderComponent& h, const juce::String& id) { h.applyInstrumentId (id); } },
     };
+
+    testsupport::UserInput::showOnDesktop (*window);
 
     for (const auto& c : cases)
     {
@@ -145,7 +148,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         auto* header = trackList().getTrackHeader (lead);
         ASSERT_NE (header, nullptr);
 
-        header->handleCatalogMenuResult (analogPresetMenuBase + 1, header->instrumentCatalog);
+        ASSERT_TRUE (testsupport::chooseInstrument (*header, analogPresetMenuBase + 1));
         ASSERT_TRUE (testsupport::runUntil ([&] { return slotInstrument (lead) == playing; })) << slotInstrument (lead);
 
         c.choose (*header, c.id);

@@ -97,8 +97,7 @@ TEST_F (MainComponentUndoWalkTest, EachKindOfEditIsOneStepThatUndoAndRedoGiveBac
         { "track header Mute", [&] { ASSERT_TRUE (UserInput::clickWhenShown (header (1).muteButton)); } },
         { "track header instrument", [&]
           {
-              auto& combo = header (1).instrumentCombo;
-              ASSERT_TRUE (testsupport::chooseFromMenuOf (combo, [&combo] { return *combo.getRootMenu(); }, analogPresetItem));
+              ASSERT_TRUE (testsupport::chooseInstrument (header (1), analogPresetItem));
           } },
         { "mixer Solo", [&]
           {

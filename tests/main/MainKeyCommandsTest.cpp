@@ -23,6 +23,9 @@ protected:
 
     void loadSong (double seconds) { engine.getPlayback().setMidiFile (enginetest::makeHeldNote (seconds)); }
 
+    // The key map's own answer, as the window hands it a key: what the key does and whether it is
+    // used (an unused key goes on to the window's parent). The keys a user presses go through the
+    // display in the window's hand suites (Space, Ctrl+Z, Delete, Escape in a text field below).
     bool press (int keyCode, juce::ModifierKeys mods = {})
     {
         return component.keyPressed ({ keyCode, mods, 0 });

@@ -212,15 +212,7 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     if (! isAvailable())
         return;
 
-    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
-    // unless it rests there already.
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
-
-    if (screenPosition != pointer)
-        pumpMessages (300);
-
-    pointer = screenPosition;
+    restAt (screenPosition);
 
     if (clicks > 1)
         clickInQuickSuccession (button, clicks);
@@ -230,6 +222,37 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
             this->button (button, true);
             this->button (button, false);
         }
+
+    settle();
+}
+
+void DisplayInput::restAt (juce::Point<int> screenPosition)
+{
+    // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
+    // unless it rests there already.
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+
+    if (screenPosition != pointer)
+        pumpMessages (300);
+
+    pointer = screenPosition;
+}
+
+void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
+{
+    if (! isAvailable())
+        return;
+
+    restAt (screenPosition);
+
+    // The display gives a notch as a click of button 4 (away) or 5 (towards); no button stays down,
+    // so the caller waits for what the turn moves.
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        x->fakeButtonEvent (x->display, notches > 0 ? 5 : 4, True, 0);
+        x->fakeButtonEvent (x->display, notches > 0 ? 5 : 4, False, 0);
+    }
 
     settle();
 }

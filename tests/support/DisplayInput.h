@@ -37,6 +37,8 @@ public:
         put the window: a window manager may still be framing it when the framework's own idea of
         its place is out of date. */
     void clickInWindow (juce::Component& topLevel, juce::Point<int> local);
+    /** Turns the wheel at the place by `notches`, towards the user (down) when positive. */
+    void wheelAt (juce::Point<int> screenPosition, int notches);
     /** Moves the pointer to the place, no button held, and rests it there a moment (hover). */
     void moveTo (juce::Point<int> screenPosition);
     /** Presses the left button at `from`, moves to `to` in small steps as a hand drags, and lets
@@ -96,6 +98,8 @@ private:
     /** The application's window whose outermost display window (its frame, if any) this is; else null. */
     juce::Component* applicationWindowFor (unsigned long outermostWindow);
     void settle();
+    /** Moves the pointer to the place and rests it there a moment, unless it rests there already. */
+    void restAt (juce::Point<int> screenPosition);
     /** Where `local` in the target is on the display, once its window stays where it is. */
     juce::Point<int> onScreen (juce::Component& target, juce::Point<int> local);
 

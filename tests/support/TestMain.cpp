@@ -1,3 +1,4 @@
+#include "app/StrandedXEvents.h"
 #include "backend/JsonRpcClient.h"
 #include "support/FakeWebView.h"
 #include "support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -109,7 +111,16 @@ int main (int argc, char** argv)
     // Web views load nothing in tests unless a test asks for the real WebKitGTK program.
     testsupport::FakeWebView::install();
     ::testing::UnitTest::GetInstance()->listeners().Append (new CloseWhatATestLeftOpen());
+    // As the application does: a press or key that a waiting request on the framework's connection
+    // read into Xlib's queue reaches the window without waiting for the next event (a hand waits for
+    // its press to be read before it lets go).
+    std::unique_ptr<StrandedXEvents> strandedXEvents;
+
+    if (std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr)
+        strandedXEvents = std::make_unique<StrandedXEvents>();
+
     const int result = RUN_ALL_TESTS();
+    strandedXEvents.reset();
     // A fade a test left running (a tile dropped just before its end) owns a window of its own,
     // which the framework would otherwise free after it has closed the display.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);

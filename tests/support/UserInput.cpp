@@ -137,6 +137,12 @@ void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
     hand().clickAt (onScreen (target, local), 3, 1);
 }
 
+void UserInput::wheel (juce::Component& target, int notches)
+{
+    requireADisplayOfItsOwn();
+    hand().wheelAt (onScreen (target, target.getLocalBounds().getCentre()), notches);
+}
+
 void UserInput::drag (juce::Component& target, juce::Point<int> delta)
 {
     drag (target, target.getLocalBounds().getCentre(), delta);

@@ -29,6 +29,8 @@ public:
     static void doubleClick (juce::Component& target, juce::Point<int> local);
     /** A right-button click at `local`, as for a context menu. */
     static void rightClick (juce::Component& target, juce::Point<int> local);
+    /** Turns the wheel over the middle of `target` by `notches`, down when positive. */
+    static void wheel (juce::Component& target, int notches);
     /** Presses in the middle of `target`, moves by `delta` in steps, and releases. */
     static void drag (juce::Component& target, juce::Point<int> delta);
     /** The same from `from`, in the target's own coordinates, with the Shift, Control or Alt keys
