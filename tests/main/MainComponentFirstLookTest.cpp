@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/EngineTestSupport.h"
 #include "backend/PosixProcess.h"
 #include "engine/SyntheticAudioDevice.h"
@@ -231,13 +232,78 @@ TEST (MainComponentFirstLook, PlayPressedWhileASongOpensNeverLeavesTheBarSayingP
     // A font read quicker than the hand lands the song before Play: then it plays, and says so.
     if (! engine.getTransport().isRunning())
     {
-        EXPECT_EQ (bar->getStatusText(), "Stopped");
+        // A Play that waited for the font hears of the landing's stop a message later.
+        EXPECT_TRUE (runUntil ([&] { return bar->getStatusText() == "Stopped"; })) << bar->getStatusText();
         // Play now plays the song that landed.
         ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); }));
         UserInput::click (bar->playButton);
         EXPECT_TRUE (runUntil ([&] { return engine.getTransport().isRunning() && bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }))
             << bar->getStatusText();
     }
+
+    engine.getPlayback().stop();
+    engine.shutdown();
+}
+
+// Play pressed while the General MIDI font still loads: the window answers at once, the bar says the
+// song waits for the font, and the song plays once the font is in, with the voices an export has.
+TEST (MainComponentFirstLook, PlayPressedWhileTheFontLoadsWaitsForItWithoutHoldingTheWindowOnItsOwnDisplay)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    testsupport::TempFolder temp;
+    testsupport::SyntheticDeviceProbe probe;
+    AppState appState (temp.getChildFile ("settings.xml"));
+    hxv::AudioEngine engine ([&probe] (juce::AudioDeviceManager& manager)
+                             {
+                                 manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
+                                     testsupport::SyntheticAudioDeviceType::Devices::working, probe));
+                             });
+    // The font's read held until the test lets it go; a window that waits for it waits 20 s.
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    engine.getInstruments().setDefaultSoundFontReader (
+        [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+        {
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+            while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                juce::Thread::sleep (2);
+
+            return player.loadFromFile (path, &exitFlag);
+        });
+    ASSERT_TRUE (engine.initialise().isEmpty());
+
+    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+    window.setSize (1100, 700);
+    UserInput::showOnDesktop (window);
+    auto* bar = window.getTransportBar();
+    // A song the engine holds before its font is in, as a song taken in before the device opened.
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (
+        testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0)));
+    ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); })) << bar->getStatusText();
+    ASSERT_FALSE (engine.getInstruments().isDefaultSoundFontLoaded());
+
+    UserInput::click (bar->playButton);
+    EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoaded()) << "the click waited for the font";
+    EXPECT_TRUE (runUntil ([&] { return bar->getStatusText().startsWith ("Waiting for the General MIDI font"); }))
+        << bar->getStatusText();
+    EXPECT_FALSE (engine.getTransport().isRunning());
+    testsupport::writeSnapshot (window, "MainComponent_play_while_the_font_loads");
+
+    // Stop lets the waiting Play go; Play again waits again.
+    UserInput::click (bar->stopButton);
+    EXPECT_TRUE (runUntil ([&] { return ! engine.getPlayback().isWaitingForFontToPlay(); }));
+    UserInput::click (bar->playButton);
+    EXPECT_TRUE (runUntil ([&] { return engine.getPlayback().isWaitingForFontToPlay(); }));
+
+    // The font comes in: the song starts, and it starts on the font's voices.
+    release->store (true);
+    ASSERT_TRUE (runUntil ([&] { return engine.getTransport().isRunning(); })) << bar->getStatusText();
+    EXPECT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
+    EXPECT_FALSE (engine.getSlots().getTrackSlot (0) != nullptr && engine.getSlots().getTrackSlot (0)->isStandInVoice());
+    EXPECT_TRUE (runUntil ([&] { return bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }))
+        << bar->getStatusText();
 
     engine.getPlayback().stop();
     engine.shutdown();
