@@ -260,12 +260,12 @@ TEST (MainComponentFirstLook, PlayPressedWhileTheFontLoadsWaitsForItWithoutHoldi
                                  manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
                                      testsupport::SyntheticAudioDeviceType::Devices::working, probe));
                              });
-    // The font's read held until the test lets it go; a window that waits for it waits 20 s.
+    // The font's read held until the test lets it go, however long a loaded machine takes.
     auto release = std::make_shared<std::atomic<bool>> (false);
     engine.getInstruments().setDefaultSoundFontReader (
         [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
         {
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
 
             while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
                 juce::Thread::sleep (2);
