@@ -25,6 +25,8 @@ struct MidiImport
     std::vector<juce::ValueTree> tracks; // MIDI tracks in project order, without defaults
     juce::ValueTree notes;
     juce::ValueTree events;
+    // The song the import replaced, when no one else held any of it: releaseReadMidiFile frees it.
+    juce::ValueTree replacedNotes, replacedEvents;
     TakeMap takes;
     int noteCount = 0;
     int takeGroupCount = 0;

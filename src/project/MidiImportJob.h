@@ -13,15 +13,25 @@ constexpr juce::int64 largestMidiFileReadInPlace = 256 * 1024;
 
 inline bool importsInBackground (const juce::File& file) { return file.getSize() > largestMidiFileReadInPlace; }
 
-/** Frees the file the import was read from on one of the threads, once the project and the engine
-    have taken what they need: a big file's events are millions of small blocks, longer than a frame
-    to free. Freed in place when no thread starts. */
+/** Frees the file the import was read from, and the song it replaced, on one of the threads, once the
+    project and the engine have taken what they need: a big file's events and a big song's notes are
+    millions of small blocks, longer than a frame to free. Freed in place when no thread starts. */
 inline void releaseReadMidiFile (util::TaskThreads& threads, MidiImport& import)
 {
-    auto spent = std::make_shared<juce::MidiFile> (std::move (import.midi));
+    struct Spent
+    {
+        juce::MidiFile midi;
+        juce::ValueTree notes, events;
+    };
+
+    auto spent = std::make_shared<Spent> (Spent { std::move (import.midi), std::move (import.replacedNotes),
+                                                  std::move (import.replacedEvents) });
     import.midi = juce::MidiFile();
     // Moved out on the worker, so whichever thread drops the last reference frees nothing big.
-    threads.start ([spent] { const juce::MidiFile freedHere (std::move (*spent)); });
+    threads.start ([spent]
+                   {
+                       const Spent freedHere (std::move (*spent));
+                   });
 }
 
 /** Reads one MIDI file at a time on a worker thread; the caller applies the result on the message thread. */

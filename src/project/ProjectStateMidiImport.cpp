@@ -10,20 +10,35 @@ namespace Project
 namespace
 {
 // Puts a replacement where the old child was, so code that looks children up by type is not
-// disturbed and the file keeps its order.
-void replaceChild (juce::ValueTree& root, const juce::Identifier& type, juce::ValueTree replacement)
+// disturbed and the file keeps its order. Gives back the child taken out.
+juce::ValueTree replaceChild (juce::ValueTree& root, const juce::Identifier& type, juce::ValueTree replacement)
 {
-    const auto old = root.getChildWithName (type);
+    auto old = root.getChildWithName (type);
 
     if (!old.isValid())
     {
         root.appendChild (replacement, nullptr);
-        return;
+        return {};
     }
 
     const int position = root.indexOf (old);
     root.removeChild (position, nullptr);
     root.addChild (replacement, position, nullptr);
+    return old;
+}
+
+// True when no one but its own parents holds any node of a detached tree: no listener or
+// reference is left on it, so another thread may free it.
+bool heldOnlyHere (const juce::ValueTree& detached, int heldBy)
+{
+    if (detached.getReferenceCount() != heldBy)
+        return false;
+
+    for (const auto& child : detached)
+        if (! heldOnlyHere (child, 2)) // its parent's list, and the loop's copy
+            return false;
+
+    return true;
 }
 } // namespace
 
@@ -90,8 +105,8 @@ void ProjectState::applyMidiImport (MidiImport&& import)
         tree.removeChild (takesNode, nullptr);
 
     replaceChild (tree, IDs::MIXER, mixer);
-    replaceChild (tree, IDs::NOTES, import.notes);
-    replaceChild (tree, IDs::MIDI_EVENTS, import.events);
+    auto oldNotes = replaceChild (tree, IDs::NOTES, import.notes);
+    auto oldEvents = replaceChild (tree, IDs::MIDI_EVENTS, import.events);
 
     // The tempo goes in last: whoever follows it rebuilds the song's MIDI from the tree, which must
     // then hold the new song's notes, not the old ones.
@@ -104,6 +119,17 @@ void ProjectState::applyMidiImport (MidiImport&& import)
 
     startUndoHistoryOver();
     dirty = wasDirty;
+
+    // The old song is freed with the read file, off this thread, where nothing else holds it (the
+    // cleared undo history held it too).
+    import.notes = {};
+    import.events = {};
+
+    if (oldNotes.isValid() && heldOnlyHere (oldNotes, 1))
+        import.replacedNotes = std::move (oldNotes);
+
+    if (oldEvents.isValid() && heldOnlyHere (oldEvents, 1))
+        import.replacedEvents = std::move (oldEvents);
     lastImportedMidiFile = import.file;
     notesEditedSinceImport = false;
 

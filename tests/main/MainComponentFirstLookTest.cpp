@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/slots/TrackInstrumentSlot.h"
 #include "engine/EngineTestSupport.h"
 #include "backend/PosixProcess.h"
 #include "engine/SyntheticAudioDevice.h"
@@ -171,6 +172,62 @@ TEST (MainComponentFirstLook, PlayWithoutAnOutputDeviceSaysNothingCanBeHeardOnIt
     }
 }
 
+namespace
+{
+/** The window on a working device whose General MIDI font's read is held until `release` is set,
+    as a big font's read takes seconds (however long a loaded machine takes). */
+struct WindowWithHeldFont
+{
+    WindowWithHeldFont()
+    {
+        engine.getInstruments().setDefaultSoundFontReader (
+            [r = release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
+            {
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+
+                while (! r->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                    juce::Thread::sleep (2);
+
+                return player.loadFromFile (path, &exitFlag);
+            });
+        // The engine starts the font's read once its device is open.
+        started = engine.initialise().isEmpty();
+        window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
+        window->setSize (1100, 700);
+        UserInput::showOnDesktop (*window);
+    }
+
+    ~WindowWithHeldFont()
+    {
+        engine.getPlayback().stop();
+        engine.shutdown();
+        window.reset();
+    }
+
+    struct Parts
+    {
+        testsupport::TempFolder& temp;
+        hxv::AudioEngine& engine;
+        std::shared_ptr<std::atomic<bool>>& release;
+        MainComponent& window;
+    };
+
+    Parts parts() { return { temp, engine, release, *window }; }
+
+    testsupport::TempFolder temp;
+    testsupport::SyntheticDeviceProbe probe;
+    AppState appState { temp.getChildFile ("settings.xml") };
+    hxv::AudioEngine engine { [this] (juce::AudioDeviceManager& manager)
+                              {
+                                  manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
+                                      testsupport::SyntheticAudioDeviceType::Devices::working, probe));
+                              } };
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>> (false);
+    std::unique_ptr<MainComponent> window;
+    bool started = false;
+};
+} // namespace
+
 // Play pressed while a song still opens: the song's landing stops the transport, as any song that
 // arrives does, and the bar then says it stopped rather than that it still plays.
 TEST (MainComponentFirstLook, PlayPressedWhileASongOpensNeverLeavesTheBarSayingPlayingOnItsOwnDisplay)
@@ -178,32 +235,9 @@ TEST (MainComponentFirstLook, PlayPressedWhileASongOpensNeverLeavesTheBarSayingP
     if (hxv::findDefaultSoundFontFile() == juce::File())
         GTEST_SKIP() << "no General MIDI font on this machine";
 
-    testsupport::TempFolder temp;
-    testsupport::SyntheticDeviceProbe probe;
-    AppState appState (temp.getChildFile ("settings.xml"));
-    hxv::AudioEngine engine ([&probe] (juce::AudioDeviceManager& manager)
-                             {
-                                 manager.addAudioDeviceType (std::make_unique<testsupport::SyntheticAudioDeviceType> (
-                                     testsupport::SyntheticAudioDeviceType::Devices::working, probe));
-                             });
-    // The font's read held until the test lets it go, as a big font's read takes seconds.
-    auto release = std::make_shared<std::atomic<bool>> (false);
-    engine.getInstruments().setDefaultSoundFontReader (
-        [release] (hxv::SoundFontPlayer& player, const juce::String& path, const std::atomic<bool>& exitFlag)
-        {
-            const auto deadline = juce::Time::getMillisecondCounterHiRes() + 120000.0;
-
-            while (! release->load() && ! exitFlag.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
-                juce::Thread::sleep (2);
-
-            return player.loadFromFile (path, &exitFlag);
-        });
-    // The engine starts the font's read once its device is open.
-    ASSERT_TRUE (engine.initialise().isEmpty());
-
-    MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
-    window.setSize (1100, 700);
-    UserInput::showOnDesktop (window);
+    WindowWithHeldFont held;
+    ASSERT_TRUE (held.started);
+    auto [temp, engine, release, window] = held.parts();
     auto* bar = window.getTransportBar();
     bar->handleOpenDialogResult (testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0));
     ASSERT_TRUE (runUntil ([&] { return window.getStatusText().contains ("waiting for the General MIDI font"); }))
@@ -231,16 +265,53 @@ TEST (MainComponentFirstLook, PlayPressedWhileASongOpensNeverLeavesTheBarSayingP
     // A font read quicker than the hand lands the song before Play: then it plays, and says so.
     if (! engine.getTransport().isRunning())
     {
-        EXPECT_EQ (bar->getStatusText(), "Stopped");
+        // A Play that waited for the font hears of the landing's stop a message later.
+        EXPECT_TRUE (runUntil ([&] { return bar->getStatusText() == "Stopped"; })) << bar->getStatusText();
         // Play now plays the song that landed.
         ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); }));
         UserInput::click (bar->playButton);
         EXPECT_TRUE (runUntil ([&] { return engine.getTransport().isRunning() && bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }))
             << bar->getStatusText();
     }
+}
 
-    engine.getPlayback().stop();
-    engine.shutdown();
+// Play pressed while the General MIDI font still loads: the window answers at once, the bar says the
+// song waits for the font, and the song plays once the font is in, with the voices an export has.
+TEST (MainComponentFirstLook, PlayPressedWhileTheFontLoadsWaitsForItWithoutHoldingTheWindowOnItsOwnDisplay)
+{
+    if (hxv::findDefaultSoundFontFile() == juce::File())
+        GTEST_SKIP() << "no General MIDI font on this machine";
+
+    WindowWithHeldFont held;
+    ASSERT_TRUE (held.started);
+    auto [temp, engine, release, window] = held.parts();
+    auto* bar = window.getTransportBar();
+    // A song the engine holds before its font is in, as a song taken in before the device opened.
+    ASSERT_TRUE (engine.getPlayback().loadMidiFile (
+        testsupport::writeMidiSong (temp.getChildFile ("song.mid"), { { "Keys", 0, 0 } }, 8, 120.0)));
+    ASSERT_TRUE (runUntil ([&] { return bar->playButton.isEnabled(); })) << bar->getStatusText();
+    ASSERT_FALSE (engine.getInstruments().isDefaultSoundFontLoaded());
+
+    UserInput::click (bar->playButton);
+    EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoaded()) << "the click waited for the font";
+    EXPECT_TRUE (runUntil ([&] { return bar->getStatusText().startsWith ("Waiting for the General MIDI font"); }))
+        << bar->getStatusText();
+    EXPECT_FALSE (engine.getTransport().isRunning());
+    testsupport::writeSnapshot (window, "MainComponent_play_while_the_font_loads");
+
+    // Stop lets the waiting Play go; Play again waits again.
+    UserInput::click (bar->stopButton);
+    EXPECT_TRUE (runUntil ([&] { return ! engine.getPlayback().isWaitingForFontToPlay(); }));
+    UserInput::click (bar->playButton);
+    EXPECT_TRUE (runUntil ([&] { return engine.getPlayback().isWaitingForFontToPlay(); }));
+
+    // The font comes in: the song starts, and it starts on the font's voices.
+    release->store (true);
+    ASSERT_TRUE (runUntil ([&] { return engine.getTransport().isRunning(); })) << bar->getStatusText();
+    EXPECT_TRUE (engine.getInstruments().isDefaultSoundFontLoaded());
+    EXPECT_FALSE (engine.getSlots().getTrackSlot (0) != nullptr && engine.getSlots().getTrackSlot (0)->isStandInVoice());
+    EXPECT_TRUE (runUntil ([&] { return bar->getStatusText().startsWith ("Playing dry/unmastered MIDI preview"); }))
+        << bar->getStatusText();
 }
 
 TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)

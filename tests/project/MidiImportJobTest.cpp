@@ -133,3 +133,63 @@ TEST_F (MidiImportJobTest, OnlyTheLastReadOfALiveJobLands)
         EXPECT_EQ (landed[0].failed(), c.failed) << landed[0].error;
     }
 }
+
+namespace
+{
+/** Notes, as a property of a note, which thread freed it. */
+struct FreedOn final : juce::ReferenceCountedObject
+{
+    explicit FreedOn (std::shared_ptr<std::atomic<int>> w) : where (std::move (w)) {}
+    ~FreedOn() override { where->store (juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 2); }
+    std::shared_ptr<std::atomic<int>> where;
+};
+} // namespace
+
+// The song an import replaces is freed with the read file on a worker, but only where nothing else
+// holds any of it: a note still held here (a selection, a view's list) keeps the whole old song on
+// this thread, where it is freed once let go.
+TEST_F (MidiImportJobTest, TheReplacedSongIsFreedOffTheMessageThreadOnlyWhenNothingElseHoldsIt)
+{
+    const auto song = writeLargeSong (temp.getChildFile ("large.mid"));
+
+    for (const bool noteHeld : { false, true })
+    {
+        SCOPED_TRACE (noteHeld ? "a note of the old song held" : "nothing held");
+        Project::ProjectState project;
+        project.importMidiFile (song);
+        auto oldNote = project.tree.getChildWithName (IDs::NOTES).getChild (5);
+        ASSERT_TRUE (oldNote.isValid());
+        auto freedOn = std::make_shared<std::atomic<int>> (0);
+        oldNote.setProperty (juce::Identifier ("freedOnProbe"), juce::var (new FreedOn (freedOn)), nullptr);
+
+        if (! noteHeld)
+            oldNote = {};
+
+        auto import = Project::readMidiImport (song);
+        project.applyMidiImport (std::move (import));
+        EXPECT_EQ (import.replacedNotes.isValid(), ! noteHeld);
+        EXPECT_FALSE (import.replacedNotes.isAChildOf (project.tree));
+
+        util::TaskThreads threads;
+        Project::releaseReadMidiFile (threads, import);
+        EXPECT_FALSE (import.replacedNotes.isValid());
+
+        if (noteHeld)
+        {
+            EXPECT_EQ (freedOn->load(), 0);
+            EXPECT_FALSE (oldNote.getParent().isValid());
+            oldNote = {};
+            EXPECT_EQ (freedOn->load(), 1);
+        }
+        else
+        {
+            ASSERT_TRUE (testsupport::runUntil ([&] { return freedOn->load() != 0; }, 60000));
+            EXPECT_EQ (freedOn->load(), 2);
+        }
+
+        // The new song is the file's, as an import into a fresh project gives it.
+        Project::ProjectState fresh;
+        fresh.importMidiFile (song);
+        EXPECT_EQ (projectText (project), projectText (fresh));
+    }
+}

@@ -139,6 +139,20 @@ void DefaultSoundFont::SoundFontLoadJob::run()
     newPlayer->prepareToPlay (sampleRate, blockSize);
 
     auto& o = *owner;
+    const auto postIfPending = [&]
+    {
+        if (o.exiting.load() || ! o.pending.load() || ! onPendingProgramsReady
+            || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+        juce::MessageManager::callAsync ([token = alive, ownerPtr = owner, callback = onPendingProgramsReady]
+                                         {
+                                             if (! token->load() || ownerPtr->exiting.load())
+                                                 return;
+                                             if (ownerPtr->pending.exchange (false))
+                                                 callback();
+                                         });
+    };
     const auto read = [&]
     {
         return reader ? reader (*newPlayer, path, o.exiting) : newPlayer->loadFromFile (path, &o.exiting);
@@ -146,8 +160,13 @@ void DefaultSoundFont::SoundFontLoadJob::run()
 
     if (o.exiting.load() || ! read())
     {
-        const juce::ScopedLock sl (o.lock);
-        o.loading.store (false);
+        {
+            const juce::ScopedLock sl (o.lock);
+            o.loading.store (false);
+        }
+
+        // Whoever waits for the programs hears that none will come: the stand-ins stay.
+        postIfPending();
         return;
     }
 
@@ -167,17 +186,6 @@ void DefaultSoundFont::SoundFontLoadJob::run()
         o.loading.store (false);
     }
     previous.reset();
-
-    if (o.exiting.load() || ! o.pending.load() || ! onPendingProgramsReady
-        || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
-
-    juce::MessageManager::callAsync ([token = alive, ownerPtr = owner, callback = onPendingProgramsReady]
-                                     {
-                                         if (! token->load() || ownerPtr->exiting.load())
-                                             return;
-                                         if (ownerPtr->pending.exchange (false))
-                                             callback();
-                                     });
+    postIfPending();
 }
 } // namespace hxv

@@ -61,6 +61,9 @@ void Instruments::startDefaultSoundFontLoad()
                                         defaultSoundFont.programsPending().store (true);
                                     else
                                         applyGmProgramsToTracks (false, true);
+
+                                    if (auto then = std::exchange (afterGmPrograms, {}))
+                                        then();
                                 });
 }
 
@@ -76,6 +79,27 @@ void Instruments::applyPendingGmPrograms()
 {
     if (defaultSoundFont.isLoading() || defaultSoundFont.programsPending().load())
         applyGmProgramsToTracks (true, true);
+
+    // The programs are in, so whatever waited for them need not wait for the load's own message.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto then = std::exchange (afterGmPrograms, {}))
+            then();
+}
+
+bool Instruments::runOnceGmProgramsApplied (std::function<void()> then)
+{
+    {
+        // Under the lock the loader ends its load with: it then sees the programs pending and posts.
+        const juce::ScopedLock fontLock (defaultSoundFont.getLock());
+
+        if (! defaultSoundFont.isLoading())
+            return false;
+
+        defaultSoundFont.programsPending().store (true);
+    }
+
+    afterGmPrograms = std::move (then);
+    return true;
 }
 
 bool Instruments::ensureDefaultSoundFont()

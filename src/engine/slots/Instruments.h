@@ -26,6 +26,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,10 @@ public:
     /** Waits for a SoundFont load still running, or programs it left to apply, and gives the
         stand-in slots their programs. */
     void applyPendingGmPrograms();
+    /** While the General MIDI font still loads, keeps `then` to run on the message thread once the
+        load has ended and its programs are in, and gives true; gives false, keeping nothing, when no
+        load runs. A later call replaces what an earlier one kept. Message thread. */
+    bool runOnceGmProgramsApplied (std::function<void()> then);
     bool ensureDefaultSoundFont();
     void startDefaultSoundFontLoad();
     void waitForSoundFontLoader();
@@ -126,6 +131,7 @@ private:
 
     Links links;
     DefaultSoundFont defaultSoundFont;
+    std::function<void()> afterGmPrograms; // message thread
     mutable ExpansionInstrumentIndex expansionIndex; // its lock is taken by const lookups
     InstrumentCatalog instrumentCatalog;
     PluginHostManager pluginHost;

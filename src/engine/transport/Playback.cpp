@@ -79,6 +79,13 @@ void Playback::setTransportState (TransportState newState)
     links.notices.postToListeners ([newState] (Listener* l) { l->transportStateChanged (newState); });
 }
 
+// A Play that waited for the font is let go, and whoever showed it waiting hears where it ends.
+void Playback::letWaitingPlayGo (TransportState endsAs)
+{
+    if (std::exchange (playAfterFontLoad, false))
+        links.notices.postToListeners ([endsAs] (Listener* l) { l->transportStateChanged (endsAs); });
+}
+
 //==============================================================================
 void Playback::play()
 {
@@ -102,6 +109,17 @@ void Playback::play()
     {
         if (! links.midiPlayer.isLoaded() && links.transport.isMidiRecordMode())
             ensureRecordingSequence();
+
+        // The song waits for its General MIDI voices rather than playing stand-ins an export would
+        // not have, and the window does not wait with it.
+        if (links.midiPlayer.isLoaded()
+            && links.instruments.runOnceGmProgramsApplied ([this] { if (std::exchange (playAfterFontLoad, false)) play(); }))
+        {
+            playAfterFontLoad = true;
+            return;
+        }
+
+        playAfterFontLoad = false;
 
         if (links.midiPlayer.isLoaded())
         {
@@ -183,6 +201,8 @@ void Playback::play()
 
 void Playback::pause()
 {
+    letWaitingPlayGo (TransportState::paused);
+
     if (links.offlineRenderer.isActive() || ! (links.initialised.load() || links.sampleRate.load() > 0.0) || ! links.transport.isRunning())
         return;
 
@@ -210,6 +230,8 @@ void Playback::pause()
 
 void Playback::stop()
 {
+    letWaitingPlayGo (TransportState::stopped);
+
     if (links.offlineRenderer.isActive() || (! links.initialised.load() && links.sampleRate.load() <= 0.0))
         return;
 

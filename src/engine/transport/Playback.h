@@ -123,6 +123,8 @@ public:
     bool loadMidiFile (std::unique_ptr<PlaySequence> fileSequence);
     void clearMidiSequence();
     bool isMidiSequenceLoaded() const noexcept;
+    /** True while a Play waits for the General MIDI font to load; it then plays. */
+    bool isWaitingForFontToPlay() const noexcept { return playAfterFontLoad; }
     void resetSession();
 
     bool startRecording (const juce::String& takesFolder);
@@ -139,6 +141,7 @@ private:
     using Listener = EngineListener;
 
     void setTransportState (TransportState newState);
+    void letWaitingPlayGo (TransportState endsAs);
     void ensureRecordingSequence();
     void startPlayer();
     void requestSlotRampResets();
@@ -149,6 +152,7 @@ private:
     std::atomic<bool> midiSequenceMode { false };
     std::atomic<bool> audioRecording { false };
     std::atomic<bool> testToneOn { false };
+    bool playAfterFontLoad = false; // message thread: Play was pressed while the font loads
     std::atomic<int> liveMidiUpdates { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (Playback)

@@ -125,6 +125,8 @@ public:
     void setProjectState (Project::ProjectState* state);
     Project::ProjectState* getProjectState() const noexcept { return project; }
     void reloadFromProject();
+    /** True while a big song's reload waits for its own message. */
+    bool isReloadPending() const noexcept { return songReload.isUpdatePending(); }
     /** Clamped to 40..240. */
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }

@@ -338,6 +338,16 @@ void TransportComponent::play()
     }
 
     engine.getPlayback().play();
+
+    // The tick says "Playing" once the font is in and the song starts.
+    if (engine.getPlayback().isWaitingForFontToPlay())
+    {
+        setStatusMessage (waitingForFontText, Palette::colour (Palette::accent));
+        updateRecordState();
+        listeners.call ([] (Listener& l) { l.playClicked(); });
+        return;
+    }
+
     isPlaying = true;
     updateRecordState();
 
@@ -423,6 +433,7 @@ void TransportComponent::updateRecordState()
                                : "Nothing to play yet: generate, import or record something (or turn the metronome on)");
     pauseButton.setEnabled (running);
     stopButton.setEnabled (countIn || recording || running || state == hxv::TransportState::paused || engine.getPlayback().isTestToneOn()
+                           || engine.getPlayback().isWaitingForFontToPlay()
                            || lastPosition > 0.001);
     positionSlider.setEnabled ((content || running || lastPosition > 0.001) && !countIn);
 

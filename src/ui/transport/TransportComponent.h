@@ -141,6 +141,7 @@ public:
     juce::Label tempoLabel, timeLabel, barBeatLabel, totalTimeLabel, statusLabel, scopeLabel;
 
 private:
+    static constexpr const char* waitingForFontText = "Waiting for the General MIDI font to load - plays once it is in";
     void play();
     void pause();
     void stop();

@@ -62,7 +62,8 @@ void TransportComponent::sayPlayingEnded (const juce::String& text)
 {
     // Whatever stopped the transport (a song that landed, the song's end, a key), a text saying it
     // plays is no longer true. The notice is posted, so the transport may run again by now.
-    if (! hxv::isRunning (engine.getTransport().getState()) && statusLabel.getText().startsWith ("Playing"))
+    if (! hxv::isRunning (engine.getTransport().getState())
+        && (statusLabel.getText().startsWith ("Playing") || statusLabel.getText() == waitingForFontText))
         setStatusMessage (text, juce::Colour (TransportColours::neutral));
 }
 

@@ -187,8 +187,8 @@ VisualizationPanel::VisualizationPanel (AppState& state, hxv::AudioEngine& audio
     installChildCallbacks();
     installStemCallbacks();
 
-    projectTree = project.getTree();
-    projectTree.addListener (this);
+    // Through the project, in its one list, which also follows every tree a load swaps in.
+    project.addListener (this);
 
     setViewMode (0);
 
@@ -214,7 +214,7 @@ VisualizationPanel::~VisualizationPanel()
     fadeTimer.stopTimer();
     stopStemAudition();
     stopSynthPreview();
-    projectTree.removeListener (this);
+    appState.getProjectState().removeListener (this);
     removeChildCallbacks();
     neuralStemWindow.reset();
 
@@ -452,15 +452,10 @@ void VisualizationPanel::reloadFromProject()
     auto& project = appState.getProjectState();
     stemAudioCache.clear();
 
-    // A load may have swapped in another tree object.
-    if (projectTree != project.getTree())
-    {
-        projectTree.removeListener (this);
-        projectTree = project.getTree();
-        projectTree.addListener (this);
-    }
+    // A big song's arrival has queued the arrangement's own reload for a message of its own.
+    if (arrangement->getProjectState() != &project || ! arrangement->isReloadPending())
+        arrangement->setProjectState (&project);
 
-    arrangement->setProjectState (&project);
     pianoRoll->setProjectState (&project);
 
     for (const auto& track : project.getMixerNode())

@@ -511,7 +511,6 @@ private:
     bool deviceStripHeld = false, deviceStripWasCollapsed = false;
     ThemeTransition theme;
     FadeTimer fadeTimer;
-    juce::ValueTree projectTree;
 
     juce::StringArray trackInstrumentIds;
     juce::Array<bool> padTrackFlags;
