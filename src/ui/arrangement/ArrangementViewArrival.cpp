@@ -90,9 +90,13 @@ void ArrangementView::continueSongArrival()
                 arrival.step = SongArrival::preparingLanes;
             break;
         case SongArrival::preparingLanes:
-            if (auto* lane = getLaneComponent (arrival.read++))
+            // A lane's clips on one message, the notes they draw on the next.
+            if (auto* lane = getLaneComponent (arrival.read / 2))
             {
-                lane->prepareMidiLists();
+                if (arrival.read++ % 2 == 0)
+                    lane->prepareMidiClips();
+                else
+                    lane->prepareMidiLists();
                 break;
             }
 

@@ -116,6 +116,8 @@ public:
     /** Builds the note and clip lists a collapsed MIDI lane paints from, ahead of its first frame,
         and repaints a lane that waited for them. */
     void prepareMidiLists();
+    /** The first half of prepareMidiLists(): the lane's notes and clips, not yet what the clips draw. */
+    void prepareMidiClips();
     /** While waiting, paints and hit tests leave the lists alone (a big song's arrangement builds
         them a lane a message): the lane shows no clips until prepareMidiLists(). */
     void setMidiListsWaiting (bool shouldWait) noexcept { midiListsWaiting = shouldWait; }

@@ -136,6 +136,13 @@ void TrackLaneContent::refreshNoteMiniature()
     ++noteWatcher.miniatureVersion;
 }
 
+void TrackLaneContent::prepareMidiClips()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (projectState != nullptr && laneKind == midiLane && ! expanded)
+        getTrackClips();
+}
+
 void TrackLaneContent::prepareMidiLists()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

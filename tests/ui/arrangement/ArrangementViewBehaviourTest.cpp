@@ -579,7 +579,7 @@ TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedI
         int newestNotes, newestBars, newestTracks;
     };
 
-    // Two messages count the older song's length, two index its notes, then a lane a message.
+    // Two messages count the older song's length, two index its notes, then two a lane.
     for (const auto& row : { Row { 0, big, 20, 2 }, Row { 1, big, 20, 2 }, Row { 3, big, 90, 1 }, Row { 5, 30000, 12, 3 },
                              Row { 6, big, 30, 3 } })
     {
