@@ -540,7 +540,8 @@ TEST_F (ArrangementBehaviourTest, ALanePaintedBeforeItsListsAreReadyShowsTheNote
 
     const auto early = frameOf (*view);
     testsupport::writeSnapshot (*view, "arrangement_big_song_before_its_lists");
-    EXPECT_TRUE (lane->areMidiListsWaiting()); // the paint left them alone
+    EXPECT_TRUE (lane->areMidiListsWaiting());
+    EXPECT_EQ (lane->getNumClipPictures(), 0); // the paint drew no clips, so it built no lists
     EXPECT_FALSE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
     EXPECT_TRUE (view->isPreparingSong());
 
@@ -580,7 +581,7 @@ TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedI
     };
 
     // Two messages count the older song's length, two index its notes, then two a lane.
-    for (const auto& row : { Row { 0, big, 20, 2 }, Row { 1, big, 20, 2 }, Row { 3, big, 90, 1 }, Row { 5, 30000, 12, 3 },
+    for (const auto& row : { Row { 0, big, 20, 2 }, Row { 1, big, 20, 2 }, Row { 2, big, 20, 2 }, Row { 3, big, 90, 1 }, Row { 5, 30000, 12, 3 },
                              Row { 6, big, 30, 3 } })
     {
         SCOPED_TRACE (row.messagesBeforeTheNext);
