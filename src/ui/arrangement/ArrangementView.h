@@ -127,6 +127,8 @@ public:
     void reloadFromProject();
     /** Whether a big song's length, fit and lane lists are still being built a slice per message. */
     bool isPreparingSong() const noexcept { return arrival.ticket != 0; }
+    /** Builds at once what those messages still have to (benches and tests that paint straight away). */
+    void finishPreparingSong();
     /** The notes each of those messages reads. */
     static constexpr int notesReadPerMessage = 100000;
     /** Clamped to 40..240. */

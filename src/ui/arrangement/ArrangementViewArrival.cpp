@@ -34,6 +34,14 @@ void ArrangementView::endSongArrival()
         lane->setMidiListsWaiting (false);
 }
 
+void ArrangementView::finishPreparingSong()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    // The steps each posts find their ticket gone and do nothing.
+    while (arrival.ticket != 0)
+        continueSongArrival();
+}
+
 void ArrangementView::postSongArrivalStep()
 {
     juce::MessageManager::callAsync ([view = juce::Component::SafePointer<ArrangementView> (this), ticket = arrival.ticket]

@@ -270,8 +270,10 @@ void ArrangementView::zoomToFit()
         return;
 
     const double secondsPerBeat = 60.0 / juce::jmax (projectTempo(), 40.0);
-    // The ruler counts the same notes for its length, so one walk serves both.
-    computeSongLengthBars();
+    // The ruler counts the same notes for its length, so one walk serves both; a Fit while a big
+    // song's length is still being counted counts it now.
+    if (songLength.bars < 0)
+        countSongLength();
     double end = songLength.notesEndBeats * secondsPerBeat;
 
     for (const auto& track : project->getMixerNode())

@@ -566,6 +566,17 @@ TEST_F (ArrangementBehaviourTest, ALanePaintedBeforeItsListsAreReadyShowsTheNote
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! reference.isPreparingSong(); }));
     EXPECT_FLOAT_EQ (reference.getZoom(), view->getZoom());
     EXPECT_TRUE (samePixels (frameOf (reference), settled));
+
+    // A Fit pressed while another song's length is still being counted fits that whole song.
+    const float fortyBars = view->getZoom();
+    installSong (UI::ArrangementView::notesReadPerMessage + 20000, 12, 3);
+    view->reloadFromProject();
+    view->zoomToFit();
+    EXPECT_GT (view->getZoom(), fortyBars);
+    reference.reloadFromProject();
+    reference.finishPreparingSong();
+    EXPECT_FALSE (reference.isPreparingSong());
+    EXPECT_FLOAT_EQ (view->getZoom(), reference.getZoom());
 }
 
 // Songs arriving one over another, each before the last was prepared: whatever step the older one
