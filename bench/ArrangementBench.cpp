@@ -26,6 +26,9 @@ struct Rig
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1920, 1080);
         view->setProjectState (&project);
+        // The lanes' lists at once, and the zoom these figures were always taken at.
+        view->finishPreparingSong();
+        view->setZoom (1.0f);
     }
 
     ~Rig()

@@ -143,10 +143,11 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
         double arrivedAt = 0.0, paintedAt = 0.0;
         heartbeat.restart();
 
-        // The frame waits while the roll reads a big song a slice per message, as its own repaint does.
+        // The frame waits while the roll reads a big song a slice per message, as its own repaint
+        // does, and while the arrangement builds its lanes' lists (a lane waiting for them is bare).
         std::function<void()> paintOnceRead = [&]
         {
-            if (roll.isReadingNotes())
+            if (roll.isReadingNotes() || arrangement.isPreparingSong())
             {
                 juce::MessageManager::callAsync (paintOnceRead);
                 return;

@@ -144,6 +144,7 @@ struct ArrangementRig
         view->getTrackList().setAllExpanded (expanded);
         window = std::make_unique<Window> (*view);
         view->zoomToFit();
+        view->finishPreparingSong(); // a big song's lanes build their lists over later messages
         window->frame (Step::repaint, {}, true); // fills the lanes' caches
     }
 

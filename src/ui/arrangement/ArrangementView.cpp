@@ -16,24 +16,6 @@ namespace
 {
 /** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
 constexpr int notesReloadedAtOnce = 20000;
-
-/** Each message prepares one lane and then asks for the next, so the window answers in between;
-    a song that replaced `notes` meanwhile ends it. */
-void prepareLaneListsFrom (juce::Component::SafePointer<ArrangementView> view, int lane, juce::ValueTree notes)
-{
-    juce::MessageManager::callAsync ([view, lane, notes]
-    {
-        if (view == nullptr || view->getProjectState() == nullptr
-            || view->getProjectState()->getTree().getChildWithName (IDs::NOTES) != notes)
-            return;
-
-        if (auto* content = view->getLaneComponent (lane))
-        {
-            content->prepareMidiLists();
-            prepareLaneListsFrom (view, lane + 1, notes);
-        }
-    });
-}
 } // namespace
 
 void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
@@ -194,23 +176,16 @@ void ArrangementView::reloadFromProject()
 
     if (notes.getNumChildren() <= notesReloadedAtOnce)
     {
+        if (arrival.ticket != 0)
+            endSongArrival();
+
         zoomToFit();
         return;
     }
 
-    // A big song's fit walks every note, so it comes on a message of its own (unless a zoom was
-    // chosen meanwhile); then its lanes build their lists a lane per message, not all in the first frame.
-    juce::MessageManager::callAsync ([view = juce::Component::SafePointer<ArrangementView> (this), notes, zoomBefore = zoom]
-                                     {
-                                         if (view == nullptr || view->project == nullptr
-                                             || view->project->getTree().getChildWithName (IDs::NOTES) != notes)
-                                             return;
-
-                                         if (view->zoom == zoomBefore)
-                                             view->zoomToFit();
-
-                                         prepareLaneListsFrom (view, 0, notes);
-                                     });
+    // A big song's fit and lane lists walk every note, so they come a slice per message after
+    // this one, not in it or in the first frame.
+    beginSongArrival (notes);
 }
 
 void ArrangementView::setBpm (int newBpm)
@@ -518,6 +493,7 @@ void ArrangementView::syncLanesWithTracks()
     {
         auto* lane = lanes.add (std::make_unique<TrackLaneContent> (lanes.size(), engine, &waveformCache));
         lane->setNoteIndex (&noteIndex);
+        lane->setMidiListsWaiting (arrival.ticket != 0);
         wireLane (*lane);
 
         if (project != nullptr)

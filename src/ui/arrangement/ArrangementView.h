@@ -127,6 +127,12 @@ public:
     void reloadFromProject();
     /** True while a big song's reload waits for its own message. */
     bool isReloadPending() const noexcept { return songReload.isUpdatePending(); }
+    /** Whether a big song's length, fit and lane lists are still being built a slice per message. */
+    bool isPreparingSong() const noexcept { return arrival.ticket != 0; }
+    /** Builds at once what those messages still have to (benches and tests that paint straight away). */
+    void finishPreparingSong();
+    /** The notes each of those messages reads. */
+    static constexpr int notesReadPerMessage = 100000;
     /** Clamped to 40..240. */
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }
@@ -374,16 +380,50 @@ private:
     /** Any change to the project may change the song length, which is only counted again then. */
     struct SongLengthCache : public juce::ValueTree::Listener
     {
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { bars = -1; }
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { bars = -1; }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { bars = -1; }
-        void valueTreeRedirected (juce::ValueTree&) override { bars = -1; }
+        void forget() noexcept
+        {
+            bars = -1;
+            ++changes;
+        }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { forget(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { forget(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { forget(); }
+        void valueTreeRedirected (juce::ValueTree&) override { forget(); }
         int bars = -1;
         double notesEndBeats = 0.0; // counted with the bars: the latest end of a note, a missing length none
+        juce::uint32 changes = 0;   // so a count cut over several messages knows the project changed meanwhile
+    };
+
+    /** A note's bars and end are counted in [from, to) into these. */
+    struct NotesLength
+    {
+        int bars = 8;
+        double end = 0.0;
+        void count (const juce::ValueTree& notes, int from, int to);
     };
 
     /** The song's bars and its notes' end, from one walk over the notes. */
     void countSongLength() const;
+    /** Adds the clips' ends to the notes' and stores the song length. */
+    void storeSongLength (const NotesLength&) const;
+
+    /** A big song arriving: its length counted and the fit, the note index, then each lane's lists,
+        a slice a message, so no message walks all its notes; a newer arrival or another song ends it. */
+    struct SongArrival
+    {
+        enum Step { countingLength, indexingNotes, preparingLanes };
+        juce::ValueTree notes;
+        int ticket = 0; // 0 while none runs
+        Step step = countingLength;
+        NotesLength length;
+        int read = 0; // notes counted, or the next lane
+        juce::uint32 lengthChanges = 0;
+        float zoomBefore = 1.0f;
+    };
+    void beginSongArrival (const juce::ValueTree& notes);
+    void continueSongArrival();
+    void endSongArrival();
+    void postSongArrivalStep();
     LaneGridLines getLaneGridLines() const;
 
     /** The ruler as last painted, with everything it was painted from: a frame that changes none of
@@ -487,6 +527,8 @@ private:
     AudioImportQueue importQueue { engine.getFormatManager() };
     Deferred trackOrderRefresh; // renumbering runs one "index" change at a time: the headers follow once it settles
     Deferred songReload; // a big song's notes: whoever put them in usually reloads the view in the same step
+    SongArrival arrival;
+    int lastArrivalTicket = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangementView)
 };

@@ -270,8 +270,10 @@ void ArrangementView::zoomToFit()
         return;
 
     const double secondsPerBeat = 60.0 / juce::jmax (projectTempo(), 40.0);
-    // The ruler counts the same notes for its length, so one walk serves both.
-    computeSongLengthBars();
+    // The ruler counts the same notes for its length, so one walk serves both; a Fit while a big
+    // song's length is still being counted counts it now.
+    if (songLength.bars < 0)
+        countSongLength();
     double end = songLength.notesEndBeats * secondsPerBeat;
 
     for (const auto& track : project->getMixerNode())
@@ -306,28 +308,41 @@ int ArrangementView::computeSongLengthBars() const
         return 8;
 
     // The ruler asks on every paint; the notes are walked again only after the project changed.
+    // While a big song's length is counted over several messages, a paint shows the shortest song.
+    if (songLength.bars < 0 && arrival.ticket != 0 && arrival.step == SongArrival::countingLength)
+        return 8;
+
     if (songLength.bars < 0)
         countSongLength();
 
     return songLength.bars;
 }
 
-void ArrangementView::countSongLength() const
+void ArrangementView::NotesLength::count (const juce::ValueTree& notes, int from, int to)
 {
-    int bars = 8;
-    double notesEnd = 0.0;
-    const auto& tree = project->getTree();
-
-    for (const auto& note : tree.getChildWithName (IDs::NOTES))
+    for (int i = from; i < to; ++i)
     {
+        const auto note = notes.getChild (i);
         const double start = note.getProperty (IDs::s, 0.0);
         const auto* length = note.getPropertyPointer (IDs::l);
-        notesEnd = juce::jmax (notesEnd, start + (length != nullptr ? (double) *length : 0.0));
+        end = juce::jmax (end, start + (length != nullptr ? (double) *length : 0.0));
 
         if (note.hasType (IDs::NOTE))
             bars = juce::jmax (bars, (int) std::ceil ((start + (length != nullptr ? (double) *length : 0.25)) / 4.0));
     }
+}
 
+void ArrangementView::countSongLength() const
+{
+    NotesLength length;
+    const auto notes = project->getTree().getChildWithName (IDs::NOTES);
+    length.count (notes, 0, notes.getNumChildren());
+    storeSongLength (length);
+}
+
+void ArrangementView::storeSongLength (const NotesLength& notesLength) const
+{
+    int bars = notesLength.bars;
     const double tempo = juce::jmax (projectTempo(), 40.0);
 
     for (const auto& track : project->getMixerNode())
@@ -350,7 +365,7 @@ void ArrangementView::countSongLength() const
 
     const int rounded = (bars + 3) / 4 * 4;
     songLength.bars = rounded < 12 ? 8 : rounded;
-    songLength.notesEndBeats = notesEnd;
+    songLength.notesEndBeats = notesLength.end;
 }
 
 void ArrangementView::setLoopRegion (int startBar, int endBar, bool loopOn)

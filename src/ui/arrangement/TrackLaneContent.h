@@ -114,8 +114,15 @@ public:
     bool duplicateSelectedMidiClip();
     bool splitSelectedMidiClipAtPlayhead();
     bool deleteSelectedMidiClip();
-    /** Builds the note and clip lists a collapsed MIDI lane paints from, ahead of its first frame. */
+    /** Builds the note and clip lists a collapsed MIDI lane paints from, ahead of its first frame,
+        and repaints a lane that waited for them. */
     void prepareMidiLists();
+    /** The first half of prepareMidiLists(): the lane's notes and clips, not yet what the clips draw. */
+    void prepareMidiClips();
+    /** While waiting, paints and hit tests leave the lists alone (a big song's arrangement builds
+        them a lane a message): the lane shows no clips until prepareMidiLists(). */
+    void setMidiListsWaiting (bool shouldWait) noexcept { midiListsWaiting = shouldWait; }
+    bool areMidiListsWaiting() const noexcept { return midiListsWaiting; }
 
     int getTrackIndex() const noexcept { return trackIndex; }
     int getLaneKind() const noexcept { return laneKind; }
@@ -313,6 +320,7 @@ private:
     Project::ProjectState* projectState = nullptr;
     ClipWaveformCache* waveformCache = nullptr;
     TrackNoteIndex* noteIndex = nullptr;
+    bool midiListsWaiting = false;
     std::unique_ptr<PianoRollComponent> pianoRoll;
     NoteWatcher noteWatcher;
     ClipPictureCache clipPictures;

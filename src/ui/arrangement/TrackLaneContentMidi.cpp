@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace UI
 {
@@ -135,11 +136,21 @@ void TrackLaneContent::refreshNoteMiniature()
     ++noteWatcher.miniatureVersion;
 }
 
+void TrackLaneContent::prepareMidiClips()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (projectState != nullptr && laneKind == midiLane && ! expanded)
+        getTrackClips();
+}
+
 void TrackLaneContent::prepareMidiLists()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (projectState != nullptr && laneKind == midiLane && ! expanded)
         refreshNoteMiniature();
+
+    if (std::exchange (midiListsWaiting, false))
+        repaint();
 }
 
 const Project::MidiClipList& TrackLaneContent::getTrackClips()
@@ -176,7 +187,7 @@ TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> 
     ORVANE_ASSERT_MESSAGE_THREAD;
     MidiHit result;
 
-    if (projectState == nullptr || laneKind != midiLane || expanded)
+    if (projectState == nullptr || laneKind != midiLane || expanded || midiListsWaiting)
         return result;
 
     // The cached list: every mouse move over the lane hit-tests, and reading the clips afresh

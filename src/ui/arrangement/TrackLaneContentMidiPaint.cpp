@@ -29,7 +29,7 @@ bool TrackLaneContent::findMidiClipsInView (const juce::Graphics& g)
     clipsInView.clear();
     visibleClipAreas.clear();
 
-    if (projectState == nullptr)
+    if (projectState == nullptr || midiListsWaiting)
         return false;
 
     const auto& clips = getTrackClips();
@@ -76,7 +76,8 @@ juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphi
 
 void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneGridLines& gridLines)
 {
-    if (projectState == nullptr)
+    // Lists still to be built show as the bare lane; prepareMidiLists() repaints.
+    if (projectState == nullptr || midiListsWaiting)
         return;
 
     const auto& clips = getTrackClips();

@@ -9,8 +9,8 @@ namespace UI
 {
 /**
     Every track's NOTE nodes, read in one walk of the project's notes and kept until a note changes,
-    so that a lane coming into view does not walk all the notes of the project for its own. Message
-    thread only.
+    so that a lane coming into view does not walk all the notes of the project for its own. A big
+    song's walk can be cut into slices, one a message. Message thread only.
 */
 class TrackNoteIndex : private juce::ValueTree::Listener
 {
@@ -20,11 +20,21 @@ public:
 
     /** The track's notes in tree order (a note without a track number belongs to track 0). A
         project load swaps in another notes node without telling its listeners, so the node is
-        passed each time and compared. */
+        passed each time and compared. Finishes a walk still under way. */
     const std::vector<juce::ValueTree>& getNotes (const juce::ValueTree& notesNode, int trackIndex);
 
+    /** Walks on over at most `maxNotes` notes; true once the index holds all of them. A change to
+        the notes meanwhile starts the walk again. */
+    bool readSome (const juce::ValueTree& notesNode, int maxNotes);
+
+    bool isReady (const juce::ValueTree& notesNode) const noexcept { return notesNode == watched && ! stale; }
+
 private:
-    void changed() noexcept { stale = true; }
+    void changed() noexcept
+    {
+        stale = true;
+        readUpTo = 0;
+    }
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
@@ -33,6 +43,7 @@ private:
 
     juce::ValueTree watched;
     bool stale = true;
+    int readUpTo = 0; // the notes a walk under way has read
     std::map<int, std::vector<juce::ValueTree>> byTrack;
     const std::vector<juce::ValueTree> none {};
 

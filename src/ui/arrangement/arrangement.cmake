@@ -6,6 +6,7 @@ orvane_sources(
     NeuralStemBadge.cpp
     ArrangementTrackMenu.cpp
     ArrangementView.cpp
+    ArrangementViewArrival.cpp
     ArrangementViewCommands.cpp
     ArrangementViewFollow.cpp
     ArrangementViewImport.cpp

@@ -8,6 +8,8 @@
 #include "ui/PostedMessages.h"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace lanetest;
 
@@ -120,6 +122,68 @@ protected:
 
     /** A key as a hand types it into the view's window, which has the display's keyboard. */
     void type (const juce::KeyPress& key) { testsupport::UserInput::press (*view, key); }
+
+    /** Swaps in a notes node of `count` notes spread over `bars` bars and the first `tracks`
+        tracks, as a song's arrival does. */
+    void installSong (int count, int bars, int tracks)
+    {
+        juce::ValueTree notes (IDs::NOTES);
+
+        for (int i = 0; i < count; ++i)
+            notes.appendChild (Project::makeNoteNode (40 + i % 24, i * bars * 4.0 / count, 0.1, 90, i % tracks), nullptr);
+
+        auto& tree = project.getTree();
+        const int position = tree.indexOf (tree.getChildWithName (IDs::NOTES));
+        tree.removeChild (position, nullptr);
+        tree.addChild (notes, position, nullptr);
+    }
+
+    /** The view as a frame paints it now. */
+    juce::Image frameOf (juce::Component& component) { return component.createComponentSnapshot (component.getLocalBounds()); }
+
+    static bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        const juce::Image::BitmapData left (a, juce::Image::BitmapData::readOnly), right (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (left.getLinePointer (y), right.getLinePointer (y), (size_t) (a.getWidth() * left.pixelStride)) != 0)
+                return false;
+
+        return true;
+    }
+
+    /** Runs the action once the messages already posted have run, and `rounds` more rounds of
+        what those post in turn (a chain a message at a time), and waits for it. */
+    static void afterMessages (int rounds, std::function<void()> action)
+    {
+        struct Chain
+        {
+            std::function<void()> action;
+            bool done = false;
+
+            static void post (std::shared_ptr<Chain> chain, int left)
+            {
+                juce::MessageManager::callAsync ([chain, left]
+                                                 {
+                                                     if (left > 0)
+                                                         return post (chain, left - 1);
+                                                     chain->action();
+                                                     chain->done = true;
+                                                 });
+            }
+        };
+
+        auto chain = std::make_shared<Chain>();
+        chain->action = std::move (action);
+        Chain::post (chain, rounds);
+        ASSERT_TRUE (testsupport::runUntil ([chain] { return chain->done; }));
+    }
+
+    /** A point inside the first clip of a lane, in the lane's pixels. */
+    static juce::Point<float> insideFirstClip (UI::TrackLaneContent& lane) { return { (float) lane.beatToX (0.5) + 3.0f, 40.0f }; }
 
     int audioTrack = -1;
     ReportingListener reports;
@@ -433,18 +497,7 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
 // behind, and a zoom chosen before the fit lands stays.
 TEST_F (ArrangementBehaviourTest, ABigSongArrivingIsFittedOnceOnALaterMessage)
 {
-    const auto install = [this] (int bars)
-    {
-        juce::ValueTree notes (IDs::NOTES);
-
-        for (int i = 0; i < 30000; ++i)
-            notes.appendChild (Project::makeNoteNode (40 + i % 24, i * bars * 4.0 / 30000.0, 0.1, 90, i % 4), nullptr);
-
-        auto& tree = project.getTree();
-        const int position = tree.indexOf (tree.getChildWithName (IDs::NOTES));
-        tree.removeChild (position, nullptr);
-        tree.addChild (notes, position, nullptr);
-    };
+    const auto install = [this] (int bars) { installSong (30000, bars, 4); };
 
     install (60);
     EXPECT_FLOAT_EQ (view->getZoom(), 1.0f); // not fitted in the arrival's own step
@@ -473,4 +526,101 @@ TEST_F (ArrangementBehaviourTest, ABigSongArrivingIsFittedOnceOnALaterMessage)
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_FLOAT_EQ (view->getZoom(), 3.0f);
+}
+
+// A big song's lanes wait for their lists, which the view builds a slice per message after the
+// arrival: a frame or a hit test before then finds a bare lane and builds nothing, and once the lists
+// are in the lane shows the same pixels as a view that never painted early.
+TEST_F (ArrangementBehaviourTest, ALanePaintedBeforeItsListsAreReadyShowsTheNotesOnceTheyAre)
+{
+    installSong (UI::ArrangementView::notesReadPerMessage + 20000, 40, 3);
+    view->reloadFromProject();
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+
+    const auto early = frameOf (*view);
+    testsupport::writeSnapshot (*view, "arrangement_big_song_before_its_lists");
+    EXPECT_TRUE (lane->areMidiListsWaiting());
+    EXPECT_EQ (lane->getNumClipPictures(), 0); // the paint drew no clips, so it built no lists
+    EXPECT_FALSE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+    EXPECT_TRUE (view->isPreparingSong());
+
+    // The message after the arrival counted one slice of the notes, not the whole song.
+    afterMessages (0, [&]
+    {
+        EXPECT_TRUE (view->isPreparingSong());
+        EXPECT_TRUE (lane->areMidiListsWaiting());
+        EXPECT_EQ (view->computeSongLengthBars(), 8); // the length not known yet
+    });
+
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+    EXPECT_FALSE (lane->areMidiListsWaiting());
+    EXPECT_TRUE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+    const auto settled = frameOf (*view);
+    testsupport::writeSnapshot (*view, "arrangement_big_song_once_its_lists_are_in");
+    EXPECT_FALSE (samePixels (early, settled));
+
+    UI::ArrangementView reference (engine);
+    reference.setSize (view->getWidth(), view->getHeight());
+    reference.setProjectState (&project);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! reference.isPreparingSong(); }));
+    EXPECT_FLOAT_EQ (reference.getZoom(), view->getZoom());
+    EXPECT_TRUE (samePixels (frameOf (reference), settled));
+
+    // A Fit pressed while another song's length is still being counted fits that whole song.
+    const float fortyBars = view->getZoom();
+    installSong (UI::ArrangementView::notesReadPerMessage + 20000, 12, 3);
+    view->reloadFromProject();
+    view->zoomToFit();
+    EXPECT_GT (view->getZoom(), fortyBars);
+    reference.reloadFromProject();
+    reference.finishPreparingSong();
+    EXPECT_FALSE (reference.isPreparingSong());
+    EXPECT_FLOAT_EQ (view->getZoom(), reference.getZoom());
+}
+
+// Songs arriving one over another, each before the last was prepared: whatever step the older one
+// had reached, the view settles on the newest, its fit and its lanes, as a view given only that one.
+TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedIsTheOneThatLands)
+{
+    const int big = UI::ArrangementView::notesReadPerMessage + 20000;
+
+    struct Row
+    {
+        int messagesBeforeTheNext; // the older song's steps run before the newer arrives
+        int newestNotes, newestBars, newestTracks;
+    };
+
+    // Two messages count the older song's length, two index its notes, then two a lane.
+    for (const auto& row : { Row { 0, big, 20, 2 }, Row { 1, big, 20, 2 }, Row { 2, big, 20, 2 }, Row { 3, big, 90, 1 }, Row { 5, 30000, 12, 3 },
+                             Row { 6, big, 30, 3 } })
+    {
+        SCOPED_TRACE (row.messagesBeforeTheNext);
+        installSong (big, 60, 4);
+        view->reloadFromProject();
+        afterMessages (row.messagesBeforeTheNext, [&]
+        {
+            EXPECT_TRUE (view->isPreparingSong());
+            installSong (row.newestNotes, row.newestBars, row.newestTracks);
+            view->reloadFromProject();
+        });
+        ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+        ASSERT_TRUE (testsupport::runMessagesPostedSoFar()); // anything the older song left posted
+
+        for (int track = 0; track < view->getTrackCount(); ++track)
+            EXPECT_FALSE (view->getLaneComponent (track)->areMidiListsWaiting());
+
+        // Only the newest song's tracks hold clips.
+        auto* emptyLane = view->getLaneComponent (3);
+        EXPECT_FALSE (emptyLane->hitTestMidiClip (insideFirstClip (*emptyLane)).hit);
+
+        UI::ArrangementView reference (engine);
+        reference.setSize (view->getWidth(), view->getHeight());
+        reference.setProjectState (&project);
+        ASSERT_TRUE (testsupport::runUntil ([&] { return ! reference.isPreparingSong(); }));
+        EXPECT_FLOAT_EQ (view->getZoom(), reference.getZoom());
+        EXPECT_TRUE (samePixels (frameOf (*view), frameOf (reference)));
+    }
+
+    testsupport::writeSnapshot (*view, "arrangement_newest_big_song_landed");
 }
