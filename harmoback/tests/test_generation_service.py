@@ -272,6 +272,31 @@ class SlowGenerationTest(unittest.TestCase):
         self.assertNotIn("result", status)
 
 
+class FinishCancelledHookTest(unittest.TestCase):
+    def test_a_cancelled_job_sends_its_result_at_once_and_stays_cancelled(self):
+        b = Backend("--no-fluidsynth", "--delay", "60", "--finish-cancelled")
+        try:
+            req = generate_request(os.path.join(b.tmp, "out"))
+            start = b.mark()
+            b.send("/generate", req)
+            task_id = b.wait_for("/status", start=start).json["task_id"]
+            self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 3, start))
+            b.send("/cancel", "")
+            cancelled = b.wait_for("/status", lambda m: m.json.get("status") == "cancelled", 2, start)
+            # the rest of the stretched job is skipped, so the song comes well before the delay ends
+            late = b.wait_for("/complete", timeout=30.0, start=start)
+            self.assertIsNotNone(late)
+            self.assertEqual(late.json["request_id"], req["request_id"])
+            self.assertTrue(late.json["success"])
+            # quiet between the cancel and the result
+            seen = b.since(start)
+            after = [m.address for m in seen[seen.index(cancelled):seen.index(late)]]
+            self.assertNotIn("/progress", after)
+            self.assertEqual(b.rpc("get_status", {"task_id": task_id})["result"]["status"], "cancelled")
+        finally:
+            b.close()
+
+
 class RenderCancelTest(unittest.TestCase):
     def test_cancel_during_the_render_stops_it_and_leaves_no_audio(self):
         b = Backend("--no-fluidsynth")
