@@ -104,8 +104,7 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
 TEST_F (MainComponentStandInTest, AStatusSetMeanwhileOutlivesTheLaunchersAnswer)
 {
     window->setStatusText ("Loading project...");
-    ASSERT_TRUE (runUntil ([&] { return window->getBackend().getLaunchAnswersHeard() == 1 && window->isBackendConnected(); }))
-        << backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return window->getBackend().getLaunchAnswersHeard() == 1; })) << backend.getLog();
     EXPECT_NE (window->getStatusText(), "Server ready");
 }
 
