@@ -18,7 +18,7 @@ class Hooks:
     """Test hooks that bend timing and failures so the application's watchdogs can be exercised."""
 
     def __init__(self, delay=0.0, fail_generate="", use_fluidsynth=True, fail_result="", schema_warning=False,
-                 status_without_result=False, verifier_faults=(), answer_bpm_file=""):
+                 status_without_result=False, verifier_faults=(), answer_bpm_file="", finish_cancelled=False):
         self.delay = delay
         self.fail_code, self.fail_message = _code_and_message(fail_generate)
         self.use_fluidsynth = use_fluidsynth
@@ -30,6 +30,8 @@ class Hooks:
         self.verifier_faults = [f.partition(":") for f in verifier_faults if f]
         # a real backend may answer at another tempo than the one asked; the test writes which
         self.answer_bpm_file = answer_bpm_file
+        # a cancelled job goes on at once, quietly, and still sends its result, as one already on its way would
+        self.finish_cancelled = finish_cancelled
 
     def answer_bpm(self):
         """The tempo the control file holds, read at each song (0: none)."""
@@ -58,6 +60,7 @@ class Task:
         self.progress = {"percent": 0.0, "step": "queued", "message": "Queued"}
         self.result = None
         self.cancel = threading.Event()
+        self.woken = threading.Event()  # set by any cancel, also one the job goes on through
         self.lock = threading.Lock()  # status changes and the cancel decision are atomic
         self.created = time.monotonic()
 
@@ -143,7 +146,9 @@ class Generator:
             with task.lock:
                 if task.status in TERMINAL:
                     continue
-                task.cancel.set()
+                if not self.hooks.finish_cancelled:
+                    task.cancel.set()
+                task.woken.set()
                 task.status = "cancelled"
                 task.progress = {"percent": task.progress.get("percent", 0.0), "step": "cancelled",
                                  "message": "Cancelled"}
@@ -167,6 +172,8 @@ class Generator:
         with task.lock:
             if task.cancel.is_set():
                 raise render.Cancelled()
+            if task.status == "cancelled":
+                return
             task.status = "running"
             task.progress = {"percent": round(percent, 3), "step": step, "message": message}
         self.send("/progress", {"request_id": task.request_id, "step": step, "percent": round(percent, 3),
@@ -182,8 +189,10 @@ class Generator:
                 return
             done = 1.0 - left / self.hooks.delay
             self._progress(task, "rendering", start_pct + (end_pct - start_pct) * done, "Rendering arrangement")
-            if task.cancel.wait(min(1.0, left)):
-                raise render.Cancelled()
+            if task.woken.wait(min(1.0, left)):
+                if task.cancel.is_set():
+                    raise render.Cancelled()
+                return  # going on through a cancel: the rest of the job runs at once
 
     def _run(self, task, req):
         written = []
@@ -196,8 +205,9 @@ class Generator:
                 if task.cancel.is_set():
                     raise render.Cancelled()
                 task.result = result
-                task.status = "completed"
-                task.progress = {"percent": 1.0, "step": "complete", "message": "Done"}
+                if task.status != "cancelled":
+                    task.status = "completed"
+                    task.progress = {"percent": 1.0, "step": "complete", "message": "Done"}
             self.send("/complete" if task.kind == "generate" else "/regenerate_complete",
                       results.fit_result(result))
         except render.Cancelled:

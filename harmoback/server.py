@@ -55,6 +55,8 @@ def parse_args(argv):
     p.add_argument("--status-without-result", action="store_true",
                    default=bool(env("HARMOBACK_STATUS_WITHOUT_RESULT")),
                    help="test hook: get_status reports finished tasks without their result")
+    p.add_argument("--finish-cancelled", action="store_true", default=bool(env("HARMOBACK_FINISH_CANCELLED")),
+                   help="test hook: a cancelled job still runs to its end and sends its result")
     p.add_argument("--answer-bpm-file", default=env("HARMOBACK_ANSWER_BPM_FILE", ""), metavar="PATH",
                    help="test control: while this file holds a tempo, every song is made at it, whatever was asked")
     p.add_argument("--chunk-agent", type=int, default=int(env("HARMOBACK_CHUNK_AGENT", 0) or 0), metavar="N",
@@ -110,7 +112,8 @@ class Service:
         self.transport = Transport(args.port, args.reply_port, self.log, args.drop, args.chunk_agent,
                                    args.no_pong_after_ack, args.no_ack, args.silent_after_ack)
         hooks = Hooks(args.delay, args.fail_generate, not args.no_fluidsynth, args.fail_result, args.schema_warning,
-                      args.status_without_result, args.verifier_fault, args.answer_bpm_file)
+                      args.status_without_result, args.verifier_fault, args.answer_bpm_file,
+                      args.finish_cancelled)
         self.generator = Generator(self.transport.send, self.home, hooks, self.log)
         self.rsi = self.store.get("rsi_versions") or {"active_version": "standin-e4b-1",
                                                       "previous_stable_version": "none"}

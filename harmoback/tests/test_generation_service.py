@@ -230,6 +230,18 @@ class GenerationFlowTest(SharedBackendTest):
         self.assertEqual(err.json["code"], 400)
 
 
+def cancel_once_rendering(test, b, req):
+    """Starts the generation and cancels it once it renders: the start mark, the task id and the cancelled status."""
+    start = b.mark()
+    b.send("/generate", req)
+    task_id = b.wait_for("/status", start=start).json["task_id"]
+    test.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 3, start))
+    b.send("/cancel", "")
+    cancelled = b.wait_for("/status", lambda m: m.json.get("status") == "cancelled", 2, start)
+    test.assertIsNotNone(cancelled)
+    return start, task_id, cancelled
+
+
 class SlowGenerationTest(unittest.TestCase):
     """With the delay hook a generation takes seconds: pings, cancel and polling must work meanwhile."""
 
@@ -257,12 +269,7 @@ class SlowGenerationTest(unittest.TestCase):
     def test_cancel_stops_the_job_and_no_complete_follows(self):
         b = self.backend
         req = generate_request(self.out)
-        start = b.mark()
-        b.send("/generate", req)
-        task_id = b.wait_for("/status", start=start).json["task_id"]
-        self.assertIsNotNone(b.wait_for("/progress", lambda m: m.json["step"] == "rendering", 3, start))
-        b.send("/cancel", "")
-        cancelled = b.wait_for("/status", lambda m: m.json.get("status") == "cancelled", 2, start)
+        start, task_id, cancelled = cancel_once_rendering(self, b, req)
         self.assertEqual(cancelled.json["request_id"], req["request_id"])
         self.assertEqual(cancelled.json["task_id"], task_id)
         # the uncancelled job would have finished well within this wait
@@ -270,6 +277,26 @@ class SlowGenerationTest(unittest.TestCase):
         status = b.rpc("get_status", {"task_id": task_id})["result"]
         self.assertEqual(status["status"], "cancelled")
         self.assertNotIn("result", status)
+
+
+class FinishCancelledHookTest(unittest.TestCase):
+    def test_a_cancelled_job_sends_its_result_at_once_and_stays_cancelled(self):
+        b = Backend("--no-fluidsynth", "--delay", "60", "--finish-cancelled")
+        try:
+            req = generate_request(os.path.join(b.tmp, "out"))
+            start, task_id, cancelled = cancel_once_rendering(self, b, req)
+            # the rest of the stretched job is skipped, so the song comes well before the delay ends
+            late = b.wait_for("/complete", timeout=30.0, start=start)
+            self.assertIsNotNone(late)
+            self.assertEqual(late.json["request_id"], req["request_id"])
+            self.assertTrue(late.json["success"])
+            # quiet between the cancel and the result
+            seen = b.since(start)
+            after = [m.address for m in seen[seen.index(cancelled):seen.index(late)]]
+            self.assertNotIn("/progress", after)
+            self.assertEqual(b.rpc("get_status", {"task_id": task_id})["result"]["status"], "cancelled")
+        finally:
+            b.close()
 
 
 class RenderCancelTest(unittest.TestCase):

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 struct AnalyzeRequest;
@@ -154,6 +155,15 @@ public:
         a socket of another user, or not the expected port), or not well-made OSC. */
     juce::int64 getForeignDatagramCount() const noexcept { return receiver.getRefusedSenderCount(); }
     juce::int64 getMalformedDatagramCount() const noexcept { return receiver.getMalformedCount(); }
+    /** Messages with this address (trailing slashes dropped) heard since construction, whatever
+        became of them: a message sent after others along the same road tells that they were heard. */
+    int getHeardCount (const juce::String& address) const
+    {
+        const auto found = heardCounts.find (address);
+        return found != heardCounts.end() ? found->second : 0;
+    }
+    /** Results heard that answered no generation this bridge waits for, and were dropped. */
+    int getDroppedResultCount() const noexcept { return droppedResults; }
 
     /** Sends one message whose only argument is the text. False when it cannot go out: no socket,
         a text over maxPayloadBytes, a bad address or a failed send. */
@@ -265,6 +275,8 @@ private:
     juce::String pendingRequestId;
     juce::String timedOutRequestId;
     juce::String pendingAnalysisId;
+    std::map<juce::String, int> heardCounts;
+    int droppedResults = 0;
     // Chats sent and not yet answered by a final reply; a turn for any other id is never applied.
     juce::StringArray agentRequestIds;
     OscChunkStore expansionChunks { true };

@@ -45,6 +45,7 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
     lastActivityMs = now();
 
     const auto address = addressOf (message);
+    ++heardCounts[address];
     juce::String text;
 
     if (address == "/progress")
@@ -77,6 +78,7 @@ void OSCBridge::oscMessageReceived (const juce::OSCMessage& message)
         // A result replaces the song's tracks, so one that answers no request of ours is never applied.
         if (! awaitsResultFor (result.requestId))
         {
+            ++droppedResults;
             juce::Logger::writeToLog ("Dropped " + address + " for request \"" + result.requestId + "\": "
                                       + (pendingRequestId.isEmpty() ? juce::String ("no generation is waiting")
                                                                     : "the generation waiting is " + pendingRequestId));

@@ -38,7 +38,10 @@ bool BackendLink::startLauncher (PythonManager::LaunchCallback onFinished)
             juce::MessageManager::callAsync ([weakThis = juce::WeakReference<BackendLink> (this), ready = *answer]
                                              {
                                                  if (weakThis != nullptr && weakThis->launchFinished != nullptr)
+                                                 {
+                                                     ++weakThis->launchAnswersHeard;
                                                      weakThis->launchFinished (ready);
+                                                 }
                                              });
         return true;
     }
@@ -79,7 +82,10 @@ void BackendLink::launch()
                               awaitingSinceMs = 0;
 
                               if (launchFinished != nullptr)
+                              {
+                                  ++launchAnswersHeard;
                                   launchFinished (serverReady);
+                              }
                               else if (startedEarly)
                                   earlyAnswer = serverReady;
                           });

@@ -80,6 +80,8 @@ public:
 
     /** A launch is under way, or the server it started has not been reached yet. */
     bool isStarting() const noexcept { return launchPending || awaitingFirstLink; }
+    /** How many launcher answers have reached the owner's callback. */
+    int getLaunchAnswersHeard() const noexcept { return launchAnswersHeard; }
     /** A started server ended and is to be, or is being, started again. */
     bool isRestarting() const noexcept
     {
@@ -109,6 +111,7 @@ private:
     juce::int64 lastBridgeConnectAttemptMs = 0;
     PythonManager::LaunchCallback launchFinished;
     bool launchPending = false;
+    int launchAnswersHeard = 0;
     bool startedEarly = false;
     std::optional<bool> earlyAnswer;
     bool awaitingFirstLink = false;

@@ -225,7 +225,8 @@ TEST (IntegrationGenerationRoad, ASchemaWarningWarnsAndTheSongStillArrives)
 
 TEST (IntegrationGenerationRoad, CancelLeavesTheProjectAsTheUserHasIt)
 {
-    testsupport::WorkflowStandInRig rig ({ "--no-fluidsynth", "--delay", "3" });
+    // The stand-in finishes the cancelled job anyway and sends its song, as one already on its way.
+    testsupport::WorkflowStandInRig rig ({ "--no-fluidsynth", "--delay", "3", "--finish-cancelled" });
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
     rig.app.project().addMidiTrack ("My Edit", "default_sine", true);
     const auto mixerBefore = rig.app.project().getMixerNode().createCopy();
@@ -235,9 +236,10 @@ TEST (IntegrationGenerationRoad, CancelLeavesTheProjectAsTheUserHasIt)
     rig.app.workflow.cancelRequested();
     EXPECT_EQ (rig.app.workflow.getStatusText(), "Generation cancelled");
 
-    // The stand-in confirms the cancel, which brings the link back; the job would have ended by now.
+    // The stand-in confirms the cancel, which brings the link back; then its late song is heard and dropped.
     ASSERT_TRUE (runUntil ([&] { return rig.bridge->getConnectionState() == OSCBridge::Connected; }));
-    testsupport::pumpMessages (4000);
+    ASSERT_TRUE (runUntil ([&] { return rig.bridge->getHeardCount ("/complete") == 1; }, generationTimeoutMs)) << rig.backend.getLog();
+    EXPECT_EQ (rig.bridge->getDroppedResultCount(), 1);
 
     EXPECT_TRUE (rig.app.host.applied.empty());
     EXPECT_TRUE (rig.app.host.boxes.empty());

@@ -2,6 +2,7 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/StandInWindow.h"
 
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "main/GenerationSummaryDialog.h"
 #include "main/generation/GenerationFixtures.h"
@@ -68,8 +69,9 @@ TEST (MainComponentGeneration, GenerateFromThePromptPanelLoadsTheSong)
 // tempo; a cancelled generation after it is no error and leaves the project the first song's.
 TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptThroughACancel)
 {
-    // Each generation stretched well past the time a hand takes to reach Cancel on a loaded machine.
-    testsupport::StandInWindow standIn ({ "--no-fluidsynth", "--delay", "20" });
+    // Each generation stretched well past the time a hand takes to reach Cancel on a loaded machine;
+    // a cancelled one still sends its song at once, as one already on its way.
+    testsupport::StandInWindow standIn ({ "--no-fluidsynth", "--delay", "20", "--finish-cancelled" });
     ASSERT_TRUE (standIn.start()) << standIn.backend.getLog();
     auto& window = *standIn.window;
     auto& appState = standIn.appState;
@@ -116,6 +118,9 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
 
     // Another generation, cancelled at once from the Cancel of the progress overlay that lies over
     // the window meanwhile.
+    auto& bridge = *window.getOscBridge();
+    const auto resultsHeard = bridge.getHeardCount ("/complete");
+    const auto resultsDropped = bridge.getDroppedResultCount();
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_TRUE (appState.isGenerating());
     auto& action = window.getProgressOverlay()->getActionButton();
@@ -140,8 +145,9 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     EXPECT_EQ (panel.getStatusText(), "Status: Cancelled");
     EXPECT_EQ (window.getGeneration().getWorkflow().getStatusText(), "Generation cancelled");
 
-    // A late song of the cancelled request is dropped; the project is still the first song.
-    testsupport::pumpMessages (1500);
+    // The late song of the cancelled request is heard and dropped; the project is still the first song.
+    ASSERT_TRUE (runUntil ([&] { return bridge.getHeardCount ("/complete") > resultsHeard; }, 60000)) << standIn.backend.getLog();
+    EXPECT_EQ (bridge.getDroppedResultCount(), resultsDropped + 1);
     EXPECT_EQ (appState.getPrompt(), prompt);
     EXPECT_EQ (appState.getBpm(), 85);
     EXPECT_EQ (appState.getMidiPath(), songMidi);

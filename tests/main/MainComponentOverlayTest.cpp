@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
 
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "support/FakeOscPeer.h"
 #include "support/HarmobackProcess.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::pumpMessages;
 using testsupport::runUntil;
 using testsupport::UserInput;
 using State = ProgressOverlay::OverlayState;
@@ -54,7 +54,8 @@ protected:
 
     testsupport::TempFolder temp;
     int replyPort = testsupport::heldUdpPort();
-    testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth", "--delay", "4" } };
+    // A cancelled job still sends its song, as one already on its way when the cancel came.
+    testsupport::HarmobackProcess backend{ replyPort, { "--no-fluidsynth", "--delay", "4", "--finish-cancelled" } };
     AppState appState{ temp.getChildFile ("settings.xml") };
     hxv::AudioEngine engine;
     std::unique_ptr<MainComponent> window;
@@ -100,6 +101,7 @@ TEST_F (MainComponentOverlayTest, TheOverlayFollowsARealGenerationAndGoesWhenThe
 
 TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationIsNoErrorAndClosesTheOverlay)
 {
+    const auto tracksBefore = window->getWorkspace()->getArrangementView()->getTrackCount();
     generate ("trap 140 BPM dark");
     ASSERT_TRUE (runUntil ([this] { return overlay->getProgress() >= 0.1; }, 30000)) << backend.getLog();
 
@@ -111,7 +113,11 @@ TEST_F (MainComponentOverlayTest, CancelDuringARealGenerationIsNoErrorAndClosesT
     testsupport::writeSnapshot (*window, "MainComponent_overlay_cancelled");
     EXPECT_FALSE (appState.isGenerating());
 
-    // The late result of the cancelled request brings nothing back.
-    pumpMessages (6000);
+    // The late result of the cancelled request is heard and brings nothing back.
+    auto& bridge = *window->getOscBridge();
+    ASSERT_TRUE (runUntil ([&] { return bridge.getHeardCount ("/complete") == 1; }, 60000)) << backend.getLog();
+    EXPECT_EQ (bridge.getDroppedResultCount(), 1);
     EXPECT_FALSE (overlay->isVisible());
+    EXPECT_FALSE (appState.isGenerating());
+    EXPECT_EQ (window->getWorkspace()->getArrangementView()->getTrackCount(), tracksBefore);
 }

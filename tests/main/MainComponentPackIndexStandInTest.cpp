@@ -2,6 +2,7 @@
 
 #include "../instruments/SampleFiles.h"
 #include "backend/JsonRpcClient.h"
+#include "backend/OSCBridge.h"
 #include "engine/AudioEngine.h"
 #include "library/InstrumentCatalog.h"
 #include "main/MainComponentTestSupport.h"
@@ -254,11 +255,19 @@ TEST (MainComponentPackIndexStandIn, RefreshWithNoPackFolderKeepsSayingSo)
     // The start-up list has come and gone.
     ASSERT_TRUE (runUntil ([&] { return packs.getStatusText().startsWith ("Showing"); }, 30000)) << packs.getStatusText();
 
+    // The genres asked for when the link came up are in, so the next answer of that kind is ours.
+    auto& bridge = *window.getOscBridge();
+    ASSERT_TRUE (runUntil ([&] { return bridge.getHeardCount ("/genres_loaded") >= 1; }, 30000)) << rig.backend.getLog();
+
     const juce::String nothing ("No pack folders to refresh yet - import a pack or scan a folder first.");
     UserInput::click (packs.getRefreshButton());
     ASSERT_TRUE (runUntil ([&] { return packs.getStatusText() == nothing; }, 30000)) << packs.getStatusText();
 
-    // A list answer, had one been asked for, is back from the local stand-in well within this.
-    EXPECT_FALSE (runUntil ([&] { return packs.getStatusText() != nothing; }, 3000)) << packs.getStatusText();
+    // The stand-in answers in turn: a list answer, had the Refresh asked for one, comes before the
+    // answer to a request sent after it.
+    const auto genresHeard = bridge.getHeardCount ("/genres_loaded");
+    ASSERT_TRUE (bridge.requestGenres());
+    ASSERT_TRUE (runUntil ([&] { return bridge.getHeardCount ("/genres_loaded") > genresHeard; }, 30000)) << rig.backend.getLog();
+    EXPECT_EQ (packs.getStatusText(), nothing);
     testsupport::writeSnapshot (*packs.getTopLevelComponent(), "expansion-packs-refresh-no-folder");
 }

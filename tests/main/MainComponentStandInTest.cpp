@@ -92,7 +92,7 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
     const juce::StringArray launcherFirst { "Server starting...", "Server ready", "Ready" };
     const juce::StringArray linkFirst { "Server starting...", "Ready" };
     EXPECT_TRUE (seen == launcherFirst || seen == linkFirst) << seen.joinIntoString (" | ");
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (runUntil ([&] { return window->getBackend().getLaunchAnswersHeard() == 1; })) << backend.getLog();
     EXPECT_EQ (window->getStatusText(), "Ready");
     EXPECT_EQ (window->getBackendStatusText(),
                juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f Server Connected")));
@@ -104,7 +104,7 @@ TEST_F (MainComponentStandInTest, StartsTheLinkAndSaysSoAtEachStep)
 TEST_F (MainComponentStandInTest, AStatusSetMeanwhileOutlivesTheLaunchersAnswer)
 {
     window->setStatusText ("Loading project...");
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (runUntil ([&] { return window->getBackend().getLaunchAnswersHeard() == 1; })) << backend.getLog();
     EXPECT_NE (window->getStatusText(), "Server ready");
 }
 

@@ -1,5 +1,6 @@
 #include "support/FileDialogAnswer.h"
 
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 
@@ -48,7 +49,14 @@ bool answerFileDialog (const juce::File& chosen, int timeoutMs)
 
     browser->setRoot (chosen.getParentDirectory());
     browser->setFileName (chosen.getFileName());
-    pumpMessages (50);
+
+    // The chooser reads the folder on a thread of its own; the hand goes on once the list is in.
+    if (auto* shown = browser->getDisplayComponent(); shown != nullptr
+        && ! runUntil ([shown] { return ! shown->directoryContentsList.isStillLoading(); }, timeoutMs))
+        return false;
+
+    if (! handlePostedMessages())
+        return false;
 
     // The action button is the enabled one that is neither Cancel nor the new-folder button.
     auto* action = findChild<juce::TextButton> (*box, [] (juce::TextButton& b)
