@@ -178,7 +178,7 @@ void PromptPanel::resetAgentStateForProject()
     const bool attached = sessionContext.attached;
     sessionContext = AgentSessionContext();
     sessionContext.attached = attached;
-    threadsSaveSuppressed = true;
+    threadsFile.holdBackSaving();
     restoreAgentChatState();
 }
 
@@ -212,15 +212,15 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
                           ? (notice.message.isNotEmpty() ? notice.message : detail)
                           : detail + "\nType a follow-up to refine, or generate another variation.";
 
-    if (! regeneration && lastHistoryPrompt.isNotEmpty())
-        promptHistory.setPromptTempo (lastHistoryPrompt, appState.getBpm());
+    if (! regeneration && historyMenu.getLastPrompt().isNotEmpty())
+        historyMenu.getStore().setPromptTempo (historyMenu.getLastPrompt(), appState.getBpm());
 
     if (regeneration)
         setStatus ("Regenerated", body);
 
     if (workspaceMode == 0)
     {
-        addAgentMessageCard (header, body, regeneration ? juce::String() : lastHistoryPrompt,
+        addAgentMessageCard (header, body, regeneration ? juce::String() : historyMenu.getLastPrompt(),
                              regeneration ? juce::String() : juce::String ("New Variation"), false);
 
         if (auto* card = chatCards.getLast())
