@@ -134,16 +134,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     createOptions();
     createActions();
 
-    styleLabel (statusLabel, "Status: Idle", 11.5f, true, Palette::secondaryText);
-    styleLabel (statusDetailLabel, "Ready", 11.5f, false, Palette::secondaryText);
-
-    for (auto* label : { &statusLabel, &statusDetailLabel })
-    {
-        // "Status: Generating" must fit the 110 pixels the status gets.
-        label->setBorderSize ({ 1, 0, 1, 2 });
-        label->setMinimumHorizontalScale (1.0f);
-        addAndMakeVisible (*label);
-    }
+    statusLine.addTo (*this);
 
     workspaceMode = 0;
     workspaceModeBox.setSelectedId (1, juce::dontSendNotification);

@@ -15,6 +15,7 @@
 #include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryMenu.h"
+#include "ui/prompt/PromptStatusLine.h"
 #include "ui/prompt/StemRefineTurns.h"
 #include "ui/prompt/UpdateChecks.h"
 
@@ -196,11 +197,11 @@ public:
     // Status line
     /** Any thread; the pill shows the status cut to 24 characters and the detail cut to 64. */
     void setStatus (const juce::String& status, const juce::String& detail);
-    juce::String getStatusText() const { return statusLabel.getText(); }
-    juce::String getStatusDetail() const { return statusDetailLabel.getText(); }
-    juce::Label& getStatusLabel() noexcept { return statusLabel; }
-    juce::Label& getStatusDetailLabel() noexcept { return statusDetailLabel; }
-    juce::Colour getStatusColour() const { return statusLabel.findColour (juce::Label::textColourId); }
+    juce::String getStatusText() const { return statusLine.getStatusLabel().getText(); }
+    juce::String getStatusDetail() const { return statusLine.getDetailLabel().getText(); }
+    juce::Label& getStatusLabel() noexcept { return statusLine.getStatusLabel(); }
+    juce::Label& getStatusDetailLabel() noexcept { return statusLine.getDetailLabel(); }
+    juce::Colour getStatusColour() const { return statusLine.getStatusLabel().findColour (juce::Label::textColourId); }
     bool isGenerating() const noexcept { return generating; }
 
     //==============================================================================
@@ -389,9 +390,6 @@ private:
                                        const juce::String& requestId);
 
     // Status and the generation's notices
-    void applyStatus (const juce::String& status, const juce::String& detail);
-    /** The width the status line's first label needs for its whole text. */
-    int statusLabelWidth() const;
     void resetAgentStateForProject();
     void showGenerationStarted();
     void showGenerationFinished (const juce::String& outputFile);
@@ -464,7 +462,7 @@ private:
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };
     juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
     PromptHistoryMenu historyMenu{ appState, composerEditor, historyButton };
-    juce::Label statusLabel, statusDetailLabel;
+    PromptStatusLine statusLine{ [this] { resized(); } };
     bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
     GenerationProgressInfo lastProgress;
     std::unique_ptr<juce::FileChooser> analyzeChooser;

@@ -33,6 +33,7 @@ orvane_sources(
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
     PromptPanelThreads.cpp
+    PromptStatusLine.cpp
     PromptHistoryMenu.cpp
     PromptLengthText.cpp
     PromptText.cpp
