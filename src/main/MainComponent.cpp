@@ -24,6 +24,7 @@
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "util/Json.h"
 
 #include <thread>
@@ -419,7 +420,7 @@ void MainComponent::wireWorkspace()
     workspace->onOpenNeuralStemSettings = [safeThis]
     {
         if (safeThis != nullptr && safeThis->promptPanel != nullptr)
-            safeThis->promptPanel->openProviderSetup();
+            safeThis->promptPanel->getAgentSettings().openProviderSetup();
     };
     workspace->onFxChainEdited = [safeThis] (const juce::String& key, const juce::Array<FXUnit>& units)
     {

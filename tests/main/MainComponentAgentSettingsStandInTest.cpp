@@ -2,6 +2,7 @@
 #include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AcpProviderRow.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/agentsettings/ByokProviderRow.h"
 
@@ -94,8 +95,8 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, TheHeaderOpensOneDialogFilledFromTh
     EXPECT_EQ (tab().findAcpRow ("demo_acp")->getStatusLabel().getText(), "[Sign In]");
     EXPECT_EQ (tab().findByokRow ("orvane_local"), nullptr);
     EXPECT_EQ (tab().findAcpRow ("orvane_local"), nullptr);
-    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().modelStatus.isNotEmpty(); }));
-    EXPECT_TRUE (panel().getCachedSettingsReplies().modelStatus.contains ("standin-e4b-1"));
+    ASSERT_TRUE (runUntil ([&] { return panel().getAgentSettings().getCachedReplies().modelStatus.isNotEmpty(); }));
+    EXPECT_TRUE (panel().getAgentSettings().getCachedReplies().modelStatus.contains ("standin-e4b-1"));
 
     // A second click keeps the one window and asks again. The window opens centred over the main
     // window, over the header's button, so it is moved aside first, as a user would drag it.
@@ -152,7 +153,7 @@ TEST_F (AgentSettingsStandInOnItsOwnDisplay, AKeyGoesToTheBackendOnceAndIsNeverK
 
     // Nothing of ours, nor the backend's log or state, holds the key.
     EXPECT_FALSE (rig.backend.getLog().contains (secret));
-    EXPECT_FALSE (panel().getCachedSettingsReplies().settings.contains (secret));
+    EXPECT_FALSE (panel().getAgentSettings().getCachedReplies().settings.contains (secret));
     rig.appState.flushSettings();
     for (const auto& f : rig.temp.getFolder().findChildFiles (juce::File::findFiles, true))
         EXPECT_FALSE (f.loadFileAsString().contains (secret)) << f.getFullPathName();

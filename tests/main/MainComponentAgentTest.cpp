@@ -17,6 +17,7 @@
 #include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -245,11 +246,11 @@ TEST_F (MainComponentAgentTest, SettingsRepliesReachThePromptPanel)
         std::function<juce::String()> kept;
     };
     const Case cases[] = {
-        { "/agent/settings_response", [panel] { return panel->getCachedSettingsReplies().settings; } },
-        { "/agent/usage_response", [panel] { return panel->getCachedSettingsReplies().usage; } },
-        { "/agent/memory_response", [panel] { return panel->getCachedSettingsReplies().memories; } },
-        { "/agent/registry_response", [panel] { return panel->getCachedSettingsReplies().registry; } },
-        { "/agent/provider/probe_response", [panel] { return panel->getCachedSettingsReplies().probe; } },
+        { "/agent/settings_response", [panel] { return panel->getAgentSettings().getCachedReplies().settings; } },
+        { "/agent/usage_response", [panel] { return panel->getAgentSettings().getCachedReplies().usage; } },
+        { "/agent/memory_response", [panel] { return panel->getAgentSettings().getCachedReplies().memories; } },
+        { "/agent/registry_response", [panel] { return panel->getAgentSettings().getCachedReplies().registry; } },
+        { "/agent/provider/probe_response", [panel] { return panel->getAgentSettings().getCachedReplies().probe; } },
     };
 
     for (const auto& c : cases)

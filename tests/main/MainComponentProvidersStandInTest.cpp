@@ -5,6 +5,7 @@
 #include "support/PostedMessages.h"
 #include "support/UserInput.h"
 #include "ui/agentsettings/AcpProviderRow.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/agentsettings/ByokProviderRow.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
         << rig.backend.getLog();
 
     testsupport::clickShown (*rig.window, signIn);
-    ASSERT_TRUE (runUntil ([&] { return panel().getCachedSettingsReplies().login.isNotEmpty(); }))
+    ASSERT_TRUE (runUntil ([&] { return panel().getAgentSettings().getCachedReplies().login.isNotEmpty(); }))
         << rig.backend.getLog();
 
     // The backend has answered; a second click within the three seconds still sends nothing.

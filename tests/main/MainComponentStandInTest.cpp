@@ -13,6 +13,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "backend/JsonRpcClient.h"
 
@@ -328,7 +329,7 @@ TEST_F (MainComponentStandInTest, OnConnectTheBackendIsAskedForTheAgentSettingsT
     EXPECT_EQ (seen, expected);
 
     // The replies reach the prompt panel's settings store and its provider list.
-    const auto& replies = window->getPromptPanel()->getCachedSettingsReplies();
+    const auto& replies = window->getPromptPanel()->getAgentSettings().getCachedReplies();
     EXPECT_TRUE (runUntil ([&] { return replies.settings.isNotEmpty() && replies.usage.isNotEmpty() && replies.memories.isNotEmpty(); }));
     EXPECT_TRUE (replies.settings.contains ("provider_instances"));
     EXPECT_TRUE (replies.usage.contains ("totals"));

@@ -195,7 +195,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
                                                                          action ("set_track_mute", R"({"track": 1, "muted": true})"),
                                                                          action ("set_key", R"({"key": "D minor"})") }));
     project().setActiveAgentThreadId (oneClick);
-    ASSERT_TRUE (panel().saveAgentThreads());
+    ASSERT_TRUE (panel().getThreadsFile().save());
 
     restart();
     ASSERT_EQ (panel().getActiveThreadId(), oneClick);
@@ -253,7 +253,7 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
     EXPECT_FALSE (Project::Track (project().getMixerNode().getChild (1)).isMuted());
 
     // After another restart both cards are as they were left: applied, with nothing to apply again.
-    ASSERT_TRUE (panel().saveAgentThreads());
+    ASSERT_TRUE (panel().getThreadsFile().save());
     restart();
     for (const auto& [thread, applied] : { std::pair { oneClick, "Applied (1)" }, std::pair { ask, "Applied (3)" } })
     {

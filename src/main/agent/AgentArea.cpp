@@ -13,6 +13,7 @@
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/GenreSelector.h"
 #include "ui/transport/TransportComponent.h"
 #include "util/Json.h"
@@ -316,7 +317,7 @@ void AgentArea::providerKeySetRequested (const juce::String& providerId, const j
                         { refused = ! bridge.setProviderKey (providerId, key) && bridge.getPeerProblem().isNotEmpty(); });
 
     if (refused && panels.prompt != nullptr)
-        panels.prompt->showAgentSettingsStatus ("API key not sent: backend port is held by another user", true);
+        panels.prompt->getAgentSettings().showStatus ("API key not sent: backend port is held by another user", true);
 }
 
 void AgentArea::providerKeyDeleteRequested (const juce::String& providerId)
@@ -357,42 +358,42 @@ void AgentArea::agentSettingsReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleAgentSettings (json);
+        panels.prompt->getAgentSettings().handleSettings (json);
 }
 
 void AgentArea::agentUsageReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleAgentUsage (json);
+        panels.prompt->getAgentSettings().handleUsage (json);
 }
 
 void AgentArea::agentMemoryReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleAgentMemories (json);
+        panels.prompt->getAgentSettings().handleMemories (json);
 }
 
 void AgentArea::agentProviderProbeReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleProviderProbeResult (json);
+        panels.prompt->getAgentSettings().handleProbeResult (json);
 }
 
 void AgentArea::agentProviderLoginReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleProviderLoginResult (json);
+        panels.prompt->getAgentSettings().handleLoginResult (json);
 }
 
 void AgentArea::agentRegistryReceived (const juce::String& json)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (panels.prompt != nullptr)
-        panels.prompt->handleProviderRegistry (json);
+        panels.prompt->getAgentSettings().handleRegistry (json);
 }
 
 void AgentArea::agentBrowserInfoReceived (const juce::String& json)

@@ -6,7 +6,6 @@ orvane_sources(
     AgentSettingsStyle.cpp
     ByokProviderRow.cpp
     ProviderRowParts.cpp
-    PromptPanelSettingsDialog.cpp
     ProviderInstanceText.cpp
     ProvidersAuthTab.cpp
     ProvidersAuthTabForms.cpp

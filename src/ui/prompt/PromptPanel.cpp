@@ -1,7 +1,9 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "project/AgentChatRecords.h"
+#include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/Palette.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/GenrePackProposals.h"
@@ -50,27 +52,24 @@ void styleSlider (juce::Slider& slider, const juce::String& suffix, double low, 
     slider.setTextValueSuffix (suffix);
     slider.setValue (value, juce::dontSendNotification);
 }
-
-juce::File defaultThreadsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".orvane")
-        .getChildFile ("agent_threads.json");
-}
 } // namespace
-
-juce::String& getAgentThreadsFileOverride()
-{
-    static juce::String path;
-    return path;
-}
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     : appState (state),
       collapseButton (std::make_unique<CollapseChevronButton>()),
-      threadsFile (threadsFilePath.isNotEmpty()                   ? threadsFilePath
-                   : getAgentThreadsFileOverride().isNotEmpty() ? getAgentThreadsFileOverride()
-                                                                : defaultThreadsFile().getFullPathName()),
+      threadsFile (threadsFilePath,
+                   AgentThreadsFile::Links{
+                       appState, [this] { return activeThreadId; },
+                       [this] { return std::make_pair (durationBox.getSelectedId(), durationPresetSeconds); },
+                       [this] (bool restore)
+                       {
+                           activeThreadId = appState.getProjectState().getStoredActiveAgentThreadId();
+
+                           if (restore)
+                               restoreAgentChatState();
+                       },
+                       [this] (const juce::String& status, const juce::String& detail) { setStatus (status, detail); },
+                       [this] (const juce::String& text) { keepNotice (text); } }),
       resizeHandle (std::make_unique<ComposerResizeHandle>())
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -81,6 +80,10 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     }
 
     createHeader();
+
+    agentSettings = std::make_unique<AgentSettingsHost> (AgentSettingsHost::Links{
+        appState, rpcClient, listeners, updates, *this,
+        [this] (const juce::String& status, const juce::String& detail) { setStatus (status, detail); } });
 
     proposals = std::make_unique<GenrePackProposals> (GenrePackProposals::Links{
         rpcClient,
@@ -105,7 +108,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
             return activeThreadId;
         },
-        [this] { markThreadsChangedAndSave(); },
+        [this] { threadsFile.markChangedAndSave(); },
         [this] { layoutChatCards (false, nullptr); } });
 
     chatViewport.setViewedComponent (&chatContent, false);
@@ -131,16 +134,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     createOptions();
     createActions();
 
-    styleLabel (statusLabel, "Status: Idle", 11.5f, true, Palette::secondaryText);
-    styleLabel (statusDetailLabel, "Ready", 11.5f, false, Palette::secondaryText);
-
-    for (auto* label : { &statusLabel, &statusDetailLabel })
-    {
-        // "Status: Generating" must fit the 110 pixels the status gets.
-        label->setBorderSize ({ 1, 0, 1, 2 });
-        label->setMinimumHorizontalScale (1.0f);
-        addAndMakeVisible (*label);
-    }
+    statusLine.addTo (*this);
 
     workspaceMode = 0;
     workspaceModeBox.setSelectedId (1, juce::dontSendNotification);
@@ -151,8 +145,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     rpcClient.networkEnabled = backendConnected;
 
     // The file holds the conversations of the last session; it replaces those of the project open now.
-    keepNotice (promptHistory.getLoadProblem());
-    loadAgentThreadsFile();
+    keepNotice (historyMenu.getStore().getLoadProblem());
+    threadsFile.loadFile();
 
     restoreAgentChatState();
     appState.addListener (this);
@@ -166,17 +160,47 @@ PromptPanel::~PromptPanel()
     appState.removeListener (this);
     closeAgentSettings();
 
-    if (! threadsSaveSuppressed)
-    {
-        const auto threads = appState.getProjectState().listAgentThreads();
-        const bool anyMessage = std::any_of (threads.begin(), threads.end(),
-                                             [] (const Project::AgentThreadInfo& t) { return t.messageCount > 0; });
-
-        if (threadsDirty || anyMessage || threads.size() >= 2)
-            saveAgentThreads();
-    }
-
+    threadsFile.saveOnClose();
     chatViewport.setViewedComponent (nullptr, false);
+}
+
+void PromptPanel::keepNotice (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    if (onNoticeToKeep != nullptr)
+        onNoticeToKeep (text);
+    else
+        pendingNotices.add (text);
+}
+
+juce::StringArray PromptPanel::takePendingNotices()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto notices = pendingNotices;
+    pendingNotices.clear();
+    return notices;
+}
+
+void PromptPanel::openAgentSettings (bool showFirstTab)
+{
+    agentSettings->open (showFirstTab);
+}
+
+void PromptPanel::closeAgentSettings()
+{
+    agentSettings->close();
+}
+
+AgentSettingsDialogWindow* PromptPanel::getAgentSettingsDialog() const noexcept
+{
+    return agentSettings->getDialog();
+}
+
+AgentSettingsContent* PromptPanel::openSettingsContent() const
+{
+    return agentSettings != nullptr ? agentSettings->getOpenContent() : nullptr;
 }
 
 //==============================================================================
@@ -324,7 +348,7 @@ void PromptPanel::createActions()
                  "Send to Producer Agent for orchestration advice, prompt refinement, or draft creation (Enter)");
     askButton.onClick = [this]
     {
-        if (agentTurnRunning && activeRequestId.isNotEmpty())
+        if (agentTurn.canCancel())
             cancelAgentTurn();
         else
             sendAgentMessage();
@@ -339,7 +363,7 @@ void PromptPanel::createActions()
                  "Analyze a reference audio file or URL to extract BPM, key, and prompt hints");
     analyzeButton.onClick = [this] { showAnalyzeMenu(); };
     styleButton (historyButton, Palette::trackBackground, "Show recent prompts (favorites and history)");
-    historyButton.onClick = [this] { showPromptHistoryMenu(); };
+    historyButton.onClick = [this] { historyMenu.show(); };
 
     for (auto* b : { &askButton, &generateButton, &cancelButton, &analyzeButton, &historyButton })
         addAndMakeVisible (*b);
@@ -571,7 +595,7 @@ void PromptPanel::onProviderChanged()
     if (activeThreadId.isNotEmpty())
     {
         project.setAgentThreadProviderAndMode (activeThreadId, providerId, (AgentApprovalMode) agencyMode);
-        markThreadsChangedAndSave();
+        threadsFile.markChangedAndSave();
     }
 
     resized();
@@ -591,7 +615,7 @@ void PromptPanel::setAgencyMode (int mode, bool persist)
         if (activeThreadId.isNotEmpty())
             project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) mode);
 
-        markThreadsChangedAndSave();
+        threadsFile.markChangedAndSave();
     }
 
     resized();
@@ -606,7 +630,7 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
     if (persist)
     {
         appState.getProjectState().setAttachContext (attach);
-        markThreadsChangedAndSave();
+        threadsFile.markChangedAndSave();
     }
 
     refreshContextButton();

@@ -11,8 +11,11 @@
 #include "backend/JsonRpcClient.h"
 #include "backend/PreferenceFeedback.h"
 #include "project/RegenerationRevertRecord.h"
+#include "ui/prompt/AgentThreadsFile.h"
+#include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
-#include "ui/prompt/PromptHistoryStore.h"
+#include "ui/prompt/PromptHistoryMenu.h"
+#include "ui/prompt/PromptStatusLine.h"
 #include "ui/prompt/StemRefineTurns.h"
 #include "ui/prompt/UpdateChecks.h"
 
@@ -40,9 +43,6 @@ namespace Project
 struct AgentChatMessage;
 }
 
-/** A process-wide threads file that replaces the one in the home folder while it is not empty. Message thread. */
-juce::String& getAgentThreadsFileOverride();
-
 /** The agent sidebar at the window's left edge: the prompt composer and generation options, the
     agent chat and a two-part status line, in a Chat and a Builder mode. It can collapse to a thin
     strip. Message thread only, except setStatus, which any thread may call. */
@@ -51,6 +51,7 @@ class PromptPanel : public juce::Component,
                     private AppState::Listener
 {
 public:
+    class AgentSettingsHost;
     class ChatMessageCard;
     class ComposerResizeHandle;
     class CollapseChevronButton;
@@ -136,8 +137,9 @@ public:
     /** The roles result cards offer, from the project's track names. */
     void refreshStemRolesFromProject();
     void setStemRoles (const juce::StringArray& roles);
-    /** Opens the one agent settings dialog (or brings the open one back), replays the cached
-        replies into it and asks the backend for fresh ones. */
+    /** The agent settings dialog, its reply cache and the Sign In throttle (ui/prompt/AgentSettingsHost.h). */
+    AgentSettingsHost& getAgentSettings() noexcept { return *agentSettings; }
+    /** Opens the one agent settings dialog (or brings the open one back). */
     void openAgentSettings (bool showFirstTab);
     /** Asks the agent to write the prompt of one stem, or drafts one itself while the backend is offline. */
     void requestStemRefine (const StemRefineContext& context);
@@ -145,15 +147,9 @@ public:
     static AgentReply draftOfflineStemReply (const AgentChatRequest& request, const StemRefineContext& context);
     /** The stem refine turns asked for and the last stem asked about. */
     const StemRefineTurns& getStemRefines() const noexcept { return stemRefines; }
-    /** The settings dialog on its providers page with the neural-stems section in view. */
-    void openProviderSetup();
-    void refreshAgentSettingsData();
-    void refreshAgentSettingsModelStatus();
     /** Deletes the dialog; replies arriving later are only cached. */
     void closeAgentSettings();
-    AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept { return settingsDialog; }
-    /** A status text in the open settings dialog; nothing while none is open. */
-    void showAgentSettingsStatus (const juce::String& text, bool isError);
+    AgentSettingsDialogWindow* getAgentSettingsDialog() const noexcept;
 
     //==============================================================================
     // Prompt and options
@@ -168,10 +164,12 @@ public:
     /** Empties the active thread and the chat, and shows the starter card. */
     void clearAgentConversation();
     void updateAgentSendButton();
-    bool isAgentTurnBusy() const noexcept { return agentTurnRunning; }
-    const juce::String& getPendingRequestId() const noexcept { return activeRequestId; }
+    /** The running turn, the cancelled ones and the prompt the next message refines (ui/prompt/AgentTurnState.h). */
+    AgentTurnState& getAgentTurn() noexcept { return agentTurn; }
+    bool isAgentTurnBusy() const noexcept { return agentTurn.isBusy(); }
+    const juce::String& getPendingRequestId() const noexcept { return agentTurn.getRequestId(); }
     /** The suggested prompt the next message refines; empty for a plain chat turn. */
-    const juce::String& getRefineBasePrompt() const noexcept { return refineBasePrompt; }
+    const juce::String& getRefineBasePrompt() const noexcept { return agentTurn.getRefineBase(); }
     juce::var buildGenerationOptions() const;
     juce::String composeAutoPrompt() const;
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
@@ -199,11 +197,11 @@ public:
     // Status line
     /** Any thread; the pill shows the status cut to 24 characters and the detail cut to 64. */
     void setStatus (const juce::String& status, const juce::String& detail);
-    juce::String getStatusText() const { return statusLabel.getText(); }
-    juce::String getStatusDetail() const { return statusDetailLabel.getText(); }
-    juce::Label& getStatusLabel() noexcept { return statusLabel; }
-    juce::Label& getStatusDetailLabel() noexcept { return statusDetailLabel; }
-    juce::Colour getStatusColour() const { return statusLabel.findColour (juce::Label::textColourId); }
+    juce::String getStatusText() const { return statusLine.getStatusLabel().getText(); }
+    juce::String getStatusDetail() const { return statusLine.getDetailLabel().getText(); }
+    juce::Label& getStatusLabel() noexcept { return statusLine.getStatusLabel(); }
+    juce::Label& getStatusDetailLabel() noexcept { return statusLine.getDetailLabel(); }
+    juce::Colour getStatusColour() const { return statusLine.getStatusLabel().findColour (juce::Label::textColourId); }
     bool isGenerating() const noexcept { return generating; }
 
     //==============================================================================
@@ -251,9 +249,6 @@ public:
     void handleAgentStreamEvent (const AgentStreamEvent& event);
     /** The newest card still waiting for this request, or null. */
     ChatMessageCard* findLiveAgentCard (const juce::String& requestId) const;
-    bool isAgentTurnCancelled (const juce::String& requestId) const;
-    /** Keeps the last 16 cancelled ids, so that their late events and replies are dropped. */
-    void rememberCancelledTurn (const juce::String& requestId);
     /** A turn card's outcome ("kept" 1, "undone" -1) as preference feedback, to the backend and the listeners. */
     void recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
                                     const juce::String& provider, double verifierReward, double dwellSeconds);
@@ -271,32 +266,11 @@ public:
     void setVocalPocketMode (bool enabled);
     void requestVocalOverdub();
     juce::TextButton& getThreadsButton() noexcept { return threadsButton; }
-    /** The whole conversation store as the threads file holds it. */
-    juce::var agentThreadsToJson() const;
-    juce::String agentThreadsToJsonText() const;
-    /** Writes the threads file through a temporary file renamed over it; false when nothing was written. */
-    bool saveAgentThreads();
-    bool loadAgentThreads (const juce::var& json, bool restore);
-    bool loadAgentThreadsFile();
-    const juce::String& getThreadsFile() const noexcept { return threadsFile; }
+    /** The threads file that mirrors the project's conversations (ui/prompt/AgentThreadsFile.h). */
+    AgentThreadsFile& getThreadsFile() noexcept { return threadsFile; }
 
-    /** The backend's replies for the agent settings, kept as received for the settings dialog. */
-    struct SettingsReplies
-    {
-        juce::String settings, usage, memories, registry, probe, login, modelStatus;
-    };
     /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
     void handleAgentProviders (const juce::String& json);
-    void handleAgentSettings (const juce::String& json);
-    void handleAgentUsage (const juce::String& json);
-    void handleAgentMemories (const juce::String& json);
-    void handleProviderRegistry (const juce::String& json);
-    void handleProviderProbeResult (const juce::String& json);
-    void handleProviderLoginResult (const juce::String& json);
-    /** Every Sign In, from a chat card or the settings' providers page: one per provider every
-        three seconds, and the chat's status says what happened. False when it was held back. */
-    bool requestProviderLogin (const juce::String& providerId, const juce::String& methodId);
-    const SettingsReplies& getCachedSettingsReplies() const noexcept { return cachedSettingsReplies; }
     int getNumChatCards() const noexcept { return chatCards.size(); }
     ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
@@ -304,22 +278,15 @@ public:
     /** The update check and download behind the settings' update card. */
     UpdateChecks& getUpdates() noexcept { return updates; }
 
-    /** The History button's menu: favourites, recent prompts and "Clear History". */
-    void showPromptHistoryMenu();
-    static juce::PopupMenu buildPromptHistoryMenu (const std::vector<PromptHistoryEntry>& recent,
-                                                   const std::vector<PromptHistoryEntry>& favourites);
-    void handleHistoryMenuResult (int result, const std::vector<PromptHistoryEntry>& recent);
-    /** Puts the entry's prompt, tempo and key into the composer and the application. */
-    void promptSelected (const PromptHistoryEntry& entry);
-    void setComposerText (const juce::String& text);
-    const juce::String& getLastHistoryPrompt() const noexcept { return lastHistoryPrompt; }
+    /** The History button's menu and the prompt store behind it (ui/prompt/PromptHistoryMenu.h). */
+    PromptHistoryMenu& getHistoryMenu() noexcept { return historyMenu; }
     juce::TextButton& getHistoryButton() noexcept { return historyButton; }
 
     //==============================================================================
     // Parts of the panel, for the window and for tests
     AgentBridgeClient& getRpcClient() noexcept { return rpcClient; }
     /** Every prompt generated from, kept in "prompt_history.json". */
-    PromptHistoryStore& getPromptHistory() noexcept { return promptHistory; }
+    PromptHistoryStore& getPromptHistory() noexcept { return historyMenu.getStore(); }
 
     /** A notice the user must read (a file of the panel's set aside at start): it goes to this
         callback, or waits for takePendingNotices while the callback is unset. */
@@ -400,7 +367,6 @@ private:
     void onProviderChanged();
     void setComposerControlsEnabled (bool enabled);
     void updateGenerateButton();
-    void markThreadsChangedAndSave();
     AgentSessionContext buildSessionSnapshot (bool withProjectSnapshot) const;
     ChatMessageCard& addAuditCard (const juce::String& body);
     void applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson);
@@ -424,9 +390,6 @@ private:
                                        const juce::String& requestId);
 
     // Status and the generation's notices
-    void applyStatus (const juce::String& status, const juce::String& detail);
-    /** The width the status line's first label needs for its whole text. */
-    int statusLabelWidth() const;
     void resetAgentStateForProject();
     void showGenerationStarted();
     void showGenerationFinished (const juce::String& outputFile);
@@ -462,15 +425,9 @@ private:
     int agencyMode = 2;
     bool sidebarCollapsed = false, excludeVisible = false;
     juce::String activeThreadId{ "default" };
-    juce::String activeRequestId;   // the pending turn's request id
-    // The last turn sent and the provider chosen for it: its card's Sign In goes to that provider.
-    juce::String sentTurnRequestId, sentTurnProviderId;
-    bool agentTurnRunning = false;  // busy: the send button reads "Stop"
-    juce::StringArray cancelledRequestIds;
-    juce::String refineBasePrompt;
+    AgentTurnState agentTurn;
     AgentSessionContext sessionContext;
-    juce::String threadsFile;
-    bool threadsDirty = false, threadsSaveSuppressed = false;
+    AgentThreadsFile threadsFile;
     bool durationPresetActive = false;
     double durationPresetSeconds = 0.0;
     double requestSeconds = 0.0;
@@ -482,8 +439,6 @@ private:
     juce::Viewport chatViewport;
     juce::Component chatContent;
     juce::OwnedArray<ChatMessageCard> chatCards;
-    juce::String lastHistoryPrompt;
-    PromptHistoryStore promptHistory;
     juce::StringArray pendingNotices;
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
@@ -506,7 +461,8 @@ private:
     juce::Slider takesSlider;
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };
     juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
-    juce::Label statusLabel, statusDetailLabel;
+    PromptHistoryMenu historyMenu{ appState, composerEditor, historyButton };
+    PromptStatusLine statusLine{ [this] { resized(); } };
     bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
     GenerationProgressInfo lastProgress;
     std::unique_ptr<juce::FileChooser> analyzeChooser;
@@ -515,18 +471,12 @@ private:
     juce::StringArray stemRoles;
     std::map<juce::int64, juce::int64> neuralStemAcceptedMs;
     AgentBridgeClient rpcClient{ "http://127.0.0.1:8765" };
-    SettingsReplies cachedSettingsReplies;
-    AgentSettingsDialogWindow* settingsDialog = nullptr; // owned; deleted by closeAgentSettings
     StemRefineTurns stemRefines;
-    juce::String agentSettingsProjectId() const;
     std::unique_ptr<GenrePackProposals> proposals;
-    // By provider key, trimmed and lower-case. A reply does not reset it: a backend that answers at
-    // once must not let a second click through.
-    std::map<juce::String, juce::int64> lastSignInMs;
     std::unique_ptr<RegenerationCards> regenerationCards;
-    /** The open settings dialog's content, or null. */
-    AgentSettingsContent* openSettingsContent() const;
+    std::unique_ptr<AgentSettingsHost> agentSettings;
     UpdateChecks updates{ appState.getUpdateManifestUrl(), [this] { return openSettingsContent(); } };
+    AgentSettingsContent* openSettingsContent() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PromptPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptPanel)

@@ -4,6 +4,7 @@
 #include "backend/RequestId.h"
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
 #include "util/ThreadChecks.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr int cancelledTurnsKept = 16;
 const juce::String offlineReplyText { "Backend is currently offline. Prepared your prompt draft below - start or "
                                       "reconnect the server, then click Generate This." };
 
@@ -43,7 +43,7 @@ void PromptPanel::sendAgentMessage()
     stemRefines.clearPending();
 
     // A new message first ends the one still running, visibly.
-    if (agentTurnRunning && activeRequestId.isNotEmpty())
+    if (agentTurn.canCancel())
         cancelAgentTurn();
 
     addUserMessageCard (text, true);
@@ -56,7 +56,7 @@ void PromptPanel::sendAgentMessage()
         activeThreadId = project.getActiveAgentThreadId();
 
     project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
 
     const auto length = resolvePromptLength (text);
     requestSeconds = length.seconds;
@@ -64,18 +64,15 @@ void PromptPanel::sendAgentMessage()
 
     // Read after the message was stored, so the history ends with it.
     auto request = makeAgentTurnRequest (text);
-    request.mode = refineBasePrompt.isNotEmpty() ? "refine" : "chat";
-    request.activePrompt = refineBasePrompt;
+    request.mode = agentTurn.getRefineBase().isNotEmpty() ? "refine" : "chat";
+    request.activePrompt = agentTurn.getRefineBase();
     request.bars = length.bars;
     request.durationSeconds = length.seconds;
     request.explicitDuration = length.explicitLength;
 
     if (backendConnected)
     {
-        activeRequestId = request.requestId;
-        sentTurnRequestId = request.requestId;
-        sentTurnProviderId = request.providerId;
-        agentTurnRunning = true;
+        agentTurn.send (request.requestId, request.providerId);
         updateAgentSendButton();
 
         auto name = getProviderDisplayName (request.providerId);
@@ -96,7 +93,7 @@ void PromptPanel::sendAgentMessage()
     reply.providerId = request.providerId;
     reply.providerName = "Orvane Local (Offline)";
     reply.replyText = offlineReplyText;
-    reply.suggestedPrompt = stripMemoryTags (refineBasePrompt.isNotEmpty() ? refineBasePrompt + ", " + text : text);
+    reply.suggestedPrompt = stripMemoryTags (agentTurn.getRefineBase().isNotEmpty() ? agentTurn.getRefineBase() + ", " + text : text);
     reply.suggestedAction = "generate";
     reply.status = "ok";
     runAgentTurnAsync (reply);
@@ -108,7 +105,7 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
     request.requestId = makeRequestId();
     request.schemaVersion = 1;
     request.threadId = activeThreadId;
-    request.projectId = agentSettingsProjectId();
+    request.projectId = agentSettings->getProjectId();
     request.providerId = getSelectedProviderId();
     request.agencyMode = (AgentApprovalMode) agencyMode;
     request.message = message;
@@ -132,12 +129,12 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
 bool PromptPanel::cancelAgentTurn()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (! agentTurnRunning || activeRequestId.isEmpty())
+    if (! agentTurn.canCancel())
         return false;
 
-    const auto id = activeRequestId;
+    const auto id = agentTurn.getRequestId();
     stemRefines.forget (id);
-    rememberCancelledTurn (id);
+    agentTurn.rememberCancelled (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
 
     if (auto* card = findLiveAgentCard (id))
@@ -148,8 +145,7 @@ bool PromptPanel::cancelAgentTurn()
         card->updateContent ({}, finished, {}, {}, {}, {});
     }
 
-    agentTurnRunning = false;
-    activeRequestId.clear();
+    agentTurn.finish();
     updateAgentSendButton();
     layoutChatCards (false, nullptr);
     return true;
@@ -158,15 +154,14 @@ bool PromptPanel::cancelAgentTurn()
 void PromptPanel::abandonAgentTurn()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (! agentTurnRunning || activeRequestId.isEmpty())
+    if (! agentTurn.canCancel())
         return;
 
-    const auto id = activeRequestId;
+    const auto id = agentTurn.getRequestId();
     stemRefines.forget (id);
-    rememberCancelledTurn (id);
+    agentTurn.rememberCancelled (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
-    agentTurnRunning = false;
-    activeRequestId.clear();
+    agentTurn.finish();
     updateAgentSendButton();
 }
 
@@ -178,7 +173,7 @@ void PromptPanel::clearAgentConversation()
     if (activeThreadId.isNotEmpty())
         appState.getProjectState().clearAgentThread (activeThreadId);
 
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
 
     // The emptied thread rebuilds as the starter card, with the turn state reset.
     rebuildThreadCards (activeThreadId);
@@ -187,9 +182,9 @@ void PromptPanel::clearAgentConversation()
 void PromptPanel::updateAgentSendButton()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    askButton.setButtonText (agentTurnRunning ? "Stop" : "Ask Agent");
+    askButton.setButtonText (agentTurn.isBusy() ? "Stop" : "Ask Agent");
     askButton.setColour (juce::TextButton::buttonColourId,
-                         agentTurnRunning ? juce::Colour (0xFFF44336).withAlpha ((juce::uint8) 199)
+                         agentTurn.isBusy() ? juce::Colour (0xFFF44336).withAlpha ((juce::uint8) 199)
                                           : juce::Colour (0xFF2D2D30));
     askButton.setEnabled (! generating);
 }
@@ -204,22 +199,4 @@ PromptPanel::ChatMessageCard* PromptPanel::findLiveAgentCard (const juce::String
             return card;
 
     return nullptr;
-}
-
-bool PromptPanel::isAgentTurnCancelled (const juce::String& requestId) const
-{
-    return requestId.isNotEmpty() && cancelledRequestIds.contains (requestId);
-}
-
-void PromptPanel::rememberCancelledTurn (const juce::String& requestId)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (requestId.isEmpty())
-        return;
-
-    cancelledRequestIds.removeString (requestId);
-    cancelledRequestIds.add (requestId);
-
-    while (cancelledRequestIds.size() > cancelledTurnsKept)
-        cancelledRequestIds.remove (0);
 }

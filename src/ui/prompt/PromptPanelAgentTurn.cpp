@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "ui/prompt/AgentReplyCards.h"
+#include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/AgentTurnRef.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/GenrePackProposals.h"
@@ -116,13 +117,12 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto* live = findLiveAgentCard (reply.requestId);
 
-    if (isAgentTurnCancelled (reply.requestId) || (reply.status == "cancelled" && live == nullptr))
+    if (agentTurn.isCancelled (reply.requestId) || (reply.status == "cancelled" && live == nullptr))
         return;
 
-    if (reply.requestId.isEmpty() || reply.requestId == activeRequestId)
+    if (reply.requestId.isEmpty() || reply.requestId == agentTurn.getRequestId())
     {
-        agentTurnRunning = false;
-        activeRequestId.clear();
+        agentTurn.finish();
         updateAgentSendButton();
     }
 
@@ -296,7 +296,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     }
 
     if (visible && ! plan.stemProposal && hasPrompt)
-        refineBasePrompt = plan.prompt;
+        agentTurn.setRefineBase (plan.prompt);
 
     // Stored in its thread, also when that thread is not shown.
     auto& project = appState.getProjectState();
@@ -329,7 +329,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
     }
 
     project.appendAgentMessage (storeThread, message);
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
     plan.storedThreadId = storeThread;
     plan.storedMessageId = message.id;
 
@@ -446,11 +446,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
     const int bpm = reply.suggestedBpm, bars = reply.suggestedBars;
     const int offeredBpm = plan.offeredBpm;
     const bool acceptsParameterUndo = plan.autoParametersApplied;
-    // The provider the user chose for the turn, whatever the reply names (a fallback names its own);
-    // the local planner needs no sign-in, so when it was chosen the reply names the one that does.
-    const bool chosenNeedsSignIn = reply.requestId.isNotEmpty() && reply.requestId == sentTurnRequestId
-                                   && sentTurnProviderId.isNotEmpty() && ! sentTurnProviderId.equalsIgnoreCase ("orvane_local");
-    const auto providerForSignIn = chosenNeedsSignIn ? sentTurnProviderId : reply.providerId;
+    // The provider the user chose for the turn, whatever the reply names (a fallback names its own).
+    const auto providerForSignIn = agentTurn.signInProviderFor (reply.requestId, reply.providerId);
     const auto signInMethod = reply.authMethods.empty() ? juce::String() : reply.authMethods.front().id;
 
     const std::function<void()> generate = [safeThis, turn, prompt, negative, genre, bpm, bars]
@@ -561,7 +558,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
 
                     safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage, lines,
                                                                                        outcome.appliedCount);
-                    safeThis->markThreadsChangedAndSave();
+                    safeThis->threadsFile.markChangedAndSave();
                 };
             }
             case AgentTurnAction::undo:
@@ -583,7 +580,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                 return [safeThis, providerForSignIn, signInMethod]
                 {
                     if (safeThis != nullptr)
-                        safeThis->requestProviderLogin (providerForSignIn, signInMethod);
+                        safeThis->agentSettings->requestProviderLogin (providerForSignIn, signInMethod);
                 };
             case AgentTurnAction::openSettings:
                 return [safeThis]

@@ -67,7 +67,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
             activeThreadId = appState.getProjectState().getActiveAgentThreadId();
 
         appState.getProjectState().appendAgentMessage (activeThreadId, message);
-        markThreadsChangedAndSave();
+        threadsFile.markChangedAndSave();
     }
 
     layoutChatCards (true, nullptr);
@@ -92,7 +92,7 @@ PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::Strin
             activeThreadId = appState.getProjectState().getActiveAgentThreadId();
 
         appState.getProjectState().appendAgentMessage (activeThreadId, message);
-        markThreadsChangedAndSave();
+        threadsFile.markChangedAndSave();
     }
 
     layoutChatCards (true, nullptr);
@@ -112,7 +112,7 @@ void PromptPanel::handleAgentStreamEventAsync (const AgentStreamEvent& event)
 void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (isAgentTurnCancelled (event.requestId))
+    if (agentTurn.isCancelled (event.requestId))
         return;
 
     auto* card = findLiveAgentCard (event.requestId);
@@ -124,17 +124,16 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
 
     if (card == nullptr)
     {
-        if (event.requestId.isNotEmpty() && activeRequestId.isNotEmpty() && event.requestId != activeRequestId)
+        if (event.requestId.isNotEmpty() && agentTurn.getRequestId().isNotEmpty() && event.requestId != agentTurn.getRequestId())
             return;
 
         if (event.done && event.delta.isEmpty() && ! event.hasToolActivity && ! event.hasUsage)
             return;
 
         // A turn the backend started by itself is adopted as the running one.
-        if (activeRequestId.isEmpty() && event.requestId.isNotEmpty() && ! event.done)
+        if (agentTurn.getRequestId().isEmpty() && event.requestId.isNotEmpty() && ! event.done)
         {
-            activeRequestId = event.requestId;
-            agentTurnRunning = true;
+            agentTurn.adopt (event.requestId);
             updateAgentSendButton();
         }
 
@@ -167,9 +166,9 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
     }
 
     // The reply still follows; until then a new message may be sent.
-    if (event.done && event.requestId.isNotEmpty() && event.requestId == activeRequestId)
+    if (event.done && event.requestId.isNotEmpty() && event.requestId == agentTurn.getRequestId())
     {
-        agentTurnRunning = false;
+        agentTurn.streamEnded();
         updateAgentSendButton();
     }
 
@@ -200,10 +199,9 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     auto& project = appState.getProjectState();
     chatCards.clear();
     neuralStemAcceptedMs.clear();
-    refineBasePrompt.clear();
+    agentTurn.setRefineBase ({});
     stemRefines.clear();
-    agentTurnRunning = false;
-    activeRequestId.clear();
+    agentTurn.finish();
     updateAgentSendButton();
 
     const auto messages = project.getAgentMessages (threadId);
@@ -232,12 +230,4 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     }
 
     layoutChatCards (true, nullptr);
-}
-
-//==============================================================================
-void PromptPanel::markThreadsChangedAndSave()
-{
-    threadsDirty = true;
-    threadsSaveSuppressed = false;
-    saveAgentThreads();
 }

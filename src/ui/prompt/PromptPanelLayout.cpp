@@ -109,11 +109,7 @@ void PromptPanel::resized()
     const int inner = juce::jmax (0, free - 10);
     const int statusHeight = juce::jmin (inner, 18);
     const int statusY = top + 5 + inner - statusHeight;
-    const int statusWidth = juce::jmin (l, statusLabelWidth());
-    statusLabel.setBounds (8, statusY, statusWidth, statusHeight);
-    statusDetailLabel.setBounds (8 + statusWidth, statusY, juce::jmax (0, l - statusWidth), statusHeight);
-    statusLabel.setVisible (true);
-    statusDetailLabel.setVisible (true);
+    statusLine.place (8, statusY, l, statusHeight);
 
     const int contentHeight = inner - statusHeight - juce::jmin (inner - statusHeight, 3);
 
@@ -124,14 +120,6 @@ void PromptPanel::resized()
 
     generateButton.setVisible (! generating);
     cancelButton.setVisible (generating);
-}
-
-int PromptPanel::statusLabelWidth() const
-{
-    // At least the room "Status: Generating" takes, so that the detail does not jump about.
-    const auto border = statusLabel.getBorderSize().getLeftAndRight();
-    const auto needed = (int) std::ceil (statusLabel.getFont().getStringWidthFloat (statusLabel.getText())) + border + 2;
-    return juce::jmax (110, needed);
 }
 
 int PromptPanel::composerLimitFor (int columnHeight, bool oneRow) const

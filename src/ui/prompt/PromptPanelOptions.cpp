@@ -96,7 +96,7 @@ juce::String PromptPanel::getPromptWithNegative() const
     auto prompt = composerEditor.getText().trim();
 
     if (prompt.isEmpty())
-        prompt = lastHistoryPrompt;
+        prompt = historyMenu.getLastPrompt();
 
     if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
         return prompt + " negative prompt: " + exclude;
@@ -211,7 +211,7 @@ void PromptPanel::storeDurationPreset (int presetId, double seconds)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     appState.getProjectState().setAgentDurationPreset (activeThreadId, presetId, seconds);
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
 }
 
 void PromptPanel::setBarsValue (int bars)
@@ -341,10 +341,10 @@ void PromptPanel::startGenerationFromPrompt (const juce::String& prompt)
     requestSecondsExplicit = length.explicitLength;
 
     // A follow-up typed into the chat after this refines what was generated.
-    lastHistoryPrompt = text;
-    refineBasePrompt = text;
+    historyMenu.setLastPrompt (text);
+    agentTurn.setRefineBase (text);
     // The tempo is the song's, known only once it lands; the app's tempo now is that of the song before.
-    promptHistory.recordPrompt (text, genreId, 0, appState.getKey(), {});
+    historyMenu.getStore().recordPrompt (text, genreId, 0, appState.getKey(), {});
 
     auto requestPrompt = text;
 

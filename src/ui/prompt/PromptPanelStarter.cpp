@@ -37,7 +37,7 @@ PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
 
             safeThis->composerEditor.setText (text, juce::dontSendNotification);
             // The next agent message refines this prompt.
-            safeThis->refineBasePrompt = text;
+            safeThis->agentTurn.setRefineBase (text);
             safeThis->generateFromPrompt (text);
         };
         card->addAndMakeVisible (button);

@@ -1,6 +1,5 @@
 #include "ui/prompt/PromptPanel.h"
 
-#include "ui/Palette.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/prompt/RegenerationCards.h"
@@ -42,7 +41,7 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        applyStatus (status, detail);
+        statusLine.show (status, detail);
         return;
     }
 
@@ -50,35 +49,8 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PromptPanel> (this), status, detail]
                                      {
                                          if (safeThis != nullptr)
-                                             safeThis->applyStatus (status, detail);
+                                             safeThis->statusLine.show (status, detail);
                                      });
-}
-
-void PromptPanel::applyStatus (const juce::String& status, const juce::String& detail)
-{
-    const auto shortStatus = toSingleLineSnippet (status, 24);
-    const auto shortDetail = toSingleLineSnippet (detail, 64);
-
-    auto tooltip = "Status: " + status;
-
-    if (detail.isNotEmpty())
-        tooltip << "\n" << detail;
-
-    const auto widthBefore = statusLabelWidth();
-    statusLabel.setText ("Status: " + shortStatus, juce::dontSendNotification);
-    statusDetailLabel.setText (shortDetail.isNotEmpty() ? shortDetail : juce::String (" "), juce::dontSendNotification);
-    statusLabel.setTooltip (tooltip);
-    statusDetailLabel.setTooltip (tooltip);
-
-    if (statusLabelWidth() != widthBefore)
-        resized();
-
-    const bool good = shortStatus.equalsIgnoreCase ("Complete") || shortStatus.equalsIgnoreCase ("Ready")
-                      || shortStatus.equalsIgnoreCase ("Saved");
-    statusLabel.setColour (juce::Label::textColourId,
-                           juce::Colour (shortStatus.equalsIgnoreCase ("Error") ? Palette::error
-                                         : good                                 ? Palette::success
-                                                                                : Palette::secondaryText));
 }
 
 void PromptPanel::setComposerControlsEnabled (bool enabled)
@@ -178,7 +150,7 @@ void PromptPanel::resetAgentStateForProject()
     const bool attached = sessionContext.attached;
     sessionContext = AgentSessionContext();
     sessionContext.attached = attached;
-    threadsSaveSuppressed = true;
+    threadsFile.holdBackSaving();
     restoreAgentChatState();
 }
 
@@ -212,15 +184,15 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
                           ? (notice.message.isNotEmpty() ? notice.message : detail)
                           : detail + "\nType a follow-up to refine, or generate another variation.";
 
-    if (! regeneration && lastHistoryPrompt.isNotEmpty())
-        promptHistory.setPromptTempo (lastHistoryPrompt, appState.getBpm());
+    if (! regeneration && historyMenu.getLastPrompt().isNotEmpty())
+        historyMenu.getStore().setPromptTempo (historyMenu.getLastPrompt(), appState.getBpm());
 
     if (regeneration)
         setStatus ("Regenerated", body);
 
     if (workspaceMode == 0)
     {
-        addAgentMessageCard (header, body, regeneration ? juce::String() : lastHistoryPrompt,
+        addAgentMessageCard (header, body, regeneration ? juce::String() : historyMenu.getLastPrompt(),
                              regeneration ? juce::String() : juce::String ("New Variation"), false);
 
         if (auto* card = chatCards.getLast())

@@ -52,8 +52,8 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
         c.key = appState.getKey();
     if (c.genre.trim().isEmpty())
         c.genre = appState.getGenre();
-    if (c.songPrompt.trim().isEmpty() && lastHistoryPrompt.isNotEmpty())
-        c.songPrompt = lastHistoryPrompt;
+    if (c.songPrompt.trim().isEmpty() && historyMenu.getLastPrompt().isNotEmpty())
+        c.songPrompt = historyMenu.getLastPrompt();
 
     c.conditioningMode = normalizeStemConditioningMode (c.conditioningMode);
 
@@ -65,7 +65,7 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     if (c.barCount < 1)
         c.barCount = 16;
 
-    if (agentTurnRunning && activeRequestId.isNotEmpty())
+    if (agentTurn.canCancel())
         cancelAgentTurn();
 
     const auto title = stemTitleOf (c);
@@ -79,11 +79,11 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
         activeThreadId = project.getActiveAgentThreadId();
 
     project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
 
     auto request = makeAgentTurnRequest (buildStemRefineRequestText (c));
     request.mode = "refine";
-    request.activePrompt = c.songPrompt.trim().isNotEmpty() ? c.songPrompt.trim() : lastHistoryPrompt;
+    request.activePrompt = c.songPrompt.trim().isNotEmpty() ? c.songPrompt.trim() : historyMenu.getLastPrompt();
     request.bpm = c.bpm >= 1 ? c.bpm : appState.getBpm();
     request.key = c.key.trim().isNotEmpty() ? c.key.trim() : appState.getKey();
     request.genre = c.genre.trim().isNotEmpty() ? c.genre.trim() : appState.getGenre();
@@ -99,8 +99,7 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
         return;
     }
 
-    activeRequestId = request.requestId;
-    agentTurnRunning = true;
+    agentTurn.adopt (request.requestId);
     updateAgentSendButton();
 
     auto label = getProviderDisplayName (request.providerId);

@@ -84,7 +84,7 @@ juce::String PromptPanel::newThread()
     // The current thread was empty and is reused.
     rebuildThreadCards (id);
     refreshContextButton();
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
     return id;
 }
 
@@ -131,7 +131,7 @@ void PromptPanel::selectThread (const juce::String& threadId)
     rebuildThreadCards (threadId);
     restoreThreadDurationPreset (threadId);
     refreshContextButton();
-    markThreadsChangedAndSave();
+    threadsFile.markChangedAndSave();
 }
 
 void PromptPanel::setVocalPocketMode (bool enabled)

@@ -1,5 +1,8 @@
 orvane_sources(
     AgentReplyCards.cpp
+    AgentSettingsHost.cpp
+    AgentThreadsFile.cpp
+    AgentTurnState.cpp
     AgentTurnRef.cpp
     ChatCardLabels.cpp
     ChatCardText.cpp
@@ -30,8 +33,8 @@ orvane_sources(
     PromptPanelStarter.cpp
     PromptPanelStatus.cpp
     PromptPanelThreads.cpp
-    PromptPanelThreadsFile.cpp
-    PromptPanelHistoryMenu.cpp
+    PromptStatusLine.cpp
+    PromptHistoryMenu.cpp
     PromptLengthText.cpp
     PromptText.cpp
     RegenerationCards.cpp

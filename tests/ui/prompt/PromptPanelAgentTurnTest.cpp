@@ -250,13 +250,13 @@ TEST_F (AgentTurnTest, StopEndsTheTurnAndNothingOfItThatArrivesLaterChangesTheCh
 TEST_F (AgentTurnTest, TheCancelledListKeepsSixteenTurns)
 {
     for (int i = 0; i < 17; ++i)
-        panel->rememberCancelledTurn ("turn" + juce::String (i));
+        panel->getAgentTurn().rememberCancelled ("turn" + juce::String (i));
 
-    panel->rememberCancelledTurn ("turn5"); // again: moved to the end, not doubled
-    EXPECT_FALSE (panel->isAgentTurnCancelled ("turn0"));
-    EXPECT_TRUE (panel->isAgentTurnCancelled ("turn1"));
-    EXPECT_TRUE (panel->isAgentTurnCancelled ("turn16"));
-    EXPECT_FALSE (panel->isAgentTurnCancelled (""));
+    panel->getAgentTurn().rememberCancelled ("turn5"); // again: moved to the end, not doubled
+    EXPECT_FALSE (panel->getAgentTurn().isCancelled ("turn0"));
+    EXPECT_TRUE (panel->getAgentTurn().isCancelled ("turn1"));
+    EXPECT_TRUE (panel->getAgentTurn().isCancelled ("turn16"));
+    EXPECT_FALSE (panel->getAgentTurn().isCancelled (""));
 
     // The forgotten turn's late reply is shown as a card of its own.
     const int cards = panel->getNumChatCards();
@@ -596,9 +596,9 @@ TEST_F (AgentTurnTest, ARestoredAppliedCardCountsWhatApplied)
     };
     check ("the project");
 
-    const auto json = panel->agentThreadsToJson();
+    const auto json = panel->getThreadsFile().toJson();
     project.clearAgentThread (thread);
-    ASSERT_TRUE (panel->loadAgentThreads (json, true));
+    ASSERT_TRUE (panel->getThreadsFile().load (json, true));
     check ("the threads file");
 }
 

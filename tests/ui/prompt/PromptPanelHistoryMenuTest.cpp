@@ -85,7 +85,7 @@ TEST_F (HistoryMenuOnItsOwnDisplay, TheButtonListsFavouritesAndRecentPromptsAndA
     EXPECT_EQ (appState.getBpm(), 300) << "not clamped here";
     EXPECT_EQ (appState.getKey(), "D minor");
     EXPECT_EQ (appState.getGenre(), "house");
-    EXPECT_EQ (panel->getLastHistoryPrompt(), "dusty boom bap");
+    EXPECT_EQ (panel->getHistoryMenu().getLastPrompt(), "dusty boom bap");
 
     // "Clear History" keeps the favourites, in their order, and saves.
     openMenu();
@@ -116,7 +116,7 @@ TEST (PromptHistoryMenu, ItemsCarryTheIdsTheirChoiceIsReadBy)
         return items.joinIntoString ("|");
     };
 
-    EXPECT_EQ (describe (PromptPanel::buildPromptHistoryMenu ({}, {})), "1 (off) (No prompt history)");
+    EXPECT_EQ (describe (PromptHistoryMenu::build ({}, {})), "1 (off) (No prompt history)");
 
     std::vector<PromptHistoryEntry> favourites (7), recent (2);
 
@@ -127,9 +127,9 @@ TEST (PromptHistoryMenu, ItemsCarryTheIdsTheirChoiceIsReadBy)
     recent[0].bpm = 0;
     recent[1].prompt = "r1";
     recent[1].bpm = 92;
-    EXPECT_EQ (describe (PromptPanel::buildPromptHistoryMenu (recent, favourites)),
+    EXPECT_EQ (describe (PromptHistoryMenu::build (recent, favourites)),
                "[Favorites]|100 * f0|101 * f1|102 * f2|103 * f3|104 * f4|---|[Recent Prompts]|200 r0|201 r1 (92 BPM)|---|999 Clear History");
-    EXPECT_EQ (describe (PromptPanel::buildPromptHistoryMenu (recent, {})),
+    EXPECT_EQ (describe (PromptHistoryMenu::build (recent, {})),
                "[Recent Prompts]|200 r0|201 r1 (92 BPM)|---|999 Clear History");
 }
 
@@ -162,13 +162,13 @@ TEST_F (PromptPanelTest, HistoryChoicesAreCheckedAgainstWhatTheMenuShowed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        panel->handleHistoryMenuResult (c.id, recent);
+        panel->getHistoryMenu().handleResult (c.id, recent);
         EXPECT_EQ (panel->getComposerEditor().getText(), c.composer);
         EXPECT_EQ (appState.getBpm(), c.bpm);
         EXPECT_EQ (appState.getKey(), c.key);
     }
 
     // A blank prompt is put in but does not become the prompt "New Variation" reuses.
-    panel->setComposerText ("   ");
-    EXPECT_EQ (panel->getLastHistoryPrompt(), "kept favourite");
+    panel->getHistoryMenu().setComposerText ("   ");
+    EXPECT_EQ (panel->getHistoryMenu().getLastPrompt(), "kept favourite");
 }

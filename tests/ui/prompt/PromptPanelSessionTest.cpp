@@ -115,12 +115,12 @@ TEST_F (PromptPanelTest, ResultCardsOfferTheRolesOfTheProjectsTracks)
 
 TEST_F (PromptPanelTest, AThreadsFileOverrideReplacesTheHomeFoldersFile)
 {
-    const auto home = PromptPanel (appState, {}).getThreadsFile();
+    const auto home = PromptPanel (appState, {}).getThreadsFile().getPath();
     EXPECT_TRUE (home.endsWith (".orvane/agent_threads.json")) << home;
 
     const auto other = temp.getChildFile ("elsewhere/threads.json").getFullPathName();
     getAgentThreadsFileOverride() = other;
-    EXPECT_EQ (PromptPanel (appState, {}).getThreadsFile(), other);
-    EXPECT_EQ (PromptPanel (appState, "/given/path.json").getThreadsFile(), "/given/path.json") << "a path given wins";
+    EXPECT_EQ (PromptPanel (appState, {}).getThreadsFile().getPath(), other);
+    EXPECT_EQ (PromptPanel (appState, "/given/path.json").getThreadsFile().getPath(), "/given/path.json") << "a path given wins";
     getAgentThreadsFileOverride() = {};
 }

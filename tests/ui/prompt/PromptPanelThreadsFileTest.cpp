@@ -58,7 +58,7 @@ TEST_F (PromptPanelTest, TheThreadsFileIsOneLineInKeyOrderAndReplacedWhole)
     EXPECT_FALSE (user.hasProperty ("input_tokens")) << "no counts, no token keys";
     EXPECT_EQ ((int) thread["messages"][1]["input_tokens"], 3);
 
-    ASSERT_TRUE (panel->saveAgentThreads());
+    ASSERT_TRUE (panel->getThreadsFile().save());
     EXPECT_EQ (withoutRootTime (file.loadFileAsString()), withoutRootTime (first));
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp.*").size(), 0);
 }
@@ -66,13 +66,13 @@ TEST_F (PromptPanelTest, TheThreadsFileIsOneLineInKeyOrderAndReplacedWhole)
 TEST_F (PromptPanelTest, ReadingTheThreadsFileAppliesItsDefaultsAndLeavesTheStoreAloneWhenEmpty)
 {
     panel->addUserMessageCard ("keep me", true);
-    EXPECT_FALSE (panel->loadAgentThreads (util::parseJson (R"({"threads": []})"), true));
+    EXPECT_FALSE (panel->getThreadsFile().load (util::parseJson (R"({"threads": []})"), true));
     EXPECT_EQ (appState.getProjectState().getAgentMessages (panel->getActiveThreadId()).size(), 1u);
 
     const auto file = util::parseJson (R"({"agency_mode": "auto", "active_thread_id": "nope", "threads": [
         {"thread_id": "", "messages": [{"text": "only text"}, 7, {"body": "b", "text": "t", "suggested_prompt": "[memory: x]"}]},
         {"thread_id": "t2", "agency_mode": "ask", "duration_preset_id": 16, "messages": []}]})");
-    ASSERT_TRUE (panel->loadAgentThreads (file, true));
+    ASSERT_TRUE (panel->getThreadsFile().load (file, true));
 
     const auto chat = appState.getProjectState().findAgentChatNode();
     const auto first = chat.getChild (0);

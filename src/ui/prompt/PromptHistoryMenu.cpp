@@ -1,9 +1,7 @@
-#include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/PromptHistoryMenu.h"
 
+#include "state/AppState.h"
 #include "util/ThreadChecks.h"
-
-// The History button's menu: favourites and recent prompts, each of which puts its prompt, tempo
-// and key back, and "Clear History", which keeps only the favourites.
 
 namespace
 {
@@ -16,8 +14,13 @@ juce::String shortenedPrompt (const juce::String& prompt)
 }
 } // namespace
 
-juce::PopupMenu PromptPanel::buildPromptHistoryMenu (const std::vector<PromptHistoryEntry>& recent,
-                                                     const std::vector<PromptHistoryEntry>& favourites)
+PromptHistoryMenu::PromptHistoryMenu (AppState& state, juce::TextEditor& composerEditor, juce::Component& historyButton)
+    : appState (state), composer (composerEditor), button (historyButton)
+{
+}
+
+juce::PopupMenu PromptHistoryMenu::build (const std::vector<PromptHistoryEntry>& recent,
+                                          const std::vector<PromptHistoryEntry>& favourites)
 {
     juce::PopupMenu menu;
 
@@ -56,52 +59,52 @@ juce::PopupMenu PromptPanel::buildPromptHistoryMenu (const std::vector<PromptHis
     return menu;
 }
 
-void PromptPanel::showPromptHistoryMenu()
+void PromptHistoryMenu::show()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto recent = promptHistory.getRecentEntries();
-    auto menu = buildPromptHistoryMenu (recent, promptHistory.getFavoriteEntries());
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&historyButton),
+    const auto recent = store.getRecentEntries();
+    auto menu = build (recent, store.getFavoriteEntries());
+    juce::WeakReference<PromptHistoryMenu> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
                         [safeThis, recent] (int result)
                         {
                             if (safeThis != nullptr)
-                                safeThis->handleHistoryMenuResult (result, recent);
+                                safeThis->handleResult (result, recent);
                         });
 }
 
-void PromptPanel::handleHistoryMenuResult (int result, const std::vector<PromptHistoryEntry>& recent)
+void PromptHistoryMenu::handleResult (int result, const std::vector<PromptHistoryEntry>& recent)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (result >= favouriteIdBase && result < recentIdBase)
     {
         // Read again: the favourites may have changed while the menu was open.
-        const auto favourites = promptHistory.getFavoriteEntries();
+        const auto favourites = store.getFavoriteEntries();
 
         if ((size_t) (result - favouriteIdBase) < favourites.size())
-            promptSelected (favourites[(size_t) (result - favouriteIdBase)]);
+            select (favourites[(size_t) (result - favouriteIdBase)]);
     }
     else if (result >= recentIdBase && result < clearHistoryId)
     {
         if ((size_t) (result - recentIdBase) < recent.size())
-            promptSelected (recent[(size_t) (result - recentIdBase)]);
+            select (recent[(size_t) (result - recentIdBase)]);
     }
     else if (result == clearHistoryId)
     {
-        promptHistory.clearNonFavorites();
+        store.clearNonFavorites();
     }
 }
 
-void PromptPanel::setComposerText (const juce::String& text)
+void PromptHistoryMenu::setComposerText (const juce::String& text)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    composerEditor.setText (text, true);
+    composer.setText (text, true);
 
     if (const auto trimmed = text.trim(); trimmed.isNotEmpty())
-        lastHistoryPrompt = trimmed;
+        lastPrompt = trimmed;
 }
 
-void PromptPanel::promptSelected (const PromptHistoryEntry& entry)
+void PromptHistoryMenu::select (const PromptHistoryEntry& entry)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     setComposerText (entry.prompt);

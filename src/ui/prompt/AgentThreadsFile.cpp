@@ -1,15 +1,16 @@
-#include "ui/prompt/PromptPanel.h"
+#include "ui/prompt/AgentThreadsFile.h"
 
 #include "project/AgentChatRecords.h"
 #include "project/Identifiers.h"
+#include "project/ProjectState.h"
+#include "state/AppState.h"
 #include "ui/prompt/PromptText.h"
 #include "util/DamagedFile.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
 #include "util/ThreadChecks.h"
 
-// The threads file in the home folder that mirrors the project's conversations, so that they
-// survive a restart without a saved project.
+#include <algorithm>
 
 namespace IDs = Project::IDs;
 
@@ -126,26 +127,48 @@ juce::ValueTree messageFromVar (const juce::var& m, const juce::String& threadTi
 
     return node;
 }
+
+juce::File defaultThreadsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".orvane")
+        .getChildFile ("agent_threads.json");
+}
 } // namespace
 
-juce::var PromptPanel::agentThreadsToJson() const
+juce::String& getAgentThreadsFileOverride()
 {
-    auto& project = appState.getProjectState();
+    static juce::String path;
+    return path;
+}
+
+AgentThreadsFile::AgentThreadsFile (const juce::String& given, Links linksToUse)
+    : links (std::move (linksToUse)),
+      path (given.isNotEmpty()                               ? given
+            : getAgentThreadsFileOverride().isNotEmpty() ? getAgentThreadsFileOverride()
+                                                         : defaultThreadsFile().getFullPathName())
+{
+}
+
+juce::var AgentThreadsFile::toJson() const
+{
+    auto& project = links.appState.getProjectState();
     const auto chat = project.findAgentChatNode();
     auto active = project.getStoredActiveAgentThreadId();
 
     if (chat.isValid() && chat.hasProperty (IDs::activeThreadId) && chat[IDs::activeThreadId].toString().isEmpty())
-        active = activeThreadId;
+        active = links.activeThreadId();
 
     auto* root = new juce::DynamicObject();
     root->setProperty ("schema_version", 1);
     root->setProperty ("active_thread_id", active);
     root->setProperty ("agency_mode", approvalModeToText (project.getAgencyMode()));
     root->setProperty ("attach_session_context", project.getAttachContext());
-    root->setProperty ("duration_preset_id", durationBox.getSelectedId());
+    const auto [boxPresetId, boxSeconds] = links.durationChoice();
+    root->setProperty ("duration_preset_id", boxPresetId);
 
-    if (durationPresetSeconds > 0.0)
-        root->setProperty ("duration_seconds", durationPresetSeconds);
+    if (boxSeconds > 0.0)
+        root->setProperty ("duration_seconds", boxSeconds);
 
     root->setProperty ("updated_at", nowText());
 
@@ -168,8 +191,8 @@ juce::var PromptPanel::agentThreadsToJson() const
         // The thread on screen without a choice of its own has the box's.
         if (presetId < 1 && info.threadId == active)
         {
-            presetId = durationBox.getSelectedId();
-            seconds = durationPresetSeconds;
+            presetId = boxPresetId;
+            seconds = boxSeconds;
         }
 
         if (presetId >= 1)
@@ -191,24 +214,24 @@ juce::var PromptPanel::agentThreadsToJson() const
     return juce::var (root);
 }
 
-juce::String PromptPanel::agentThreadsToJsonText() const { return util::toJson (agentThreadsToJson(), true); }
+juce::String AgentThreadsFile::toJsonText() const { return util::toJson (toJson(), true); }
 
-bool PromptPanel::saveAgentThreads()
+bool AgentThreadsFile::save()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
 
-    const juce::File file (threadsFile);
+    const juce::File file (path);
 
     if (! file.getParentDirectory().createDirectory())
         return false;
 
     // A failure, a full disk among them, leaves the old file whole.
-    return util::replaceFileWithText (file, agentThreadsToJsonText()).wasOk();
+    return util::replaceFileWithText (file, toJsonText()).wasOk();
 }
 
-bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
+bool AgentThreadsFile::load (const juce::var& json, bool restore)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto* threads = json["threads"].getArray();
@@ -216,7 +239,7 @@ bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
     if (json.getDynamicObject() == nullptr || threads == nullptr || threads->isEmpty())
         return false;
 
-    auto& project = appState.getProjectState();
+    auto& project = links.appState.getProjectState();
     auto chat = project.getAgentChatNode();
     chat.removeAllChildren (nullptr);
 
@@ -294,21 +317,18 @@ bool PromptPanel::loadAgentThreads (const juce::var& json, bool restore)
         return false;
 
     project.setActiveAgentThreadId (activeId.isNotEmpty() ? activeId : firstId);
-    activeThreadId = project.getStoredActiveAgentThreadId();
-
-    if (restore)
-        restoreAgentChatState();
+    links.loaded (restore);
 
     return true;
 }
 
-bool PromptPanel::loadAgentThreadsFile()
+bool AgentThreadsFile::loadFile()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (threadsFile.isEmpty() || ! juce::File::isAbsolutePath (threadsFile))
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
 
-    const juce::File file (threadsFile);
+    const juce::File file (path);
 
     if (! file.existsAsFile())
         return false;
@@ -323,31 +343,32 @@ bool PromptPanel::loadAgentThreadsFile()
         const auto aside = util::freeDamagedNameFor (file);
 
         const bool moved = file.moveFileTo (aside);
-        setStatus ("Threads file damaged",
+        links.setStatus ("Threads file damaged",
                    moved ? "Set aside as " + aside.getFileName() : "Could not read " + file.getFileName());
-        keepNotice (moved ? "Agent threads file was damaged - kept as " + aside.getFileName() + ", starting with no threads"
+        links.keepNotice (moved ? "Agent threads file was damaged - kept as " + aside.getFileName() + ", starting with no threads"
                           : "Agent threads file " + file.getFileName() + " is damaged and could not be set aside");
         return false;
     }
 
-    return loadAgentThreads (json, false);
+    return load (json, false);
 }
 
-void PromptPanel::keepNotice (const juce::String& text)
+void AgentThreadsFile::markChangedAndSave()
 {
-    if (text.isEmpty())
+    dirty = true;
+    saveSuppressed = false;
+    save();
+}
+
+void AgentThreadsFile::saveOnClose()
+{
+    if (saveSuppressed)
         return;
 
-    if (onNoticeToKeep != nullptr)
-        onNoticeToKeep (text);
-    else
-        pendingNotices.add (text);
-}
+    const auto threads = links.appState.getProjectState().listAgentThreads();
+    const bool anyMessage = std::any_of (threads.begin(), threads.end(),
+                                         [] (const Project::AgentThreadInfo& t) { return t.messageCount > 0; });
 
-juce::StringArray PromptPanel::takePendingNotices()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    auto notices = pendingNotices;
-    pendingNotices.clear();
-    return notices;
+    if (dirty || anyMessage || threads.size() >= 2)
+        save();
 }
