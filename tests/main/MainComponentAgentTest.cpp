@@ -397,6 +397,9 @@ TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
     auto* second = replyCard ("s2", reply.replace ("PROVIDER", "demo_acp"));
     ASSERT_NE (second, nullptr);
 
+    // The clock stands still while the clicks go in, however slowly a busy machine delivers them.
+    auto nowMs = std::make_shared<juce::int64> (1000000);
+    window->getPromptPanel()->getAgentSettings().clockMs = [nowMs] { return *nowMs; };
     click (first->getActionButtons()[0]);
     click (first->getActionButtons()[0]);
     click (second->getActionButtons()[0]);
@@ -409,6 +412,11 @@ TEST_F (MainComponentAgentTest, SignInIsAskedOncePerProviderWithinThreeSeconds)
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/ping") > pings; }));
     EXPECT_EQ (peer.countOf ("/agent/provider/login"), 1);
     EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["method_id"].toString(), "browser_login");
+
+    // Three seconds on, the same provider's Sign In goes again.
+    *nowMs += 3000;
+    click (second->getActionButtons()[0]);
+    EXPECT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") == 2; }));
 }
 
 TEST_F (MainComponentAgentTest, SignInGoesToTheProviderChosenForTheTurnWhateverTheReplyNames)

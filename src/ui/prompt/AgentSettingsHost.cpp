@@ -224,7 +224,7 @@ bool PromptPanel::AgentSettingsHost::requestProviderLogin (const juce::String& p
     ORVANE_ASSERT_MESSAGE_THREAD;
     constexpr juce::int64 signInIntervalMs = 3000;
     const auto key = providerId.trim().toLowerCase();
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = clockMs();
 
     if (const auto last = lastSignInMs.find (key); last != lastSignInMs.end() && now - last->second < signInIntervalMs)
     {

@@ -68,6 +68,8 @@ public:
     /** Every Sign In, from a chat card or the settings' providers page: one per provider every
         three seconds, and the chat's status says what happened. False when it was held back. */
     bool requestProviderLogin (const juce::String& providerId, const juce::String& methodId);
+    /** The clock the Sign In interval is measured on; a test may hold it still or step it. */
+    std::function<juce::int64()> clockMs = [] { return juce::Time::currentTimeMillis(); };
 
     /** The open project's id for the agent: its file name without the extension, or empty. */
     juce::String getProjectId() const;
