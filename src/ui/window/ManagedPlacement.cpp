@@ -1,6 +1,5 @@
 #include "ui/window/ManagedPlacement.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -15,28 +14,6 @@ namespace
 {
     auto* peer = c.getPeer();
     return peer != nullptr ? (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()) : 0;
-}
-
-bool hasWindowManager (Display* display)
-{
-    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
-
-    if (check == None)
-        return false;
-
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
-                                           &format, &count, &after, &data)
-                           == Success
-                       && count == 1;
-
-    if (data != nullptr)
-        XFree (data);
-
-    return found;
 }
 
 class PlacementWatch;
@@ -74,15 +51,23 @@ private:
         const auto handle = nativeWindowOf (*window);
         XWindowAttributes attributes {};
 
-        // The manager maps a window once it has placed it.
-        if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0 || attributes.map_state != IsViewable)
+        if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
             return false;
 
-        const auto root = DefaultRootWindow (display);
+        const auto frame = outermost (handle);
+        const bool shown = attributes.map_state == IsViewable;
+
+        // Until the manager takes the window into its frame, a move is the application's own.
+        if (frame == handle && ! shown)
+            asked = window->getBounds();
+
+        // The manager maps a window once it has placed it.
+        if (! shown)
+            return false;
+
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates (display, handle, root, 0, 0, &x, &y, &child);
-        const auto frame = outermost (handle);
+        XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child);
         XWindowAttributes frameAttributes {};
 
         if (XGetWindowAttributes (display, frame, &frameAttributes) == 0)
@@ -94,9 +79,21 @@ private:
         if (place == juce::Point<int> (x, y) || place == juce::Point<int> (frameAttributes.x, frameAttributes.y))
             return true;
 
-        // Asked of the manager as the application moves a window: the frame's corner goes there.
-        XMoveWindow (display, handle, place.x, place.y);
-        XFlush (display);
+        // Moved through the framework: behind its back, it would send the window back where it last
+        // heard it was. Until it has heard where the manager put it, its bounds would not change.
+        auto* peer = window->getPeer();
+
+        if (peer == nullptr
+            || window->getScreenPosition() != juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (x, y)))
+            return false;
+
+        // It asks the manager for its frame's corner at its bounds less the frame it knows of.
+        juce::BorderSize<int> known;
+
+        if (const auto size = peer->getFrameSizeIfPresent())
+            known = *size;
+
+        window->setBounds (asked.translated (known.getLeft(), known.getTop()));
         return true;
     }
 
@@ -123,7 +120,7 @@ private:
 
     juce::Component::SafePointer<juce::Component> window;
     const juce::Component* key;
-    const juce::Rectangle<int> asked;
+    juce::Rectangle<int> asked;
     Display* const display;
     // A manager that has not shown the window by then is not going to.
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 120000;
@@ -173,17 +170,8 @@ void keepPlaceOnceShown (juce::Component& window)
 {
     auto& all = watches();
     all.erase (&window);
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return;
-
-    if (! hasWindowManager (display))
-    {
-        XCloseDisplay (display);
-        return;
-    }
-
-    all[&window] = std::make_unique<PlacementWatch> (window, display);
+    // Without a manager the window is where the framework put it as soon as it shows.
+    if (auto* display = XOpenDisplay (nullptr))
+        all[&window] = std::make_unique<PlacementWatch> (window, display);
 }
 } // namespace UI

@@ -15,7 +15,6 @@ void askToKeepPlace (juce::Component& window);
 
 /** Watches the window until the manager has shown it; if it was put somewhere else than its bounds
     now say, they are set again, once: a window the user has since moved is left where it is.
-    Replaces an earlier watch of the same window; ends with the window. Without a manager there is
-    nothing to watch. */
+    Replaces an earlier watch of the same window; ends with the window. */
 void keepPlaceOnceShown (juce::Component& window);
 } // namespace UI
