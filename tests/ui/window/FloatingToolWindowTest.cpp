@@ -150,6 +150,10 @@ TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
     EXPECT_LE (close.getBottom(), content.getY());
     EXPECT_EQ (close.getRight(), window.getWidth() - 4);
 
+    // Resized once the manager has shown it: the framework, hearing late of the window at the size
+    // the manager showed it at, would lay it out at that size again and at its next paint ask the
+    // display for that size, undoing the resize.
+    testsupport::DisplayInput().waitUntilOnTheScreen (window);
     window.setSize (600, 500);
     EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
 
