@@ -54,16 +54,11 @@ private:
         if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
             return false;
 
-        const auto frame = outermost (handle);
-        const bool shown = attributes.map_state == IsViewable;
-
-        // Until the manager takes the window into its frame, a move is the application's own.
-        if (frame == handle && ! shown)
-            asked = window->getBounds();
-
         // The manager maps a window once it has placed it.
-        if (! shown)
+        if (attributes.map_state != IsViewable)
             return false;
+
+        const auto frame = outermost (handle);
 
         int x = 0, y = 0;
         ::Window child = 0;
@@ -120,7 +115,7 @@ private:
 
     juce::Component::SafePointer<juce::Component> window;
     const juce::Component* key;
-    juce::Rectangle<int> asked;
+    const juce::Rectangle<int> asked;
     Display* const display;
     // A manager that has not shown the window by then is not going to.
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 120000;

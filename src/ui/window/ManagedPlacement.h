@@ -14,7 +14,9 @@ namespace UI
 void askToKeepPlace (juce::Component& window);
 
 /** Watches the window until the manager has shown it; if it was put somewhere else than its bounds
-    now say, they are set again, once: a window the user has since moved is left where it is.
-    Replaces an earlier watch of the same window; ends with the window. */
+    now say, they are set again, once: a window the user has since moved is left where it is. Call
+    it again after moving the window before it shows (the framework's idea of the bounds may be
+    the display's stale one meanwhile). Replaces an earlier watch of the same window; ends with
+    the window. */
 void keepPlaceOnceShown (juce::Component& window);
 } // namespace UI
