@@ -252,13 +252,15 @@ TEST (AudioSettingsDialogTest, SameAsOutputOpensDuplexInputAndTheMeterReadsTheSi
     EXPECT_EQ (dialog.getHintText(),
                "Live input active. Speak or play into your mic/interface to verify the Input Level meter above.");
 
-    // A sine of peak 0.5 on both inputs: -6.0 dB is not above -6 dB, so it reads teal.
+    // A sine of peak 0.5 on both inputs: -6.0 dB is not above -6 dB, so it reads teal. The level
+    // of the first blocks heard may still hold the silence before the signal, while their peak
+    // already reads it.
     EXPECT_TRUE (testsupport::runUntil (
         [&]
         {
             dialog.updateMeter();
-            return dialog.getLevelText().startsWith ("-6.0 dB");
-        }));
+            return dialog.getLevelText().startsWith ("-6.0 dB") && dialog.getMeterBar() > 0.8f;
+        }, 30000)) << dialog.getLevelText() << ", bar " << dialog.getMeterBar();
     EXPECT_EQ (dialog.getLevelColour(), juce::Colour (0xFF00D4AA));
     EXPECT_GT (dialog.getMeterBar(), 0.8f);
     EXPECT_GT (dialog.getPeakMarker(), 0.8f);

@@ -89,7 +89,8 @@ void chooseFromTools (MainComponent& window, int id)
 // display only where it would leave it), wherever the main window is on the screen.
 TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainWindow)
 {
-    const bool managed = testsupport::DisplayInput().hasWindowManager();
+    testsupport::DisplayInput hand;
+    const bool managed = hand.hasWindowManager();
     OfflineWindow w;
     auto& window = *w.window;
     window.setTopLeftPosition (260, 160);
@@ -136,15 +137,19 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
         const auto main = window.getScreenBounds();
         const auto expected = toolWindowBounds (displayUserAreaFor (&window), main, shown->getWidth(), shown->getHeight(),
                                                 top->isUsingNativeTitleBar());
-        const auto at = shown->getScreenBounds();
-        EXPECT_LE (std::abs (at.getCentreX() - expected.getCentreX()), 1) << at.toString() << " over " << main.toString();
-        // A window manager may hang a window from its frame's corner: down by its title bar.
-        EXPECT_LE (std::abs (at.getCentreY() - expected.getCentreY()), managed ? 32 : 1)
-            << at.toString() << " over " << main.toString();
 
-        // As a hand closes a window it sees: a window closed before the manager has put it on the
-        // screen is put there by the manager all the same.
-        testsupport::DisplayInput().waitUntilOnTheScreen (*shown);
+        // Where the display shows it once the manager (if any) has placed it: a manager that places
+        // it by its own rule does so only then, and the window goes back where it was put.
+        hand.waitUntilOnTheScreen (*shown);
+        const auto at = [&] { return shown->getLocalBounds().withPosition (hand.screenPositionIn (*shown, {})); };
+        // A window manager may hang a window from its frame's corner: down by its title bar.
+        const auto centred = [&]
+        {
+            return std::abs (at().getCentreX() - expected.getCentreX()) <= 1
+                   && std::abs (at().getCentreY() - expected.getCentreY()) <= (managed ? 32 : 1);
+        };
+        EXPECT_TRUE (runUntil (centred, 30000)) << at().toString() << " over " << main.toString() << ", put at "
+                                                << expected.toString();
 
         if (auto* document = dynamic_cast<juce::DocumentWindow*> (shown))
             document->closeButtonPressed();

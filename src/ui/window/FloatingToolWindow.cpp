@@ -1,6 +1,7 @@
 #include "ui/window/FloatingToolWindow.h"
 
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/ManagedPlacement.h"
 #include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 #include "util/ThreadChecks.h"
@@ -93,6 +94,9 @@ void FloatingToolWindow::presentWindow (juce::DocumentWindow& window, bool& hasB
     // Stays above the window it was opened from when the user clicks there.
     if (reference != nullptr && ! window.isVisible())
         UI::setOwnerWindow (window, *reference);
+
+    if (! window.isVisible())
+        UI::askToKeepPlace (window);
 
     window.setVisible (true);
     applyDarkTitleBar (window);

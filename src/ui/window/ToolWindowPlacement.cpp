@@ -1,6 +1,7 @@
 #include "ui/window/ToolWindowPlacement.h"
 
 #include "ui/window/DesktopWorkArea.h"
+#include "ui/window/ManagedPlacement.h"
 
 namespace
 {
@@ -64,6 +65,7 @@ void centreToolWindow (juce::TopLevelWindow& window,
                                           wantedHeight,
                                           window.isUsingNativeTitleBar());
     window.setBounds (bounds);
+    UI::keepPlaceOnceShown (window);
 }
 
 juce::Rectangle<int> boundsKeptOnScreen (juce::Rectangle<int> area, juce::Rectangle<int> current, bool nativeTitleBar)
@@ -101,4 +103,5 @@ void keepToolWindowOnScreen (juce::DocumentWindow& window, juce::Component* owne
     const auto area = displayUserAreaFor (owner != nullptr ? owner : &window);
     const bool nativeTitleBar = window.isUsingNativeTitleBar() && (window.isOnDesktop() || ! window.isShowing());
     window.setBounds (boundsKeptOnScreen (area, window.getBounds(), nativeTitleBar));
+    UI::keepPlaceOnceShown (window);
 }

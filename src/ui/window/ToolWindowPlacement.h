@@ -16,7 +16,8 @@ juce::Rectangle<int> toolWindowBounds (juce::Rectangle<int> area,
                                        bool nativeTitleBar);
 
 /** Sizes every floating tool window and dialog and centres it over the reference component's
-    window (or the window's own display when the reference is null). */
+    window (or the window's own display when the reference is null), and keeps it there once a
+    window manager shows it. */
 void centreToolWindow (juce::TopLevelWindow& window,
                        int wantedWidth,
                        int wantedHeight,
@@ -27,6 +28,7 @@ void centreToolWindow (juce::TopLevelWindow& window,
     the room (never below 320 by 220), its top-left corner always inside the room. */
 juce::Rectangle<int> boundsKeptOnScreen (juce::Rectangle<int> area, juce::Rectangle<int> current, bool nativeTitleBar);
 
-/** Brings a window shown before back onto the display of `owner` (or its own); one never shown
-    (no size yet) is centred at 600 by 480 over the owner instead. */
+/** Brings a window shown before back onto the display of `owner` (or its own), where a window
+    manager then shows it; one never shown (no size yet) is centred at 600 by 480 over the owner
+    instead. */
 void keepToolWindowOnScreen (juce::DocumentWindow& window, juce::Component* owner);

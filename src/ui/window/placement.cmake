@@ -1,4 +1,5 @@
 orvane_sources(
     DesktopWorkArea.cpp
     FloatingToolWindow.cpp
+    ManagedPlacement.cpp
     ToolWindowPlacement.cpp)

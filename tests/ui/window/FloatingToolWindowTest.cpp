@@ -1,8 +1,10 @@
 #include "ui/window/FloatingToolWindow.h"
 
+#include "support/DisplayInput.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/WindowManagerFocus.h"
+#include "support/XWindowProbe.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 #include "ui/window/FakeIconifier.h"
@@ -148,16 +150,75 @@ TEST_F (FloatingToolWindowTest, ItsOwnCloseControlClosesItAndCoversNoContent)
     EXPECT_LE (close.getBottom(), content.getY());
     EXPECT_EQ (close.getRight(), window.getWidth() - 4);
 
+    // Resized once the manager has shown it: the framework, hearing late of the window at the size
+    // the manager showed it at, would lay it out at that size again and at its next paint ask the
+    // display for that size, undoing the resize.
+    testsupport::DisplayInput().waitUntilOnTheScreen (window);
     window.setSize (600, 500);
     EXPECT_EQ (close.getRight(), 596) << "it follows the window's right edge";
 
     // A window manager may apply the resize a while later; until then the control's new place lies
-    // outside the window on the screen.
+    // outside the window on the screen. Meanwhile the framework may hear of the window at its old
+    // size (a move the manager made before) and lay it out at that size for a while: the display and
+    // the window both at the new size say the resize is done.
     FakeIconifier display;
     const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-    ASSERT_TRUE (testsupport::runUntil ([&] { return display.sizeOf (handle) == window.getBounds().withZeroOrigin(); }));
+    const juce::Rectangle<int> resized (600, 500);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return display.sizeOf (handle) == resized && window.getBounds().withZeroOrigin() == resized; },
+                                        30000))
+        << display.sizeOf (handle).toString() << ", " << window.getBounds().toString();
 
     testsupport::UserInput::click (close);
     ASSERT_TRUE (testsupport::runUntil ([&] { return ! window.isVisible(); }));
     EXPECT_TRUE (closed);
+}
+
+// A window manager places a window by its own rule when it does not hear where the window asks to
+// go: the framework stops saying so once it hears the window moved, so a manager that reads it late
+// (on a loaded machine), or a window closed and shown again, went to the manager's choice. The
+// window shows where it was put, and shown again where the user left it.
+TEST_F (FloatingToolWindowTest, ItShowsWhereItWasPutAndShownAgainWhereTheUserLeftIt)
+{
+    testsupport::DisplayInput hand;
+    testsupport::XWindowProbe probe;
+    ASSERT_TRUE (probe.isAvailable());
+    const bool managed = hand.hasWindowManager();
+    SCOPED_TRACE (managed ? "with a window manager" : "without a window manager");
+
+    window.present (400, 300, nullptr);
+    const auto centred = window.getPosition();
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    // A manager may hang the window from its frame's corner at the place, and the framework, when it
+    // paints a window again after a while, may move it by the frame's inset once more.
+    const auto shownAt = [&] (juce::Point<int> place)
+    {
+        const auto at = hand.screenPositionIn (window, {});
+        const auto inset = at - probe.outerBounds (handle).getPosition();
+        return at == place || at == place + inset || at == place - inset;
+    };
+    hand.waitUntilOnTheScreen (window);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return shownAt (centred); }, 30000))
+        << hand.screenPositionIn (window, {}).toString() << " put at " << centred.toString();
+
+    // Moved elsewhere while it shows (as the user moves it, whose drag on the manager's title bar
+    // the framework hears of the same way: the window's new place).
+    const auto before = hand.screenPositionIn (window, {});
+    const juce::Point<int> by (-300, -200);
+    window.setTopLeftPosition (window.getPosition() + by);
+    ASSERT_TRUE (testsupport::runUntil (
+        [&]
+        {
+            const auto at = hand.screenPositionIn (window, {});
+            return at != before && window.getScreenPosition() == at;
+        }, 30000))
+        << hand.screenPositionIn (window, {}).toString();
+    const auto moved = hand.screenPositionIn (window, {});
+
+    window.closeButtonPressed();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return probe.mapState (handle) != testsupport::XWindowProbe::MapState::viewable; }, 30000));
+
+    window.present (400, 300, nullptr);
+    hand.waitUntilOnTheScreen (window);
+    EXPECT_TRUE (testsupport::runUntil ([&] { return shownAt (moved); }, 30000))
+        << hand.screenPositionIn (window, {}).toString() << " left at " << moved.toString();
 }

@@ -1,0 +1,172 @@
+#include "ui/window/ManagedPlacement.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <map>
+#include <memory>
+
+namespace UI
+{
+namespace
+{
+::Window nativeWindowOf (const juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    return peer != nullptr ? (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()) : 0;
+}
+
+class PlacementWatch;
+std::map<const juce::Component*, std::unique_ptr<PlacementWatch>>& watches()
+{
+    // Never destroyed: a watch left at exit must not outlive the framework's timers in a destructor.
+    static auto* all = new std::map<const juce::Component*, std::unique_ptr<PlacementWatch>>();
+    return *all;
+}
+
+class PlacementWatch : private juce::Timer
+{
+public:
+    PlacementWatch (juce::Component& w, Display* d) : window (&w), key (&w), asked (w.getBounds()), display (d)
+    {
+        startTimer (20);
+    }
+
+    ~PlacementWatch() override { XCloseDisplay (display); }
+
+private:
+    void timerCallback() override
+    {
+        if (window == nullptr || juce::Time::getMillisecondCounter() > deadline || check())
+        {
+            stopTimer();
+            // Deletes this.
+            watches().erase (key);
+        }
+    }
+
+    /** True once the manager has shown the window and it is where it was asked, made so if need be. */
+    bool check()
+    {
+        const auto handle = nativeWindowOf (*window);
+        XWindowAttributes attributes {};
+
+        if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
+            return false;
+
+        // The manager maps a window once it has placed it.
+        if (attributes.map_state != IsViewable)
+            return false;
+
+        const auto frame = outermost (handle);
+
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        XWindowAttributes frameAttributes {};
+
+        if (XGetWindowAttributes (display, frame, &frameAttributes) == 0)
+            return false;
+
+        // A manager that heard the hint puts the window there, or its frame's corner.
+        const auto place = juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked.getPosition());
+
+        if (place == juce::Point<int> (x, y) || place == juce::Point<int> (frameAttributes.x, frameAttributes.y))
+            return true;
+
+        // Moved through the framework: behind its back, it would send the window back where it last
+        // heard it was. Until it has heard where the manager put it, its bounds would not change.
+        auto* peer = window->getPeer();
+
+        if (peer == nullptr
+            || window->getScreenPosition() != juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (x, y)))
+            return false;
+
+        // It asks the manager for its frame's corner at its bounds less the frame it knows of.
+        juce::BorderSize<int> known;
+
+        if (const auto size = peer->getFrameSizeIfPresent())
+            known = *size;
+
+        window->setBounds (asked.translated (known.getLeft(), known.getTop()));
+        return true;
+    }
+
+    /** The window's ancestor just below the root: the manager's frame, or the window itself. */
+    ::Window outermost (::Window w)
+    {
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                return w;
+
+            if (children != nullptr)
+                XFree (children);
+
+            if (parent == 0 || parent == root)
+                return w;
+
+            w = parent;
+        }
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    const juce::Component* key;
+    const juce::Rectangle<int> asked;
+    Display* const display;
+    // A manager that has not shown the window by then is not going to.
+    const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 120000;
+};
+} // namespace
+
+void askToKeepPlace (juce::Component& window)
+{
+    const auto handle = nativeWindowOf (window);
+
+    if (handle == 0)
+        return;
+
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        // The framework's own hints (the size limits) stay; the window's size and place are the user's.
+        auto* hints = XAllocSizeHints();
+        long supplied = 0;
+
+        if (hints != nullptr)
+        {
+            if (XGetWMNormalHints (display, handle, hints, &supplied) == 0)
+                hints->flags = 0;
+
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, handle, &attributes) != 0)
+            {
+                hints->flags |= USPosition | USSize;
+                hints->x = attributes.x;
+                hints->y = attributes.y;
+                hints->width = attributes.width;
+                hints->height = attributes.height;
+                XSetWMNormalHints (display, handle, hints);
+            }
+
+            XFree (hints);
+        }
+
+        // Before the framework's own connection maps the window.
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}
+
+void keepPlaceOnceShown (juce::Component& window)
+{
+    auto& all = watches();
+    all.erase (&window);
+    // Without a manager the window is where the framework put it as soon as it shows.
+    if (auto* display = XOpenDisplay (nullptr))
+        all[&window] = std::make_unique<PlacementWatch> (window, display);
+}
+} // namespace UI
