@@ -65,7 +65,7 @@ void ProjectState::changeListenerCallback (juce::ChangeBroadcaster*)
 void ProjectState::resetToDefaultProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    takeMap.clear();
+    takes.getMap().clear();
     notesEditedSinceImport = true;
 
     tree.removeAllChildren (&undoManager);
@@ -167,8 +167,8 @@ void ProjectState::valueTreePropertyChanged (juce::ValueTree& changed, const juc
 
     // A take switch that is undone or redone brings the take map's active take along.
     if (property == IDs::activeTakeNumber && changed.hasType (IDs::TRACK))
-        if (const auto found = takeMap.find ((int) changed.getProperty (IDs::index, -1));
-            found != takeMap.end() && ! found->second.takes.empty())
+        if (const auto found = takes.getMap().find ((int) changed.getProperty (IDs::index, -1));
+            found != takes.getMap().end() && ! found->second.takes.empty())
         {
             const int take = changed.getProperty (IDs::activeTakeNumber, found->second.takes.front().takeNumber);
 

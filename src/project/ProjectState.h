@@ -3,6 +3,7 @@
 #include "project/MidiClips.h"
 #include "project/MidiExport.h"
 #include "project/TakeRecords.h"
+#include "project/Takes.h"
 #include "util/XmlText.h"
 
 #include <juce_core/juce_core.h>
@@ -211,30 +212,9 @@ public:
     void resetSynthMacros (int trackIndex, bool useUndo);
 
     //==============================================================================
-    // Takes
-    void rebuildTakeMap();
-    void syncTakeMapToTree();
-    bool hasMultipleTakes (int trackIndex) const;
-    bool anyTrackHasTakes() const;
-    int getTakeCount (int trackIndex) const;
-    int getActiveTakeNumber (int trackIndex) const;
-    juce::String getTakeBaseName (int trackIndex) const;
-    juce::String getTakeId (int trackIndex, int takeNumber) const;
-    std::vector<int> getTakeRatings (int trackIndex) const;
-    int getFavouredTakeNumber (int trackIndex) const;
-    void setTakeRating (int trackIndex, int takeNumber, int rating);
-    bool switchTrackTake (int trackIndex, int takeNumber);
-    /** Gives a track the takes a generation made for it (take 1 first), with take 1 active; no undo
-        step, as for a loaded song. False, changing nothing, for a track that is not a MIDI track or
-        fewer than two takes. */
-    bool setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes);
-    /** The takes description the take lanes show, as one-line JSON. */
-    juce::String buildTakesPayload() const;
-    /** The track a take file name or take label belongs to, or -1. */
-    int findTrackIndexForTakeFile (const juce::String& name) const;
-    juce::ValueTree snapshotTrackNotes (int trackIndex) const;
-    bool applyTakeComp (int trackIndex, const juce::File& takeMidiFile);
-    void revertTakeComp (int trackIndex, const juce::ValueTree& snapshot);
+    /** The tracks' takes: their map, ratings, switching and the take comp. */
+    Takes& getTakes() noexcept { return takes; }
+    const Takes& getTakes() const noexcept { return takes; }
 
     //==============================================================================
     // Audio tracks and clips
@@ -412,7 +392,6 @@ public:
     juce::String projectFile;
     juce::String statusText; // last report of the MIDI import and the take comp
     bool dirty = false;
-    TakeMap takeMap;
 
 private:
     std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
@@ -440,6 +419,7 @@ private:
     int instrumentStepDepth = 0;
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
+    Takes takes { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

@@ -3,14 +3,13 @@ orvane_sources(
     ProjectFilePaths.cpp
     ProjectState.cpp
     ProjectStateFile.cpp
-    ProjectStateGeneratedTakes.cpp
     ProjectStateGeneration.cpp
     ProjectStateInstrumentChange.cpp
     ProjectStateMixer.cpp
     ProjectStateSynth.cpp
-    ProjectStateTakes.cpp
     ProjectTree.cpp
     SynthMacros.cpp
     TakeMidiNotes.cpp
     TakeRecords.cpp
+    Takes.cpp
     Track.cpp)

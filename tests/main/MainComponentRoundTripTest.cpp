@@ -252,7 +252,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
 
         // Takes, with the second comped in; synth settings; the buses and the master.
         testsupport::addKeysTakes (project, index[0]);
-        ASSERT_TRUE (project.switchTrackTake (index[0], 2));
+        ASSERT_TRUE (project.getTakes().switchTrackTake (index[0], 2));
         project.setSynthMacro (index[1], 0, 0.3f, true);
         project.setSynthMacro (index[1], 3, 0.8f, true);
         project.setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);

@@ -259,7 +259,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     take.takeId = Project::makeTakeId (1);
     take.notes.push_back ({ 64, 1.5, 0.5, 80 });
     takes.takes.push_back (take);
-    state.takeMap[0] = takes;
+    state.getTakes().getMap()[0] = takes;
 
     ASSERT_TRUE (state.saveToFile (file));
     EXPECT_FALSE (state.dirty);
@@ -270,8 +270,8 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     ASSERT_TRUE (reopened.loadFromFile (file));
     EXPECT_EQ (reopened.tree.toXmlString(), state.tree.toXmlString());
     EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
-    ASSERT_EQ (reopened.takeMap.count (0), 1u);
-    EXPECT_EQ (reopened.takeMap.at (0).takes.front().notes.front().noteNumber, 64);
+    ASSERT_EQ (reopened.getTakes().getMap().count (0), 1u);
+    EXPECT_EQ (reopened.getTakes().getMap().at (0).takes.front().notes.front().noteNumber, 64);
 }
 
 // Every reader of the model sees the same project after a save and an open, although every value
@@ -339,7 +339,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         take.notes.push_back ({ 60 + number, 0.5 * number, 0.25, 100 });
         takes.takes.push_back (take);
     }
-    state.takeMap[1] = takes;
+    state.getTakes().getMap()[1] = takes;
 
     ASSERT_TRUE (state.saveToFile (file));
 
@@ -405,10 +405,10 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_FALSE (reopened.getAttachContext());
     EXPECT_EQ (reopened.listAgentThreads().front().title, "make it punchier");
 
-    EXPECT_EQ (reopened.getActiveTakeNumber (1), 2);
-    EXPECT_EQ (reopened.getTakeRatings (1), (std::vector<int> { -1, 1 }));
-    EXPECT_EQ (reopened.getFavouredTakeNumber (1), 2);
-    EXPECT_EQ (reopened.buildTakesPayload(), state.buildTakesPayload());
+    EXPECT_EQ (reopened.getTakes().getActiveTakeNumber (1), 2);
+    EXPECT_EQ (reopened.getTakes().getTakeRatings (1), (std::vector<int> { -1, 1 }));
+    EXPECT_EQ (reopened.getTakes().getFavouredTakeNumber (1), 2);
+    EXPECT_EQ (reopened.getTakes().buildTakesPayload(), state.getTakes().buildTakesPayload());
 
     juce::MemoryOutputStream before, after;
     ASSERT_TRUE (state.buildMidiSequences().writeTo (before, 1));

@@ -186,8 +186,8 @@ void TrackListComponent::refreshTakeInfo()
             continue;
         }
 
-        const auto found = project->takeMap.find (i);
-        if (found == project->takeMap.end())
+        const auto found = project->getTakes().getMap().find (i);
+        if (found == project->getTakes().getMap().end())
         {
             header->setTakeInfo (0, 0, {});
             continue;

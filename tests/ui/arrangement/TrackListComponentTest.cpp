@@ -218,7 +218,7 @@ TEST_F (TrackListTest, TakeInfoAndCatalogueReachEveryHeader)
         takes.takes[(size_t) i].takeRating = i - 1;
     }
     takes.activeTakeNumber = 2;
-    state.takeMap[1] = takes;
+    state.getTakes().getMap()[1] = takes;
     list->refreshTakeInfo();
     EXPECT_EQ (list->getTrackHeader (1)->takeCount, 3);
     EXPECT_EQ (list->getTrackHeader (1)->activeTake, 2);
