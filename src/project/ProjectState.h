@@ -1,7 +1,9 @@
 #pragma once
 
+#include "project/FxChainStore.h"
 #include "project/MidiClips.h"
 #include "project/MidiExport.h"
+#include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
 #include "project/Takes.h"
 #include "util/XmlText.h"
@@ -114,6 +116,8 @@ public:
     juce::ValueTree getMixerNode() const;
     juce::ValueTree getTrack (int index) const;
     juce::ValueTree getOrCreateTrack (int index);
+    /** The MIDI track at the index, or an invalid node for none or an audio track. */
+    juce::ValueTree getExistingMidiTrack (int trackIndex) const;
     bool isAudioTrackIndex (int index) const;
     int getAudioTrackId (int index) const;
     int nextAudioTrackId() const;
@@ -194,22 +198,9 @@ public:
     void setTrackStereoWidth (int trackIndex, float width);
 
     //==============================================================================
-    // Track synthesiser settings
-    /** A "Set Default Synth Parameter" step of its own, or (newStep false) in the open step of the
-        gesture that turns the knob. */
-    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
-                                   bool newStep = true);
-    /** With undo, a "Set Synth Deep Params" step of its own, or (newStep false) in the open step
-        of the gesture that turns the knob. */
-    void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep = true);
-    juce::String getSynthDeepParamsJson (int trackIndex) const;
-    /** With undo, a "Set Synth Macro" step of its own, or (newStep false) in the open step of the
-        gesture that turns the knob. */
-    void setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep = true);
-    float getSynthMacro (int trackIndex, int macro, float fallback) const;
-    bool hasSynthMacro (int trackIndex, int macro) const;
-    bool hasSynthMacroValues (int trackIndex) const;
-    void resetSynthMacros (int trackIndex, bool useUndo);
+    /** The MIDI tracks' synthesiser settings: default synth parameters, deep parameters, macros. */
+    SynthSettings& getSynthSettings() noexcept { return synthSettings; }
+    const SynthSettings& getSynthSettings() const noexcept { return synthSettings; }
 
     //==============================================================================
     /** The tracks' takes: their map, ratings, switching and the take comp. */
@@ -351,27 +342,9 @@ public:
     bool ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo);
 
     //==============================================================================
-    // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
-    // "track_" + index and "audio_track_" + id
-    juce::String fxBusToJson (const juce::String& busKey) const;
-    /** Replaces the chain as one "Update FX Chain" step (or, without newStep, in the open step of
-        the gesture that changes it); an unchanged chain records nothing. The same units in the
-        same order keep their nodes and change in place. */
-    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep = true);
-    /** One parameter of a stored unit, in the open undo step or (newStep) in a new "Update FX
-        Chain" step; false for an unknown chain or unit and a non-finite value. */
-    bool setFxUnitParameter (const juce::String& busKey, const juce::String& unitId, const juce::String& parameterId,
-                             float value, bool newStep);
-    /** The audio track's chain when it has units, else the MIDI track's chain. */
-    juce::String getTrackFxChainJson (int audioTrackId, int trackIndex) const;
-    juce::String fxChainsToJson() const;
-    juce::ValueTree getOrCreateFxChains();
-    juce::String getBusFxChainJson (const juce::String& busKey) const;
-    juce::String getTrackIndexFxChainJson (int trackIndex) const;
-    /** Before a new song's tracks replace the MIDI tracks: their chains, keyed by position, go with
-        them, and a kept audio track's chain moves to its own id, as its position will change.
-        Outside the undo history, like the import that follows. */
-    void releaseTrackChainsForNewSong();
+    /** The effect chains and their units' parameters. */
+    FxChainStore& getFxChains() noexcept { return fxChains; }
+    const FxChainStore& getFxChains() const noexcept { return fxChains; }
 
     //==============================================================================
     // Pad kits: sixteen pads, element i for pad i
@@ -404,7 +377,6 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
 
-    juce::ValueTree getExistingMidiTrack (int trackIndex) const;
     template <typename Notes>
     MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
     juce::ValueTree findAgentThread (const juce::String& threadId) const;
@@ -420,6 +392,8 @@ private:
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
     Takes takes { *this };
+    FxChainStore fxChains { *this };
+    SynthSettings synthSettings { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

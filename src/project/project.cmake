@@ -6,9 +6,9 @@ orvane_sources(
     ProjectStateGeneration.cpp
     ProjectStateInstrumentChange.cpp
     ProjectStateMixer.cpp
-    ProjectStateSynth.cpp
     ProjectTree.cpp
     SynthMacros.cpp
+    SynthSettings.cpp
     TakeMidiNotes.cpp
     TakeRecords.cpp
     Takes.cpp

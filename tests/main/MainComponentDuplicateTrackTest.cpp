@@ -84,7 +84,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     project().setTrackPan (0, 0.35f);
     project().setTrackSend (0, 0, 0.4f);
     project().setTrackStereoWidth (0, 0.6f);
-    project().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
+    project().getFxChains().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
         "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
     project().getUndoManager().clearUndoHistory();
     window->syncTracksToEngine();
@@ -105,8 +105,8 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     EXPECT_FALSE (window->getStatusText().contains ("Piano")) << window->getStatusText();
     for (const auto& property : { IDs::volume, IDs::pan, IDs::sendA, IDs::stereoWidth, IDs::midiProgram })
         EXPECT_EQ (copy[property], drums[property]) << property.toString();
-    EXPECT_TRUE (project().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
-        << project().getTrackIndexFxChainJson (copyIndex);
+    EXPECT_TRUE (project().getFxChains().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
+        << project().getFxChains().getTrackIndexFxChainJson (copyIndex);
     EXPECT_EQ (subtitle (copyIndex), "Standard Kit");
 
     // One undo takes the whole copy back, one redo gives it again.

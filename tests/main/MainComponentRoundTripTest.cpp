@@ -253,13 +253,13 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         // Takes, with the second comped in; synth settings; the buses and the master.
         testsupport::addKeysTakes (project, index[0]);
         ASSERT_TRUE (project.getTakes().switchTrackTake (index[0], 2));
-        project.setSynthMacro (index[1], 0, 0.3f, true);
-        project.setSynthMacro (index[1], 3, 0.8f, true);
-        project.setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);
-        project.setDefaultSynthParameter (index[6], IDs::defaultSynthWaveform, 2);
-        project.setFxChainFromJson (Project::makeTrackId (index[1]), everyEffectChain);
+        project.getSynthSettings().setSynthMacro (index[1], 0, 0.3f, true);
+        project.getSynthSettings().setSynthMacro (index[1], 3, 0.8f, true);
+        project.getSynthSettings().setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);
+        project.getSynthSettings().setDefaultSynthParameter (index[6], IDs::defaultSynthWaveform, 2);
+        project.getFxChains().setFxChainFromJson (Project::makeTrackId (index[1]), everyEffectChain);
         // The master has a reverb with no parameters of its own, as a genre's template chain makes it.
-        project.setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
+        project.getFxChains().setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
                                                   {"id": "m2", "type": "reverb", "enabled": true, "parameters": {}}])");
         project.setAuxReturnLevel (0, 0.8f);
         project.setAuxReturnLevel (1, 0.6f);

@@ -249,7 +249,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     Project::ProjectState state;
     state.setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
     state.setTrackVolume (1, 0.37f);
-    state.setSynthMacro (0, 3, 0.7f, true);
+    state.getSynthSettings().setSynthMacro (0, 3, 0.7f, true);
     state.addMidiTrack ("Drums", "default_sine", true);
 
     Project::TrackTakes takes;
@@ -295,9 +295,9 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     state.setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
     state.setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
 
-    state.setFxChainFromJson (
+    state.getFxChains().setFxChainFromJson (
         "master", R"([{"id": "u1", "type": "limiter", "parameters": {"ceiling": -0.3, "routing": 1}}])");
-    state.setFxChainFromJson (Project::makeAudioTrackId (1), R"([{"id": "u2", "type": "compressor"}])");
+    state.getFxChains().setFxChainFromJson (Project::makeAudioTrackId (1), R"([{"id": "u2", "type": "compressor"}])");
 
     std::array<hxv::MpcPadSettings, 16> pads;
     for (int i = 0; i < 16; ++i)
@@ -322,7 +322,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     state.appendAgentMessage ({}, message);
     state.setAttachContext (false);
 
-    state.setSynthDeepParams (0, R"({"osc": 2})", true);
+    state.getSynthSettings().setSynthDeepParams (0, R"({"osc": 2})", true);
     state.changeInstrument (0, "Piano", "/inst/piano.sf2");
     state.setTrackPluginState (3, "QUJD", {});
 
@@ -364,13 +364,13 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
             EXPECT_EQ (after[i].isImplicit, before[i].isImplicit);
         }
 
-        EXPECT_EQ (reopened.getSynthDeepParamsJson (track), state.getSynthDeepParamsJson (track));
+        EXPECT_EQ (reopened.getSynthSettings().getSynthDeepParamsJson (track), state.getSynthSettings().getSynthDeepParamsJson (track));
         EXPECT_EQ (reopened.getTrackPluginState (track), state.getTrackPluginState (track));
         EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
         EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
         EXPECT_EQ (reopened.getAudioTrackHpfCutoffHz (track), state.getAudioTrackHpfCutoffHz (track));
         EXPECT_EQ (reopened.getAudioTrackLpfCutoffHz (track), state.getAudioTrackLpfCutoffHz (track));
-        EXPECT_EQ (reopened.getSynthMacro (track, 0, -1.0f), state.getSynthMacro (track, 0, -1.0f));
+        EXPECT_EQ (reopened.getSynthSettings().getSynthMacro (track, 0, -1.0f), state.getSynthSettings().getSynthMacro (track, 0, -1.0f));
     }
 
     EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
@@ -386,8 +386,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_EQ ((juce::uint32) (juce::int64) clip.getProperty (IDs::colour), 0xff336699u);
     EXPECT_EQ ((double) clip.getProperty (IDs::gainDb), -6.0);
 
-    EXPECT_EQ (reopened.fxChainsToJson(), state.fxChainsToJson());
-    EXPECT_EQ (reopened.getTrackFxChainJson (1, audioIndex), state.getTrackFxChainJson (1, audioIndex));
+    EXPECT_EQ (reopened.getFxChains().fxChainsToJson(), state.getFxChains().fxChainsToJson());
+    EXPECT_EQ (reopened.getFxChains().getTrackFxChainJson (1, audioIndex), state.getFxChains().getTrackFxChainJson (1, audioIndex));
 
     const auto padKit = reopened.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
     ASSERT_EQ (padKit.getNumChildren(), 16);
@@ -468,7 +468,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     {
         Project::ProjectState state;
         state.addNote (60, 1.0, 2.0, 90, 1);
-        state.setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
+        state.getFxChains().setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
                                                "parameters": {"ceiling": -0.3, "routing": 1, "mode": "soft"}},
                                               {"id": "u2", "type": "gain"}])");
         ASSERT_TRUE (state.saveToFile (file));
@@ -498,7 +498,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     EXPECT_EQ (again.loadFileAsString(), file.loadFileAsString());
 
     // A knob step is saved in the same form, and opens as the value it was.
-    ASSERT_TRUE (reopened.setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
+    ASSERT_TRUE (reopened.getFxChains().setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
     ASSERT_TRUE (reopened.saveToFile (again));
     const auto saved = juce::parseXML (again);
     EXPECT_EQ (saved->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS)->getChildByName (IDs::FX_UNIT)

@@ -214,12 +214,12 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
 
     if (property == IDs::synthDeepParamsJson)
     {
-        engine.getSlots().setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (index));
+        engine.getSlots().setTrackSynthDeepParamsJson (slot, project.getSynthSettings().getSynthDeepParamsJson (index));
         return;
     }
 
     // A track without macro values of its own plays its preset's.
-    if (! project.hasSynthMacroValues (index))
+    if (! project.getSynthSettings().hasSynthMacroValues (index))
     {
         engine.getSlots().resetTrackMacrosToPreset (slot);
         return;
@@ -232,7 +232,7 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
         if (property == ids[(size_t) macro])
         {
             const auto defaults = hxv::getPresetMacroDefaults (track.getProperty (IDs::instrumentId).toString().trim());
-            engine.getSlots().setTrackMacro (slot, macro, project.getSynthMacro (index, macro, defaults[(size_t) macro]));
+            engine.getSlots().setTrackMacro (slot, macro, project.getSynthSettings().getSynthMacro (index, macro, defaults[(size_t) macro]));
         }
     }
 }

@@ -394,7 +394,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
 
     // A new song's tracks are not the old one's: chains kept by position would land on strangers.
     if (! regenerating && namesExistingFile (result.midiPath))
-        project.releaseTrackChainsForNewSong();
+        project.getFxChains().releaseTrackChainsForNewSong();
 
     loadResultMidi (result, midi);
 

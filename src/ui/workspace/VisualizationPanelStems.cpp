@@ -505,7 +505,7 @@ void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
 
         {
             const juce::ScopedValueSetter<bool> sync (fxSyncInProgress, true);
-            stemStudioContent->setChain (stemStudioChainKey, parseFxChain (project.fxBusToJson (stemStudioChainKey)));
+            stemStudioContent->setChain (stemStudioChainKey, parseFxChain (project.getFxChains().fxBusToJson (stemStudioChainKey)));
         }
 
         stemStudioContent->onParameterChanged =
@@ -725,7 +725,7 @@ void VisualizationPanel::refreshStemInspector()
 
     state.neuralStem = UI::isNeuralStem (state.trackName, path);
 
-    const auto units = parseFxChain (project.fxBusToJson (chainKey));
+    const auto units = parseFxChain (project.getFxChains().fxBusToJson (chainKey));
     state.fxCount = units.size();
 
     if (state.fxCount == 0 && state.audioTrackId > 0)

@@ -481,7 +481,7 @@ void VisualizationPanel::refreshDeviceStripHeader()
     const bool old = std::exchange (fxSyncInProgress, true);
     deviceStrip->setVisible (show);
     deviceStrip->setTrackHeader (name, kind.first, juce::Colour (kind.second));
-    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().fxBusToJson (key)));
+    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().getFxChains().fxBusToJson (key)));
     fxSyncInProgress = old;
 
     if (wasVisible != deviceStrip->isVisible())

@@ -163,7 +163,7 @@ TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
 TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAndSingleValuesDoNot)
 {
     follower.setOwners (nullptr, nullptr, nullptr);
-    project.setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
+    project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
     project.setTrackVolume (1, 0.5f);
     project.addAudioTrack ("Vox", true);
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls;
@@ -171,7 +171,7 @@ TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAn
     EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.5f);
 
     follower.setOwners (&host, &host, &host);
-    project.setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
+    project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
     project.setTrackVolume (1, 0.25f);
     EXPECT_EQ (host.chains, juce::StringArray ("k:drums"));
     EXPECT_EQ (host.calls, "m");
@@ -291,7 +291,7 @@ juce::String chainWith (const char* unitId, const char* parameter, const juce::v
 TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMust)
 {
     engine.prepareToPlay (512, 44100.0);
-    project.setFxChainFromJson ("master", twoUnitChain);
+    project.getFxChains().setFxChainFromJson ("master", twoUnitChain);
     SessionSync::pushFxChainToEngine (project, engine, "master");
     auto& undo = project.getUndoManager();
 
@@ -301,21 +301,21 @@ TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMu
         std::function<void()> edit;
         const char* calls;
     } cases[] = {
-        { "a parameter", [&] { project.setFxChainFromJson ("master", chainWith ("eq1", "low_gain", -6.0)); }, "" },
+        { "a parameter", [&] { project.getFxChains().setFxChainFromJson ("master", chainWith ("eq1", "low_gain", -6.0)); }, "" },
         { "its undo", [&] { undo.undo(); }, "" },
         { "its redo", [&] { undo.redo(); }, "" },
-        { "a parameter the unit did not hold", [&] { project.setFxUnitParameter ("master", "rev1", "decay", 0.7f, true); }, "" },
+        { "a parameter the unit did not hold", [&] { project.getFxChains().setFxUnitParameter ("master", "rev1", "decay", 0.7f, true); }, "" },
         { "its undo, which takes it away", [&] { undo.undo(); }, "k:master" },
-        { "a bypass", [&] { project.setFxChainFromJson ("master", chainWith ("rev1", "enabled", false)); }, "k:master" },
+        { "a bypass", [&] { project.getFxChains().setFxChainFromJson ("master", chainWith ("rev1", "enabled", false)); }, "k:master" },
         { "a name", [&] { project.getTree().getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0)
                               .setProperty (IDs::displayName, "Tone", &undo); }, "" },
-        { "the units reordered", [&] { project.setFxChainFromJson ("master", R"([{"id": "rev1", "type": "reverb"}, {"id": "eq1", "type": "eq"}])"); },
+        { "the units reordered", [&] { project.getFxChains().setFxChainFromJson ("master", R"([{"id": "rev1", "type": "reverb"}, {"id": "eq1", "type": "eq"}])"); },
           "k:master" },
-        { "a unit removed", [&] { project.setFxChainFromJson ("master", R"([{"id": "eq1", "type": "eq"}])"); }, "k:master" },
-        { "a chain of its own for a track", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}])"); }, "c k:track_1" },
-        { "a unit added to it", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}, {"id": "g1", "type": "gain"}])"); },
+        { "a unit removed", [&] { project.getFxChains().setFxChainFromJson ("master", R"([{"id": "eq1", "type": "eq"}])"); }, "k:master" },
+        { "a chain of its own for a track", [&] { project.getFxChains().setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}])"); }, "c k:track_1" },
+        { "a unit added to it", [&] { project.getFxChains().setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}, {"id": "g1", "type": "gain"}])"); },
           "k:track_1" },
-        { "all of it removed", [&] { project.setFxChainFromJson ("track_1", "[]"); }, "c" },
+        { "all of it removed", [&] { project.getFxChains().setFxChainFromJson ("track_1", "[]"); }, "c" },
     };
 
     for (const auto& c : cases)
@@ -337,14 +337,14 @@ TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMu
 TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInPlace)
 {
     engine.prepareToPlay (512, 44100.0);
-    project.setFxChainFromJson ("master", twoUnitChain);
+    project.getFxChains().setFxChainFromJson ("master", twoUnitChain);
     SessionSync::pushFxChainToEngine (project, engine, "master");
     const auto running = engine.getFxChains().getBusFxChain (3);
     ASSERT_NE (running, nullptr);
     auto& undo = project.getUndoManager();
     const auto value = [&] { return runningValue (engine.getFxChains().getBusFxChainState ("master"), "rev1", "mix"); };
 
-    project.setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
+    project.getFxChains().setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
     undo.undo();
     EXPECT_NEAR (value(), 0.3, 1.0e-6) << "the undo reaches the engine";
@@ -352,8 +352,8 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
 
     // A gesture's values, one step.
-    project.setFxUnitParameter ("master", "rev1", "mix", 0.5f, true);
-    project.setFxUnitParameter ("master", "rev1", "mix", 0.6f, false);
+    project.getFxChains().setFxUnitParameter ("master", "rev1", "mix", 0.5f, true);
+    project.getFxChains().setFxUnitParameter ("master", "rev1", "mix", 0.6f, false);
     EXPECT_NEAR (value(), 0.6, 1.0e-6);
     undo.undo();
     EXPECT_NEAR (value(), 0.8, 1.0e-6);

@@ -154,9 +154,9 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
     addMidiTrack (0, 0);
     addMidiTrack (1, 1);
     addMidiTrack (2, 3);
-    project().setFxChainFromJson ("master", compressorUnit);
-    project().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
-    project().setFxChainFromJson (Project::makeTrackId (2), compressorUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (2), compressorUnit);
 
     sync.pushFxChainsToEngine();
     EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("master").contains ("compressor"));
@@ -171,7 +171,7 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
 
     // Two tracks on one channel: both are pushed in tree order, the later one stays.
     addMidiTrack (5, 0);
-    project().setFxChainFromJson (Project::makeTrackId (5), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (5), compressorUnit);
     sync.pushFxChainsToEngine();
     EXPECT_TRUE (trackChain (0).contains ("compressor"));
     EXPECT_FALSE (trackChain (0).contains ("gain"));
@@ -187,8 +187,8 @@ TEST_F (SessionSyncTest, TheProjectsChainsPlayWhateverTheChainEditorHolds)
 
     clearTracks();
     addMidiTrack (0, 2);
-    project().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
-    project().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
     sync.setLiveChains (&panel);
     sync.pushFxChainsToEngine();
 
@@ -213,29 +213,29 @@ TEST_F (SessionSyncTest, OneChainReachesWhatPlaysItsKey)
     { return engine.getAudioTrackEngine().setTrackFxParameter (audioId, unitId, parameter, 1.0f); };
     const auto audioUnits = [&] { return engine.getAudioTrackEngine().getTrackFxUnitCount (audioId); };
 
-    project().setFxChainFromJson ("bass", gainUnit);
+    project().getFxChains().setFxChainFromJson ("bass", gainUnit);
     SessionSync::pushFxChainToEngine (project(), engine, "bass");
     EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("bass").contains ("gain"));
     EXPECT_TRUE (trackChain (2).isEmpty()) << "one key, one chain";
 
-    project().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
     EXPECT_TRUE (trackChain (2).contains ("compressor"));
 
-    project().setFxChainFromJson (Project::makeTrackId (audioIndex), gainUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (audioIndex), gainUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (audioIndex));
     EXPECT_TRUE (audioRuns ("g1", "gain_db")) << "the chain of its place";
 
-    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeAudioTrackId (audioId), compressorUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
     EXPECT_TRUE (audioRuns ("c1", "ratio")) << "its own chain wins";
     EXPECT_FALSE (audioRuns ("g1", "gain_db"));
 
-    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), "[]");
+    project().getFxChains().setFxChainFromJson (Project::makeAudioTrackId (audioId), "[]");
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
     EXPECT_EQ (audioUnits(), 1) << "the chain of its place again";
 
-    project().setFxChainFromJson (Project::makeTrackId (0), "[]");
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), "[]");
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
     EXPECT_TRUE (trackChain (2).isEmpty());
 }
@@ -250,9 +250,9 @@ TEST_F (SessionSyncTest, TheMasterWavIsCopiedOnlyWhenNothingWouldChangeIt)
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));
     project().setPreferLiveMix (false);
 
-    project().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));
-    project().setFxChainFromJson ("master", "[]");
+    project().getFxChains().setFxChainFromJson ("master", "[]");
     EXPECT_FALSE (sync.masterExportNeedsBounce (master.getFullPathName()));
 
     struct EnabledPanel : SessionSync::LiveChains
