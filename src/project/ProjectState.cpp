@@ -425,4 +425,17 @@ void ProjectState::setGenerationBpm (double bpm)
 
     generation.setProperty (IDs::bpm, bpm, nullptr);
 }
+
+bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto track = trackIndex >= 0 ? getTrack (trackIndex) : juce::ValueTree();
+
+    if (! track.isValid() || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
+        return false;
+
+    undoManager.beginNewTransaction ("Rename Track");
+    track.setProperty (IDs::name, name, &undoManager);
+    return true;
+}
 } // namespace Project

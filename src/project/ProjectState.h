@@ -2,6 +2,7 @@
 
 #include "project/FxChainStore.h"
 #include "project/MidiClips.h"
+#include "project/MixerSettings.h"
 #include "project/MidiExport.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
@@ -176,26 +177,9 @@ public:
     void clearTrackPluginState (int trackIndex);
 
     //==============================================================================
-    // Mixer
-    bool isMasterMuted() const;
-    float getMasterVolume() const;
-    bool isAuxReturnMuted (int auxReturn) const;
-    float getAuxReturnLevel (int auxReturn) const;
-    void setMasterMuted (bool shouldBeMuted);
-    void setMasterVolume (float gain);
-    void setAuxReturnMuted (int auxReturn, bool shouldBeMuted);
-    void setAuxReturnLevel (int auxReturn, float gain);
-    /** The send reverb's room size and damping a song chose, or the fallbacks when it chose none. */
-    float getSendReverbRoomSize (float fallback) const;
-    float getSendReverbDamping (float fallback) const;
-    /** Part of the song that sets it, so no undo step of its own. */
-    void setSendReverbShape (float roomSize, float damping);
-    void setTrackMute (int trackIndex, bool shouldBeMuted);
-    void setTrackSolo (int trackIndex, bool shouldBeSoloed);
-    void setTrackVolume (int trackIndex, float gain);
-    void setTrackPan (int trackIndex, float pan);
-    void setTrackSend (int trackIndex, int send, float level);
-    void setTrackStereoWidth (int trackIndex, float width);
+    /** The mix: the master's, the aux returns' and the tracks' mute, solo, levels, pan and sends. */
+    MixerSettings& getMixer() noexcept { return mixerSettings; }
+    const MixerSettings& getMixer() const noexcept { return mixerSettings; }
 
     //==============================================================================
     /** The MIDI tracks' synthesiser settings: default synth parameters, deep parameters, macros. */
@@ -394,6 +378,7 @@ private:
     Takes takes { *this };
     FxChainStore fxChains { *this };
     SynthSettings synthSettings { *this };
+    MixerSettings mixerSettings { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

@@ -1,11 +1,11 @@
 orvane_sources(
     DrumKitName.cpp
+    MixerSettings.cpp
     ProjectFilePaths.cpp
     ProjectState.cpp
     ProjectStateFile.cpp
     ProjectStateGeneration.cpp
     ProjectStateInstrumentChange.cpp
-    ProjectStateMixer.cpp
     ProjectTree.cpp
     SynthMacros.cpp
     SynthSettings.cpp

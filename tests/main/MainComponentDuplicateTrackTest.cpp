@@ -37,7 +37,7 @@ protected:
     juce::AudioBuffer<float> exportSoloed (int track, const juce::String& name)
     {
         for (int i = 0; project().getTrack (i).isValid(); ++i)
-            project().setTrackSolo (i, i == track);
+            project().getMixer().setTrackSolo (i, i == track);
 
         EXPECT_TRUE (testsupport::handlePostedMessages());
         const auto file = temp.getChildFile (name + ".wav");
@@ -80,10 +80,10 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
         project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
 
     project().addNote (40, 0.0, 2.0, 90, 1);
-    project().setTrackVolume (0, 0.55f);
-    project().setTrackPan (0, 0.35f);
-    project().setTrackSend (0, 0, 0.4f);
-    project().setTrackStereoWidth (0, 0.6f);
+    project().getMixer().setTrackVolume (0, 0.55f);
+    project().getMixer().setTrackPan (0, 0.35f);
+    project().getMixer().setTrackSend (0, 0, 0.4f);
+    project().getMixer().setTrackStereoWidth (0, 0.6f);
     project().getFxChains().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
         "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
     project().getUndoManager().clearUndoHistory();

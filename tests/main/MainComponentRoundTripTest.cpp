@@ -227,11 +227,11 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
                 project.addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
                                  70 + 6 * beat, i);
 
-            project.setTrackVolume (i, 0.5f + 0.04f * f);
-            project.setTrackPan (i, -0.6f + 0.15f * f);
-            project.setTrackSend (i, 0, 0.1f + 0.05f * f);
-            project.setTrackSend (i, 1, 0.3f - 0.03f * f);
-            project.setTrackStereoWidth (i, 0.7f + 0.05f * f);
+            project.getMixer().setTrackVolume (i, 0.5f + 0.04f * f);
+            project.getMixer().setTrackPan (i, -0.6f + 0.15f * f);
+            project.getMixer().setTrackSend (i, 0, 0.1f + 0.05f * f);
+            project.getMixer().setTrackSend (i, 1, 0.3f - 0.03f * f);
+            project.getMixer().setTrackStereoWidth (i, 0.7f + 0.05f * f);
         }
 
         // The tempo from the transport's slider.
@@ -261,9 +261,9 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         // The master has a reverb with no parameters of its own, as a genre's template chain makes it.
         project.getFxChains().setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
                                                   {"id": "m2", "type": "reverb", "enabled": true, "parameters": {}}])");
-        project.setAuxReturnLevel (0, 0.8f);
-        project.setAuxReturnLevel (1, 0.6f);
-        project.setMasterVolume (0.9f);
+        project.getMixer().setAuxReturnLevel (0, 0.8f);
+        project.getMixer().setAuxReturnLevel (1, 0.6f);
+        project.getMixer().setMasterVolume (0.9f);
 
         // An audio clip with gain and fades, inside the project's folder.
         const auto audio = project.addAudioTrack ("Audio", false);
@@ -274,7 +274,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         // The send reverb a song set, as a generation sets it.
         first.engine.getSends().setSendReverbRoomSize (0.5f);
         first.engine.getSends().setSendReverbDamping (0.52f);
-        project.setSendReverbShape (0.5f, 0.52f);
+        project.getMixer().setSendReverbShape (0.5f, 0.52f);
 
         ASSERT_TRUE (first.settled());
         ASSERT_TRUE (testsupport::handlePostedMessages());

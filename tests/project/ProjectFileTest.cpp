@@ -248,7 +248,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
 
     Project::ProjectState state;
     state.setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
-    state.setTrackVolume (1, 0.37f);
+    state.getMixer().setTrackVolume (1, 0.37f);
     state.getSynthSettings().setSynthMacro (0, 3, 0.7f, true);
     state.addMidiTrack ("Drums", "default_sine", true);
 

@@ -408,7 +408,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
         const auto lowerGenre = genre.trim().toLowerCase();
         const auto reverb = sendReverbProfileForGenre (lowerGenre);
         // The song's mix goes into the tree only; the engine follows it, as after a reopen.
-        project.setSendReverbShape (reverb.roomSize, reverb.damping);
+        project.getMixer().setSendReverbShape (reverb.roomSize, reverb.damping);
 
         for (auto node : project.getMixerNode())
         {

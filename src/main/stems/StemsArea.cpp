@@ -327,7 +327,7 @@ juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleTex
     midiRefresh.setHeld (true);
 
     for (const int index : indices)
-        project.setTrackMute (index, true);
+        project.getMixer().setTrackMute (index, true);
 
     midiRefresh.setHeld (wasHeld);
     midiRefresh.schedule();

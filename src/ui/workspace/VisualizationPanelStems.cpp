@@ -390,17 +390,17 @@ void VisualizationPanel::installStemCallbacks()
     inspector->onPanChanged = [this, editable, &project] (int track, float pan)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackPan (track, pan); });
+            writeStemEdit ([&] { project.getMixer().setTrackPan (track, pan); });
     };
     inspector->onMuteChanged = [this, editable, &project] (int track, bool on)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackMute (track, on); });
+            writeStemEdit ([&] { project.getMixer().setTrackMute (track, on); });
     };
     inspector->onSoloChanged = [this, editable, &project] (int track, bool on)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackSolo (track, on); });
+            writeStemEdit ([&] { project.getMixer().setTrackSolo (track, on); });
     };
     inspector->onPhaseInvertChanged = [this, editable, &project] (int track, bool on)
     {

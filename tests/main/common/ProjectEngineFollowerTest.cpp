@@ -93,10 +93,10 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "a MIDI clip muted", [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); }, "k1" },
         { "a MIDI event", [&] { project.getTree().getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
                                      .appendChild (juce::ValueTree (IDs::MIDI_EVENT), nullptr); }, "n" },
-        { "a fader step", [&] { project.setTrackVolume (1, 0.5f); }, "m" },
-        { "a stereo width", [&] { project.setTrackStereoWidth (1, 1.5f); }, "m" },
-        { "a return level", [&] { project.setAuxReturnLevel (0, 0.5f); }, "m" },
-        { "the master", [&] { project.setMasterVolume (0.5f); }, "" },
+        { "a fader step", [&] { project.getMixer().setTrackVolume (1, 0.5f); }, "m" },
+        { "a stereo width", [&] { project.getMixer().setTrackStereoWidth (1, 1.5f); }, "m" },
+        { "a return level", [&] { project.getMixer().setAuxReturnLevel (0, 0.5f); }, "m" },
+        { "the master", [&] { project.getMixer().setMasterVolume (0.5f); }, "" },
         { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
         { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
         // Its slot loads it and its pads play from the sampler of its channel; whether it counts as
@@ -164,7 +164,7 @@ TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAn
 {
     follower.setOwners (nullptr, nullptr, nullptr);
     project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
-    project.setTrackVolume (1, 0.5f);
+    project.getMixer().setTrackVolume (1, 0.5f);
     project.addAudioTrack ("Vox", true);
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls;
     EXPECT_TRUE (host.chains.isEmpty());
@@ -172,7 +172,7 @@ TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAn
 
     follower.setOwners (&host, &host, &host);
     project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
-    project.setTrackVolume (1, 0.25f);
+    project.getMixer().setTrackVolume (1, 0.25f);
     EXPECT_EQ (host.chains, juce::StringArray ("k:drums"));
     EXPECT_EQ (host.calls, "m");
 }
@@ -184,14 +184,14 @@ TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReach
     auto& keys = slot (1);
     keys.setMute (true); // as the stem audition silences a slot for a moment
 
-    project.setTrackVolume (1, 1.5f);
+    project.getMixer().setTrackVolume (1, 1.5f);
     EXPECT_FLOAT_EQ (keys.getVolume(), 1.5f);
     EXPECT_TRUE (keys.isMuted()) << "a fader step sent the mute again";
 
     project.getUndoManager().beginNewTransaction ("Pan");
-    project.setTrackPan (1, -0.25f);
+    project.getMixer().setTrackPan (1, -0.25f);
     project.getUndoManager().beginNewTransaction ("Send");
-    project.setTrackSend (1, 0, 0.6f);
+    project.getMixer().setTrackSend (1, 0, 0.6f);
     EXPECT_FLOAT_EQ (keys.getPan(), -0.25f);
     EXPECT_FLOAT_EQ (keys.getSendALevel(), 0.6f);
 
@@ -211,11 +211,11 @@ TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReach
 
 TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndItsUndo)
 {
-    project.setAuxReturnLevel (1, 0.25f);
-    project.setAuxReturnMuted (0, true);
-    project.setMasterVolume (0.5f);
-    project.setMasterMuted (true);
-    project.setSendReverbShape (0.9f, 0.1f);
+    project.getMixer().setAuxReturnLevel (1, 0.25f);
+    project.getMixer().setAuxReturnMuted (0, true);
+    project.getMixer().setMasterVolume (0.5f);
+    project.getMixer().setMasterMuted (true);
+    project.getMixer().setSendReverbShape (0.9f, 0.1f);
 
     EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), 0.25f);
     EXPECT_TRUE (engine.getSends().isSendReturnMuted (0));
@@ -229,16 +229,16 @@ TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndIts
 
     // A new project puts every value back as it holds it.
     project.resetToDefaultProject();
-    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), project.getAuxReturnLevel (1));
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), project.getMixer().getAuxReturnLevel (1));
     EXPECT_FALSE (engine.getSends().isSendReturnMuted (0));
-    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), project.getMasterVolume());
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), project.getMixer().getMasterVolume());
 }
 
 // A track the user deleted and brought back with Ctrl+Z plays its own mix again.
 TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
 {
     project.getUndoManager().beginNewTransaction ("Volume");
-    project.setTrackVolume (1, 0.3f);
+    project.getMixer().setTrackVolume (1, 0.3f);
     auto track = project.getTrack (1);
     project.getUndoManager().beginNewTransaction ("Delete Track");
     project.getMixerNode().removeChild (track, &project.getUndoManager());
@@ -420,11 +420,11 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
           [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, 4.5f },
         { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
           [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 150.0f },
-        { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
+        { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.getMixer().setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
           [&] { return trackValue (&hxv::AudioTrackState::pan); }, -0.4f },
-        { "mute", [&] { project.setTrackMute (index, true); },
+        { "mute", [&] { project.getMixer().setTrackMute (index, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::mute); }, 1.0f },
-        { "solo", [&] { project.setTrackSolo (index, true); },
+        { "solo", [&] { project.getMixer().setTrackSolo (index, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::solo); }, 1.0f },
         { "phase invert", [&] { project.setAudioTrackParameter (index, IDs::phaseInvert, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::phaseInvert); }, 1.0f },

@@ -231,7 +231,7 @@ TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getShownClipId() == second; }));
     stem().setQuickChopOpen (true);
     ASSERT_FALSE (stem().getChopPreviewMarkers().empty());
-    project.setTrackPan (two, 0.5f);
+    project.getMixer().setTrackPan (two, 0.5f);
     EXPECT_EQ (panel.getShownClipId(), second);
     EXPECT_EQ (stem().getClipIndex(), 1);
     project.deleteAudioClip (second);
@@ -813,7 +813,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
 
     // Refreshes of the same clip neither decode nor measure again; the chop path shares the audio.
     const auto first = panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer;
-    project.setTrackPan (track, 0.25f);
+    project.getMixer().setTrackPan (track, 0.25f);
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 1);
     EXPECT_EQ (panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer, first);
@@ -837,7 +837,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     const auto clipId = addStemClip (held, "held", 0.0, 1.0);
     select (held);
     const int measured = panel.getStemAudioCache().getMeasureCount();
-    project.setTrackPan (held, -0.25f);
+    project.getMixer().setTrackPan (held, -0.25f);
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), measured);
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
