@@ -25,6 +25,24 @@ const juce::Identifier* auxReturnLevelId (int auxReturn)
 {
     return auxReturn == 0 ? &IDs::returnALevel : (auxReturn == 1 ? &IDs::returnBLevel : nullptr);
 }
+
+// A mute or solo is a named step of its own.
+void setTrackSwitch (ProjectState& project, int trackIndex, const juce::Identifier& property, bool value,
+                     const char* stepName)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (trackIndex < 0)
+        return;
+
+    // The lookup may create the track; that creation joins the step that was open before.
+    auto track = project.getOrCreateTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    project.undoManager.beginNewTransaction (stepName);
+    track.setProperty (property, value, &project.undoManager);
+}
 } // namespace
 
 bool MixerSettings::isMasterMuted() const
@@ -130,33 +148,12 @@ void MixerSettings::setSendReverbShape (float roomSize, float damping)
 
 void MixerSettings::setTrackMute (int trackIndex, bool shouldBeMuted)
 {
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (trackIndex < 0)
-        return;
-
-    // The lookup may create the track; that creation joins the step that was open before.
-    auto track = project.getOrCreateTrack (trackIndex);
-
-    if (! track.isValid())
-        return;
-
-    project.undoManager.beginNewTransaction ("Toggle Mute");
-    track.setProperty (IDs::mute, shouldBeMuted, &project.undoManager);
+    setTrackSwitch (project, trackIndex, IDs::mute, shouldBeMuted, "Toggle Mute");
 }
 
 void MixerSettings::setTrackSolo (int trackIndex, bool shouldBeSoloed)
 {
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (trackIndex < 0)
-        return;
-
-    auto track = project.getOrCreateTrack (trackIndex);
-
-    if (! track.isValid())
-        return;
-
-    project.undoManager.beginNewTransaction ("Toggle Solo");
-    track.setProperty (IDs::solo, shouldBeSoloed, &project.undoManager);
+    setTrackSwitch (project, trackIndex, IDs::solo, shouldBeSoloed, "Toggle Solo");
 }
 
 void MixerSettings::setTrackVolume (int trackIndex, float gain)

@@ -368,13 +368,7 @@ juce::ValueTree ProjectState::addMidiTrack (const juce::String& name, const juce
                                             bool openTransaction)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto mixer = getMixerNode();
-
-    if (! mixer.isValid())
-    {
-        mixer = juce::ValueTree (IDs::MIXER);
-        tree.appendChild (mixer, &undoManager);
-    }
+    auto mixer = tree.getOrCreateChildWithName (IDs::MIXER, &undoManager);
 
     int next = 0;
 
@@ -438,4 +432,40 @@ bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
     track.setProperty (IDs::name, name, &undoManager);
     return true;
 }
+
+juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool stereoInput)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto mixer = tree.getOrCreateChildWithName (IDs::MIXER, &undoManager);
+
+    int audioTrackCount = 0;
+    int nextIndex = 0;
+
+    for (const auto& child : mixer)
+    {
+        if (!child.hasType (IDs::TRACK))
+            continue;
+
+        if (isAudioTrack (child))
+            ++audioTrackCount;
+
+        nextIndex = juce::jmax (nextIndex, indexAfter (child.getProperty (IDs::index, -1)));
+    }
+
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::index, nextIndex, nullptr);
+    track.setProperty (IDs::trackType, audioTrackType, nullptr);
+    track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
+    track.setProperty (IDs::name,
+                       name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1),
+                       nullptr);
+    track.setProperty (IDs::inputChannel, 0, nullptr);
+    track.setProperty (IDs::stereoInput, stereoInput, nullptr);
+    applyTrackDefaults (track);
+
+    undoManager.beginNewTransaction ("Add Audio Track");
+    mixer.appendChild (track, &undoManager);
+    return track;
+}
+
 } // namespace Project

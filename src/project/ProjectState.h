@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/FxChainStore.h"
+#include "project/AudioClips.h"
 #include "project/MidiClips.h"
 #include "project/MixerSettings.h"
 #include "project/MidiExport.h"
@@ -192,15 +193,7 @@ public:
     const Takes& getTakes() const noexcept { return takes; }
 
     //==============================================================================
-    // Audio tracks and clips
-    juce::ValueTree findAudioClip (const juce::String& clipId) const;
-    juce::ValueTree getTrackByAudioTrackId (int audioTrackId) const;
-    juce::ValueTree getOrCreateAudioClips (juce::ValueTree track);
-    bool getAudioClipLooplet (const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd,
-                              bool& reverse) const;
-    float getAudioTrackHpfCutoffHz (int trackIndex) const;
-    float getAudioTrackLpfCutoffHz (int trackIndex) const;
-    float getAudioTrackGainTrimDb (int trackIndex) const;
+    // Track order and audio tracks
     juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
     /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
     bool deleteTrack (int trackIndex);
@@ -211,30 +204,10 @@ public:
     /** Renames a track as one "Rename Track" step; false, with nothing changed, for a track that
         does not exist or a name it already has. */
     bool renameTrack (int trackIndex, const juce::String& name);
-    bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep = true);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    void setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep = true);
-    juce::ValueTree addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
-                                  const juce::String& path, double startBeats, double recordedBpm,
-                                  double sourceOffsetSeconds, double durationSeconds, float gainDb,
-                                  double fadeInSeconds, double fadeOutSeconds, bool clipMuted, juce::uint32 colour,
-                                  bool beginTransaction);
-    bool deleteAudioClip (const juce::String& clipId);
-    bool setAudioClipMuted (const juce::String& clipId, bool muted);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    bool setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep = true);
-    bool setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds);
-    juce::ValueTree duplicateAudioClip (const juce::String& clipId, double newStartBeats);
-    bool splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm);
-    bool trimAudioClip (const juce::String& clipId, double startBeats, double sourceOffsetSeconds,
-                        double durationSeconds);
-    bool moveAudioClip (const juce::String& clipId, double startBeats);
-    void setAudioClipLooplet (int trackIndex, const juce::String& clipId, bool loopEnabled, float loopStart,
-                              float loopEnd, bool reverse);
-    void setAudioClipLoopletByNumber (int trackIndex, int clipNumber, bool loopEnabled, float loopStart,
-                                      float loopEnd, bool reverse);
+
+    /** The audio tracks' clips, filter cutoffs and gain trim. */
+    AudioClips& getAudioClips() noexcept { return audioClips; }
+    const AudioClips& getAudioClips() const noexcept { return audioClips; }
 
     //==============================================================================
     // MIDI files: built fresh on every call and handed to the engine or a file by value
@@ -379,6 +352,7 @@ private:
     FxChainStore fxChains { *this };
     SynthSettings synthSettings { *this };
     MixerSettings mixerSettings { *this };
+    AudioClips audioClips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

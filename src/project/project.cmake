@@ -1,4 +1,5 @@
 orvane_sources(
+    AudioClips.cpp
     DrumKitName.cpp
     MixerSettings.cpp
     ProjectFilePaths.cpp

@@ -268,7 +268,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         // An audio clip with gain and fades, inside the project's folder.
         const auto audio = project.addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
-        project.addAudioClip (audio[IDs::index], "clip-1", "Take 1", clipWav.getFullPathName(), 1.0, 104.0, 0.1, 1.5,
+        project.getAudioClips().addAudioClip (audio[IDs::index], "clip-1", "Take 1", clipWav.getFullPathName(), 1.0, 104.0, 0.1, 1.5,
                               -4.5f, 0.2, 0.3, false, 0xff3388cc, true);
 
         // The send reverb a song set, as a generation sets it.

@@ -290,10 +290,10 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
     const auto audio = state.addAudioTrack ("Vox", true);
     const int audioIndex = audio.getProperty (IDs::index);
-    state.addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
+    state.getAudioClips().addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
                         false, 0xff336699, true);
-    state.setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
-    state.setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
+    state.getAudioClips().setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
+    state.getAudioClips().setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
 
     state.getFxChains().setFxChainFromJson (
         "master", R"([{"id": "u1", "type": "limiter", "parameters": {"ceiling": -0.3, "routing": 1}}])");
@@ -368,8 +368,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         EXPECT_EQ (reopened.getTrackPluginState (track), state.getTrackPluginState (track));
         EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
         EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
-        EXPECT_EQ (reopened.getAudioTrackHpfCutoffHz (track), state.getAudioTrackHpfCutoffHz (track));
-        EXPECT_EQ (reopened.getAudioTrackLpfCutoffHz (track), state.getAudioTrackLpfCutoffHz (track));
+        EXPECT_EQ (reopened.getAudioClips().getAudioTrackHpfCutoffHz (track), state.getAudioClips().getAudioTrackHpfCutoffHz (track));
+        EXPECT_EQ (reopened.getAudioClips().getAudioTrackLpfCutoffHz (track), state.getAudioClips().getAudioTrackLpfCutoffHz (track));
         EXPECT_EQ (reopened.getSynthSettings().getSynthMacro (track, 0, -1.0f), state.getSynthSettings().getSynthMacro (track, 0, -1.0f));
     }
 
@@ -378,11 +378,11 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
     bool loop = false, reverse = false;
     float loopStart = 0.0f, loopEnd = 0.0f;
-    ASSERT_TRUE (reopened.getAudioClipLooplet ("vox-1", loop, loopStart, loopEnd, reverse));
+    ASSERT_TRUE (reopened.getAudioClips().getAudioClipLooplet ("vox-1", loop, loopStart, loopEnd, reverse));
     EXPECT_TRUE (loop && reverse);
     EXPECT_FLOAT_EQ (loopStart, 0.25f);
     EXPECT_FLOAT_EQ (loopEnd, 0.75f);
-    const auto clip = reopened.findAudioClip ("vox-1");
+    const auto clip = reopened.getAudioClips().findAudioClip ("vox-1");
     EXPECT_EQ ((juce::uint32) (juce::int64) clip.getProperty (IDs::colour), 0xff336699u);
     EXPECT_EQ ((double) clip.getProperty (IDs::gainDb), -6.0);
 

@@ -240,7 +240,7 @@ TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
 TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
 {
     state.addAudioTrack ("Vox", false);
-    state.addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
+    state.getAudioClips().addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
     state.getAgentChatNode();
     state.getMixerNode().setProperty (IDs::masterVolume, 0.5, nullptr);
     juce::ValueTree oldTakes (IDs::TAKES);
@@ -257,8 +257,8 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
     EXPECT_EQ (state.statusText, "Imported 2 notes from 3 musical tracks");
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 3);
     EXPECT_EQ ((double) state.getMixerNode().getProperty (IDs::masterVolume), 0.5);
-    EXPECT_EQ ((int) state.getTrackByAudioTrackId (1).getProperty (IDs::index), 2);
-    EXPECT_TRUE (state.findAudioClip ("vox-1").isValid());
+    EXPECT_EQ ((int) state.getAudioClips().getTrackByAudioTrackId (1).getProperty (IDs::index), 2);
+    EXPECT_TRUE (state.getAudioClips().findAudioClip ("vox-1").isValid());
     EXPECT_TRUE (state.findAgentChatNode().isValid());
     EXPECT_FALSE (state.tree.getChildWithName (IDs::TAKES).isValid());
     EXPECT_TRUE (state.getTakes().getMap().empty());

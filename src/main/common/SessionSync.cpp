@@ -122,7 +122,7 @@ ChainTarget targetOf (const Project::ProjectState& project, const juce::String& 
     juce::ValueTree track;
 
     if (const int id = numberAfter (key, "audio_track_"); id > 0)
-        track = project.getTrackByAudioTrackId (id);
+        track = project.getAudioClips().getTrackByAudioTrackId (id);
     else if (const int index = numberAfter (key, "track_"); index >= 0)
         track = project.getTrack (index);
 
@@ -206,7 +206,7 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
         return;
 
     // Part of the clip's arrival: it joins the step that added the clip, and the engine follows the tree.
-    project.setAudioClipGain (clipId, gain, false);
+    project.getAudioClips().setAudioClipGain (clipId, gain, false);
 }
 
 float SessionSync::suggestedClipGainDb (const juce::AudioBuffer<float>& audio, double sampleRate)

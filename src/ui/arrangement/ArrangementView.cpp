@@ -644,7 +644,7 @@ bool ArrangementView::deleteSelectedAudioClip()
     if (project == nullptr || selectedAudioClipId.isEmpty())
         return false;
 
-    if (! project->deleteAudioClip (selectedAudioClipId))
+    if (! project->getAudioClips().deleteAudioClip (selectedAudioClipId))
         return false;
 
     selectedAudioClipId.clear();

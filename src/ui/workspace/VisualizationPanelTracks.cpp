@@ -163,7 +163,7 @@ void VisualizationPanel::timerCallback()
     refreshStemLoopIndicator();
 
     if (const auto& picked = arrangement->getSelectedAudioClip(); picked.isNotEmpty() && picked != shownClipId)
-        if (const auto clip = appState.getProjectState().findAudioClip (picked);
+        if (const auto clip = appState.getProjectState().getAudioClips().findAudioClip (picked);
             clip.isValid() && (int) clip.getParent().getParent()[IDs::index] == stemInspector->getTrackIndex())
             refreshStemInspector();
 

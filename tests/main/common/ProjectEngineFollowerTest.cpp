@@ -372,7 +372,7 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
     const int index = project.addAudioTrack ("Vox", true)[IDs::index];
     const int id = project.getAudioTrackId (index);
     ASSERT_GT (id, 0);
-    project.addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
+    project.getAudioClips().addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
     auto& undo = project.getUndoManager();
     undo.clearUndoHistory();
     auto& tracks = engine.getAudioTrackEngine();
@@ -406,19 +406,19 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
     };
 
     const Case cases[] {
-        { "gain trim", [&] { project.setAudioTrackGainTrim (index, -6.0f); },
+        { "gain trim", [&] { project.getAudioClips().setAudioTrackGainTrim (index, -6.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, -6.0f },
-        { "high-pass", [&] { project.setAudioTrackFilterCutoffs (index, 200.0f, 20000.0f); },
+        { "high-pass", [&] { project.getAudioClips().setAudioTrackFilterCutoffs (index, 200.0f, 20000.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 200.0f },
-        { "low-pass", [&] { project.setAudioTrackFilterCutoffs (index, 0.0f, 5000.0f); },
+        { "low-pass", [&] { project.getAudioClips().setAudioTrackFilterCutoffs (index, 0.0f, 5000.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::lpfCutoffHz); }, 5000.0f },
-        { "clip gain", [&] { project.setAudioClipGain ("vox1", -9.0f); },
+        { "clip gain", [&] { project.getAudioClips().setAudioClipGain ("vox1", -9.0f); },
           [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -9.0f },
-        { "clip gain gesture", [&] { gesture ("Set Audio Clip Gain", [&] (float v) { project.setAudioClipGain ("vox1", v, false); }, { -1.0f, -4.0f, -7.5f }); },
+        { "clip gain gesture", [&] { gesture ("Set Audio Clip Gain", [&] (float v) { project.getAudioClips().setAudioClipGain ("vox1", v, false); }, { -1.0f, -4.0f, -7.5f }); },
           [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -7.5f },
-        { "gain trim gesture", [&] { gesture ("Set Audio Track Gain Trim", [&] (float v) { project.setAudioTrackGainTrim (index, v, false); }, { 1.0f, 3.0f, 4.5f }); },
+        { "gain trim gesture", [&] { gesture ("Set Audio Track Gain Trim", [&] (float v) { project.getAudioClips().setAudioTrackGainTrim (index, v, false); }, { 1.0f, 3.0f, 4.5f }); },
           [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, 4.5f },
-        { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
+        { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.getAudioClips().setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
           [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 150.0f },
         { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.getMixer().setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
           [&] { return trackValue (&hxv::AudioTrackState::pan); }, -0.4f },
@@ -426,7 +426,7 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
           [&] { return trackSwitch (&hxv::AudioTrackState::mute); }, 1.0f },
         { "solo", [&] { project.getMixer().setTrackSolo (index, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::solo); }, 1.0f },
-        { "phase invert", [&] { project.setAudioTrackParameter (index, IDs::phaseInvert, true); },
+        { "phase invert", [&] { project.getAudioClips().setAudioTrackParameter (index, IDs::phaseInvert, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::phaseInvert); }, 1.0f },
     };
 

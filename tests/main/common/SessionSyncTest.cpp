@@ -111,7 +111,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         const auto track = project().addAudioTrack ("Vox", true);
         const int index = track.getProperty (IDs::index);
         const auto file = writeSine (temp.getChildFile ("clips/" + juce::String (index) + ".wav"), c.amplitude);
-        const auto clip = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
+        const auto clip = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
                                                   0.0f, 0.0, 0.0, false, 0, false);
         const auto clipId = clip.getProperty (IDs::clipId).toString();
         const int audioTrackId = track.getProperty (IDs::audioTrackId);
@@ -125,7 +125,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         ASSERT_EQ (tracks.addClip (audioTrackId, info, &engine.getFormatManager()), clipId);
 
         sync.autoLevelClip (index, clipId);
-        EXPECT_NEAR ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), c.expectedGainDb, 0.02);
+        EXPECT_NEAR ((double) project().getAudioClips().findAudioClip (clipId).getProperty (IDs::gainDb), c.expectedGainDb, 0.02);
         EXPECT_NEAR (tracks.getClips (audioTrackId).front().gainDb, c.expectedGainDb, 0.02);
     }
 }
@@ -136,7 +136,7 @@ TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
     const auto track = project().addAudioTrack ("Vox", true);
     const int index = track.getProperty (IDs::index);
     const auto file = writeSine (temp.getChildFile ("clips/quiet.wav"), 0.1f);
-    const auto clipId = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
+    const auto clipId = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
                                                 0.0f, 0.0, 0.0, false, 0, false)
                             .getProperty (IDs::clipId).toString();
 
@@ -145,7 +145,7 @@ TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
     sync.autoLevelClip (-1, clipId);
     sync.autoLevelClip (index, {});
     sync.autoLevelClip (index, clipId);
-    EXPECT_DOUBLE_EQ ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), 0.0);
+    EXPECT_DOUBLE_EQ ((double) project().getAudioClips().findAudioClip (clipId).getProperty (IDs::gainDb), 0.0);
 }
 
 TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)

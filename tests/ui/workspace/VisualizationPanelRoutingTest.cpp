@@ -140,7 +140,7 @@ TEST_F (VisualizationPanelTest, StemInspectorTimerFollowsTheSelectedAudioClip)
 {
     addTracks();
     auto& project = appState.getProjectState();
-    project.addAudioClip (audioTrack, "clip-a", "Vocal take", "/tmp/none.wav", 4.0, 120.0, 0.0, 2.5, 0.0f, 0.0,
+    project.getAudioClips().addAudioClip (audioTrack, "clip-a", "Vocal take", "/tmp/none.wav", 4.0, 120.0, 0.0, 2.5, 0.0f, 0.0,
                           0.0, false, 0xff00d4aa, false);
     auto* stem = panel.getStemInspector();
     EXPECT_FALSE (stem->isVisible());
