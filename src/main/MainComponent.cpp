@@ -548,7 +548,7 @@ void MainComponent::syncTracksToEngine() { engineSync->syncTracksToEngine(); }
 void MainComponent::updateWorkspaceModes()
 {
     // Takes offered by the backend count as much as the project's own.
-    const bool takesToComp = appState.getProjectState().anyTrackHasTakes()
+    const bool takesToComp = appState.getProjectState().getTakes().anyTrackHasTakes()
                              || (takeLanePanel != nullptr && takeLanePanel->getLaneCount() > 0);
     const auto drawerShows = [this] (int kind) { return toolWindows != nullptr && toolWindows->isDrawerShowing (kind); };
     workspace->setTakeLanesVisible (takesToComp, drawerShows (takeLanesDock));

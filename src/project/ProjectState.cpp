@@ -65,7 +65,7 @@ void ProjectState::changeListenerCallback (juce::ChangeBroadcaster*)
 void ProjectState::resetToDefaultProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    takeMap.clear();
+    takes.getMap().clear();
     notesEditedSinceImport = true;
 
     tree.removeAllChildren (&undoManager);
@@ -167,8 +167,8 @@ void ProjectState::valueTreePropertyChanged (juce::ValueTree& changed, const juc
 
     // A take switch that is undone or redone brings the take map's active take along.
     if (property == IDs::activeTakeNumber && changed.hasType (IDs::TRACK))
-        if (const auto found = takeMap.find ((int) changed.getProperty (IDs::index, -1));
-            found != takeMap.end() && ! found->second.takes.empty())
+        if (const auto found = takes.getMap().find ((int) changed.getProperty (IDs::index, -1));
+            found != takes.getMap().end() && ! found->second.takes.empty())
         {
             const int take = changed.getProperty (IDs::activeTakeNumber, found->second.takes.front().takeNumber);
 
@@ -368,13 +368,7 @@ juce::ValueTree ProjectState::addMidiTrack (const juce::String& name, const juce
                                             bool openTransaction)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto mixer = getMixerNode();
-
-    if (! mixer.isValid())
-    {
-        mixer = juce::ValueTree (IDs::MIXER);
-        tree.appendChild (mixer, &undoManager);
-    }
+    auto mixer = tree.getOrCreateChildWithName (IDs::MIXER, &undoManager);
 
     int next = 0;
 
@@ -425,4 +419,53 @@ void ProjectState::setGenerationBpm (double bpm)
 
     generation.setProperty (IDs::bpm, bpm, nullptr);
 }
+
+bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto track = trackIndex >= 0 ? getTrack (trackIndex) : juce::ValueTree();
+
+    if (! track.isValid() || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
+        return false;
+
+    undoManager.beginNewTransaction ("Rename Track");
+    track.setProperty (IDs::name, name, &undoManager);
+    return true;
+}
+
+juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool stereoInput)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto mixer = tree.getOrCreateChildWithName (IDs::MIXER, &undoManager);
+
+    int audioTrackCount = 0;
+    int nextIndex = 0;
+
+    for (const auto& child : mixer)
+    {
+        if (!child.hasType (IDs::TRACK))
+            continue;
+
+        if (isAudioTrack (child))
+            ++audioTrackCount;
+
+        nextIndex = juce::jmax (nextIndex, indexAfter (child.getProperty (IDs::index, -1)));
+    }
+
+    juce::ValueTree track (IDs::TRACK);
+    track.setProperty (IDs::index, nextIndex, nullptr);
+    track.setProperty (IDs::trackType, audioTrackType, nullptr);
+    track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
+    track.setProperty (IDs::name,
+                       name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1),
+                       nullptr);
+    track.setProperty (IDs::inputChannel, 0, nullptr);
+    track.setProperty (IDs::stereoInput, stereoInput, nullptr);
+    applyTrackDefaults (track);
+
+    undoManager.beginNewTransaction ("Add Audio Track");
+    mixer.appendChild (track, &undoManager);
+    return track;
+}
+
 } // namespace Project

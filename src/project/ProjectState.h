@@ -1,8 +1,13 @@
 #pragma once
 
+#include "project/FxChainStore.h"
+#include "project/AudioClips.h"
 #include "project/MidiClips.h"
+#include "project/MixerSettings.h"
 #include "project/MidiExport.h"
+#include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
+#include "project/Takes.h"
 #include "util/XmlText.h"
 
 #include <juce_core/juce_core.h>
@@ -113,6 +118,8 @@ public:
     juce::ValueTree getMixerNode() const;
     juce::ValueTree getTrack (int index) const;
     juce::ValueTree getOrCreateTrack (int index);
+    /** The MIDI track at the index, or an invalid node for none or an audio track. */
+    juce::ValueTree getExistingMidiTrack (int trackIndex) const;
     bool isAudioTrackIndex (int index) const;
     int getAudioTrackId (int index) const;
     int nextAudioTrackId() const;
@@ -171,81 +178,22 @@ public:
     void clearTrackPluginState (int trackIndex);
 
     //==============================================================================
-    // Mixer
-    bool isMasterMuted() const;
-    float getMasterVolume() const;
-    bool isAuxReturnMuted (int auxReturn) const;
-    float getAuxReturnLevel (int auxReturn) const;
-    void setMasterMuted (bool shouldBeMuted);
-    void setMasterVolume (float gain);
-    void setAuxReturnMuted (int auxReturn, bool shouldBeMuted);
-    void setAuxReturnLevel (int auxReturn, float gain);
-    /** The send reverb's room size and damping a song chose, or the fallbacks when it chose none. */
-    float getSendReverbRoomSize (float fallback) const;
-    float getSendReverbDamping (float fallback) const;
-    /** Part of the song that sets it, so no undo step of its own. */
-    void setSendReverbShape (float roomSize, float damping);
-    void setTrackMute (int trackIndex, bool shouldBeMuted);
-    void setTrackSolo (int trackIndex, bool shouldBeSoloed);
-    void setTrackVolume (int trackIndex, float gain);
-    void setTrackPan (int trackIndex, float pan);
-    void setTrackSend (int trackIndex, int send, float level);
-    void setTrackStereoWidth (int trackIndex, float width);
+    /** The mix: the master's, the aux returns' and the tracks' mute, solo, levels, pan and sends. */
+    MixerSettings& getMixer() noexcept { return mixerSettings; }
+    const MixerSettings& getMixer() const noexcept { return mixerSettings; }
 
     //==============================================================================
-    // Track synthesiser settings
-    /** A "Set Default Synth Parameter" step of its own, or (newStep false) in the open step of the
-        gesture that turns the knob. */
-    void setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
-                                   bool newStep = true);
-    /** With undo, a "Set Synth Deep Params" step of its own, or (newStep false) in the open step
-        of the gesture that turns the knob. */
-    void setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep = true);
-    juce::String getSynthDeepParamsJson (int trackIndex) const;
-    /** With undo, a "Set Synth Macro" step of its own, or (newStep false) in the open step of the
-        gesture that turns the knob. */
-    void setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep = true);
-    float getSynthMacro (int trackIndex, int macro, float fallback) const;
-    bool hasSynthMacro (int trackIndex, int macro) const;
-    bool hasSynthMacroValues (int trackIndex) const;
-    void resetSynthMacros (int trackIndex, bool useUndo);
+    /** The MIDI tracks' synthesiser settings: default synth parameters, deep parameters, macros. */
+    SynthSettings& getSynthSettings() noexcept { return synthSettings; }
+    const SynthSettings& getSynthSettings() const noexcept { return synthSettings; }
 
     //==============================================================================
-    // Takes
-    void rebuildTakeMap();
-    void syncTakeMapToTree();
-    bool hasMultipleTakes (int trackIndex) const;
-    bool anyTrackHasTakes() const;
-    int getTakeCount (int trackIndex) const;
-    int getActiveTakeNumber (int trackIndex) const;
-    juce::String getTakeBaseName (int trackIndex) const;
-    juce::String getTakeId (int trackIndex, int takeNumber) const;
-    std::vector<int> getTakeRatings (int trackIndex) const;
-    int getFavouredTakeNumber (int trackIndex) const;
-    void setTakeRating (int trackIndex, int takeNumber, int rating);
-    bool switchTrackTake (int trackIndex, int takeNumber);
-    /** Gives a track the takes a generation made for it (take 1 first), with take 1 active; no undo
-        step, as for a loaded song. False, changing nothing, for a track that is not a MIDI track or
-        fewer than two takes. */
-    bool setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes);
-    /** The takes description the take lanes show, as one-line JSON. */
-    juce::String buildTakesPayload() const;
-    /** The track a take file name or take label belongs to, or -1. */
-    int findTrackIndexForTakeFile (const juce::String& name) const;
-    juce::ValueTree snapshotTrackNotes (int trackIndex) const;
-    bool applyTakeComp (int trackIndex, const juce::File& takeMidiFile);
-    void revertTakeComp (int trackIndex, const juce::ValueTree& snapshot);
+    /** The tracks' takes: their map, ratings, switching and the take comp. */
+    Takes& getTakes() noexcept { return takes; }
+    const Takes& getTakes() const noexcept { return takes; }
 
     //==============================================================================
-    // Audio tracks and clips
-    juce::ValueTree findAudioClip (const juce::String& clipId) const;
-    juce::ValueTree getTrackByAudioTrackId (int audioTrackId) const;
-    juce::ValueTree getOrCreateAudioClips (juce::ValueTree track);
-    bool getAudioClipLooplet (const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd,
-                              bool& reverse) const;
-    float getAudioTrackHpfCutoffHz (int trackIndex) const;
-    float getAudioTrackLpfCutoffHz (int trackIndex) const;
-    float getAudioTrackGainTrimDb (int trackIndex) const;
+    // Track order and audio tracks
     juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
     /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
     bool deleteTrack (int trackIndex);
@@ -256,30 +204,10 @@ public:
     /** Renames a track as one "Rename Track" step; false, with nothing changed, for a track that
         does not exist or a name it already has. */
     bool renameTrack (int trackIndex, const juce::String& name);
-    bool setAudioTrackParameter (int trackIndex, const juce::Identifier& property, const juce::var& value);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    void setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep = true);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    void setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep = true);
-    juce::ValueTree addAudioClip (int trackIndex, const juce::String& clipId, const juce::String& name,
-                                  const juce::String& path, double startBeats, double recordedBpm,
-                                  double sourceOffsetSeconds, double durationSeconds, float gainDb,
-                                  double fadeInSeconds, double fadeOutSeconds, bool clipMuted, juce::uint32 colour,
-                                  bool beginTransaction);
-    bool deleteAudioClip (const juce::String& clipId);
-    bool setAudioClipMuted (const juce::String& clipId, bool muted);
-    /** A step of its own, or (newStep false) in the open step of the gesture that turns the knob. */
-    bool setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep = true);
-    bool setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds);
-    juce::ValueTree duplicateAudioClip (const juce::String& clipId, double newStartBeats);
-    bool splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm);
-    bool trimAudioClip (const juce::String& clipId, double startBeats, double sourceOffsetSeconds,
-                        double durationSeconds);
-    bool moveAudioClip (const juce::String& clipId, double startBeats);
-    void setAudioClipLooplet (int trackIndex, const juce::String& clipId, bool loopEnabled, float loopStart,
-                              float loopEnd, bool reverse);
-    void setAudioClipLoopletByNumber (int trackIndex, int clipNumber, bool loopEnabled, float loopStart,
-                                      float loopEnd, bool reverse);
+
+    /** The audio tracks' clips, filter cutoffs and gain trim. */
+    AudioClips& getAudioClips() noexcept { return audioClips; }
+    const AudioClips& getAudioClips() const noexcept { return audioClips; }
 
     //==============================================================================
     // MIDI files: built fresh on every call and handed to the engine or a file by value
@@ -371,27 +299,9 @@ public:
     bool ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo);
 
     //==============================================================================
-    // Effect chains as effect-chain JSON, keyed "master", "drums", "bass", "melodic",
-    // "track_" + index and "audio_track_" + id
-    juce::String fxBusToJson (const juce::String& busKey) const;
-    /** Replaces the chain as one "Update FX Chain" step (or, without newStep, in the open step of
-        the gesture that changes it); an unchanged chain records nothing. The same units in the
-        same order keep their nodes and change in place. */
-    void setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep = true);
-    /** One parameter of a stored unit, in the open undo step or (newStep) in a new "Update FX
-        Chain" step; false for an unknown chain or unit and a non-finite value. */
-    bool setFxUnitParameter (const juce::String& busKey, const juce::String& unitId, const juce::String& parameterId,
-                             float value, bool newStep);
-    /** The audio track's chain when it has units, else the MIDI track's chain. */
-    juce::String getTrackFxChainJson (int audioTrackId, int trackIndex) const;
-    juce::String fxChainsToJson() const;
-    juce::ValueTree getOrCreateFxChains();
-    juce::String getBusFxChainJson (const juce::String& busKey) const;
-    juce::String getTrackIndexFxChainJson (int trackIndex) const;
-    /** Before a new song's tracks replace the MIDI tracks: their chains, keyed by position, go with
-        them, and a kept audio track's chain moves to its own id, as its position will change.
-        Outside the undo history, like the import that follows. */
-    void releaseTrackChainsForNewSong();
+    /** The effect chains and their units' parameters. */
+    FxChainStore& getFxChains() noexcept { return fxChains; }
+    const FxChainStore& getFxChains() const noexcept { return fxChains; }
 
     //==============================================================================
     // Pad kits: sixteen pads, element i for pad i
@@ -412,7 +322,6 @@ public:
     juce::String projectFile;
     juce::String statusText; // last report of the MIDI import and the take comp
     bool dirty = false;
-    TakeMap takeMap;
 
 private:
     std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
@@ -425,7 +334,6 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
 
-    juce::ValueTree getExistingMidiTrack (int trackIndex) const;
     template <typename Notes>
     MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
     juce::ValueTree findAgentThread (const juce::String& threadId) const;
@@ -440,6 +348,11 @@ private:
     int instrumentStepDepth = 0;
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
+    Takes takes { *this };
+    FxChainStore fxChains { *this };
+    SynthSettings synthSettings { *this };
+    MixerSettings mixerSettings { *this };
+    AudioClips audioClips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

@@ -183,7 +183,7 @@ bool ProjectState::deleteTrack (int trackIndex)
                       audio ? makeAudioTrackId (target.getProperty (IDs::audioTrackId, -1)) : juce::String(),
                       undoManager);
     rekeyInstruments (tree.getChildWithName (IDs::INSTRUMENTS), trackIndex, undoManager);
-    undoManager.perform (new RekeyTakesAction (takeMap, trackIndex));
+    undoManager.perform (new RekeyTakesAction (takes.getMap(), trackIndex));
     return true;
 }
 } // namespace Project

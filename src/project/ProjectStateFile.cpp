@@ -199,7 +199,7 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
     migrateLegacyNoteTracks (newTree);
     swapTree (std::move (newTree));
     startUndoHistoryOver();
-    rebuildTakeMap();
+    takes.rebuildTakeMap();
     projectFile = file.getFullPathName();
     sendMixerRevision();
     dirty = false;
@@ -244,7 +244,7 @@ juce::Result ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, 
 juce::Result ProjectState::saveToFile (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    syncTakeMapToTree();
+    takes.syncTakeMapToTree();
 
     if (const auto written = writeTreeToFile (tree, file); written.failed())
         return written;

@@ -356,14 +356,14 @@ juce::MidiFile ProjectState::buildMidiSequences() const
 
 MidiExportSource ProjectState::readMidiSequences() const
 {
-    auto read = beginMidiSequenceRead (! takeMap.empty());
+    auto read = beginMidiSequenceRead (! takes.getMap().empty());
     readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
     return finishMidiSequenceRead (*read);
 }
 
 std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead() const
 {
-    return beginMidiSequenceRead (! takeMap.empty());
+    return beginMidiSequenceRead (! takes.getMap().empty());
 }
 
 std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead (bool byTake) const
@@ -547,13 +547,13 @@ MidiExportSource ProjectState::finishMidiSequenceRead (MidiSequenceRead& read) c
 
 juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) const
 {
-    const auto found = takeMap.find (trackIndex);
+    const auto found = takes.getMap().find (trackIndex);
 
-    if (found == takeMap.end())
+    if (found == takes.getMap().end())
         return {};
 
-    const auto& takes = found->second;
-    const auto* take = takes.findTake (takeNumber);
+    const auto& trackTakes = found->second;
+    const auto* take = trackTakes.findTake (takeNumber);
 
     if (take == nullptr)
         return {};
@@ -583,10 +583,10 @@ juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) 
     if (program < 0 && track.isValid() && track.hasProperty (IDs::midiProgram))
         program = track.getProperty (IDs::midiProgram);
 
-    auto name = takes.displayName.trim();
+    auto name = trackTakes.displayName.trim();
 
     if (name.isEmpty())
-        name = takes.baseName.trim();
+        name = trackTakes.baseName.trim();
 
     if (name.isEmpty())
         name = "Track " + juce::String (trackIndex + 1);

@@ -99,7 +99,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
         mixer.appendChild (audioTrack, nullptr);
     }
 
-    takeMap = std::move (import.takes);
+    takes.getMap() = std::move (import.takes);
 
     if (auto takesNode = tree.getChildWithName (IDs::TAKES); takesNode.isValid())
         tree.removeChild (takesNode, nullptr);

@@ -165,7 +165,7 @@ bool ProjectState::moveTrack (int fromIndex, int toIndex)
     renumberReferences (tree.getChildWithName (IDs::MIDI_EVENTS), IDs::MIDI_EVENT, mapping, undoManager);
     rekeyChains (tree.getChildWithName (IDs::FX_CHAINS), mapping, undoManager);
     rekeyInstrumentEntries (tree.getChildWithName (IDs::INSTRUMENTS), mapping, undoManager);
-    undoManager.perform (new RekeyMovedTakesAction (takeMap, mapping));
+    undoManager.perform (new RekeyMovedTakesAction (takes.getMap(), mapping));
     return true;
 }
 } // namespace Project

@@ -112,7 +112,7 @@ SongMidiParts::Shape SongMidiParts::readShape() const
     s.mixer = project.getMixerNode();
     s.noteCount = s.notes.getNumChildren();
     s.midiEventCount = s.midiEvents.getNumChildren();
-    s.separateTracks = ! project.takeMap.empty();
+    s.separateTracks = ! project.getTakes().getMap().empty();
     s.bpm = project.getBpm (120.0);
     s.channels = project.buildTrackChannelMap();
 

@@ -4,6 +4,6 @@ orvane_sources(
     PadNodes.cpp
     ProjectStateClipEdits.cpp
     ProjectStateClips.cpp
+    FxChainStore.cpp
     FxUnitParameters.cpp
-    ProjectStateFxChains.cpp
     ProjectStatePads.cpp)

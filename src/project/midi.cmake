@@ -3,7 +3,6 @@ orvane_sources(
     EngineSequenceBuilder.cpp
     MidiImportNames.cpp
     ProjectStateAgentChat.cpp
-    ProjectStateAudioTracks.cpp
     ProjectStateDeleteTrack.cpp
     ProjectStateMoveTrack.cpp
     RegenerationRevertRecord.cpp

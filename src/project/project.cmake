@@ -1,16 +1,16 @@
 orvane_sources(
+    AudioClips.cpp
     DrumKitName.cpp
+    MixerSettings.cpp
     ProjectFilePaths.cpp
     ProjectState.cpp
     ProjectStateFile.cpp
-    ProjectStateGeneratedTakes.cpp
     ProjectStateGeneration.cpp
     ProjectStateInstrumentChange.cpp
-    ProjectStateMixer.cpp
-    ProjectStateSynth.cpp
-    ProjectStateTakes.cpp
     ProjectTree.cpp
     SynthMacros.cpp
+    SynthSettings.cpp
     TakeMidiNotes.cpp
     TakeRecords.cpp
+    Takes.cpp
     Track.cpp)

@@ -182,7 +182,7 @@ juce::Result AppState::saveProject (const juce::File& file)
     const auto target = file.getParentDirectory();
     const auto base = currentFile.isNotEmpty() ? juce::File (currentFile).getParentDirectory() : target;
 
-    projectState.syncTakeMapToTree();
+    projectState.getTakes().syncTakeMapToTree();
 
     // The file form is built on a copy: the live tree, and every listener of it, keeps absolute paths.
     auto fileTree = projectState.tree.createCopy();

@@ -35,7 +35,7 @@ TEST (IntegrationResultInstruments, AGeneratedSongPlaysThroughTheSoundFontTheRes
     app.engine.prepareToPlay (block, rate);
 
     for (auto* bus : { "drums", "bass", "melodic" })
-        app.project().setFxChainFromJson (bus, gainUnit);
+        app.project().getFxChains().setFxChainFromJson (bus, gainUnit);
 
     app.workflow.generateRequested ("neo soul 90 BPM");
     ASSERT_TRUE (runUntil ([&] { return ! app.host.applied.empty() || ! app.host.boxes.empty(); }, 60000))

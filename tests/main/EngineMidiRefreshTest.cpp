@@ -215,7 +215,7 @@ void makeCrowdedSong (Project::ProjectState& project, bool withTakes)
     notes.appendChild (Project::makeNoteNode (70, 1.0, 1.0, 90, 25), nullptr); // a track the mixer lacks
 
     if (withTakes)
-        project.takeMap[3] = Project::TrackTakes {};
+        project.getTakes().getMap()[3] = Project::TrackTakes {};
 
     project.getUndoManager().clearUndoHistory();
 }

@@ -128,7 +128,7 @@ TEST_F (MainComponentBouncesTest, TheMasterIsACopyUntilSomethingChangesIt)
     EXPECT_TRUE (copy.hasIdenticalContentTo (master));
 
     // An enabled unit on the master chain means the file no longer is what plays: render.
-    appState.getProjectState().setFxChainFromJson ("master", compressorUnit);
+    appState.getProjectState().getFxChains().setFxChainFromJson ("master", compressorUnit);
     window->getFiles().bounceTargetChosen (Kind::master, temp.getChildFile ("exports/rendered.wav"));
     EXPECT_EQ (status(), "Bouncing 24-bit Master WAV: rendered.wav...");
     ASSERT_TRUE (finished());

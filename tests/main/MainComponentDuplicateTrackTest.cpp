@@ -37,7 +37,7 @@ protected:
     juce::AudioBuffer<float> exportSoloed (int track, const juce::String& name)
     {
         for (int i = 0; project().getTrack (i).isValid(); ++i)
-            project().setTrackSolo (i, i == track);
+            project().getMixer().setTrackSolo (i, i == track);
 
         EXPECT_TRUE (testsupport::handlePostedMessages());
         const auto file = temp.getChildFile (name + ".wav");
@@ -80,11 +80,11 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
         project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
 
     project().addNote (40, 0.0, 2.0, 90, 1);
-    project().setTrackVolume (0, 0.55f);
-    project().setTrackPan (0, 0.35f);
-    project().setTrackSend (0, 0, 0.4f);
-    project().setTrackStereoWidth (0, 0.6f);
-    project().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
+    project().getMixer().setTrackVolume (0, 0.55f);
+    project().getMixer().setTrackPan (0, 0.35f);
+    project().getMixer().setTrackSend (0, 0, 0.4f);
+    project().getMixer().setTrackStereoWidth (0, 0.6f);
+    project().getFxChains().setFxChainFromJson ("track_0", R"([{"id": "c1", "type": "compressor", "enabled": true,
         "parameters": {"threshold": -24.0, "ratio": 4.0, "makeup": 3.0}}])");
     project().getUndoManager().clearUndoHistory();
     window->syncTracksToEngine();
@@ -105,8 +105,8 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     EXPECT_FALSE (window->getStatusText().contains ("Piano")) << window->getStatusText();
     for (const auto& property : { IDs::volume, IDs::pan, IDs::sendA, IDs::stereoWidth, IDs::midiProgram })
         EXPECT_EQ (copy[property], drums[property]) << property.toString();
-    EXPECT_TRUE (project().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
-        << project().getTrackIndexFxChainJson (copyIndex);
+    EXPECT_TRUE (project().getFxChains().getTrackIndexFxChainJson (copyIndex).contains ("\"threshold\": -24"))
+        << project().getFxChains().getTrackIndexFxChainJson (copyIndex);
     EXPECT_EQ (subtitle (copyIndex), "Standard Kit");
 
     // One undo takes the whole copy back, one redo gives it again.

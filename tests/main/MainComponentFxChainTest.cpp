@@ -87,7 +87,7 @@ TEST (MainComponentFxChain, AChainEditSyncsAndTheRackPopsOutAndDocks)
     EXPECT_EQ (window.getStatusText(), liveFxText);
     const auto sent = juce::JSON::parse (peer.lastTextOf ("/fx_chain"));
     EXPECT_EQ (sent["fx_chain"]["master"][0]["display_name"].toString(), "Vocal EQ") << peer.lastTextOf ("/fx_chain");
-    EXPECT_EQ (parseFxChain (appState.getProjectState().fxBusToJson ("master")).size(), 3);
+    EXPECT_EQ (parseFxChain (appState.getProjectState().getFxChains().fxBusToJson ("master")).size(), 3);
     testsupport::writeSnapshot (window, "fx_chain_panel_1100x700");
 
     UserInput::click (panel->getPopOutButton());
@@ -202,6 +202,6 @@ TEST (MainComponentFxChain, ChoosingAGenreSetsItsBusChainsAndTempo)
         master.add (unit.displayName);
 
     EXPECT_EQ (master, juce::StringArray ({ "EQ", "Sat", "Comp" }));
-    EXPECT_EQ (parseFxChain (appState.getProjectState().fxBusToJson ("melodic")).size(), 3);
+    EXPECT_EQ (parseFxChain (appState.getProjectState().getFxChains().fxBusToJson ("melodic")).size(), 3);
     EXPECT_EQ (panel->getChain ("track_0").size(), 1);
 }

@@ -108,7 +108,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     ASSERT_EQ (strip->getNumCards(), 1);
     const auto unitId = strip->getChain()[0].id;
     EXPECT_EQ (strip->getChain()[0].type, "clipper");
-    EXPECT_EQ (juce::JSON::parse (project.fxBusToJson (key)).size(), 1);
+    EXPECT_EQ (juce::JSON::parse (project.getFxChains().fxBusToJson (key)).size(), 1);
     ASSERT_TRUE (runUntil ([&] { return ! std::isnan (engineValue (trackChainState (engine, slot), unitId, "drive_db")); }, 15000))
         << trackChainState (engine, slot);
 
@@ -123,8 +123,8 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     });
     EXPECT_EQ (undoSteps (project), stepsBefore + 1);
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Update FX Chain");
-    EXPECT_TRUE (project.fxBusToJson (key).contains ("\"drive_db\": 9") || project.fxBusToJson (key).contains ("\"drive_db\":9"))
-        << project.fxBusToJson (key);
+    EXPECT_TRUE (project.getFxChains().fxBusToJson (key).contains ("\"drive_db\": 9") || project.getFxChains().fxBusToJson (key).contains ("\"drive_db\":9"))
+        << project.getFxChains().fxBusToJson (key);
 
     // A real drag of the same knob with the mouse, the card scrolled into view.
     rack.setViewPosition (juce::jmax (0, strip->getCard (0)->getX() - 6), 0);
@@ -175,7 +175,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
 
     // Bypassing the reverb from its tile reaches the project and the engine.
     UserInput::click (chainStrip.getUnit (1)->getEnableButton());
-    ASSERT_TRUE (runUntil ([&] { return project.fxBusToJson (key).contains ("\"enabled\": false"); }, 15000)) << project.fxBusToJson (key);
+    ASSERT_TRUE (runUntil ([&] { return project.getFxChains().fxBusToJson (key).contains ("\"enabled\": false"); }, 15000)) << project.getFxChains().fxBusToJson (key);
     EXPECT_EQ (parameters.getStatusText(), "Bypassed");
 }
 
@@ -223,10 +223,10 @@ TEST (MainComponentFxEditors, TheMasterBusIsEditedFromTheDeviceStripOnItsOwnDisp
     // Ctrl+Z takes the edit back out of the project, the drawer and the engine; the strip's
     // refresh after a project change shows the selected track's own chain again.
     ASSERT_TRUE (testsupport::pressUndoKey (input, project.getUndoManager(), false, XK_z));
-    const auto masterChain = [&] { return parseFxChain (project.fxBusToJson ("master")); };
+    const auto masterChain = [&] { return parseFxChain (project.getFxChains().fxBusToJson ("master")); };
     ASSERT_TRUE (runUntil ([&] { return masterChain().size() == 1 && masterChain()[0].parameters.count ("low_gain") == 0; },
                            15000))
-        << project.fxBusToJson ("master");
+        << project.getFxChains().fxBusToJson ("master");
     ASSERT_TRUE (runUntil ([&] { return engineValue (engine.getFxChains().getBusFxChainState ("master"), unitId, "low_gain") != -4.0f; },
                            15000));
     EXPECT_EQ (window.getFxChainPanel()->getChain ("master").size(), 1);

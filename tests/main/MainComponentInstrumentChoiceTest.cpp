@@ -424,8 +424,8 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     EXPECT_NE (named[IDs::instrumentId].toString(), "analog:classic_saw_lead") << "the index wins over the name";
     EXPECT_EQ (lead[IDs::synthMacroSource].toString(), "ai");
     EXPECT_FALSE (lead[IDs::synthMacroAiBaseline].toString().isEmpty());
-    EXPECT_NEAR (project().getSynthMacro (2, 0, 0.5f), 0.8f, 1.0e-6f);
-    EXPECT_NEAR (project().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (project().getSynthSettings().getSynthMacro (2, 0, 0.5f), 0.8f, 1.0e-6f);
+    EXPECT_NEAR (project().getSynthSettings().getSynthMacro (2, 2, 0.5f), 0.25f, 1.0e-6f);
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (2)), "analog:classic_saw_lead");
     // The macros reach the slot from the project, by the road an undo takes.
     ASSERT_NE (engine.getSlots().getTrackSlot (slotOf (2)), nullptr);

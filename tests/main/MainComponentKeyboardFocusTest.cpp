@@ -172,7 +172,7 @@ TEST (MainComponentKeyboardFocus, CtrlZRightAfterAMenuPickWithTheMouseUndoesMovi
     const int index = project.addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
     const auto muted = [&] { return (bool) project.getTrack (index).getProperty (Project::IDs::mute); };
     project.getUndoManager().beginNewTransaction ("Toggle Mute");
-    project.setTrackMute (index, true);
+    project.getMixer().setTrackMute (index, true);
     ASSERT_TRUE (muted());
 
     auto& takes = w.window->getPromptPanel()->getTakesBox();
@@ -362,7 +362,7 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
         EXPECT_FALSE (engine.getTransport().isRunning());
 
         project.getUndoManager().beginNewTransaction ("Toggle Mute");
-        project.setTrackMute (0, true);
+        project.getMixer().setTrackMute (0, true);
         const auto muted = [&] { return (bool) project.getTrack (0).getProperty (Project::IDs::mute); };
         ASSERT_TRUE (muted());
         UserInput::press (*tool, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));

@@ -125,7 +125,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (loud, 44100.0));
     UserInput::drag (mixer->getMasterStrip().getFader(), { 0, 120 });
     EXPECT_LT (engine.getLiveRender().getMasterGain(), 0.3f);
-    EXPECT_NEAR (project.getMasterVolume(), engine.getLiveRender().getMasterGain(), 1.0e-6f);
+    EXPECT_NEAR (project.getMixer().getMasterVolume(), engine.getLiveRender().getMasterGain(), 1.0e-6f);
     const auto quiet = standIn.temp.getChildFile ("quiet.wav");
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (quiet, 44100.0));
     EXPECT_GT (rmsOf (loud), 0.001f);
@@ -165,7 +165,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
     // The return strip's fader reaches the return stage.
     UserInput::drag (mixer->getReturnStrip (0).getFader(), { 0, 50 });
     EXPECT_LT (engine.getSends().getSendReturnGain (0), 1.0f);
-    EXPECT_NEAR (project.getAuxReturnLevel (0), engine.getSends().getSendReturnGain (0), 1.0e-6f);
+    EXPECT_NEAR (project.getMixer().getAuxReturnLevel (0), engine.getSends().getSendReturnGain (0), 1.0e-6f);
 
     // Playing moves the meters of the track and the master.
     engine.getPlayback().play();

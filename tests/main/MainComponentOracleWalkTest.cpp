@@ -92,7 +92,7 @@ protected:
         const auto audio = p.addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
         audioTrack = audio[IDs::index];
-        p.addAudioClip (audioTrack, "clip-1", "Hit", clipWav.getFullPathName(), 0.0, 120.0, 0.0, 0.25, 0.0f, 0.0, 0.0,
+        p.getAudioClips().addAudioClip (audioTrack, "clip-1", "Hit", clipWav.getFullPathName(), 0.0, 120.0, 0.0, 0.25, 0.0f, 0.0, 0.0,
                         false, 0xff3388cc, true);
 
         testsupport::addKeysTakes (p, keys);

@@ -193,7 +193,7 @@ protected:
         const auto audio = p.addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
         const int audioTrack = audio[IDs::index];
-        p.addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
+        p.getAudioClips().addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
                         0xff3388cc, true);
         // The chop goes onto the pad track named after the stem, whose notes then play its slices.
         const auto pads = p.addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);

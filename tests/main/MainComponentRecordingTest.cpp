@@ -99,7 +99,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
     project().addAudioTrack ("Vox", false);
     project().addAudioTrack ("Gtr", false);
     for (int i = 0; project().getTrack (i).isValid(); ++i)
-        project().setAudioTrackParameter (i, IDs::armed, true);
+        project().getAudioClips().setAudioTrackParameter (i, IDs::armed, true);
     project().getUndoManager().clearUndoHistory();
     engine.getPlayback().setBpm (120.0);
 
@@ -164,7 +164,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
 TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothing)
 {
     project().addAudioTrack ("Vox", false);
-    ASSERT_TRUE (project().setAudioTrackParameter (indexOf ("Vox"), IDs::armed, true));
+    ASSERT_TRUE (project().getAudioClips().setAudioTrackParameter (indexOf ("Vox"), IDs::armed, true));
     engine.getTransport().setCountInBars (1);
 
     UserInput::click (transport().recordButton);

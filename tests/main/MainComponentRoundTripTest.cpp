@@ -227,11 +227,11 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
                 project.addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
                                  70 + 6 * beat, i);
 
-            project.setTrackVolume (i, 0.5f + 0.04f * f);
-            project.setTrackPan (i, -0.6f + 0.15f * f);
-            project.setTrackSend (i, 0, 0.1f + 0.05f * f);
-            project.setTrackSend (i, 1, 0.3f - 0.03f * f);
-            project.setTrackStereoWidth (i, 0.7f + 0.05f * f);
+            project.getMixer().setTrackVolume (i, 0.5f + 0.04f * f);
+            project.getMixer().setTrackPan (i, -0.6f + 0.15f * f);
+            project.getMixer().setTrackSend (i, 0, 0.1f + 0.05f * f);
+            project.getMixer().setTrackSend (i, 1, 0.3f - 0.03f * f);
+            project.getMixer().setTrackStereoWidth (i, 0.7f + 0.05f * f);
         }
 
         // The tempo from the transport's slider.
@@ -252,29 +252,29 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
 
         // Takes, with the second comped in; synth settings; the buses and the master.
         testsupport::addKeysTakes (project, index[0]);
-        ASSERT_TRUE (project.switchTrackTake (index[0], 2));
-        project.setSynthMacro (index[1], 0, 0.3f, true);
-        project.setSynthMacro (index[1], 3, 0.8f, true);
-        project.setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);
-        project.setDefaultSynthParameter (index[6], IDs::defaultSynthWaveform, 2);
-        project.setFxChainFromJson (Project::makeTrackId (index[1]), everyEffectChain);
+        ASSERT_TRUE (project.getTakes().switchTrackTake (index[0], 2));
+        project.getSynthSettings().setSynthMacro (index[1], 0, 0.3f, true);
+        project.getSynthSettings().setSynthMacro (index[1], 3, 0.8f, true);
+        project.getSynthSettings().setDefaultSynthParameter (index[6], IDs::defaultSynthCutoff, 2400.0);
+        project.getSynthSettings().setDefaultSynthParameter (index[6], IDs::defaultSynthWaveform, 2);
+        project.getFxChains().setFxChainFromJson (Project::makeTrackId (index[1]), everyEffectChain);
         // The master has a reverb with no parameters of its own, as a genre's template chain makes it.
-        project.setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
+        project.getFxChains().setFxChainFromJson ("master", R"([{"id": "m1", "type": "compressor", "enabled": true, "parameters": {"threshold": -12.0, "ratio": 2.0}},
                                                   {"id": "m2", "type": "reverb", "enabled": true, "parameters": {}}])");
-        project.setAuxReturnLevel (0, 0.8f);
-        project.setAuxReturnLevel (1, 0.6f);
-        project.setMasterVolume (0.9f);
+        project.getMixer().setAuxReturnLevel (0, 0.8f);
+        project.getMixer().setAuxReturnLevel (1, 0.6f);
+        project.getMixer().setMasterVolume (0.9f);
 
         // An audio clip with gain and fades, inside the project's folder.
         const auto audio = project.addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
-        project.addAudioClip (audio[IDs::index], "clip-1", "Take 1", clipWav.getFullPathName(), 1.0, 104.0, 0.1, 1.5,
+        project.getAudioClips().addAudioClip (audio[IDs::index], "clip-1", "Take 1", clipWav.getFullPathName(), 1.0, 104.0, 0.1, 1.5,
                               -4.5f, 0.2, 0.3, false, 0xff3388cc, true);
 
         // The send reverb a song set, as a generation sets it.
         first.engine.getSends().setSendReverbRoomSize (0.5f);
         first.engine.getSends().setSendReverbDamping (0.52f);
-        project.setSendReverbShape (0.5f, 0.52f);
+        project.getMixer().setSendReverbShape (0.5f, 0.52f);
 
         ASSERT_TRUE (first.settled());
         ASSERT_TRUE (testsupport::handlePostedMessages());

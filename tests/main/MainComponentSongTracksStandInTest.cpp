@@ -272,8 +272,8 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
     // The user names the keys track like the bass.
     project.getTrack (keys).setProperty (IDs::name, "Bass", &project.getUndoManager());
     ASSERT_TRUE (runUntil ([&] { return trackList (window).getTrackHeader (keys)->trackName == "Bass"; }));
-    const auto bassNotes = project.snapshotTrackNotes (bass).toXmlString();
-    const auto keysNotes = project.snapshotTrackNotes (keys).toXmlString();
+    const auto bassNotes = project.getTakes().snapshotTrackNotes (bass).toXmlString();
+    const auto keysNotes = project.getTakes().snapshotTrackNotes (keys).toXmlString();
     const auto firstSong = rig.appState.getMidiPath();
 
     auto& arrangement = *window.getWorkspace()->getArrangementView();
@@ -299,8 +299,8 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (window, "SongTracks_regenerated_track");
 
-    EXPECT_EQ (project.snapshotTrackNotes (bass).toXmlString(), bassNotes);
-    EXPECT_NE (project.snapshotTrackNotes (keys).toXmlString(), keysNotes);
+    EXPECT_EQ (project.getTakes().snapshotTrackNotes (bass).toXmlString(), bassNotes);
+    EXPECT_NE (project.getTakes().snapshotTrackNotes (keys).toXmlString(), keysNotes);
 }
 
 // After a generation of three takes the headers of the tracks that got takes show their chips, and
@@ -337,13 +337,13 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
     const auto takeFile = rig.temp.getChildFile ("output").findChildFiles (juce::File::findFiles, true, "*_bass_take2.mid");
     ASSERT_EQ (takeFile.size(), 1);
     ASSERT_TRUE (Project::readTakeMidiNotes (takeFile[0], second));
-    const auto before = project.snapshotTrackNotes (bass);
+    const auto before = project.getTakes().snapshotTrackNotes (bass);
     const int eventsBefore = rig.engine.getMidiPlayer().getNumEvents();
 
     UserInput::click (*header, header->takeChipBounds[1].getCentre());
-    ASSERT_TRUE (runUntil ([&] { return project.getActiveTakeNumber (bass) == 2; }));
+    ASSERT_TRUE (runUntil ([&] { return project.getTakes().getActiveTakeNumber (bass) == 2; }));
     EXPECT_TRUE (runUntil ([&] { return header->activeTake == 2; }));
-    const auto after = project.snapshotTrackNotes (bass);
+    const auto after = project.getTakes().snapshotTrackNotes (bass);
     EXPECT_FALSE (after.isEquivalentTo (before));
     EXPECT_EQ (after.getNumChildren(), (int) second.size());
     // What plays: the track instruments, on a sequence with the second take (its note pairs differ
@@ -354,6 +354,6 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
 
     // The first chip brings the first take back.
     UserInput::click (*header, header->takeChipBounds[0].getCentre());
-    ASSERT_TRUE (runUntil ([&] { return project.getActiveTakeNumber (bass) == 1; }));
-    EXPECT_EQ (project.snapshotTrackNotes (bass).getNumChildren(), before.getNumChildren());
+    ASSERT_TRUE (runUntil ([&] { return project.getTakes().getActiveTakeNumber (bass) == 1; }));
+    EXPECT_EQ (project.getTakes().snapshotTrackNotes (bass).getNumChildren(), before.getNumChildren());
 }

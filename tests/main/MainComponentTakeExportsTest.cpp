@@ -40,7 +40,7 @@ protected:
         testsupport::addKeysTakes (project(), 0);
 
         UserInput::showOnDesktop (*window);
-        window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
+        window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().getTakes().buildTakesPayload()));
         window->getWorkspace()->getArrangementView()->refreshTakeInfo(); // as the takes notice does
         window->openToolWindow (MainComponent::takeLanesDock);
         ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -75,7 +75,7 @@ TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill
         SCOPED_TRACE (c.pill);
         UserInput::click (c.button);
         EXPECT_EQ (panel().getStatusPill().getText(), c.pill);
-        EXPECT_EQ (project().getTakeRatings (0)[1], c.stored);
+        EXPECT_EQ (project().getTakes().getTakeRatings (0)[1], c.stored);
     }
 
     // A take name without a number is rated with the backend only.
@@ -84,7 +84,7 @@ TEST_F (MainComponentTakeExportsTest, RatingsAreStoredBySignAndReportedOnThePill
     ASSERT_TRUE (testsupport::handlePostedMessages());
     UserInput::click (panel().getLanes()[0]->getItems()[0]->getLikeButton());
     EXPECT_EQ (panel().getStatusPill().getText(), "Liked Keys main");
-    EXPECT_EQ (project().getTakeRatings (0), (std::vector<int> { 0, 0, 0 }));
+    EXPECT_EQ (project().getTakes().getTakeRatings (0), (std::vector<int> { 0, 0, 0 }));
     EXPECT_EQ (project().getUndoManager().getNumActionsInCurrentTransaction(), 0) << "ratings are outside the undo history";
 
     struct Sent { int rating; const char* word; };
@@ -156,7 +156,7 @@ TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "no chooser opens while offline";
     EXPECT_FALSE (window->getTakes().isCompRenderPending());
 
-    window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().buildTakesPayload()));
+    window->getTakeLanePanel()->setTakes (juce::JSON::parse (project().getTakes().buildTakesPayload()));
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_panel_1100x700");
     window->setSize (1920, 1080);
     testsupport::handlePostedMessages();
@@ -165,7 +165,7 @@ TEST_F (MainComponentTakeExportsTest, PanelCommandsReportWhatTheyDid)
 
 TEST_F (MainComponentTakeExportsTest, HeaderChipsResetAndFavouritesChangeWhatTheProjectPlays)
 {
-    const int keys = project().findTrackIndexForTakeFile ("Keys");
+    const int keys = project().getTakes().findTrackIndexForTakeFile ("Keys");
     ASSERT_GE (keys, 0);
     auto& header = *window->getWorkspace()->getArrangementView()->getTrackList().getTrackHeader (keys);
     ASSERT_TRUE (testsupport::runUntil ([&] { return header.takeChipBounds.size() == 3u; }))
@@ -180,22 +180,22 @@ TEST_F (MainComponentTakeExportsTest, HeaderChipsResetAndFavouritesChangeWhatThe
     };
 
     UserInput::click (header, header.takeChipBounds[2].getCentre());
-    EXPECT_EQ (project().getActiveTakeNumber (keys), 3);
+    EXPECT_EQ (project().getTakes().getActiveTakeNumber (keys), 3);
     EXPECT_EQ (firstNote(), 63) << "the project plays take 3";
     EXPECT_EQ (window->getStatusText(), "Live Mix comp: Keys -> Take 3");
     EXPECT_EQ (panel().getLanes()[0]->getActiveTakeName(), panel().getLanes()[0]->getItems()[2]->getTakeId());
     testsupport::writeSnapshot (*window, "MainComponentTakeExports_chip_take3_1100x700");
 
     UserInput::click (panel().getResetButton());
-    EXPECT_EQ (project().getActiveTakeNumber (keys), 1);
+    EXPECT_EQ (project().getTakes().getActiveTakeNumber (keys), 1);
     EXPECT_EQ (firstNote(), 61);
     EXPECT_EQ (window->getStatusText(), "Comp reset to Take 1 across all tracks");
 
     // A liked take is what Pick Favorites plays.
     UserInput::click (panel().getLanes()[0]->getItems()[1]->getLikeButton());
-    EXPECT_EQ (project().getTakeRatings (keys)[1], 1);
+    EXPECT_EQ (project().getTakes().getTakeRatings (keys)[1], 1);
     UserInput::click (panel().getPickFavoritesButton());
-    EXPECT_EQ (project().getActiveTakeNumber (keys), 2);
+    EXPECT_EQ (project().getTakes().getActiveTakeNumber (keys), 2);
     EXPECT_EQ (firstNote(), 62);
     EXPECT_TRUE (window->getStatusText().startsWith ("Playing favored mix (")) << window->getStatusText();
 }

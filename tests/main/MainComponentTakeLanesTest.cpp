@@ -52,8 +52,8 @@ protected:
         project().addMidiTrack ("Keys", {}, false);
 
         testsupport::addKeysTakes (project(), 0);
-        project().switchTrackTake (0, 2);
-        project().setTakeRating (0, 3, -4);
+        project().getTakes().switchTrackTake (0, 2);
+        project().getTakes().setTakeRating (0, 3, -4);
         project().getUndoManager().clearUndoHistory();
 
         UserInput::showOnDesktop (*window);
@@ -240,7 +240,7 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
             ASSERT_TRUE (engine.getTransport().isRunning());
         }
 
-        project().switchTrackTake (0, c.playing ? 3 : 1);
+        project().getTakes().switchTrackTake (0, c.playing ? 3 : 1);
         window->reloadEngineMidiFromProject (c.startPlayback);
         enginetest::renderBlocks (engine, 2, 512);
 
@@ -248,7 +248,7 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
         EXPECT_EQ (engine.getPlayback().isMidiSequenceMode(), c.liveMixAfter);
         EXPECT_EQ (engine.getTransport().isRunning(), c.runningAfter);
         EXPECT_EQ (engine.getPlayback().isAudioFileLoaded(), c.reference) << "the reference file stays loaded";
-        project().switchTrackTake (0, 2);
+        project().getTakes().switchTrackTake (0, 2);
     }
 
     engine.getPlayback().stop();
@@ -274,12 +274,12 @@ TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTa
     Project::TrackTakes bassTakes;
     bassTakes.activeTakeNumber = 7;
     bassTakes.takes = { entry (1), entry (7) };
-    project().takeMap[bass] = bassTakes;
+    project().getTakes().getMap()[bass] = bassTakes;
     Project::TrackTakes leadTakes;
     leadTakes.baseName = "lead";
     leadTakes.activeTakeNumber = 1234;
     leadTakes.takes = { entry (1), entry (1234) };
-    project().takeMap[lead] = leadTakes;
+    project().getTakes().getMap()[lead] = leadTakes;
 
     panel().setTakes (juce::JSON::parse (R"({"tracks": {"Keys": [{"take_id": "keys_a", "track": "Keys"}, {"take_id": "keys_b", "track": "Keys"}],
                                                          "Lead": [{"take_id": "lead_a", "track": "Lead"}, {"take_id": "lead_b", "track": "Lead"}]}})"));
@@ -293,7 +293,7 @@ TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTa
     // Without rows, the project's own takes speak for every track.
     panel().clearLanes();
     const std::map<juce::String, juce::String> fromProject {
-        { "Bass", "take_007" }, { "Keys", project().getTakeId (0, 2) }, { "lead", "take_1234" }
+        { "Bass", "take_007" }, { "Keys", project().getTakes().getTakeId (0, 2) }, { "lead", "take_1234" }
     };
     EXPECT_EQ (window->buildBackendCompSelection(), fromProject);
 }

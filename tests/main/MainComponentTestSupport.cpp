@@ -62,7 +62,7 @@ void addKeysTakes (Project::ProjectState& project, int trackIndex)
 
     takes.appendChild (keys, nullptr);
     project.getTree().appendChild (takes, nullptr);
-    project.rebuildTakeMap();
+    project.getTakes().rebuildTakeMap();
     project.getUndoManager().clearUndoHistory();
 }
 namespace

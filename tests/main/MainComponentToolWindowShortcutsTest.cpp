@@ -132,7 +132,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
           [&]
           {
               w.project().getUndoManager().beginNewTransaction ("Toggle Mute");
-              w.project().setTrackMute (0, true);
+              w.project().getMixer().setTrackMute (0, true);
               ASSERT_TRUE (muted());
           },
           XK_z, true, [&] { return ! muted(); } },

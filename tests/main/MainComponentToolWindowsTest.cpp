@@ -610,8 +610,8 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     const int id = audio[IDs::audioTrackId];
     const auto missingWav = w.temp.getChildFile ("strings.wav").getFullPathName();
     // Beat 16 is 8 s at 120 BPM, the start of bar 5; 40 s are 20 bars.
-    project.addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
-    project.addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.getAudioClips().addAudioClip (index, "c1", "Strings", missingWav, 16.0, 120.0, 0.0, 40.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.getAudioClips().addAudioClip (index, "c2", "Strings 2", missingWav, 64.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
 
     auto context = window.getStems().buildStemRefineContext (index, id, 7);
     EXPECT_EQ (context.trackIndex, index);
@@ -670,7 +670,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
 
     // A file still being written when the clip is made: nothing to decode, nothing measured.
     const auto wav = w.temp.getChildFile ("vocal.wav");
-    project.addAudioClip (index, "v1", "Vocal", wav.getFullPathName(), 0.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0, false,
+    project.getAudioClips().addAudioClip (index, "v1", "Vocal", wav.getFullPathName(), 0.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0, false,
                           0xff2ec4b6, false);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     ASSERT_FALSE (tracks.getClipAsset (id, "v1", asset));

@@ -186,7 +186,7 @@ TEST (MainComponentUndoSteps, AFullHistorySaysThatItsOldestStepsGoMovingThePoint
     while (undo.getUndoDescriptions().size() < Project::ProjectState::undoStepsKept - 1)
     {
         undo.beginNewTransaction ("Volume Track 2");
-        w.project().setTrackVolume (track, 0.1f + (float) (undo.getUndoDescriptions().size() % 50) / 100.0f);
+        w.project().getMixer().setTrackVolume (track, 0.1f + (float) (undo.getUndoDescriptions().size() % 50) / 100.0f);
         undo.dispatchPendingMessages();
     }
 

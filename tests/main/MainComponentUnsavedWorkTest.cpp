@@ -339,7 +339,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
 
     // The user's own chain on the first track of the first song.
     const juce::String chain = R"([{"id": "eq_1", "type": "eq", "enabled": true, "parameters": {}}])";
-    project.setFxChainFromJson ("track_0", chain);
+    project.getFxChains().setFxChainFromJson ("track_0", chain);
     window.getFxChainPanel()->reloadChainsFromProject();
     ASSERT_FALSE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
     ASSERT_TRUE (appState.hasUnsavedChanges());
@@ -352,7 +352,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (midiTrackNames (project), firstSong);
     EXPECT_EQ (panel.getNumChatCards(), chatCards) << "the Generate left no card in the chat";
-    EXPECT_NE (project.getTrackIndexFxChainJson (0), "[]");
+    EXPECT_NE (project.getFxChains().getTrackIndexFxChainJson (0), "[]");
 
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Don't Save",
@@ -361,7 +361,7 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
         << standIn.backend.getLog();
     ASSERT_TRUE (testsupport::handlePostedMessages());
 
-    EXPECT_EQ (project.getTrackIndexFxChainJson (0), "[]");
+    EXPECT_EQ (project.getFxChains().getTrackIndexFxChainJson (0), "[]");
     EXPECT_TRUE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
 
     // The new song is not the project the user chose not to save: Ctrl+S asks for a name, and the

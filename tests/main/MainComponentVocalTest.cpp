@@ -90,7 +90,7 @@ TEST (MainComponentVocal, ARecordedTakeIsSentAndTheActionsUndoAsOneStep)
     const auto take = temp.getChildFile ("vox_take1.wav");
     ASSERT_TRUE (take.replaceWithText ("RIFF"));
     const auto vox = project.addAudioTrack ("Vox", false);
-    project.addAudioClip (vox.getProperty (Project::IDs::index), {}, "take 1", take.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f,
+    project.getAudioClips().addAudioClip (vox.getProperty (Project::IDs::index), {}, "take 1", take.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f,
                           0.0, 0.0, false, 0xff00ff00, true);
 
     panel.onVocalOverdubRequested();

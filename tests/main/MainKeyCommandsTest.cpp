@@ -179,7 +179,7 @@ TEST_F (MainKeyCommandsTest, UndoAndRedoWalkTheProjectHistory)
 {
     auto& project = appState.getProjectState();
     project.getUndoManager().beginNewTransaction ("Toggle Mute");
-    project.setTrackMute (0, true);
+    project.getMixer().setTrackMute (0, true);
     const auto muted = [&] { return (bool) project.getTrack (0).getProperty (Project::IDs::mute); };
     ASSERT_TRUE (muted());
 

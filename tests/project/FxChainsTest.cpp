@@ -23,7 +23,7 @@ using projecttest::settle;
 
 juce::var chainOf (const Project::ProjectState& state, const juce::String& key)
 {
-    return util::parseJson (state.fxBusToJson (key));
+    return util::parseJson (state.getFxChains().fxBusToJson (key));
 }
 
 bool isHexId (const juce::String& id) { return id.length() == 32 && id.containsOnly ("0123456789abcdef"); }
@@ -42,7 +42,7 @@ std::vector<juce::String> keysOf (const juce::var& object)
 TEST (FxChains, UnitsAreStoredNormalisedAndReadBack)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("drums", twoUnits);
+    state.getFxChains().setFxChainFromJson ("drums", twoUnits);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Update FX Chain");
 
     const auto chain = chainOf (state, "drums");
@@ -73,17 +73,17 @@ TEST (FxChains, UnitsAreStoredNormalisedAndReadBack)
     EXPECT_EQ (parameters.getPropertyName (0).toString(), "gain");
 
     ASSERT_TRUE (state.undoManager.undo());
-    EXPECT_EQ (state.fxBusToJson ("drums"), "[]");
+    EXPECT_EQ (state.getFxChains().fxBusToJson ("drums"), "[]");
     EXPECT_FALSE (state.undoManager.canUndo());
 }
 
 TEST (FxChains, WritingTheChainThatWasReadChangesNothing)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("master", twoUnits);
+    state.getFxChains().setFxChainFromJson ("master", twoUnits);
     settle (state);
 
-    state.setFxChainFromJson ("master", state.fxBusToJson ("master"));
+    state.getFxChains().setFxChainFromJson ("master", state.getFxChains().fxBusToJson ("master"));
     EXPECT_FALSE (state.undoManager.canUndo());
     EXPECT_FALSE (state.dirty);
 
@@ -93,9 +93,9 @@ TEST (FxChains, WritingTheChainThatWasReadChangesNothing)
     ASSERT_TRUE (state.saveToFile (file));
     Project::ProjectState loaded;
     ASSERT_TRUE (loaded.loadFromFile (file));
-    EXPECT_EQ (loaded.fxBusToJson ("master"), state.fxBusToJson ("master"));
+    EXPECT_EQ (loaded.getFxChains().fxBusToJson ("master"), state.getFxChains().fxBusToJson ("master"));
 
-    loaded.setFxChainFromJson ("master", loaded.fxBusToJson ("master"));
+    loaded.getFxChains().setFxChainFromJson ("master", loaded.getFxChains().fxBusToJson ("master"));
     EXPECT_FALSE (loaded.undoManager.canUndo());
     EXPECT_FALSE (loaded.dirty);
 }
@@ -104,7 +104,7 @@ TEST (FxChains, UnitsWithoutIdsGetFreshIdsEveryTime)
 {
     Project::ProjectState state;
     const auto text = R"([{"type": "reverb"}, {"type": "delay", "id": ""}])";
-    state.setFxChainFromJson ("bass", text);
+    state.getFxChains().setFxChainFromJson ("bass", text);
     const auto first = chainOf (state, "bass");
     ASSERT_EQ (first.size(), 2);
     EXPECT_TRUE (isHexId (first[0]["id"]));
@@ -112,7 +112,7 @@ TEST (FxChains, UnitsWithoutIdsGetFreshIdsEveryTime)
     EXPECT_NE (first[0]["id"].toString(), first[1]["id"].toString());
 
     settle (state);
-    state.setFxChainFromJson ("bass", text);
+    state.getFxChains().setFxChainFromJson ("bass", text);
     EXPECT_TRUE (state.undoManager.canUndo());
     EXPECT_NE (chainOf (state, "bass")[0]["id"].toString(), first[0]["id"].toString());
 }
@@ -149,7 +149,7 @@ TEST (FxChains, UnitFieldsTakeTheirDefaults)
     {
         SCOPED_TRACE (c.label);
         Project::ProjectState state;
-        state.setFxChainFromJson ("melodic", juce::String ("[") + c.unitJson + ", 5, \"text\", null]");
+        state.getFxChains().setFxChainFromJson ("melodic", juce::String ("[") + c.unitJson + ", 5, \"text\", null]");
         const auto chain = chainOf (state, "melodic");
         ASSERT_EQ (chain.size(), 1);
         EXPECT_EQ (chain[0]["display_name"].toString(), c.displayName);
@@ -164,11 +164,11 @@ TEST (FxChains, EmptyOrBadTextRemovesAChainInOneStep)
     {
         SCOPED_TRACE (text);
         Project::ProjectState state;
-        state.setFxChainFromJson ("drums", twoUnits);
+        state.getFxChains().setFxChainFromJson ("drums", twoUnits);
         settle (state);
 
-        state.setFxChainFromJson ("drums", text);
-        EXPECT_EQ (state.fxBusToJson ("drums"), "[]");
+        state.getFxChains().setFxChainFromJson ("drums", text);
+        EXPECT_EQ (state.getFxChains().fxBusToJson ("drums"), "[]");
         EXPECT_EQ (state.tree.getChildWithName (IDs::FX_CHAINS).getNumChildren(), 0);
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Update FX Chain");
 
@@ -178,7 +178,7 @@ TEST (FxChains, EmptyOrBadTextRemovesAChainInOneStep)
     }
 
     Project::ProjectState state;
-    state.setFxChainFromJson ("drums", "[]");
+    state.getFxChains().setFxChainFromJson ("drums", "[]");
     EXPECT_FALSE (state.dirty);
     EXPECT_FALSE (state.undoManager.canUndo());
 }
@@ -186,22 +186,22 @@ TEST (FxChains, EmptyOrBadTextRemovesAChainInOneStep)
 TEST (FxChains, KeysAreTrimmedAndCaseSensitive)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("  drums ", twoUnits);
+    state.getFxChains().setFxChainFromJson ("  drums ", twoUnits);
     EXPECT_EQ (chainOf (state, "drums").size(), 2);
     EXPECT_EQ (chainOf (state, " drums").size(), 2);
-    EXPECT_EQ (state.getBusFxChainJson ("drums"), state.fxBusToJson ("drums"));
-    EXPECT_EQ (state.fxBusToJson ("Drums"), "[]");
+    EXPECT_EQ (state.getFxChains().fxBusToJson ("drums"), state.getFxChains().fxBusToJson ("drums"));
+    EXPECT_EQ (state.getFxChains().fxBusToJson ("Drums"), "[]");
 
     settle (state);
-    state.setFxChainFromJson ("   ", twoUnits);
-    EXPECT_EQ (state.fxBusToJson (""), "[]");
+    state.getFxChains().setFxChainFromJson ("   ", twoUnits);
+    EXPECT_EQ (state.getFxChains().fxBusToJson (""), "[]");
     EXPECT_FALSE (state.dirty);
 }
 
 TEST (FxChains, StoredParametersThatAreNoObjectReadAsEmpty)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("master", R"([{"id": "a", "type": "gain"}, {"id": "b", "type": "gain"}])");
+    state.getFxChains().setFxChainFromJson ("master", R"([{"id": "a", "type": "gain"}, {"id": "b", "type": "gain"}])");
     auto bus = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
     // As a file's text that is no object is kept, and as a unit with no parameters at all.
     bus.getChild (0).removeAllChildren (nullptr);
@@ -218,8 +218,8 @@ TEST (FxChains, StoredParametersThatAreNoObjectReadAsEmpty)
 TEST (FxChains, TrackChainPrefersAnAudioTrackChainWithUnits)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("track_5", twoUnits);
-    state.setFxChainFromJson ("audio_track_7", R"([{"id": "x", "type": "limiter"}])");
+    state.getFxChains().setFxChainFromJson ("track_5", twoUnits);
+    state.getFxChains().setFxChainFromJson ("audio_track_7", R"([{"id": "x", "type": "limiter"}])");
 
     struct TrackCase
     {
@@ -239,7 +239,7 @@ TEST (FxChains, TrackChainPrefersAnAudioTrackChainWithUnits)
         SCOPED_TRACE (juce::String (c.audioTrackId) + "/" + juce::String (c.trackIndex));
         const int audioTrackId = c.audioTrackId;
         const int trackIndex = c.trackIndex;
-        const auto chain = util::parseJson (state.getTrackFxChainJson (audioTrackId, trackIndex));
+        const auto chain = util::parseJson (state.getFxChains().getTrackFxChainJson (audioTrackId, trackIndex));
         ASSERT_EQ (chain.size(), c.expectedUnits);
         if (c.firstId != nullptr)
         {
@@ -247,21 +247,21 @@ TEST (FxChains, TrackChainPrefersAnAudioTrackChainWithUnits)
         }
     }
 
-    EXPECT_EQ (state.getTrackIndexFxChainJson (-2), "[]");
-    EXPECT_EQ (state.getTrackIndexFxChainJson (5), state.fxBusToJson ("track_5"));
+    EXPECT_EQ (state.getFxChains().getTrackIndexFxChainJson (-2), "[]");
+    EXPECT_EQ (state.getFxChains().getTrackIndexFxChainJson (5), state.getFxChains().fxBusToJson ("track_5"));
 }
 
 TEST (FxChains, AllChainsInOneObject)
 {
     Project::ProjectState state;
-    const auto onlyBuses = util::parseJson (state.fxChainsToJson());
+    const auto onlyBuses = util::parseJson (state.getFxChains().fxChainsToJson());
     EXPECT_EQ (keysOf (onlyBuses), (std::vector<juce::String>{ "master", "drums", "bass", "melodic" }));
     EXPECT_TRUE (onlyBuses["master"].isArray());
 
-    state.setFxChainFromJson ("audio_track_4", twoUnits);
-    state.setFxChainFromJson ("track_2", R"([{"id": "t2", "type": "gain"}])");
-    state.setFxChainFromJson ("bass", R"([{"id": "b", "type": "gain"}])");
-    state.setFxChainFromJson ("sidechain", R"([{"id": "s", "type": "gain"}])");
+    state.getFxChains().setFxChainFromJson ("audio_track_4", twoUnits);
+    state.getFxChains().setFxChainFromJson ("track_2", R"([{"id": "t2", "type": "gain"}])");
+    state.getFxChains().setFxChainFromJson ("bass", R"([{"id": "b", "type": "gain"}])");
+    state.getFxChains().setFxChainFromJson ("sidechain", R"([{"id": "s", "type": "gain"}])");
 
     // A second bus with a key already seen does not replace the first one's chain.
     juce::ValueTree duplicate (IDs::FX_BUS);
@@ -269,9 +269,9 @@ TEST (FxChains, AllChainsInOneObject)
     juce::ValueTree unit (IDs::FX_UNIT);
     unit.setProperty (IDs::id, "later", nullptr);
     duplicate.appendChild (unit, nullptr);
-    state.getOrCreateFxChains().appendChild (duplicate, nullptr);
+    state.getFxChains().getOrCreateFxChains().appendChild (duplicate, nullptr);
 
-    const auto all = util::parseJson (state.fxChainsToJson());
+    const auto all = util::parseJson (state.getFxChains().fxChainsToJson());
     EXPECT_EQ (keysOf (all),
                (std::vector<juce::String>{ "master", "drums", "bass", "melodic", "tracks", "audio_tracks" }));
     EXPECT_EQ (all["bass"].size(), 1);
@@ -288,12 +288,12 @@ TEST (FxChains, AMissingContainerIsAddedOnTheFirstChange)
     state.tree.removeChild (state.tree.getChildWithName (IDs::FX_CHAINS), nullptr);
     settle (state);
 
-    EXPECT_EQ (state.fxBusToJson ("master"), "[]");
-    EXPECT_EQ (util::parseJson (state.fxChainsToJson())["melodic"].size(), 0);
-    state.setFxChainFromJson ("master", "[]");
+    EXPECT_EQ (state.getFxChains().fxBusToJson ("master"), "[]");
+    EXPECT_EQ (util::parseJson (state.getFxChains().fxChainsToJson())["melodic"].size(), 0);
+    state.getFxChains().setFxChainFromJson ("master", "[]");
     EXPECT_FALSE (state.tree.getChildWithName (IDs::FX_CHAINS).isValid());
 
-    state.setFxChainFromJson ("master", twoUnits);
+    state.getFxChains().setFxChainFromJson ("master", twoUnits);
     EXPECT_EQ (chainOf (state, "master").size(), 2);
 
     // Undo of the chain leaves the container; it went in through the undo manager before the step.
@@ -318,13 +318,13 @@ TEST (FxChains, ANewSongTakesTheOldTracksChainsKeptByPosition)
     ASSERT_GT (guitarId, 0);
 
     const juce::String limiter = R"([{"id": "lim", "type": "limiter"}])";
-    state.setFxChainFromJson ("master", limiter);
-    state.setFxChainFromJson ("track_" + juce::String (bass), twoUnits);
-    state.setFxChainFromJson ("track_" + juce::String (vocalIndex), twoUnits);
-    state.setFxChainFromJson ("track_" + juce::String (guitarIndex), twoUnits);
-    state.setFxChainFromJson ("audio_track_" + juce::String (guitarId), limiter);
+    state.getFxChains().setFxChainFromJson ("master", limiter);
+    state.getFxChains().setFxChainFromJson ("track_" + juce::String (bass), twoUnits);
+    state.getFxChains().setFxChainFromJson ("track_" + juce::String (vocalIndex), twoUnits);
+    state.getFxChains().setFxChainFromJson ("track_" + juce::String (guitarIndex), twoUnits);
+    state.getFxChains().setFxChainFromJson ("audio_track_" + juce::String (guitarId), limiter);
 
-    state.releaseTrackChainsForNewSong();
+    state.getFxChains().releaseTrackChainsForNewSong();
 
     const struct
     {
@@ -352,25 +352,25 @@ TEST (FxChains, ANewSongTakesTheOldTracksChainsKeptByPosition)
 TEST (FxChains, SameUnitsChangeInPlaceAndOneParameterIsSetAlone)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("drums", twoUnits);
+    state.getFxChains().setFxChainFromJson ("drums", twoUnits);
     const auto bus = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
     const auto first = bus.getChild (0);
 
     auto edited = chainOf (state, "drums");
     edited[0]["parameters"].getDynamicObject()->setProperty ("gain", -6.0);
-    state.setFxChainFromJson ("drums", juce::JSON::toString (edited));
+    state.getFxChains().setFxChainFromJson ("drums", juce::JSON::toString (edited));
     EXPECT_EQ (bus.getChild (0), first) << "the same node";
     EXPECT_DOUBLE_EQ ((double) chainOf (state, "drums")[0]["parameters"]["gain"], -6.0);
 
     const int steps = state.undoManager.getUndoDescriptions().size();
-    EXPECT_TRUE (state.setFxUnitParameter ("drums", "comp1", "ratio", 6.0f, true));
-    EXPECT_TRUE (state.setFxUnitParameter ("drums", "comp1", "ratio", 8.0f, false));
+    EXPECT_TRUE (state.getFxChains().setFxUnitParameter ("drums", "comp1", "ratio", 6.0f, true));
+    EXPECT_TRUE (state.getFxChains().setFxUnitParameter ("drums", "comp1", "ratio", 8.0f, false));
     EXPECT_EQ (state.undoManager.getUndoDescriptions().size(), steps + 1) << "the second joined the first's step";
     EXPECT_DOUBLE_EQ ((double) chainOf (state, "drums")[1]["parameters"]["ratio"], 8.0);
 
-    EXPECT_FALSE (state.setFxUnitParameter ("bass", "comp1", "ratio", 2.0f, true));
-    EXPECT_FALSE (state.setFxUnitParameter ("drums", "nope", "ratio", 2.0f, true));
-    EXPECT_FALSE (state.setFxUnitParameter ("drums", "comp1", "ratio", std::numeric_limits<float>::infinity(), true));
+    EXPECT_FALSE (state.getFxChains().setFxUnitParameter ("bass", "comp1", "ratio", 2.0f, true));
+    EXPECT_FALSE (state.getFxChains().setFxUnitParameter ("drums", "nope", "ratio", 2.0f, true));
+    EXPECT_FALSE (state.getFxChains().setFxUnitParameter ("drums", "comp1", "ratio", std::numeric_limits<float>::infinity(), true));
     EXPECT_EQ (state.undoManager.getUndoDescriptions().size(), steps + 1);
 
     state.undoManager.undo();
@@ -380,7 +380,7 @@ TEST (FxChains, SameUnitsChangeInPlaceAndOneParameterIsSetAlone)
 TEST (FxChains, AKnobStepChangesOneTypedValueAndUndoGivesItBack)
 {
     Project::ProjectState state;
-    state.setFxChainFromJson ("drums", twoUnits);
+    state.getFxChains().setFxChainFromJson ("drums", twoUnits);
     const auto unit = state.tree.getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0);
 
     struct Changes final : juce::ValueTree::Listener
@@ -393,7 +393,7 @@ TEST (FxChains, AKnobStepChangesOneTypedValueAndUndoGivesItBack)
     } changes;
     state.tree.addListener (&changes);
 
-    ASSERT_TRUE (state.setFxUnitParameter ("drums", "eq1", "gain", -9.0f, true));
+    ASSERT_TRUE (state.getFxChains().setFxUnitParameter ("drums", "eq1", "gain", -9.0f, true));
     EXPECT_EQ (changes.seen, (std::vector<juce::String>{ "FX_PARAMETERS.gain" }));
     const auto parameters = unit.getChildWithName (IDs::FX_PARAMETERS);
     EXPECT_TRUE (parameters["gain"].isDouble());
@@ -401,7 +401,7 @@ TEST (FxChains, AKnobStepChangesOneTypedValueAndUndoGivesItBack)
     EXPECT_EQ ((int) parameters["routing"], 2) << "the other value is left alone";
 
     // A new knob of a unit is added beside the others.
-    ASSERT_TRUE (state.setFxUnitParameter ("drums", "eq1", "q", 0.7f, false));
+    ASSERT_TRUE (state.getFxChains().setFxUnitParameter ("drums", "eq1", "q", 0.7f, false));
     EXPECT_EQ (parameters.getNumProperties(), 3);
 
     ASSERT_TRUE (state.undoManager.undo());

@@ -73,7 +73,7 @@ TEST_F (MidiImportJobTest, AReadOnAWorkerGivesTheProjectAReadInPlaceGives)
     // The take that is not active keeps its notes in the take map.
     EXPECT_EQ (fromWorker.statusText, "Imported 36000 notes from 3 musical tracks (1 multi-take tracks collapsed)");
     EXPECT_EQ (projectText (fromWorker), projectText (inPlace));
-    EXPECT_EQ (fromWorker.takeMap.size(), 1u);
+    EXPECT_EQ (fromWorker.getTakes().getMap().size(), 1u);
     EXPECT_TRUE (fromWorker.holdsUneditedMidiImport (song));
 
     // A saved project keeps its attribute order: the index, then the defaults, then what the file gave.

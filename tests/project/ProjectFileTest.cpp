@@ -248,8 +248,8 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
 
     Project::ProjectState state;
     state.setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
-    state.setTrackVolume (1, 0.37f);
-    state.setSynthMacro (0, 3, 0.7f, true);
+    state.getMixer().setTrackVolume (1, 0.37f);
+    state.getSynthSettings().setSynthMacro (0, 3, 0.7f, true);
     state.addMidiTrack ("Drums", "default_sine", true);
 
     Project::TrackTakes takes;
@@ -259,7 +259,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     take.takeId = Project::makeTakeId (1);
     take.notes.push_back ({ 64, 1.5, 0.5, 80 });
     takes.takes.push_back (take);
-    state.takeMap[0] = takes;
+    state.getTakes().getMap()[0] = takes;
 
     ASSERT_TRUE (state.saveToFile (file));
     EXPECT_FALSE (state.dirty);
@@ -270,8 +270,8 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     ASSERT_TRUE (reopened.loadFromFile (file));
     EXPECT_EQ (reopened.tree.toXmlString(), state.tree.toXmlString());
     EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
-    ASSERT_EQ (reopened.takeMap.count (0), 1u);
-    EXPECT_EQ (reopened.takeMap.at (0).takes.front().notes.front().noteNumber, 64);
+    ASSERT_EQ (reopened.getTakes().getMap().count (0), 1u);
+    EXPECT_EQ (reopened.getTakes().getMap().at (0).takes.front().notes.front().noteNumber, 64);
 }
 
 // Every reader of the model sees the same project after a save and an open, although every value
@@ -290,14 +290,14 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
     const auto audio = state.addAudioTrack ("Vox", true);
     const int audioIndex = audio.getProperty (IDs::index);
-    state.addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
+    state.getAudioClips().addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
                         false, 0xff336699, true);
-    state.setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
-    state.setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
+    state.getAudioClips().setAudioClipLooplet (audioIndex, "vox-1", true, 0.25f, 0.75f, true);
+    state.getAudioClips().setAudioTrackFilterCutoffs (audioIndex, 80.0f, 12000.0f);
 
-    state.setFxChainFromJson (
+    state.getFxChains().setFxChainFromJson (
         "master", R"([{"id": "u1", "type": "limiter", "parameters": {"ceiling": -0.3, "routing": 1}}])");
-    state.setFxChainFromJson (Project::makeAudioTrackId (1), R"([{"id": "u2", "type": "compressor"}])");
+    state.getFxChains().setFxChainFromJson (Project::makeAudioTrackId (1), R"([{"id": "u2", "type": "compressor"}])");
 
     std::array<hxv::MpcPadSettings, 16> pads;
     for (int i = 0; i < 16; ++i)
@@ -322,7 +322,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     state.appendAgentMessage ({}, message);
     state.setAttachContext (false);
 
-    state.setSynthDeepParams (0, R"({"osc": 2})", true);
+    state.getSynthSettings().setSynthDeepParams (0, R"({"osc": 2})", true);
     state.changeInstrument (0, "Piano", "/inst/piano.sf2");
     state.setTrackPluginState (3, "QUJD", {});
 
@@ -339,7 +339,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         take.notes.push_back ({ 60 + number, 0.5 * number, 0.25, 100 });
         takes.takes.push_back (take);
     }
-    state.takeMap[1] = takes;
+    state.getTakes().getMap()[1] = takes;
 
     ASSERT_TRUE (state.saveToFile (file));
 
@@ -364,13 +364,13 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
             EXPECT_EQ (after[i].isImplicit, before[i].isImplicit);
         }
 
-        EXPECT_EQ (reopened.getSynthDeepParamsJson (track), state.getSynthDeepParamsJson (track));
+        EXPECT_EQ (reopened.getSynthSettings().getSynthDeepParamsJson (track), state.getSynthSettings().getSynthDeepParamsJson (track));
         EXPECT_EQ (reopened.getTrackPluginState (track), state.getTrackPluginState (track));
         EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
         EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
-        EXPECT_EQ (reopened.getAudioTrackHpfCutoffHz (track), state.getAudioTrackHpfCutoffHz (track));
-        EXPECT_EQ (reopened.getAudioTrackLpfCutoffHz (track), state.getAudioTrackLpfCutoffHz (track));
-        EXPECT_EQ (reopened.getSynthMacro (track, 0, -1.0f), state.getSynthMacro (track, 0, -1.0f));
+        EXPECT_EQ (reopened.getAudioClips().getAudioTrackHpfCutoffHz (track), state.getAudioClips().getAudioTrackHpfCutoffHz (track));
+        EXPECT_EQ (reopened.getAudioClips().getAudioTrackLpfCutoffHz (track), state.getAudioClips().getAudioTrackLpfCutoffHz (track));
+        EXPECT_EQ (reopened.getSynthSettings().getSynthMacro (track, 0, -1.0f), state.getSynthSettings().getSynthMacro (track, 0, -1.0f));
     }
 
     EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
@@ -378,16 +378,16 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
     bool loop = false, reverse = false;
     float loopStart = 0.0f, loopEnd = 0.0f;
-    ASSERT_TRUE (reopened.getAudioClipLooplet ("vox-1", loop, loopStart, loopEnd, reverse));
+    ASSERT_TRUE (reopened.getAudioClips().getAudioClipLooplet ("vox-1", loop, loopStart, loopEnd, reverse));
     EXPECT_TRUE (loop && reverse);
     EXPECT_FLOAT_EQ (loopStart, 0.25f);
     EXPECT_FLOAT_EQ (loopEnd, 0.75f);
-    const auto clip = reopened.findAudioClip ("vox-1");
+    const auto clip = reopened.getAudioClips().findAudioClip ("vox-1");
     EXPECT_EQ ((juce::uint32) (juce::int64) clip.getProperty (IDs::colour), 0xff336699u);
     EXPECT_EQ ((double) clip.getProperty (IDs::gainDb), -6.0);
 
-    EXPECT_EQ (reopened.fxChainsToJson(), state.fxChainsToJson());
-    EXPECT_EQ (reopened.getTrackFxChainJson (1, audioIndex), state.getTrackFxChainJson (1, audioIndex));
+    EXPECT_EQ (reopened.getFxChains().fxChainsToJson(), state.getFxChains().fxChainsToJson());
+    EXPECT_EQ (reopened.getFxChains().getTrackFxChainJson (1, audioIndex), state.getFxChains().getTrackFxChainJson (1, audioIndex));
 
     const auto padKit = reopened.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
     ASSERT_EQ (padKit.getNumChildren(), 16);
@@ -405,10 +405,10 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_FALSE (reopened.getAttachContext());
     EXPECT_EQ (reopened.listAgentThreads().front().title, "make it punchier");
 
-    EXPECT_EQ (reopened.getActiveTakeNumber (1), 2);
-    EXPECT_EQ (reopened.getTakeRatings (1), (std::vector<int> { -1, 1 }));
-    EXPECT_EQ (reopened.getFavouredTakeNumber (1), 2);
-    EXPECT_EQ (reopened.buildTakesPayload(), state.buildTakesPayload());
+    EXPECT_EQ (reopened.getTakes().getActiveTakeNumber (1), 2);
+    EXPECT_EQ (reopened.getTakes().getTakeRatings (1), (std::vector<int> { -1, 1 }));
+    EXPECT_EQ (reopened.getTakes().getFavouredTakeNumber (1), 2);
+    EXPECT_EQ (reopened.getTakes().buildTakesPayload(), state.getTakes().buildTakesPayload());
 
     juce::MemoryOutputStream before, after;
     ASSERT_TRUE (state.buildMidiSequences().writeTo (before, 1));
@@ -468,7 +468,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     {
         Project::ProjectState state;
         state.addNote (60, 1.0, 2.0, 90, 1);
-        state.setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
+        state.getFxChains().setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
                                                "parameters": {"ceiling": -0.3, "routing": 1, "mode": "soft"}},
                                               {"id": "u2", "type": "gain"}])");
         ASSERT_TRUE (state.saveToFile (file));
@@ -498,7 +498,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     EXPECT_EQ (again.loadFileAsString(), file.loadFileAsString());
 
     // A knob step is saved in the same form, and opens as the value it was.
-    ASSERT_TRUE (reopened.setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
+    ASSERT_TRUE (reopened.getFxChains().setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
     ASSERT_TRUE (reopened.saveToFile (again));
     const auto saved = juce::parseXML (again);
     EXPECT_EQ (saved->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS)->getChildByName (IDs::FX_UNIT)

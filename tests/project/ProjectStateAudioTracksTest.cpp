@@ -20,7 +20,7 @@ protected:
     AudioTracksTest()
     {
         track = state.addAudioTrack ({}, false);
-        clip = state.addAudioClip (4,
+        clip = state.getAudioClips().addAudioClip (4,
                                    "clip-a",
                                    "Vox",
                                    "/audio/vox.wav",
@@ -59,7 +59,7 @@ TEST_F (AudioTracksTest, TracksGetIndexesIdsAndNamesOfTheirOwn)
     EXPECT_EQ (second.getProperty (IDs::name).toString(), "Audio 2");
     EXPECT_TRUE ((bool) second.getProperty (IDs::stereoInput));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Add Audio Track");
-    EXPECT_EQ (state.getTrackByAudioTrackId (2), second);
+    EXPECT_EQ (state.getAudioClips().getTrackByAudioTrackId (2), second);
 
     // The largest id is handed out again after its track is gone; a gap below it stays.
     ASSERT_TRUE (state.deleteTrack (5));
@@ -68,15 +68,15 @@ TEST_F (AudioTracksTest, TracksGetIndexesIdsAndNamesOfTheirOwn)
     EXPECT_EQ ((int) state.addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 3);
 
     ASSERT_TRUE (state.undoManager.undo());
-    EXPECT_FALSE (state.getTrackByAudioTrackId (3).isValid());
+    EXPECT_FALSE (state.getAudioClips().getTrackByAudioTrackId (3).isValid());
 }
 
 TEST_F (AudioTracksTest, ClipsAreStoredWithTheirValuesClamped)
 {
-    EXPECT_EQ (state.findAudioClip ("clip-a"), clip);
-    EXPECT_FALSE (state.findAudioClip ({}).isValid());
+    EXPECT_EQ (state.getAudioClips().findAudioClip ("clip-a"), clip);
+    EXPECT_FALSE (state.getAudioClips().findAudioClip ({}).isValid());
 
-    auto generated = state.addAudioClip (4,
+    auto generated = state.getAudioClips().addAudioClip (4,
                                          {},
                                          "Take",
                                          "/t.wav",
@@ -102,13 +102,13 @@ TEST_F (AudioTracksTest, ClipsAreStoredWithTheirValuesClamped)
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Add Audio Clip");
 
     // A MIDI track gets no clip and no clip list.
-    EXPECT_FALSE (state.addAudioClip (0, {}, "x", "/x.wav", 0, 120, 0, 1, 0, 0, 0, false, 0, true).isValid());
+    EXPECT_FALSE (state.getAudioClips().addAudioClip (0, {}, "x", "/x.wav", 0, 120, 0, 1, 0, 0, 0, false, 0, true).isValid());
     EXPECT_FALSE (state.getTrack (0).getChildWithName (IDs::AUDIO_CLIPS).isValid());
 
     state.undoManager.clearUndoHistory();
-    EXPECT_FALSE (state.moveAudioClip ("nope", 1.0));
+    EXPECT_FALSE (state.getAudioClips().moveAudioClip ("nope", 1.0));
     EXPECT_FALSE (state.undoManager.canUndo()); // a refused edit leaves no step
-    ASSERT_TRUE (state.moveAudioClip ("clip-a", -3.0));
+    ASSERT_TRUE (state.getAudioClips().moveAudioClip ("clip-a", -3.0));
     EXPECT_EQ (get (clip, IDs::startBeats), 0.0);
 }
 
@@ -128,14 +128,14 @@ TEST_F (AudioTracksTest, FadesNeverOutgrowTheClip)
     {
         SCOPED_TRACE (c.duration);
         clip.setProperty (IDs::durationSeconds, c.duration, nullptr);
-        ASSERT_TRUE (state.setAudioClipFades ("clip-a", c.fadeIn, c.fadeOut));
+        ASSERT_TRUE (state.getAudioClips().setAudioClipFades ("clip-a", c.fadeIn, c.fadeOut));
         EXPECT_EQ (get (clip, IDs::fadeInSeconds), c.storedIn);
         EXPECT_EQ (get (clip, IDs::fadeOutSeconds), c.storedOut);
     }
 
     clip.setProperty (IDs::fadeInSeconds, 0.8, nullptr);
     clip.setProperty (IDs::fadeOutSeconds, 0.6, nullptr);
-    ASSERT_TRUE (state.trimAudioClip ("clip-a", 2.0, 0.5, 1.0));
+    ASSERT_TRUE (state.getAudioClips().trimAudioClip ("clip-a", 2.0, 0.5, 1.0));
     EXPECT_EQ (get (clip, IDs::fadeInSeconds), 0.8);
     EXPECT_NEAR (get (clip, IDs::fadeOutSeconds), 0.2, 1e-12);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Trim Audio Clip");
@@ -143,7 +143,7 @@ TEST_F (AudioTracksTest, FadesNeverOutgrowTheClip)
 
 TEST_F (AudioTracksTest, SplittingUsesTheTempo)
 {
-    ASSERT_TRUE (state.splitAudioClip ("clip-a", 6.0, 120.0));
+    ASSERT_TRUE (state.getAudioClips().splitAudioClip ("clip-a", 6.0, 120.0));
     const auto clips = track.getChildWithName (IDs::AUDIO_CLIPS);
     ASSERT_EQ (clips.getNumChildren(), 2);
     const auto second = clips.getChild (1);
@@ -186,7 +186,7 @@ TEST_F (AudioTracksTest, SplittingUsesTheTempo)
     {
         SCOPED_TRACE (c.beat);
         SCOPED_TRACE (c.tempo);
-        EXPECT_EQ (state.splitAudioClip ("clip-a", c.beat, c.tempo), c.splits);
+        EXPECT_EQ (state.getAudioClips().splitAudioClip ("clip-a", c.beat, c.tempo), c.splits);
         EXPECT_EQ (get (clip, IDs::durationSeconds), c.splits ? c.firstDuration : 8.0);
         if (c.splits)
             state.undoManager.undo();
@@ -207,10 +207,10 @@ TEST_F (AudioTracksTest, LoopWindowsAreAlwaysUsable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.start);
-        state.setAudioClipLooplet (4, "clip-a", true, c.start, c.end, true);
+        state.getAudioClips().setAudioClipLooplet (4, "clip-a", true, c.start, c.end, true);
         bool enabled = false, reverse = false;
         float start = -1, end = -1;
-        ASSERT_TRUE (state.getAudioClipLooplet ("clip-a", enabled, start, end, reverse));
+        ASSERT_TRUE (state.getAudioClips().getAudioClipLooplet ("clip-a", enabled, start, end, reverse));
         EXPECT_TRUE (enabled);
         EXPECT_TRUE (reverse);
         EXPECT_NEAR (start, c.storedStart, 1e-6);
@@ -222,27 +222,27 @@ TEST_F (AudioTracksTest, LoopWindowsAreAlwaysUsable)
     clip.setProperty (IDs::loopEndFrac, "0.1", nullptr);
     bool enabled, reverse;
     float start, end;
-    ASSERT_TRUE (state.getAudioClipLooplet ("clip-a", enabled, start, end, reverse));
+    ASSERT_TRUE (state.getAudioClips().getAudioClipLooplet ("clip-a", enabled, start, end, reverse));
     EXPECT_NEAR (start, 0.7f, 1e-6);
     EXPECT_NEAR (end, 0.71f, 1e-6);
-    EXPECT_FALSE (state.getAudioClipLooplet ("nope", enabled, start, end, reverse));
+    EXPECT_FALSE (state.getAudioClips().getAudioClipLooplet ("nope", enabled, start, end, reverse));
     EXPECT_EQ (end, 1.0f);
 }
 
 TEST_F (AudioTracksTest, LoopletByNumberPrefersAClipNamedByTheNumber)
 {
     for (auto* id : { "x", "y", "2" })
-        state.addAudioClip (4, id, id, "/a.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
+        state.getAudioClips().addAudioClip (4, id, id, "/a.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
 
     // Clips in order: clip-a, x, y, "2". Number 2 names the last one by id.
-    state.setAudioClipLoopletByNumber (4, 2, true, 0.25f, 0.75f, false);
-    EXPECT_TRUE ((bool) state.findAudioClip ("2").getProperty (IDs::loopEnabled));
-    EXPECT_FALSE ((bool) state.findAudioClip ("y").getProperty (IDs::loopEnabled));
+    state.getAudioClips().setAudioClipLoopletByNumber (4, 2, true, 0.25f, 0.75f, false);
+    EXPECT_TRUE ((bool) state.getAudioClips().findAudioClip ("2").getProperty (IDs::loopEnabled));
+    EXPECT_FALSE ((bool) state.getAudioClips().findAudioClip ("y").getProperty (IDs::loopEnabled));
 
-    state.setAudioClipLoopletByNumber (4, 1, true, 0.25f, 0.75f, false);
-    EXPECT_TRUE ((bool) state.findAudioClip ("x").getProperty (IDs::loopEnabled));
-    state.setAudioClipLoopletByNumber (0, 0, true, 0.25f, 0.75f, false); // a MIDI track
-    state.setAudioClipLoopletByNumber (4, -1, true, 0.25f, 0.75f, false);
+    state.getAudioClips().setAudioClipLoopletByNumber (4, 1, true, 0.25f, 0.75f, false);
+    EXPECT_TRUE ((bool) state.getAudioClips().findAudioClip ("x").getProperty (IDs::loopEnabled));
+    state.getAudioClips().setAudioClipLoopletByNumber (0, 0, true, 0.25f, 0.75f, false); // a MIDI track
+    state.getAudioClips().setAudioClipLoopletByNumber (4, -1, true, 0.25f, 0.75f, false);
     EXPECT_FALSE ((bool) clip.getProperty (IDs::loopEnabled));
 }
 
@@ -261,46 +261,46 @@ TEST_F (AudioTracksTest, FilterCutoffsAndTrimAreClampedAndOnlyForAudioTracks)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.highPass);
-        state.setAudioTrackFilterCutoffs (4, c.highPass, c.lowPass);
-        EXPECT_EQ (state.getAudioTrackHpfCutoffHz (4), c.storedHigh);
-        EXPECT_EQ (state.getAudioTrackLpfCutoffHz (4), c.storedLow);
+        state.getAudioClips().setAudioTrackFilterCutoffs (4, c.highPass, c.lowPass);
+        EXPECT_EQ (state.getAudioClips().getAudioTrackHpfCutoffHz (4), c.storedHigh);
+        EXPECT_EQ (state.getAudioClips().getAudioTrackLpfCutoffHz (4), c.storedLow);
     }
 
-    state.setAudioTrackGainTrim (4, 30.0f);
-    EXPECT_EQ (state.getAudioTrackGainTrimDb (4), 24.0f);
+    state.getAudioClips().setAudioTrackGainTrim (4, 30.0f);
+    EXPECT_EQ (state.getAudioClips().getAudioTrackGainTrimDb (4), 24.0f);
     track.setProperty (IDs::gainTrimDb, "-40", nullptr); // as a file would hold it
-    EXPECT_EQ (state.getAudioTrackGainTrimDb (4), -24.0f);
+    EXPECT_EQ (state.getAudioClips().getAudioTrackGainTrimDb (4), -24.0f);
 
     state.undoManager.clearUndoHistory();
-    state.setAudioTrackFilterCutoffs (0, 100.0f, 1000.0f);
-    state.setAudioTrackGainTrim (0, 3.0f);
+    state.getAudioClips().setAudioTrackFilterCutoffs (0, 100.0f, 1000.0f);
+    state.getAudioClips().setAudioTrackGainTrim (0, 3.0f);
     EXPECT_FALSE (state.getTrack (0).hasProperty (IDs::hpfCutoffHz));
-    EXPECT_EQ (state.getAudioTrackLpfCutoffHz (0), 20000.0f);
-    EXPECT_FALSE (state.setAudioTrackParameter (0, IDs::armed, true));
+    EXPECT_EQ (state.getAudioClips().getAudioTrackLpfCutoffHz (0), 20000.0f);
+    EXPECT_FALSE (state.getAudioClips().setAudioTrackParameter (0, IDs::armed, true));
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    ASSERT_TRUE (state.setAudioTrackParameter (4, IDs::inputTrimDb, 99.0)); // stored as given
+    ASSERT_TRUE (state.getAudioClips().setAudioTrackParameter (4, IDs::inputTrimDb, 99.0)); // stored as given
     EXPECT_EQ (get (track, IDs::inputTrimDb), 99.0);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Update Audio Track Parameter");
 }
 
 TEST_F (AudioTracksTest, DuplicateMuteGainAndDelete)
 {
-    auto copy = state.duplicateAudioClip ("clip-a", 12.0);
+    auto copy = state.getAudioClips().duplicateAudioClip ("clip-a", 12.0);
     ASSERT_TRUE (copy.isValid());
     EXPECT_EQ (get (copy, IDs::startBeats), 12.0);
     EXPECT_EQ (get (copy, IDs::durationSeconds), 8.0);
     EXPECT_NE (copy.getProperty (IDs::clipId), clip.getProperty (IDs::clipId));
     EXPECT_EQ (track.getChildWithName (IDs::AUDIO_CLIPS).indexOf (copy), 1);
 
-    ASSERT_TRUE (state.setAudioClipMuted ("clip-a", true));
-    ASSERT_TRUE (state.setAudioClipGain ("clip-a", 40.0f));
+    ASSERT_TRUE (state.getAudioClips().setAudioClipMuted ("clip-a", true));
+    ASSERT_TRUE (state.getAudioClips().setAudioClipGain ("clip-a", 40.0f));
     EXPECT_TRUE ((bool) clip.getProperty (IDs::clipMuted));
     EXPECT_EQ (get (clip, IDs::gainDb), 24.0);
 
-    ASSERT_TRUE (state.deleteAudioClip ("clip-a"));
-    EXPECT_FALSE (state.findAudioClip ("clip-a").isValid());
+    ASSERT_TRUE (state.getAudioClips().deleteAudioClip ("clip-a"));
+    EXPECT_FALSE (state.getAudioClips().findAudioClip ("clip-a").isValid());
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Delete Audio Clip");
-    EXPECT_FALSE (state.deleteAudioClip ("clip-a"));
+    EXPECT_FALSE (state.getAudioClips().deleteAudioClip ("clip-a"));
 }
 } // namespace

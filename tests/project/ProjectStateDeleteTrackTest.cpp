@@ -49,7 +49,7 @@ protected:
                 takes.baseName = "takes of " + juce::String (i);
                 takes.takes.resize (2);
                 takes.takes[1].takeNumber = 2;
-                state.takeMap[i] = takes;
+                state.getTakes().getMap()[i] = takes;
             }
         }
 
@@ -84,7 +84,7 @@ protected:
             EXPECT_EQ (track.getProperty (IDs::name).toString(), "original " + juce::String (original));
             EXPECT_EQ (chainName (Project::makeTrackId (index)), "chain of " + juce::String (original));
             EXPECT_EQ (instrumentName (index), "instrument of " + juce::String (original));
-            EXPECT_EQ (state.getTakeBaseName (index),
+            EXPECT_EQ (state.getTakes().getTakeBaseName (index),
                        original > 0 ? "takes of " + juce::String (original) : "");
             EXPECT_EQ (notePitchesOf (index), std::vector<int>{ 60 + original });
         }
@@ -135,11 +135,11 @@ TEST_F (DeleteTrackTest, DeletingAMidiTrackRenumbersEverythingInOneUndoStep)
 TEST_F (DeleteTrackTest, TakesChangedAfterADeleteSurviveItsUndo)
 {
     ASSERT_TRUE (state.deleteTrack (1));
-    state.setTakeRating (1, 2, 1); // track 2 is now track 1
+    state.getTakes().setTakeRating (1, 2, 1); // track 2 is now track 1
 
     ASSERT_TRUE (state.undoManager.undo());
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ 0, 1 }));
-    EXPECT_EQ (state.getTakeRatings (1), (std::vector<int>{ 0, 0 }));
+    EXPECT_EQ (state.getTakes().getTakeRatings (2), (std::vector<int>{ 0, 1 }));
+    EXPECT_EQ (state.getTakes().getTakeRatings (1), (std::vector<int>{ 0, 0 }));
 }
 
 TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)

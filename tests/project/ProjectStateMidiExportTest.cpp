@@ -116,7 +116,7 @@ TEST (MidiExport, ADrumKitOffTheDrumChannelGetsNoProgramChange)
         SCOPED_TRACE (withTakes ? "per track" : "single track");
         Project::ProjectState state;
         if (withTakes)
-            state.takeMap[3].takes.resize (1);
+            state.getTakes().getMap()[3].takes.resize (1);
 
         for (const auto& [track, channel] : { std::pair (0, 9), std::pair (1, 2) })
         {
@@ -180,7 +180,7 @@ TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
 TEST (MidiExport, PerTrackFormWhenTakesExist)
 {
     Project::ProjectState state;
-    state.takeMap[1].takes.resize (2);
+    state.getTakes().getMap()[1].takes.resize (2);
     state.getTrack (1).setProperty (IDs::name, "Bass_take_2", nullptr);
     state.getTrack (3).removeProperty (IDs::name, nullptr);
     state.getTrack (2).setProperty (IDs::midiChannel, 9, nullptr); // melodic on the drum channel
@@ -211,7 +211,7 @@ TEST (MidiExport, TakeFileForAuditioning)
     takes.takes.resize (1);
     takes.takes[0].notes = { { 200, 1.0, 0.0, 0 }, { 64, 2.0, 0.5, 300 } };
     takes.takes[0].midiProgram = 130;
-    state.takeMap[2] = takes;
+    state.getTakes().getMap()[2] = takes;
 
     EXPECT_EQ (state.buildTakeMidiFile (2, 2).getNumTracks(), 0);
     const auto midi = state.buildTakeMidiFile (2, 1);

@@ -119,8 +119,8 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
     EXPECT_EQ (rhodes.getProperty (IDs::instrumentId).toString(), "gm_program:rhodes");
     EXPECT_FALSE (rhodes.hasProperty (IDs::midiProgram));
 
-    ASSERT_EQ (state.getTakeCount (0), 3);
-    const auto& set = state.takeMap.at (0);
+    ASSERT_EQ (state.getTakes().getTakeCount (0), 3);
+    const auto& set = state.getTakes().getMap().at (0);
     EXPECT_EQ (set.baseName, "Bass");
     EXPECT_EQ (set.activeTakeNumber, 1);
     const char* originals[] = { "Bass_take_1", "Bass_take_2", "bass_take_3" };
@@ -139,7 +139,7 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
     // Only the active take's notes are in the project.
     EXPECT_EQ (notesOf (state),
                (std::vector<NoteRecord>{ { 38, 0.0, 1.0, 100, 0 }, { 60, 0.0, 1.0, 100, 1 } }));
-    EXPECT_TRUE (state.switchTrackTake (0, 3));
+    EXPECT_TRUE (state.getTakes().switchTrackTake (0, 3));
 }
 
 TEST_F (MidiImportTest, TrackNamesThatAreNotUtf8ReadAsLatin1)
@@ -174,7 +174,7 @@ TEST_F (MidiImportTest, DuplicateAndMissingTakeNumbers)
                                        noteTrack ("LEAD_take_2", 1, 72) });
     state.importMidiFile (file);
 
-    const auto& set = state.takeMap.at (0);
+    const auto& set = state.getTakes().getMap().at (0);
     ASSERT_EQ (set.takes.size(), 2u);
     EXPECT_EQ (set.takes[0].notes.front().noteNumber, 72); // the later track with number 2 stands
     EXPECT_EQ (set.activeTakeNumber, 2);                   // no take 1: the lowest is active
@@ -240,12 +240,12 @@ TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
 TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
 {
     state.addAudioTrack ("Vox", false);
-    state.addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
+    state.getAudioClips().addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
     state.getAgentChatNode();
     state.getMixerNode().setProperty (IDs::masterVolume, 0.5, nullptr);
     juce::ValueTree oldTakes (IDs::TAKES);
     state.tree.appendChild (oldTakes, nullptr);
-    state.takeMap[3].takes.resize (2);
+    state.getTakes().getMap()[3].takes.resize (2);
     ASSERT_TRUE (state.dirty);
 
     const auto file =
@@ -257,11 +257,11 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
     EXPECT_EQ (state.statusText, "Imported 2 notes from 3 musical tracks");
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 3);
     EXPECT_EQ ((double) state.getMixerNode().getProperty (IDs::masterVolume), 0.5);
-    EXPECT_EQ ((int) state.getTrackByAudioTrackId (1).getProperty (IDs::index), 2);
-    EXPECT_TRUE (state.findAudioClip ("vox-1").isValid());
+    EXPECT_EQ ((int) state.getAudioClips().getTrackByAudioTrackId (1).getProperty (IDs::index), 2);
+    EXPECT_TRUE (state.getAudioClips().findAudioClip ("vox-1").isValid());
     EXPECT_TRUE (state.findAgentChatNode().isValid());
     EXPECT_FALSE (state.tree.getChildWithName (IDs::TAKES).isValid());
-    EXPECT_TRUE (state.takeMap.empty());
+    EXPECT_TRUE (state.getTakes().getMap().empty());
     EXPECT_EQ (state.tree.indexOf (state.getMixerNode()), 1); // in its old place
 
     state.dirty = false;

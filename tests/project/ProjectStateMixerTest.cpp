@@ -19,16 +19,16 @@ TEST (ProjectStateMixer, WithoutMixerGettersReadDefaultsAndSettersDoNothing)
     state.undoManager.clearUndoHistory();
     state.dirty = false;
 
-    EXPECT_FALSE (state.isMasterMuted());
-    EXPECT_EQ (state.getMasterVolume(), 1.0f);
-    EXPECT_FALSE (state.isAuxReturnMuted (0));
-    EXPECT_EQ (state.getAuxReturnLevel (1), 1.0f);
+    EXPECT_FALSE (state.getMixer().isMasterMuted());
+    EXPECT_EQ (state.getMixer().getMasterVolume(), 1.0f);
+    EXPECT_FALSE (state.getMixer().isAuxReturnMuted (0));
+    EXPECT_EQ (state.getMixer().getAuxReturnLevel (1), 1.0f);
 
-    state.setMasterMuted (true);
-    state.setMasterVolume (0.5f);
-    state.setAuxReturnMuted (0, true);
-    state.setAuxReturnLevel (1, 0.5f);
-    state.setTrackMute (0, true);
+    state.getMixer().setMasterMuted (true);
+    state.getMixer().setMasterVolume (0.5f);
+    state.getMixer().setAuxReturnMuted (0, true);
+    state.getMixer().setAuxReturnLevel (1, 0.5f);
+    state.getMixer().setTrackMute (0, true);
     EXPECT_FALSE (state.tree.getChildWithName (IDs::MIXER).isValid());
     EXPECT_FALSE (state.dirty);
     EXPECT_FALSE (state.undoManager.canUndo());
@@ -47,10 +47,10 @@ TEST (ProjectStateMixer, GainsAreClamped)
     {
         SCOPED_TRACE (c.input);
         Project::ProjectState state;
-        state.setMasterVolume (c.input);
-        state.setAuxReturnLevel (0, c.input);
-        state.setAuxReturnLevel (1, c.input);
-        state.setTrackVolume (2, c.input);
+        state.getMixer().setMasterVolume (c.input);
+        state.getMixer().setAuxReturnLevel (0, c.input);
+        state.getMixer().setAuxReturnLevel (1, c.input);
+        state.getMixer().setTrackVolume (2, c.input);
 
         const auto mixer = state.getMixerNode();
         EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::masterVolume), c.stored);
@@ -65,23 +65,23 @@ TEST (ProjectStateMixer, StoredValuesAboveTheLimitReadClamped)
     Project::ProjectState state;
     state.getMixerNode().setProperty (IDs::masterVolume, "9.5", nullptr); // as a file holds it
     state.getMixerNode().setProperty (IDs::returnBLevel, 7.0, nullptr);
-    EXPECT_FLOAT_EQ (state.getMasterVolume(), maxGain);
-    EXPECT_FLOAT_EQ (state.getAuxReturnLevel (1), maxGain);
-    EXPECT_EQ (state.getAuxReturnLevel (2), 1.0f);
+    EXPECT_FLOAT_EQ (state.getMixer().getMasterVolume(), maxGain);
+    EXPECT_FLOAT_EQ (state.getMixer().getAuxReturnLevel (1), maxGain);
+    EXPECT_EQ (state.getMixer().getAuxReturnLevel (2), 1.0f);
 }
 
 TEST (ProjectStateMixer, AuxReturnsOutsideZeroAndOneAreIgnored)
 {
     Project::ProjectState state;
-    state.setAuxReturnMuted (2, true);
-    state.setAuxReturnLevel (-1, 0.2f);
-    state.setTrackSend (0, 2, 0.5f);
-    EXPECT_FALSE (state.isAuxReturnMuted (2));
+    state.getMixer().setAuxReturnMuted (2, true);
+    state.getMixer().setAuxReturnLevel (-1, 0.2f);
+    state.getMixer().setTrackSend (0, 2, 0.5f);
+    EXPECT_FALSE (state.getMixer().isAuxReturnMuted (2));
     EXPECT_FALSE (state.dirty);
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setAuxReturnMuted (1, true);
-    EXPECT_TRUE (state.isAuxReturnMuted (1));
+    state.getMixer().setAuxReturnMuted (1, true);
+    EXPECT_TRUE (state.getMixer().isAuxReturnMuted (1));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Toggle Aux Return Mute");
 }
 
@@ -95,10 +95,10 @@ TEST (ProjectStateMixer, TogglesAreNamedUndoSteps)
     };
 
     const ToggleCase cases[] = {
-        { "Toggle Master Mute", [] (auto& s) { s.setMasterMuted (true); }, [] (auto& s) { return s.isMasterMuted(); } },
-        { "Toggle Mute", [] (auto& s) { s.setTrackMute (1, true); },
+        { "Toggle Master Mute", [] (auto& s) { s.getMixer().setMasterMuted (true); }, [] (auto& s) { return s.getMixer().isMasterMuted(); } },
+        { "Toggle Mute", [] (auto& s) { s.getMixer().setTrackMute (1, true); },
           [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::mute); } },
-        { "Toggle Solo", [] (auto& s) { s.setTrackSolo (1, true); },
+        { "Toggle Solo", [] (auto& s) { s.getMixer().setTrackSolo (1, true); },
           [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::solo); } },
     };
 
@@ -117,7 +117,7 @@ TEST (ProjectStateMixer, TogglesAreNamedUndoSteps)
 TEST (ProjectStateMixer, SoloOnAMissingTrackCreatesItInThePreviousStep)
 {
     Project::ProjectState state;
-    state.setTrackSolo (9, true);
+    state.getMixer().setTrackSolo (9, true);
     ASSERT_TRUE (state.getTrack (9).isValid());
     EXPECT_TRUE ((bool) state.getTrack (9).getProperty (IDs::solo));
 
@@ -129,10 +129,10 @@ TEST (ProjectStateMixer, SoloOnAMissingTrackCreatesItInThePreviousStep)
 TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
 {
     Project::ProjectState state;
-    state.setTrackMute (0, true);
+    state.getMixer().setTrackMute (0, true);
 
     for (float gain : { 0.1f, 0.2f, 0.3f, 0.4f })
-        state.setTrackVolume (0, gain);
+        state.getMixer().setTrackVolume (0, gain);
 
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Toggle Mute");
     EXPECT_EQ (state.undoManager.getNumActionsInCurrentTransaction(), 2); // mute, then one merged volume change
@@ -146,17 +146,17 @@ TEST (ProjectStateMixer, PanWidthAndSends)
 {
     Project::ProjectState state;
     // Kept to the range the engine plays, as volume and sends are.
-    state.setTrackPan (1, 1.5f);
+    state.getMixer().setTrackPan (1, 1.5f);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::pan), 1.0);
 
-    state.setTrackStereoWidth (1, 2.5f);
+    state.getMixer().setTrackStereoWidth (1, 2.5f);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::stereoWidth), 2.0);
 
-    state.setTrackStereoWidth (12, 0.5f);
+    state.getMixer().setTrackStereoWidth (12, 0.5f);
     EXPECT_FALSE (state.getTrack (12).isValid());
 
-    state.setTrackSend (2, 0, 1.4f);
-    state.setTrackSend (2, 1, -0.5f);
+    state.getMixer().setTrackSend (2, 0, 1.4f);
+    state.getMixer().setTrackSend (2, 1, -0.5f);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendA), 1.0);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendB), 0.0);
 }
@@ -165,12 +165,12 @@ TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Project::ProjectState state;
-    state.setMasterVolume (nan);
-    state.setTrackVolume (0, std::numeric_limits<float>::infinity());
-    state.setTrackPan (0, nan);
-    state.setTrackSend (0, 0, nan);
-    state.setTrackStereoWidth (0, nan);
-    state.setAuxReturnLevel (0, nan);
+    state.getMixer().setMasterVolume (nan);
+    state.getMixer().setTrackVolume (0, std::numeric_limits<float>::infinity());
+    state.getMixer().setTrackPan (0, nan);
+    state.getMixer().setTrackSend (0, 0, nan);
+    state.getMixer().setTrackStereoWidth (0, nan);
+    state.getMixer().setAuxReturnLevel (0, nan);
 
     EXPECT_FALSE (state.dirty);
     EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
@@ -179,9 +179,9 @@ TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
 TEST (ProjectStateMixer, NegativeTrackIndexDoesNothing)
 {
     Project::ProjectState state;
-    state.setTrackMute (-1, true);
-    state.setTrackVolume (-1, 0.3f);
-    state.setTrackSolo (-2, true);
+    state.getMixer().setTrackMute (-1, true);
+    state.getMixer().setTrackVolume (-1, 0.3f);
+    state.getMixer().setTrackSolo (-2, true);
     EXPECT_FALSE (state.dirty);
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 4);
 }
@@ -203,7 +203,7 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
         state.undoManager.beginNewTransaction ("Volume Track 1");
 
         for (int step = 1; step <= 20; ++step)
-            state.setTrackVolume (0, gain (g) * (float) step / 20.0f);
+            state.getMixer().setTrackVolume (0, gain (g) * (float) step / 20.0f);
 
         // What the message loop does between two gestures.
         state.undoManager.dispatchPendingMessages();

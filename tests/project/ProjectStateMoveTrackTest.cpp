@@ -52,7 +52,7 @@ protected:
             Project::TrackTakes takes;
             takes.baseName = "takes of " + juce::String (i);
             takes.takes.resize (1);
-            state.takeMap[i] = takes;
+            state.getTakes().getMap()[i] = takes;
         }
 
         channelsBefore = state.buildTrackChannelMap();
@@ -71,7 +71,7 @@ protected:
             EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "instrument " + juce::String (original));
             EXPECT_EQ (chainName (Project::makeTrackId (index)), "chain of " + juce::String (original));
             EXPECT_EQ (entryName (index), "entry of " + juce::String (original));
-            EXPECT_EQ (state.getTakeBaseName (index), "takes of " + juce::String (original));
+            EXPECT_EQ (state.getTakes().getTakeBaseName (index), "takes of " + juce::String (original));
             EXPECT_EQ (childrenOf (IDs::NOTES, index, IDs::n), std::vector<int> { 60 + original });
             EXPECT_EQ (childrenOf (IDs::MIDI_EVENTS, index, IDs::value), std::vector<int> { original });
             EXPECT_EQ (state.buildTrackChannelMap().at (index), channelsBefore.at (original));

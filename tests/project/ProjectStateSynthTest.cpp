@@ -26,10 +26,10 @@ TEST (ProjectStateSynth, DefaultSynthParameterIsOneUndoStepOnlyWhenItChanges)
 {
     Project::ProjectState state;
 
-    state.setDefaultSynthParameter (0, IDs::defaultSynthCutoff, 16000.0);
+    state.getSynthSettings().setDefaultSynthParameter (0, IDs::defaultSynthCutoff, 16000.0);
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setDefaultSynthParameter (0, IDs::defaultSynthCutoff, 900.0);
+    state.getSynthSettings().setDefaultSynthParameter (0, IDs::defaultSynthCutoff, 900.0);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Set Default Synth Parameter");
     EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::defaultSynthCutoff), 900.0);
 
@@ -37,13 +37,13 @@ TEST (ProjectStateSynth, DefaultSynthParameterIsOneUndoStepOnlyWhenItChanges)
     EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::defaultSynthCutoff), 16000.0);
 
     state.undoManager.clearUndoHistory();
-    state.setDefaultSynthParameter (0, IDs::volume, 0.1);
-    state.setDefaultSynthParameter (-1, IDs::defaultSynthCutoff, 100.0);
-    state.setDefaultSynthParameter (0, IDs::defaultSynthCutoff, std::numeric_limits<double>::quiet_NaN());
+    state.getSynthSettings().setDefaultSynthParameter (0, IDs::volume, 0.1);
+    state.getSynthSettings().setDefaultSynthParameter (-1, IDs::defaultSynthCutoff, 100.0);
+    state.getSynthSettings().setDefaultSynthParameter (0, IDs::defaultSynthCutoff, std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE (state.undoManager.canUndo());
     EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), (double) 0.8f);
 
-    state.setDefaultSynthParameter (8, IDs::defaultSynthWaveform, 3);
+    state.getSynthSettings().setDefaultSynthParameter (8, IDs::defaultSynthWaveform, 3);
     ASSERT_TRUE (state.getTrack (8).isValid());
     EXPECT_EQ ((int) state.getTrack (8).getProperty (IDs::defaultSynthWaveform), 3);
 }
@@ -52,27 +52,27 @@ TEST (ProjectStateSynth, DeepParams)
 {
     Project::ProjectState state;
 
-    state.setSynthDeepParams (6, "   ", true);
+    state.getSynthSettings().setSynthDeepParams (6, "   ", true);
     EXPECT_FALSE (state.getTrack (6).isValid());
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setSynthDeepParams (1, "  {\"osc\": 2}  ", true);
-    EXPECT_EQ (state.getSynthDeepParamsJson (1), "{\"osc\": 2}");
+    state.getSynthSettings().setSynthDeepParams (1, "  {\"osc\": 2}  ", true);
+    EXPECT_EQ (state.getSynthSettings().getSynthDeepParamsJson (1), "{\"osc\": 2}");
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Set Synth Deep Params");
 
     state.undoManager.clearUndoHistory();
-    state.setSynthDeepParams (1, "{\"osc\": 2}", true);
+    state.getSynthSettings().setSynthDeepParams (1, "{\"osc\": 2}", true);
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setSynthDeepParams (1, "not json", false);
-    EXPECT_EQ (state.getSynthDeepParamsJson (1), "not json");
+    state.getSynthSettings().setSynthDeepParams (1, "not json", false);
+    EXPECT_EQ (state.getSynthSettings().getSynthDeepParamsJson (1), "not json");
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setSynthDeepParams (1, "", true);
+    state.getSynthSettings().setSynthDeepParams (1, "", true);
     EXPECT_FALSE (state.getTrack (1).hasProperty (IDs::synthDeepParamsJson));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Reset Synth Deep Params");
     EXPECT_TRUE (state.undoManager.undo());
-    EXPECT_EQ (state.getSynthDeepParamsJson (1), "not json");
+    EXPECT_EQ (state.getSynthSettings().getSynthDeepParamsJson (1), "not json");
 }
 
 TEST (ProjectStateSynth, MacroValuesAreClampedAndMarkTheSource)
@@ -86,7 +86,7 @@ TEST (ProjectStateSynth, MacroValuesAreClampedAndMarkTheSource)
     {
         SCOPED_TRACE (input);
         Project::ProjectState state;
-        state.setSynthMacro (0, 2, input, true);
+        state.getSynthSettings().setSynthMacro (0, 2, input, true);
         const auto track = state.getTrack (0);
         EXPECT_DOUBLE_EQ ((double) track.getProperty (IDs::synthMacroDrive), stored);
         EXPECT_EQ (track.getProperty (IDs::synthMacroSource).toString(), "user");
@@ -95,7 +95,7 @@ TEST (ProjectStateSynth, MacroValuesAreClampedAndMarkTheSource)
 
     Project::ProjectState state;
     state.getTrack (1).setProperty (IDs::synthMacroSource, "ai", nullptr);
-    state.setSynthMacro (1, 0, 0.4f, false);
+    state.getSynthSettings().setSynthMacro (1, 0, 0.4f, false);
     EXPECT_EQ (state.getTrack (1).getProperty (IDs::synthMacroSource).toString(), "ai");
     EXPECT_FALSE (state.undoManager.canUndo());
 }
@@ -107,29 +107,29 @@ TEST (ProjectStateSynth, MacroReadsFallBack)
     state.getTrack (0).setProperty (IDs::synthMacroTone, 1.25, nullptr);
     state.getTrack (0).setProperty (IDs::synthMacroSpace, "nan", nullptr);
 
-    EXPECT_EQ (state.getSynthMacro (0, 0, 0.3f), 1.0f);
-    EXPECT_EQ (state.getSynthMacro (0, 7, 0.3f), 0.3f);
-    EXPECT_EQ (state.getSynthMacro (0, 8, 0.3f), 0.3f);
-    EXPECT_EQ (state.getSynthMacro (0, 1, 0.3f), 0.3f);
-    EXPECT_EQ (state.getSynthMacro (5, 0, 0.3f), 0.3f);
-    EXPECT_EQ (state.getSynthMacro (-1, 0, 0.3f), 0.3f);
-    EXPECT_TRUE (state.hasSynthMacro (0, 0));
-    EXPECT_FALSE (state.hasSynthMacro (0, 8));
-    EXPECT_TRUE (state.hasSynthMacroValues (0));
-    EXPECT_FALSE (state.hasSynthMacroValues (1));
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 0, 0.3f), 1.0f);
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 7, 0.3f), 0.3f);
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 8, 0.3f), 0.3f);
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 1, 0.3f), 0.3f);
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (5, 0, 0.3f), 0.3f);
+    EXPECT_EQ (state.getSynthSettings().getSynthMacro (-1, 0, 0.3f), 0.3f);
+    EXPECT_TRUE (state.getSynthSettings().hasSynthMacro (0, 0));
+    EXPECT_FALSE (state.getSynthSettings().hasSynthMacro (0, 8));
+    EXPECT_TRUE (state.getSynthSettings().hasSynthMacroValues (0));
+    EXPECT_FALSE (state.getSynthSettings().hasSynthMacroValues (1));
 }
 
 TEST (ProjectStateSynth, ResetMacrosKeepsTheAiBaseline)
 {
     Project::ProjectState state;
-    state.setSynthMacro (2, 0, 0.4f, true);
-    state.setSynthMacro (2, 5, 0.6f, true);
+    state.getSynthSettings().setSynthMacro (2, 0, 0.4f, true);
+    state.getSynthSettings().setSynthMacro (2, 5, 0.6f, true);
     auto track = state.getTrack (2);
     track.setProperty (IDs::synthUserPresetId, "preset_1", nullptr);
     track.setProperty (IDs::synthMacroAiBaseline, "{...}", nullptr);
     track.setProperty (IDs::synthDeepParamsJson, "{}", nullptr);
 
-    state.resetSynthMacros (2, true);
+    state.getSynthSettings().resetSynthMacros (2, true);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Reset Synth Macros");
     for (auto& id : Project::synthMacroIds())
         EXPECT_FALSE (track.hasProperty (id));
@@ -139,7 +139,7 @@ TEST (ProjectStateSynth, ResetMacrosKeepsTheAiBaseline)
     EXPECT_TRUE (track.hasProperty (IDs::synthDeepParamsJson));
 
     state.undoManager.clearUndoHistory();
-    state.resetSynthMacros (2, true);
+    state.getSynthSettings().resetSynthMacros (2, true);
     EXPECT_FALSE (state.undoManager.canUndo());
 }
 
@@ -149,14 +149,14 @@ TEST (ProjectStateSynth, AudioTracksAreNeverChanged)
     auto audio = addAudioTrack (state, 5);
     const auto before = audio.createCopy();
 
-    state.setDefaultSynthParameter (5, IDs::defaultSynthCutoff, 100.0);
-    state.setSynthDeepParams (5, "{}", true);
-    state.setSynthMacro (5, 0, 0.5f, true);
-    state.resetSynthMacros (5, true);
+    state.getSynthSettings().setDefaultSynthParameter (5, IDs::defaultSynthCutoff, 100.0);
+    state.getSynthSettings().setSynthDeepParams (5, "{}", true);
+    state.getSynthSettings().setSynthMacro (5, 0, 0.5f, true);
+    state.getSynthSettings().resetSynthMacros (5, true);
 
     EXPECT_TRUE (audio.isEquivalentTo (before));
     EXPECT_FALSE (state.dirty);
-    EXPECT_TRUE (state.getSynthDeepParamsJson (5).isEmpty());
+    EXPECT_TRUE (state.getSynthSettings().getSynthDeepParamsJson (5).isEmpty());
 }
 
 TEST (ProjectStateSynth, MacroPropertyTest)

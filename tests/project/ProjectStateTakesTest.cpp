@@ -86,8 +86,8 @@ TEST (ProjectStateTakes, TakesSubtreeIsReadWithRepairsAndWrittenBack)
 
     ASSERT_TRUE (state.loadFromFile (file));
 
-    const auto& set = state.takeMap.at (1);
-    EXPECT_EQ (state.takeMap.count (2), 0u);
+    const auto& set = state.getTakes().getMap().at (1);
+    EXPECT_EQ (state.getTakes().getMap().count (2), 0u);
     EXPECT_EQ (set.displayName, "Track 2"); // taken from the track when the file has none
     ASSERT_EQ (set.takes.size(), 4u);
     EXPECT_EQ (set.takes[0].takeNumber, 1); // 0 is raised to 1
@@ -96,17 +96,17 @@ TEST (ProjectStateTakes, TakesSubtreeIsReadWithRepairsAndWrittenBack)
     EXPECT_EQ (set.takes[3].takeId, "take_007");
     EXPECT_EQ (set.takes[2].takeRating, 1);
     EXPECT_EQ (set.takes[0].notes.front().lengthBeats, 0.0);
-    EXPECT_EQ (state.getActiveTakeNumber (1), 1);
-    EXPECT_EQ (state.getTakeId (1, 7), "take_007");
-    EXPECT_EQ (state.getTakeBaseName (1), "bass");
-    EXPECT_EQ (state.getTakeCount (1), 4);
-    EXPECT_TRUE (state.hasMultipleTakes (1));
-    EXPECT_FALSE (state.hasMultipleTakes (0));
+    EXPECT_EQ (state.getTakes().getActiveTakeNumber (1), 1);
+    EXPECT_EQ (state.getTakes().getTakeId (1, 7), "take_007");
+    EXPECT_EQ (state.getTakes().getTakeBaseName (1), "bass");
+    EXPECT_EQ (state.getTakes().getTakeCount (1), 4);
+    EXPECT_TRUE (state.getTakes().hasMultipleTakes (1));
+    EXPECT_FALSE (state.getTakes().hasMultipleTakes (0));
 
     ASSERT_TRUE (state.saveToFile (file));
     ASSERT_TRUE (state.loadFromFile (file));
     EXPECT_EQ (state.tree.getChildWithName (IDs::TAKES).getNumChildren(), 1);
-    EXPECT_EQ (state.takeMap.at (1).takes[3].takeId, "take_007");
+    EXPECT_EQ (state.getTakes().getMap().at (1).takes[3].takeId, "take_007");
 }
 
 TEST (ProjectStateTakes, FavouredTake)
@@ -131,30 +131,30 @@ TEST (ProjectStateTakes, FavouredTake)
         std::vector<Project::TakeEntry> takes;
         for (size_t i = 0; i < c.ratings.size(); ++i)
             takes.push_back (makeTake ((int) i + 1, {}, c.ratings[i]));
-        state.takeMap[0] = makeTakes ("Lead", c.active, takes);
-        EXPECT_EQ (state.getFavouredTakeNumber (0), c.favoured);
+        state.getTakes().getMap()[0] = makeTakes ("Lead", c.active, takes);
+        EXPECT_EQ (state.getTakes().getFavouredTakeNumber (0), c.favoured);
     }
 
     Project::ProjectState state;
-    EXPECT_EQ (state.getFavouredTakeNumber (0), 0);
+    EXPECT_EQ (state.getTakes().getFavouredTakeNumber (0), 0);
 }
 
 TEST (ProjectStateTakes, RatingStoresTheSignAndRaisesTheRevisionOnlyOnChange)
 {
     Project::ProjectState state;
-    state.takeMap[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
     auto track = state.getTrack (2);
 
-    state.setTakeRating (2, 2, 5);
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ 0, 1 }));
+    state.getTakes().setTakeRating (2, 2, 5);
+    EXPECT_EQ (state.getTakes().getTakeRatings (2), (std::vector<int>{ 0, 1 }));
     EXPECT_EQ ((int) track.getProperty (IDs::takeRatingsRevision), 1);
 
-    state.setTakeRating (2, 2, 1);
+    state.getTakes().setTakeRating (2, 2, 1);
     EXPECT_EQ ((int) track.getProperty (IDs::takeRatingsRevision), 1);
 
-    state.setTakeRating (2, 1, -3);
-    state.setTakeRating (2, 9, 1); // no such take
-    EXPECT_EQ (state.getTakeRatings (2), (std::vector<int>{ -1, 1 }));
+    state.getTakes().setTakeRating (2, 1, -3);
+    state.getTakes().setTakeRating (2, 9, 1); // no such take
+    EXPECT_EQ (state.getTakes().getTakeRatings (2), (std::vector<int>{ -1, 1 }));
     EXPECT_EQ ((int) track.getProperty (IDs::takeRatingsRevision), 2);
     EXPECT_FALSE (state.undoManager.canUndo());
 }
@@ -166,14 +166,14 @@ TEST (ProjectStateTakes, SwitchingATakeIsOneUndoStep)
     addNote (state, 72, 0.0, 0);
     auto take2 = makeTake (2, { { 45, 1.0, 0.5, 90 }, { 47, 2.0, 0.5, 91 } });
     take2.midiSourceTrackIndex = 6;
-    state.takeMap[1] = makeTakes ("bass", 1, { makeTake (1, { { 40, 0.0, 1.0, 100 } }), take2 });
+    state.getTakes().getMap()[1] = makeTakes ("bass", 1, { makeTake (1, { { 40, 0.0, 1.0, 100 } }), take2 });
     state.undoManager.clearUndoHistory();
 
-    EXPECT_FALSE (state.switchTrackTake (1, 3));
-    EXPECT_FALSE (state.switchTrackTake (0, 1));
+    EXPECT_FALSE (state.getTakes().switchTrackTake (1, 3));
+    EXPECT_FALSE (state.getTakes().switchTrackTake (0, 1));
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    ASSERT_TRUE (state.switchTrackTake (1, 2));
+    ASSERT_TRUE (state.getTakes().switchTrackTake (1, 2));
     EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 45, 47 }));
     EXPECT_EQ (notePitchesOfTrack (state, 0), (std::vector<int>{ 72 }));
     const auto track = state.getTrack (1);
@@ -185,43 +185,43 @@ TEST (ProjectStateTakes, SwitchingATakeIsOneUndoStep)
     EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 40 }));
     EXPECT_FALSE (track.hasProperty (IDs::activeTakeNumber)) << "the undo gives back the take that was active";
     EXPECT_FALSE (track.hasProperty (IDs::midiSourceTrackIndex));
-    EXPECT_EQ (state.getActiveTakeNumber (1), 1);
+    EXPECT_EQ (state.getTakes().getActiveTakeNumber (1), 1);
     EXPECT_FALSE (state.undoManager.canUndo());
 
     ASSERT_TRUE (state.undoManager.redo());
     EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2);
-    EXPECT_EQ (state.getActiveTakeNumber (1), 2);
+    EXPECT_EQ (state.getTakes().getActiveTakeNumber (1), 2);
 }
 
 TEST (ProjectStateTakes, TakesPayloadListsOnlyMultiTakeTracks)
 {
     Project::ProjectState state;
-    EXPECT_EQ (state.buildTakesPayload(), R"({"tracks": {}})");
+    EXPECT_EQ (state.getTakes().buildTakesPayload(), R"({"tracks": {}})");
 
-    state.takeMap[0] = makeTakes ("Solo", 1, { makeTake (1) }); // one take: not listed
-    state.takeMap[1] = makeTakes (" Bass ", 2, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[0] = makeTakes ("Solo", 1, { makeTake (1) }); // one take: not listed
+    state.getTakes().getMap()[1] = makeTakes (" Bass ", 2, { makeTake (1), makeTake (2) });
     auto unnamed = makeTakes ("", 1, { makeTake (0), makeTake (1) });
     unnamed.displayName.clear();
-    state.takeMap[3] = unnamed;
+    state.getTakes().getMap()[3] = unnamed;
 
     EXPECT_EQ (
-        state.buildTakesPayload(),
+        state.getTakes().buildTakesPayload(),
         R"({"tracks": {"Bass": [{"take_id": "1", "track": "Bass", "variation_type": "combined", "seed": 0, )"
         R"("midi_path": "", "is_active": false}, {"take_id": "2", "track": "Bass", "variation_type": )"
         R"("combined", "seed": 0, "midi_path": "", "is_active": true}], "Track 4": [{"take_id": "1", )"
         R"("track": "Track 4", "variation_type": "combined", "seed": 0, "midi_path": "", "is_active": )"
         R"(false}, {"take_id": "1", "track": "Track 4", "variation_type": "combined", "seed": 0, )"
         R"("midi_path": "", "is_active": true}]}})");
-    EXPECT_TRUE (state.anyTrackHasTakes());
+    EXPECT_TRUE (state.getTakes().anyTrackHasTakes());
 }
 
 TEST (ProjectStateTakes, FindingTheTrackOfATakeFile)
 {
     Project::ProjectState state;
-    state.takeMap[1] = makeTakes ("bass", 1, { makeTake (1), makeTake (2) });
-    state.takeMap[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
-    state.takeMap[3] = makeTakes ("Rhodes", 1, { makeTake (1), makeTake (2) });
-    state.takeMap[5] = makeTakes ("Lead", 1, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[1] = makeTakes ("bass", 1, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[3] = makeTakes ("Rhodes", 1, { makeTake (1), makeTake (2) });
+    state.getTakes().getMap()[5] = makeTakes ("Lead", 1, { makeTake (1), makeTake (2) });
     state.getTrack (0).setProperty (IDs::name, "Drum Loop", nullptr);
 
     struct Case
@@ -242,7 +242,7 @@ TEST (ProjectStateTakes, FindingTheTrackOfATakeFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (state.findTrackIndexForTakeFile (c.name), c.track);
+        EXPECT_EQ (state.getTakes().findTrackIndexForTakeFile (c.name), c.track);
     }
 }
 
@@ -270,12 +270,12 @@ TEST_F (TakeCompTest, ApplyingAndRevertingAComp)
     addNote (state, 30, 0.0, 2);
     addNote (state, 31, 0.0, 3);
     state.undoManager.clearUndoHistory();
-    const auto snapshot = state.snapshotTrackNotes (2);
+    const auto snapshot = state.getTakes().snapshotTrackNotes (2);
     ASSERT_EQ (snapshot.getNumChildren(), 1);
 
     const auto file = writeTakeFile (480);
-    ASSERT_TRUE (state.applyTakeComp (2, file));
-    ASSERT_TRUE (state.applyTakeComp (2, file)); // a second comp replaces the first
+    ASSERT_TRUE (state.getTakes().applyTakeComp (2, file));
+    ASSERT_TRUE (state.getTakes().applyTakeComp (2, file)); // a second comp replaces the first
     EXPECT_EQ (state.statusText, "Applied take comp: 2 notes to track 2");
     EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int>{ 50, 52 }));
     EXPECT_EQ (notePitchesOfTrack (state, 3), (std::vector<int>{ 31 }));
@@ -286,7 +286,7 @@ TEST_F (TakeCompTest, ApplyingAndRevertingAComp)
     EXPECT_DOUBLE_EQ ((double) late.getProperty (IDs::l), 0.25); // never ended
     EXPECT_DOUBLE_EQ ((double) notes.getChild (notes.getNumChildren() - 2).getProperty (IDs::l), 2.0);
 
-    state.revertTakeComp (2, snapshot);
+    state.getTakes().revertTakeComp (2, snapshot);
     EXPECT_EQ (notePitchesOfTrack (state, 2), (std::vector<int>{ 30 }));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Revert Take Comp");
     ASSERT_TRUE (state.undoManager.undo());
@@ -312,7 +312,7 @@ TEST_F (TakeCompTest, SmpteTimedFilesAreReadAt960TicksPerBeat)
     const auto file = temp.getChildFile ("smpte.mid");
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    ASSERT_TRUE (state.applyTakeComp (0, file));
+    ASSERT_TRUE (state.getTakes().applyTakeComp (0, file));
     const auto note = state.tree.getChildWithName (IDs::NOTES).getChild (0);
     EXPECT_DOUBLE_EQ ((double) note.getProperty (IDs::s), 2.0);
     EXPECT_DOUBLE_EQ ((double) note.getProperty (IDs::l), 1.0);
@@ -325,15 +325,15 @@ TEST_F (TakeCompTest, FailuresLeaveTheNotesAndNoUndoStep)
 
     const auto garbage = temp.getChildFile ("broken.mid");
     ASSERT_TRUE (garbage.replaceWithText ("not midi"));
-    EXPECT_FALSE (state.applyTakeComp (2, garbage));
+    EXPECT_FALSE (state.getTakes().applyTakeComp (2, garbage));
     EXPECT_EQ (state.statusText, "FAILED to read take MIDI");
-    EXPECT_FALSE (state.applyTakeComp (2, temp.getChildFile ("missing.mid")));
+    EXPECT_FALSE (state.getTakes().applyTakeComp (2, temp.getChildFile ("missing.mid")));
 
     const auto file = writeTakeFile (960);
     state.tree.removeChild (state.tree.getChildWithName (IDs::NOTES), nullptr);
-    EXPECT_FALSE (state.applyTakeComp (2, file));
+    EXPECT_FALSE (state.getTakes().applyTakeComp (2, file));
     EXPECT_EQ (state.statusText, "FAILED: NOTES node missing");
     EXPECT_FALSE (state.undoManager.canUndo());
-    EXPECT_EQ (state.snapshotTrackNotes (2).getNumChildren(), 0);
+    EXPECT_EQ (state.getTakes().snapshotTrackNotes (2).getNumChildren(), 0);
 }
 } // namespace

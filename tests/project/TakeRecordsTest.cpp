@@ -73,10 +73,10 @@ TEST (TakeRecords, TakeMapIsReadFromTheTreeWithDefaults)
     takes.appendChild (skipped, nullptr);
     state.tree.appendChild (takes, nullptr);
 
-    state.rebuildTakeMap();
+    state.getTakes().rebuildTakeMap();
 
-    ASSERT_EQ (state.takeMap.size(), 1u);
-    const auto& set = state.takeMap.at (1);
+    ASSERT_EQ (state.getTakes().getMap().size(), 1u);
+    const auto& set = state.getTakes().getMap().at (1);
     EXPECT_EQ (set.displayName, "Track 2"); // from the TRACK with that index
     EXPECT_EQ (set.activeTakeNumber, 1);
     ASSERT_EQ (set.takes.size(), 3u);
@@ -112,15 +112,15 @@ TEST (TakeRecords, TakeMapWrittenToTheTreeReadsBackTheSame)
         set.takes.push_back (take);
     }
 
-    state.takeMap[2] = set;
-    state.syncTakeMapToTree();
+    state.getTakes().getMap()[2] = set;
+    state.getTakes().syncTakeMapToTree();
     ASSERT_TRUE (state.tree.getChildWithName (IDs::TAKES).isValid());
     EXPECT_EQ (state.tree.indexOf (state.tree.getChildWithName (IDs::TAKES)), state.tree.getNumChildren() - 1);
 
-    state.takeMap.clear();
-    state.rebuildTakeMap();
-    ASSERT_EQ (state.takeMap.count (2), 1u);
-    const auto& read = state.takeMap.at (2);
+    state.getTakes().getMap().clear();
+    state.getTakes().rebuildTakeMap();
+    ASSERT_EQ (state.getTakes().getMap().count (2), 1u);
+    const auto& read = state.getTakes().getMap().at (2);
     EXPECT_EQ (read.displayName, "Bass line");
     EXPECT_EQ (read.activeTakeNumber, 2);
     ASSERT_EQ (read.takes.size(), 2u);
@@ -129,8 +129,8 @@ TEST (TakeRecords, TakeMapWrittenToTheTreeReadsBackTheSame)
     EXPECT_EQ (read.takes[1].notes[0].noteNumber, 42);
     EXPECT_DOUBLE_EQ (read.takes[1].notes[0].startBeats, 1.0);
 
-    state.takeMap.clear();
-    state.syncTakeMapToTree();
+    state.getTakes().getMap().clear();
+    state.getTakes().syncTakeMapToTree();
     EXPECT_FALSE (state.tree.getChildWithName (IDs::TAKES).isValid());
 }
 } // namespace

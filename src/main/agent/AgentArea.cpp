@@ -184,7 +184,7 @@ void AgentArea::undoStepMoved (const juce::String& stepName)
         followProjectAfterAgentUndo();
     else if (stepName == "Update FX Chain") // the engine and the chain editor follow the project themselves
         sendWhileConnected ([this] (OSCBridge& bridge)
-                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
+                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().getFxChains().fxChainsToJson())); });
 }
 
 void AgentArea::followProjectAfterAgentUndo()
@@ -219,7 +219,7 @@ void AgentArea::followProjectAfterAgentChange (bool fxChanged, bool notesChanged
             panels.fxChain->reloadChainsFromProject();
 
         sendWhileConnected ([this] (OSCBridge& bridge)
-                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().fxChainsToJson())); });
+                            { bridge.sendFxChain (util::parseJson (appState.getProjectState().getFxChains().fxChainsToJson())); });
     }
 
     // Mute, solo, volume, pan and the notes reach the engine through the project tree's own road;

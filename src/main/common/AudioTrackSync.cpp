@@ -129,6 +129,6 @@ void syncAudioTracksToEngine (Project::ProjectState& project, hxv::AudioEngine& 
             tracks.addClip (id, info, &engine.getFormatManager());
         }
 
-        tracks.setTrackFxChainJson (id, project.getTrackFxChainJson (id, index));
+        tracks.setTrackFxChainJson (id, project.getFxChains().getTrackFxChainJson (id, index));
     });
 }

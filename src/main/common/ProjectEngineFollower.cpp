@@ -155,16 +155,16 @@ void ProjectEngineFollower::pushMixerToEngine()
     ORVANE_ASSERT_MESSAGE_THREAD;
     for (int send = 0; send < 2; ++send)
     {
-        engine.getSends().setSendReturnGain (send, project.getAuxReturnLevel (send));
-        engine.getSends().setSendReturnMuted (send, project.isAuxReturnMuted (send));
+        engine.getSends().setSendReturnGain (send, project.getMixer().getAuxReturnLevel (send));
+        engine.getSends().setSendReturnMuted (send, project.getMixer().isAuxReturnMuted (send));
     }
 
-    engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
-    engine.getLiveRender().setMasterMuted (project.isMasterMuted());
+    engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMixer().getMasterVolume()));
+    engine.getLiveRender().setMasterMuted (project.getMixer().isMasterMuted());
 
     // A project without a song's reverb plays the engine's own, not the one of the song before.
-    engine.getSends().setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
-    engine.getSends().setSendReverbDamping (project.getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
+    engine.getSends().setSendReverbRoomSize (project.getMixer().getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
+    engine.getSends().setSendReverbDamping (project.getMixer().getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
 }
 
 //==============================================================================
@@ -214,12 +214,12 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
 
     if (property == IDs::synthDeepParamsJson)
     {
-        engine.getSlots().setTrackSynthDeepParamsJson (slot, project.getSynthDeepParamsJson (index));
+        engine.getSlots().setTrackSynthDeepParamsJson (slot, project.getSynthSettings().getSynthDeepParamsJson (index));
         return;
     }
 
     // A track without macro values of its own plays its preset's.
-    if (! project.hasSynthMacroValues (index))
+    if (! project.getSynthSettings().hasSynthMacroValues (index))
     {
         engine.getSlots().resetTrackMacrosToPreset (slot);
         return;
@@ -232,7 +232,7 @@ void ProjectEngineFollower::synthSoundChanged (const juce::ValueTree& track, con
         if (property == ids[(size_t) macro])
         {
             const auto defaults = hxv::getPresetMacroDefaults (track.getProperty (IDs::instrumentId).toString().trim());
-            engine.getSlots().setTrackMacro (slot, macro, project.getSynthMacro (index, macro, defaults[(size_t) macro]));
+            engine.getSlots().setTrackMacro (slot, macro, project.getSynthSettings().getSynthMacro (index, macro, defaults[(size_t) macro]));
         }
     }
 }
@@ -242,7 +242,7 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     if (property == IDs::returnALevel || property == IDs::returnBLevel)
     {
         const int send = property == IDs::returnALevel ? 0 : 1;
-        engine.getSends().setSendReturnGain (send, project.getAuxReturnLevel (send));
+        engine.getSends().setSendReturnGain (send, project.getMixer().getAuxReturnLevel (send));
         askMixerEdited();
     }
     else if (property == IDs::returnAMuted || property == IDs::returnBMuted)
@@ -252,19 +252,19 @@ void ProjectEngineFollower::mixerPropertyChanged (const juce::ValueTree& mixer, 
     }
     else if (property == IDs::masterVolume)
     {
-        engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMasterVolume()));
+        engine.getLiveRender().setMasterGain (Audio::limitMixGain (project.getMixer().getMasterVolume()));
     }
     else if (property == IDs::masterMuted)
     {
-        engine.getLiveRender().setMasterMuted (project.isMasterMuted());
+        engine.getLiveRender().setMasterMuted (project.getMixer().isMasterMuted());
     }
     else if (property == IDs::sendReverbRoomSize)
     {
-        engine.getSends().setSendReverbRoomSize (project.getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
+        engine.getSends().setSendReverbRoomSize (project.getMixer().getSendReverbRoomSize (hxv::Sends::defaultSendReverbRoomSize));
     }
     else if (property == IDs::sendReverbDamping)
     {
-        engine.getSends().setSendReverbDamping (project.getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
+        engine.getSends().setSendReverbDamping (project.getMixer().getSendReverbDamping (hxv::Sends::defaultSendReverbDamping));
     }
     else if (property == IDs::mixerRevision)
     {

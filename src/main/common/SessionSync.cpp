@@ -56,7 +56,7 @@ void SessionSync::pushFxChainsToEngine()
     auto& project = appState.getProjectState();
 
     for (auto* bus : busNames)
-        engine.getFxChains().setBusFxChain (bus, chainFromJson (project.fxBusToJson (bus)));
+        engine.getFxChains().setBusFxChain (bus, chainFromJson (project.getFxChains().fxBusToJson (bus)));
 
     std::array<bool, 16> usedChannels {};
     int position = 0;
@@ -72,7 +72,7 @@ void SessionSync::pushFxChainsToEngine()
         if (Project::isAudioTrack (node))
         {
             if (const int id = node.getProperty (IDs::audioTrackId, -1); id > 0)
-                engine.getAudioTrackEngine().setTrackFxChain (id, chainFromJson (project.getTrackFxChainJson (id, index)));
+                engine.getAudioTrackEngine().setTrackFxChain (id, chainFromJson (project.getFxChains().getTrackFxChainJson (id, index)));
 
             continue;
         }
@@ -82,7 +82,7 @@ void SessionSync::pushFxChainsToEngine()
         if (! juce::isPositiveAndBelow (channel, 16))
             continue;
 
-        engine.getFxChains().setTrackFxChain (channel, chainFromJson (index >= 0 ? project.fxBusToJson (Project::makeTrackId (index)) : "[]"));
+        engine.getFxChains().setTrackFxChain (channel, chainFromJson (index >= 0 ? project.getFxChains().fxBusToJson (Project::makeTrackId (index)) : "[]"));
         usedChannels[(size_t) channel] = true;
     }
 
@@ -122,7 +122,7 @@ ChainTarget targetOf (const Project::ProjectState& project, const juce::String& 
     juce::ValueTree track;
 
     if (const int id = numberAfter (key, "audio_track_"); id > 0)
-        track = project.getTrackByAudioTrackId (id);
+        track = project.getAudioClips().getTrackByAudioTrackId (id);
     else if (const int index = numberAfter (key, "track_"); index >= 0)
         track = project.getTrack (index);
 
@@ -146,12 +146,12 @@ void SessionSync::pushFxChainToEngine (Project::ProjectState& project, hxv::Audi
     const auto target = targetOf (project, chainKey);
 
     if (target.bus.isNotEmpty())
-        engine.getFxChains().setBusFxChain (target.bus, chainFromJson (project.fxBusToJson (target.bus)));
+        engine.getFxChains().setBusFxChain (target.bus, chainFromJson (project.getFxChains().fxBusToJson (target.bus)));
     else if (target.audioTrackId > 0) // its own chain, else the one of its place
         engine.getAudioTrackEngine().setTrackFxChain (
-            target.audioTrackId, chainFromJson (project.getTrackFxChainJson (target.audioTrackId, target.trackIndex)));
+            target.audioTrackId, chainFromJson (project.getFxChains().getTrackFxChainJson (target.audioTrackId, target.trackIndex)));
     else if (target.slot >= 0)
-        engine.getFxChains().setTrackFxChain (target.slot, chainFromJson (project.fxBusToJson (Project::makeTrackId (target.trackIndex))));
+        engine.getFxChains().setTrackFxChain (target.slot, chainFromJson (project.getFxChains().fxBusToJson (Project::makeTrackId (target.trackIndex))));
 
     engine.getFxChains().releaseRetiredFxChains();
 }
@@ -169,7 +169,7 @@ bool SessionSync::setRunningFxParameter (Project::ProjectState& project, hxv::Au
     {
         // A track with units of its own does not play the chain of its place.
         if (chainKey.startsWith ("track_")
-            && ! chainFromJson (project.fxBusToJson (Project::makeAudioTrackId (target.audioTrackId))).getArray()->isEmpty())
+            && ! chainFromJson (project.getFxChains().fxBusToJson (Project::makeAudioTrackId (target.audioTrackId))).getArray()->isEmpty())
             return true;
 
         return engine.getAudioTrackEngine().setTrackFxParameter (target.audioTrackId, unitId, parameterId, value);
@@ -206,7 +206,7 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
         return;
 
     // Part of the clip's arrival: it joins the step that added the clip, and the engine follows the tree.
-    project.setAudioClipGain (clipId, gain, false);
+    project.getAudioClips().setAudioClipGain (clipId, gain, false);
 }
 
 float SessionSync::suggestedClipGainDb (const juce::AudioBuffer<float>& audio, double sampleRate)
@@ -258,5 +258,5 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
         return true;
 
     return engine.getFxChains().getBusFxChainState ("master").trim().length() > 2
-           || project.fxBusToJson ("master").trim().length() > 2;
+           || project.getFxChains().fxBusToJson ("master").trim().length() > 2;
 }

@@ -256,12 +256,12 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             const bool assigned = engine.getInstruments().assignInstrument (slot, id, name, genre);
             loaded = slotPlaysRequestedInstrument (assigned, id, engine.getInstruments().getTrackInstrumentId (slot));
 
-            if (project.hasSynthMacroValues (index))
+            if (project.getSynthSettings().hasSynthMacroValues (index))
                 for (int macro = 0; macro < Project::numSynthMacros; ++macro)
                     if (node.hasProperty (Project::synthMacroIds()[(size_t) macro]))
-                        engine.getSlots().setTrackMacro (slot, macro, project.getSynthMacro (index, macro, 0.5f));
+                        engine.getSlots().setTrackMacro (slot, macro, project.getSynthSettings().getSynthMacro (index, macro, 0.5f));
 
-            if (const auto deep = project.getSynthDeepParamsJson (index); deep.isNotEmpty())
+            if (const auto deep = project.getSynthSettings().getSynthDeepParamsJson (index); deep.isNotEmpty())
                 if (auto* s = slotFor (engine, slot))
                     s->setSynthDeepParamsJson (deep);
         }

@@ -89,7 +89,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
     if (clipName.isEmpty())
         clipName = trackName;
 
-    project.addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
+    project.getAudioClips().addAudioClip (trackIndex, {}, clipName, target.getFullPathName(), startBeat, tempo, 0.0,
                           probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour, true);
 
     engineSync.syncAudioTracks(); // with the project's chains

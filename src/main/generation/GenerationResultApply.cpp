@@ -394,7 +394,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
 
     // A new song's tracks are not the old one's: chains kept by position would land on strangers.
     if (! regenerating && namesExistingFile (result.midiPath))
-        project.releaseTrackChainsForNewSong();
+        project.getFxChains().releaseTrackChainsForNewSong();
 
     loadResultMidi (result, midi);
 
@@ -408,7 +408,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
         const auto lowerGenre = genre.trim().toLowerCase();
         const auto reverb = sendReverbProfileForGenre (lowerGenre);
         // The song's mix goes into the tree only; the engine follows it, as after a reopen.
-        project.setSendReverbShape (reverb.roomSize, reverb.damping);
+        project.getMixer().setSendReverbShape (reverb.roomSize, reverb.damping);
 
         for (auto node : project.getMixerNode())
         {

@@ -346,7 +346,7 @@ void RegenerationArea::revertLastRegeneration()
             workspace->reloadFromProject();
         }
 
-        if (project.anyTrackHasTakes())
+        if (project.getTakes().anyTrackHasTakes())
             audioEngine.getPlayback().setMidiFile (project.buildMidiSequences());
 
         areas.files->setCurrentMidiFile (midi.getFullPathName());

@@ -222,7 +222,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
         track.setProperty (IDs::instrumentId, t.preset, nullptr);
         instrumentFollows.erase (index);
         followTrackInstrument (index, false);
-        project.resetSynthMacros (index, false);
+        project.getSynthSettings().resetSynthMacros (index, false);
 
         for (int macro = 0; macro < TrackTemplate::numMacros; ++macro)
         {
@@ -230,7 +230,7 @@ void InstrumentsArea::applyResultTrackPresets (const juce::String& synthMacrosJs
                 continue;
 
             // The project follower carries the value into the slot.
-            project.setSynthMacro (index, macro, t.macroValues[(size_t) macro], false);
+            project.getSynthSettings().setSynthMacro (index, macro, t.macroValues[(size_t) macro], false);
         }
 
         track.setProperty (IDs::synthMacroSource, t.source.isNotEmpty() ? t.source : juce::String ("ai"), nullptr);

@@ -108,7 +108,7 @@ void MixArea::handleFxChainTarget (const juce::String& key)
 
     if (const auto id = trailingNumber (key, "audio_track_"); id >= 0)
     {
-        const auto track = context.appState.getProjectState().getTrackByAudioTrackId (id);
+        const auto track = context.appState.getProjectState().getAudioClips().getTrackByAudioTrackId (id);
 
         if (track.isValid())
             showFxChainForTrack (track.getProperty (IDs::index, -1));

@@ -99,7 +99,7 @@ void RecordingCommands::toggleRecording()
             return;
         }
 
-        project.setAudioTrackParameter (selected, IDs::armed, true);
+        project.getAudioClips().setAudioTrackParameter (selected, IDs::armed, true);
     }
 
     // Without an open device the engine records from its test input; opening one is its own call.
@@ -230,13 +230,13 @@ void RecordingCommands::stopAudioRecording (bool stopTransport)
 
         for (const auto& take : takes)
         {
-            const auto track = project.getTrackByAudioTrackId (take.trackId);
+            const auto track = project.getAudioClips().getTrackByAudioTrackId (take.trackId);
 
             if (! track.isValid() || ! track.hasProperty (IDs::index))
                 continue;
 
             const auto& c = take.clip;
-            const auto clip = project.addAudioClip ((int) track.getProperty (IDs::index), c.clipId, c.name, c.path,
+            const auto clip = project.getAudioClips().addAudioClip ((int) track.getProperty (IDs::index), c.clipId, c.name, c.path,
                                                     c.startBeats, c.recordedBpm, c.sourceOffsetSeconds,
                                                     c.durationSeconds, c.gainDb, c.fadeInSeconds, c.fadeOutSeconds,
                                                     c.clipMuted, c.colour, false);

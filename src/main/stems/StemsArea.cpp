@@ -327,7 +327,7 @@ juce::StringArray StemsArea::muteTracksMatchingRole (const juce::String& roleTex
     midiRefresh.setHeld (true);
 
     for (const int index : indices)
-        project.setTrackMute (index, true);
+        project.getMixer().setTrackMute (index, true);
 
     midiRefresh.setHeld (wasHeld);
     midiRefresh.schedule();
@@ -352,7 +352,7 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
         return false;
 
     const int trackIndex = track.getProperty (IDs::index);
-    const auto clip = project.addAudioClip (trackIndex, {}, file.getFileNameWithoutExtension(), file.getFullPathName(),
+    const auto clip = project.getAudioClips().addAudioClip (trackIndex, {}, file.getFileNameWithoutExtension(), file.getFullPathName(),
                                             (juce::jmax (1, bar) - 1) * 4.0, tempo > 0.0 ? tempo : 120.0, 0.0,
                                             level.durationSeconds, level.gainDb, 0.0, 0.0, false, stemClipColour,
                                             false);

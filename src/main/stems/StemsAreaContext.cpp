@@ -41,7 +41,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     auto track = trackIndex >= 0 ? project.getTrack (trackIndex) : juce::ValueTree();
 
     if (! Project::isAudioTrack (track) && audioTrackId >= 1)
-        track = project.getTrackByAudioTrackId (audioTrackId);
+        track = project.getAudioClips().getTrackByAudioTrackId (audioTrackId);
 
     juce::ValueTree clip;
     juce::String clipId;

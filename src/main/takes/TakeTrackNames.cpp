@@ -88,6 +88,6 @@ int findTrackIndexByName (const Project::ProjectState& project, const juce::Stri
 
 int findTrackIndexForTake (const Project::ProjectState& project, const juce::String& trackName)
 {
-    const int found = project.findTrackIndexForTakeFile (trackName);
+    const int found = project.getTakes().findTrackIndexForTakeFile (trackName);
     return found >= 0 ? found : findTrackIndexByName (project, trackName);
 }

@@ -95,13 +95,13 @@ void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = context.appState.getProjectState();
 
-    if (trackIndex < 0 || takeNumber <= 0 || project.getTakeCount (trackIndex) < 2)
+    if (trackIndex < 0 || takeNumber <= 0 || project.getTakes().getTakeCount (trackIndex) < 2)
         return;
 
     bool switched = false;
     {
         const juce::ScopedValueSetter<bool> switching (takeSwitchInProgress, true);
-        switched = project.switchTrackTake (trackIndex, takeNumber);
+        switched = project.getTakes().switchTrackTake (trackIndex, takeNumber);
     }
     context.frame.getMidiRefresh().cancelPosted();
 
@@ -117,11 +117,11 @@ void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
     reloadEngineMidiFromProject (false);
 
     const auto trackName = project.getTrack (trackIndex).getProperty (IDs::name).toString().trim();
-    auto base = project.getTakeBaseName (trackIndex);
+    auto base = project.getTakes().getTakeBaseName (trackIndex);
     if (base.isEmpty())
         base = trackName;
 
-    auto takeId = project.getTakeId (trackIndex, takeNumber);
+    auto takeId = project.getTakes().getTakeId (trackIndex, takeNumber);
     if (takeId.isEmpty())
         takeId = paddedTakeId (takeNumber);
 
@@ -211,12 +211,12 @@ bool TakesArea::applyTakeToTrack (const juce::String& track, const juce::String&
     if (takeFile.existsAsFile())
     {
         if (takeSnapshots.find (trackIndex) == takeSnapshots.end())
-            takeSnapshots[trackIndex] = project.snapshotTrackNotes (trackIndex);
+            takeSnapshots[trackIndex] = project.getTakes().snapshotTrackNotes (trackIndex);
 
-        return project.applyTakeComp (trackIndex, takeFile);
+        return project.getTakes().applyTakeComp (trackIndex, takeFile);
     }
 
-    return project.getTakeCount (trackIndex) > 0 && project.switchTrackTake (trackIndex, parseTakeNumber (takeId));
+    return project.getTakes().getTakeCount (trackIndex) > 0 && project.getTakes().switchTrackTake (trackIndex, parseTakeNumber (takeId));
 }
 
 void TakesArea::reportTakeStatus (const juce::String& text, juce::uint32 colour, bool onTransport)
@@ -241,16 +241,16 @@ void TakesArea::resetCompRequested()
         {
             const int index = node.getProperty (IDs::index, -1);
 
-            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakeCount (index) < 2)
+            if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakes().getTakeCount (index) < 2)
                 continue;
 
-            project.switchTrackTake (index, 1);
-            auto base = project.getTakeBaseName (index);
+            project.getTakes().switchTrackTake (index, 1);
+            auto base = project.getTakes().getTakeBaseName (index);
 
             if (base.isEmpty())
                 base = node.getProperty (IDs::name).toString().trim();
 
-            auto id = project.getTakeId (index, 1);
+            auto id = project.getTakes().getTakeId (index, 1);
 
             if (id.isEmpty())
                 id = paddedTakeId (1);
@@ -268,8 +268,8 @@ void TakesArea::resetCompRequested()
 
         // Tracks a take file was applied to get their own notes back, once.
         for (const auto& [index, snapshot] : takeSnapshots)
-            if (project.getTakeCount (index) < 2)
-                project.revertTakeComp (index, snapshot);
+            if (project.getTakes().getTakeCount (index) < 2)
+                project.getTakes().revertTakeComp (index, snapshot);
 
         takeSnapshots.clear();
 
@@ -319,7 +319,7 @@ void TakesArea::playFavoritesRequested()
 void TakesArea::takeAuditionRequested (const juce::String& track, const juce::String& takeId, const juce::String& midiPath)
 {
     auto& project = context.appState.getProjectState();
-    const int trackIndex = project.findTrackIndexForTakeFile (track);
+    const int trackIndex = project.getTakes().findTrackIndexForTakeFile (track);
     const int number = parseTakeNumber (takeId);
     const auto info = juce::Colour (Palette::accent);
 
@@ -336,7 +336,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
         context.engine.getPlayback().unloadAudioFile();
     };
 
-    if (trackIndex >= 0 && number > 0 && project.getTakeCount (trackIndex) >= 2)
+    if (trackIndex >= 0 && number > 0 && project.getTakes().getTakeCount (trackIndex) >= 2)
     {
         const auto solo = project.buildTakeMidiFile (trackIndex, number);
 
@@ -394,7 +394,7 @@ void TakesArea::auditionStopRequested (const juce::String&)
         context.engine.getMidiPlayer().loadMidiFile (savedProjectMidi);
         soloAuditionActive = false;
     }
-    else if (project.anyTrackHasTakes())
+    else if (project.getTakes().anyTrackHasTakes())
     {
         context.engine.getPlayback().unloadAudioFile();
         context.engine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());

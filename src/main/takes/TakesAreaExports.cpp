@@ -68,7 +68,7 @@ void TakesArea::takeRated (const juce::String& track, const juce::String& take, 
     const int number = parseTakeNumber (take);
 
     if (index >= 0 && number > 0)
-        project.setTakeRating (index, number, rating > 0 ? 1 : rating < 0 ? -1 : 0);
+        project.getTakes().setTakeRating (index, number, rating > 0 ? 1 : rating < 0 ? -1 : 0);
 
     postTakePreference (track, take, rating);
 
@@ -153,7 +153,7 @@ void TakesArea::exportCompLiveMixRequested()
 {
     takeSnapshots.clear();
 
-    if (context.appState.getProjectState().anyTrackHasTakes())
+    if (context.appState.getProjectState().getTakes().anyTrackHasTakes())
         reloadEngineMidiFromProject (false);
 
     lanes().setStatus ("Choose destination to bounce 24-bit Live Mix comp WAV...", Palette::colour (Palette::accent));

@@ -28,7 +28,7 @@ void TakesArea::importGeneratedTakes (const juce::String& takesJson)
         const int trackIndex = findTrackIndexByName (project, name.toString());
 
         // A track that has takes of its own keeps them.
-        if (takes == nullptr || takes->size() < 2 || trackIndex < 0 || project.getTakeCount (trackIndex) > 1)
+        if (takes == nullptr || takes->size() < 2 || trackIndex < 0 || project.getTakes().getTakeCount (trackIndex) > 1)
             continue;
 
         std::vector<Project::TakeEntry> entries;
@@ -50,7 +50,7 @@ void TakesArea::importGeneratedTakes (const juce::String& takesJson)
             entries.push_back (std::move (entry));
         }
 
-        imported = project.setGeneratedTakes (trackIndex, name.toString(), std::move (entries)) || imported;
+        imported = project.getTakes().setGeneratedTakes (trackIndex, name.toString(), std::move (entries)) || imported;
     }
 
     if (! imported)

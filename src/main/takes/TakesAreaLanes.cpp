@@ -27,10 +27,10 @@ void forEachTrackWithTakes (const Project::ProjectState& project, Visit&& visit)
     {
         const int index = node.getProperty (IDs::index, -1);
 
-        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakeCount (index) < 2)
+        if (! node.hasType (IDs::TRACK) || Project::isAudioTrack (node) || index < 0 || project.getTakes().getTakeCount (index) < 2)
             continue;
 
-        auto name = project.getTakeBaseName (index);
+        auto name = project.getTakes().getTakeBaseName (index);
 
         if (name.isEmpty())
             name = node.getProperty (IDs::name).toString().trim();
@@ -70,8 +70,8 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
     else
         lanes().clearLanes();
 
-    if (lanes().getLaneCount() == 0 && project.anyTrackHasTakes())
-        lanes().setTakes (util::parseJson (project.buildTakesPayload()));
+    if (lanes().getLaneCount() == 0 && project.getTakes().anyTrackHasTakes())
+        lanes().setTakes (util::parseJson (project.getTakes().buildTakesPayload()));
 
     const bool hasLanes = lanes().getLaneCount() > 0;
 
@@ -80,10 +80,10 @@ bool TakesArea::refreshTakeLanes (const juce::String& description, bool showPane
         forEachTrackWithTakes (project,
                                [this, &project] (int index, const juce::String& name)
                                {
-                                   if (const int active = project.getActiveTakeNumber (index); active > 0)
+                                   if (const int active = project.getTakes().getActiveTakeNumber (index); active > 0)
                                        lanes().setActiveTake (name, juce::String (active));
 
-                                   const auto ratings = project.getTakeRatings (index);
+                                   const auto ratings = project.getTakes().getTakeRatings (index);
 
                                    for (size_t i = 0; i < ratings.size(); ++i)
                                        if (ratings[i] != 0)
@@ -172,8 +172,8 @@ std::map<juce::String, juce::String> TakesArea::buildBackendCompSelection() cons
     forEachTrackWithTakes (project,
                            [&selection, &project] (int index, const juce::String& name)
                            {
-                               const int active = project.getActiveTakeNumber (index);
-                               auto id = project.getTakeId (index, active);
+                               const int active = project.getTakes().getActiveTakeNumber (index);
+                               auto id = project.getTakes().getTakeId (index, active);
 
                                if (id.isEmpty() && active > 0)
                                    id = paddedTakeId (active);

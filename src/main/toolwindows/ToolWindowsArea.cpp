@@ -99,8 +99,8 @@ void ToolWindowsArea::prepareDockedPanel (int panelId)
         context.panels.fxChain->refreshTargets();
     else if (panelId == mixerDock)
         context.panels.mixer->rebuildStrips();
-    else if (panelId == takeLanesDock && context.panels.takeLanes->getLaneCount() == 0 && project.anyTrackHasTakes())
-        context.panels.takeLanes->setTakes (util::parseJson (project.buildTakesPayload()));
+    else if (panelId == takeLanesDock && context.panels.takeLanes->getLaneCount() == 0 && project.getTakes().anyTrackHasTakes())
+        context.panels.takeLanes->setTakes (util::parseJson (project.getTakes().buildTakesPayload()));
 }
 
 void ToolWindowsArea::openToolWindow (int panelId)

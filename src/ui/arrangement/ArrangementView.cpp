@@ -620,7 +620,7 @@ bool ArrangementView::deleteSelectedAudioClip()
     if (project == nullptr || selectedAudioClipId.isEmpty())
         return false;
 
-    if (! project->deleteAudioClip (selectedAudioClipId))
+    if (! project->getAudioClips().deleteAudioClip (selectedAudioClipId))
         return false;
 
     selectedAudioClipId.clear();

@@ -215,7 +215,7 @@ bool ArrangementView::addImportedClip (int trackIndex, const AudioFileProbe& pro
     if (project == nullptr || ! probe.ok || ! project->isAudioTrackIndex (trackIndex))
         return false;
 
-    const auto clip = project->addAudioClip (trackIndex, {}, probe.file.getFileNameWithoutExtension(),
+    const auto clip = project->getAudioClips().addAudioClip (trackIndex, {}, probe.file.getFileNameWithoutExtension(),
                                              probe.file.getFullPathName(), startBeat, tempo, 0.0,
                                              probe.durationSeconds(), 0.0f, 0.0, 0.0, false, importedClipColour,
                                              true);

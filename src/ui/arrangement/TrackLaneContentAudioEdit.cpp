@@ -270,21 +270,21 @@ void TrackLaneContent::audioMouseUp()
         {
             case moveDrag:
                 if (differs (preview.startBeats, start.startBeats))
-                    projectState->moveAudioClip (clipId, preview.startBeats);
+                    projectState->getAudioClips().moveAudioClip (clipId, preview.startBeats);
                 break;
             case leftEdgeDrag:
             case rightEdgeDrag:
                 if (differs (preview.startBeats, start.startBeats)
                     || differs (preview.sourceOffsetSeconds, start.sourceOffsetSeconds)
                     || differs (preview.durationSeconds, start.durationSeconds))
-                    projectState->trimAudioClip (clipId, preview.startBeats, preview.sourceOffsetSeconds,
+                    projectState->getAudioClips().trimAudioClip (clipId, preview.startBeats, preview.sourceOffsetSeconds,
                                                  preview.durationSeconds);
                 break;
             case fadeInDrag:
             case fadeOutDrag:
                 if (differs (preview.fadeInSeconds, start.fadeInSeconds)
                     || differs (preview.fadeOutSeconds, start.fadeOutSeconds))
-                    projectState->setAudioClipFades (clipId, preview.fadeInSeconds, preview.fadeOutSeconds);
+                    projectState->getAudioClips().setAudioClipFades (clipId, preview.fadeInSeconds, preview.fadeOutSeconds);
                 break;
             default: break;
         }
@@ -303,7 +303,7 @@ bool TrackLaneContent::audioKeyPressed (const juce::KeyPress& key)
 
     const auto clipId = selectedAudioClipId;
     selectAudioClipAndNotify ({});
-    projectState->deleteAudioClip (clipId);
+    projectState->getAudioClips().deleteAudioClip (clipId);
     repaint();
     return true;
 }
@@ -409,20 +409,20 @@ void TrackLaneContent::performAudioClipMenuItem (const hxv::AudioClipInfo& clip,
 
     if (item >= firstGainItem && item < firstGainItem + (int) std::size (gainPresets))
     {
-        projectState->setAudioClipGain (clip.clipId, gainPresets[item - firstGainItem]);
+        projectState->getAudioClips().setAudioClipGain (clip.clipId, gainPresets[item - firstGainItem]);
     }
     else
     {
         switch (item)
         {
-            case splitItem: projectState->splitAudioClip (clip.clipId, beat, tempo); break;
-            case resetFadesItem: projectState->setAudioClipFades (clip.clipId, 0.0, 0.0); break;
-            case muteItem: projectState->setAudioClipMuted (clip.clipId, !clip.clipMuted); break;
+            case splitItem: projectState->getAudioClips().splitAudioClip (clip.clipId, beat, tempo); break;
+            case resetFadesItem: projectState->getAudioClips().setAudioClipFades (clip.clipId, 0.0, 0.0); break;
+            case muteItem: projectState->getAudioClips().setAudioClipMuted (clip.clipId, !clip.clipMuted); break;
             case duplicateItem:
-                projectState->duplicateAudioClip (clip.clipId, clip.startBeats + clip.durationSeconds * tempo / 60.0);
+                projectState->getAudioClips().duplicateAudioClip (clip.clipId, clip.startBeats + clip.durationSeconds * tempo / 60.0);
                 break;
             case deleteClipItem:
-                projectState->deleteAudioClip (clip.clipId);
+                projectState->getAudioClips().deleteAudioClip (clip.clipId);
 
                 if (clip.clipId == selectedAudioClipId)
                     selectAudioClipAndNotify ({});
@@ -456,7 +456,7 @@ void TrackLaneContent::showClipGainDialog (const hxv::AudioClipInfo& clip)
                                      // Text that is no number reads as 0.
                                      const auto value = juce::jlimit (
                                          -12.0f, 12.0f, window->getTextEditorContents ("gain").trim().getFloatValue());
-                                     safeThis->projectState->setAudioClipGain (clipId, value);
+                                     safeThis->projectState->getAudioClips().setAudioClipGain (clipId, value);
                                      safeThis->repaint();
                                  }),
                              true);

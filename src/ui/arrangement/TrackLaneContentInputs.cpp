@@ -62,20 +62,20 @@ void TrackLaneContent::buildInputControls()
     trimSlider.onValueChange = [this]
     {
         if (!suppressControlCallbacks && projectState != nullptr)
-            projectState->setAudioTrackParameter (trackIndex, IDs::inputTrimDb, trimSlider.getValue());
+            projectState->getAudioClips().setAudioTrackParameter (trackIndex, IDs::inputTrimDb, trimSlider.getValue());
     };
 
     hpfBox.onChange = [this]
     {
         if (!suppressControlCallbacks && projectState != nullptr)
-            projectState->setAudioTrackParameter (trackIndex, IDs::hpfMode,
+            projectState->getAudioClips().setAudioTrackParameter (trackIndex, IDs::hpfMode,
                                                   juce::jlimit (0, 2, hpfBox.getSelectedId() - 1));
     };
 
     phaseButton.onClick = [this]
     {
         if (!suppressControlCallbacks && projectState != nullptr)
-            projectState->setAudioTrackParameter (trackIndex, IDs::phaseInvert, phaseButton.getToggleState());
+            projectState->getAudioClips().setAudioTrackParameter (trackIndex, IDs::phaseInvert, phaseButton.getToggleState());
     };
 
     monitorBox.onChange = [this]
@@ -84,7 +84,7 @@ void TrackLaneContent::buildInputControls()
             return;
 
         const int mode = juce::jlimit (0, 2, monitorBox.getSelectedId() - 1);
-        projectState->setAudioTrackParameter (trackIndex, IDs::monitorMode, mode);
+        projectState->getAudioClips().setAudioTrackParameter (trackIndex, IDs::monitorMode, mode);
 
         if (onInputMonitorModeChanged != nullptr)
             onInputMonitorModeChanged (trackIndex, mode);

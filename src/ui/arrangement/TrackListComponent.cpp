@@ -186,8 +186,8 @@ void TrackListComponent::refreshTakeInfo()
             continue;
         }
 
-        const auto found = project->takeMap.find (i);
-        if (found == project->takeMap.end())
+        const auto found = project->getTakes().getMap().find (i);
+        if (found == project->getTakes().getMap().end())
         {
             header->setTakeInfo (0, 0, {});
             continue;
@@ -548,13 +548,13 @@ void TrackListComponent::nameEdited (TrackHeaderComponent* header, const juce::S
 void TrackListComponent::muteToggled (TrackHeaderComponent* header, bool on)
 {
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
-        project->setTrackMute (projectIndexAt (index), on);
+        project->getMixer().setTrackMute (projectIndexAt (index), on);
 }
 
 void TrackListComponent::soloToggled (TrackHeaderComponent* header, bool on)
 {
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
-        project->setTrackSolo (projectIndexAt (index), on);
+        project->getMixer().setTrackSolo (projectIndexAt (index), on);
 }
 
 void TrackListComponent::mixGestureStarted (TrackHeaderComponent* header, const juce::Identifier& property)
@@ -567,13 +567,13 @@ void TrackListComponent::mixGestureStarted (TrackHeaderComponent* header, const 
 void TrackListComponent::volumeChanged (TrackHeaderComponent* header, float gain)
 {
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
-        project->setTrackVolume (projectIndexAt (index), gain);
+        project->getMixer().setTrackVolume (projectIndexAt (index), gain);
 }
 
 void TrackListComponent::panChanged (TrackHeaderComponent* header, float pan)
 {
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
-        project->setTrackPan (projectIndexAt (index), pan);
+        project->getMixer().setTrackPan (projectIndexAt (index), pan);
 }
 
 void TrackListComponent::recordArmToggled (TrackHeaderComponent* header, bool armed)

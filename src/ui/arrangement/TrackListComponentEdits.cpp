@@ -283,7 +283,7 @@ void TrackListComponent::duplicateTrack (int index)
 
 void TrackListComponent::copyTrackFxChain (int sourceIndex, int newIndex, juce::UndoManager* undo)
 {
-    auto chains = project->getOrCreateFxChains();
+    auto chains = project->getFxChains().getOrCreateFxChains();
     const auto sourceKey = Project::makeTrackId (sourceIndex), copyKey = Project::makeTrackId (newIndex);
 
     for (const auto& bus : chains)

@@ -348,7 +348,7 @@ void FXChainPanel::reloadChainsFromProject()
     const juce::ScopedValueSetter<bool> quiet (suppressNotifications, true);
 
     for (const auto* bus : busKeys)
-        chains[bus] = parseFxChain (project->fxBusToJson (bus));
+        chains[bus] = parseFxChain (project->getFxChains().fxBusToJson (bus));
 
     for (auto it = chains.begin(); it != chains.end();)
         it = isTrackKey (it->first) ? chains.erase (it) : std::next (it);
@@ -361,7 +361,7 @@ void FXChainPanel::reloadChainsFromProject()
         const auto key = node.getProperty (Project::IDs::bus).toString().trim();
 
         if (isTrackKey (key))
-            chains[key] = parseFxChain (project->fxBusToJson (key));
+            chains[key] = parseFxChain (project->getFxChains().fxBusToJson (key));
     }
 
     refreshTargets();
@@ -405,7 +405,7 @@ void FXChainPanel::refreshTargets()
             {
                 if (target.isAudio)
                 {
-                    chains[target.key] = parseFxChain (project->getTrackFxChainJson (target.audioTrackId, target.index));
+                    chains[target.key] = parseFxChain (project->getFxChains().getTrackFxChainJson (target.audioTrackId, target.index));
                     const auto indexKey = "track_" + juce::String (target.index);
 
                     if (indexKey != target.key)
@@ -413,7 +413,7 @@ void FXChainPanel::refreshTargets()
                 }
                 else
                 {
-                    chains[target.key] = parseFxChain (project->fxBusToJson (target.key));
+                    chains[target.key] = parseFxChain (project->getFxChains().fxBusToJson (target.key));
                 }
             }
 
@@ -438,7 +438,7 @@ void FXChainPanel::writeChainToProject (const juce::String& key, bool newStep)
         return;
 
     const juce::ScopedValueSetter<bool> writing (writingToProject, true);
-    project->setFxChainFromJson (key, writeJson (getChainVar (key)), newStep);
+    project->getFxChains().setFxChainFromJson (key, writeJson (getChainVar (key)), newStep);
 }
 
 void FXChainPanel::writeAllChainsToProject()
@@ -953,8 +953,8 @@ void FXChainPanel::parameterChanging (const juce::String& unitId, const juce::St
     const bool newStep = ! std::exchange (parameterStepOpen, true);
     const juce::ScopedValueSetter<bool> writing (writingToProject, true);
 
-    if (! project->setFxUnitParameter (selectedKey, unitId, parameterId, value, newStep))
-        project->setFxChainFromJson (selectedKey, writeJson (getChainVar (selectedKey)), newStep);
+    if (! project->getFxChains().setFxUnitParameter (selectedKey, unitId, parameterId, value, newStep))
+        project->getFxChains().setFxChainFromJson (selectedKey, writeJson (getChainVar (selectedKey)), newStep);
 }
 
 void FXChainPanel::parameterCommitted (const juce::String& unitId, const juce::String& parameterId, float value)

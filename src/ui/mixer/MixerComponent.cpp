@@ -239,7 +239,7 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
     strip.onVolumeChanged = [this, index] (float gain)
     {
         if (project != nullptr)
-            project->setTrackVolume (index, gain);
+            project->getMixer().setTrackVolume (index, gain);
     };
 
     // Each gesture on a control is one undo step of its own, named after the control and the track.
@@ -252,35 +252,35 @@ void MixerComponent::wireTrackStrip (ChannelStrip& strip, int index)
     strip.onSendChanged = [this, index] (int send, float value)
     {
         if (project != nullptr && (send == 0 || send == 1))
-            project->setTrackSend (index, send, value);
+            project->getMixer().setTrackSend (index, send, value);
     };
 
     auto& pan = strip.getPanKnob();
     pan.onValueChange = [this, index, &pan]
     {
         if (project != nullptr)
-            project->setTrackPan (index, (float) pan.getValue());
+            project->getMixer().setTrackPan (index, (float) pan.getValue());
     };
 
     auto& width = strip.getWidthKnob();
     width.onValueChange = [this, index, &width]
     {
         if (project != nullptr)
-            project->setTrackStereoWidth (index, (float) width.getValue());
+            project->getMixer().setTrackStereoWidth (index, (float) width.getValue());
     };
 
     auto& mute = strip.getMuteButton();
     mute.onClick = [this, index, &mute]
     {
         if (project != nullptr)
-            project->setTrackMute (index, mute.getToggleState());
+            project->getMixer().setTrackMute (index, mute.getToggleState());
     };
 
     auto& solo = strip.getSoloButton();
     solo.onClick = [this, index, &solo]
     {
         if (project != nullptr)
-            project->setTrackSolo (index, solo.getToggleState());
+            project->getMixer().setTrackSolo (index, solo.getToggleState());
     };
 
     mute.setClickingTogglesState (true);
@@ -303,7 +303,7 @@ void MixerComponent::wireBusStrips()
         strip.onVolumeChanged = [this, send] (float gain)
         {
             if (project != nullptr)
-                project->setAuxReturnLevel (send, gain);
+                project->getMixer().setAuxReturnLevel (send, gain);
         };
 
         auto& mute = strip.getMuteButton();
@@ -311,7 +311,7 @@ void MixerComponent::wireBusStrips()
         mute.onClick = [this, send, &mute]
         {
             if (project != nullptr)
-                project->setAuxReturnMuted (send, mute.getToggleState());
+                project->getMixer().setAuxReturnMuted (send, mute.getToggleState());
         };
     }
 
@@ -324,12 +324,12 @@ void MixerComponent::wireBusStrips()
     masterStrip.onVolumeChanged = [this] (float gain)
     {
         if (project != nullptr)
-            project->setMasterVolume (gain);
+            project->getMixer().setMasterVolume (gain);
     };
     masterStrip.onMuteChanged = [this] (bool muted)
     {
         if (project != nullptr)
-            project->setMasterMuted (muted);
+            project->getMixer().setMasterMuted (muted);
     };
 }
 
@@ -383,12 +383,12 @@ void MixerComponent::updateBusStrips()
     {
         for (int send = 0; send < 2; ++send)
         {
-            levels[send] = project->getAuxReturnLevel (send);
-            muted[send] = project->isAuxReturnMuted (send);
+            levels[send] = project->getMixer().getAuxReturnLevel (send);
+            muted[send] = project->getMixer().isAuxReturnMuted (send);
         }
 
-        master = project->getMasterVolume();
-        masterMuted = project->isMasterMuted();
+        master = project->getMixer().getMasterVolume();
+        masterMuted = project->getMixer().isMasterMuted();
     }
     else if (engine != nullptr)
     {

@@ -215,7 +215,7 @@ void VisualizationPanel::toggleSelectedTrackSolo()
     const int index = juce::jlimit (0, n - 1, selectedTrack);
     const auto tree = project.getTrack (index);
     const bool wasSoloed = (bool) tree.getProperty (IDs::solo, false);
-    project.setTrackSolo (index, !wasSoloed); // the engine follows the project tree
+    project.getMixer().setTrackSolo (index, !wasSoloed); // the engine follows the project tree
 
     statusLabel.setText ("MPC Track " + juce::String (index + 1) + (wasSoloed ? " Solo OFF" : " Solo ON"),
                          juce::dontSendNotification);

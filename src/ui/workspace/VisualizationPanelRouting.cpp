@@ -29,7 +29,7 @@ void VisualizationPanel::fxParameterMoved (const juce::String& key, const juce::
     // gesture opens its undo step and the rest, and its commit, join it.
     const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
     const bool newStep = ! std::exchange (fxParameterStepOpen, true);
-    appState.getProjectState().setFxUnitParameter (key, unitId, parameterId, value, newStep);
+    appState.getProjectState().getFxChains().setFxUnitParameter (key, unitId, parameterId, value, newStep);
 }
 
 void VisualizationPanel::editFxChain (const juce::String& key, const juce::Array<FXUnit>& units)
@@ -38,7 +38,7 @@ void VisualizationPanel::editFxChain (const juce::String& key, const juce::Array
         return;
 
     const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
-    appState.getProjectState().setFxChainFromJson (key, juce::JSON::toString (chainToVar (units), true),
+    appState.getProjectState().getFxChains().setFxChainFromJson (key, juce::JSON::toString (chainToVar (units), true),
                                                    ! std::exchange (fxParameterStepOpen, false));
 
     if (onFxChainEdited != nullptr)
@@ -51,7 +51,7 @@ void VisualizationPanel::reloadFxChain (const juce::String& key)
         return;
 
     const juce::ScopedValueSetter<bool> syncing (fxSyncInProgress, true);
-    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().fxBusToJson (key)));
+    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().getFxChains().fxBusToJson (key)));
 }
 
 //==============================================================================

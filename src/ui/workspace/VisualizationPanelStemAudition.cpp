@@ -131,7 +131,7 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
         loopStartFraction = engineClip->loopStartFrac;
         loopEndFraction = engineClip->loopEndFrac;
     }
-    else if (const auto clip = appState.getProjectState().findAudioClip (clipId); clipId.isNotEmpty() && clip.isValid())
+    else if (const auto clip = appState.getProjectState().getAudioClips().findAudioClip (clipId); clipId.isNotEmpty() && clip.isValid())
     {
         start = juce::jmax (0.0, (double) clip[IDs::startBeats] * 60.0 / tempo);
 
@@ -139,7 +139,7 @@ void VisualizationPanel::startStemAudition (int trackIndex, int clipIndex)
             length = clip[IDs::durationSeconds];
 
         bool reverse = false;
-        appState.getProjectState().getAudioClipLooplet (clipId, loopOn, loopStartFraction, loopEndFraction, reverse);
+        appState.getProjectState().getAudioClips().getAudioClipLooplet (clipId, loopOn, loopStartFraction, loopEndFraction, reverse);
     }
 
     if (length <= minimumClipSeconds)
@@ -262,7 +262,7 @@ VisualizationPanel::StemLoopRange VisualizationPanel::computeStemLoopRange (int 
 
     if (!found)
     {
-        if (const auto clip = project.findAudioClip (clipId); clipId.isNotEmpty() && clip.isValid())
+        if (const auto clip = project.getAudioClips().findAudioClip (clipId); clipId.isNotEmpty() && clip.isValid())
         {
             start = juce::jmax (0.0, (double) clip[IDs::startBeats] * 60.0 / tempo);
 
@@ -399,9 +399,9 @@ void VisualizationPanel::applyStemLooplet (int trackIndex, int clipIndex, bool l
         [&]
         {
             if (clipId.isNotEmpty())
-                project.setAudioClipLooplet (trackIndex, clipId, loopOn, startFraction, endFraction, reverse);
+                project.getAudioClips().setAudioClipLooplet (trackIndex, clipId, loopOn, startFraction, endFraction, reverse);
             else
-                project.setAudioClipLoopletByNumber (trackIndex, clipIndex, loopOn, startFraction, endFraction,
+                project.getAudioClips().setAudioClipLoopletByNumber (trackIndex, clipIndex, loopOn, startFraction, endFraction,
                                                      reverse);
         });
 

@@ -133,8 +133,8 @@ bool VisualizationPanel::loadStemChopSource (int trackIndex, int clipIndex, Stem
     const auto track = project.getTrack (trackIndex);
     out.audioTrackId = project.getAudioTrackId (trackIndex);
     out.clipId = resolveStemClipId (trackIndex, clipIndex);
-    out.trackTrimDb = project.getAudioTrackGainTrimDb (trackIndex);
-    const auto clip = out.clipId.isNotEmpty() ? project.findAudioClip (out.clipId) : juce::ValueTree();
+    out.trackTrimDb = project.getAudioClips().getAudioTrackGainTrimDb (trackIndex);
+    const auto clip = out.clipId.isNotEmpty() ? project.getAudioClips().findAudioClip (out.clipId) : juce::ValueTree();
 
     const auto trackName = track[IDs::name].toString();
     auto path = clip[IDs::path].toString();
@@ -145,7 +145,7 @@ bool VisualizationPanel::loadStemChopSource (int trackIndex, int clipIndex, Stem
         out.clipGainDb = (float) clip.getProperty (IDs::gainDb, 0.0f);
         out.sourceOffsetSeconds = clip.getProperty (IDs::sourceOffsetSeconds, 0.0);
         out.durationSeconds = clip.getProperty (IDs::durationSeconds, 0.0);
-        project.getAudioClipLooplet (out.clipId, out.loopOn, out.loopStartFraction, out.loopEndFraction, out.reverse);
+        project.getAudioClips().getAudioClipLooplet (out.clipId, out.loopOn, out.loopStartFraction, out.loopEndFraction, out.reverse);
     }
 
     if (out.audioTrackId > 0)
@@ -336,7 +336,7 @@ void VisualizationPanel::autoNormalizeStemClip (int trackIndex, int clipIndex)
     if (clipId.isEmpty())
         return;
 
-    const auto clip = project.findAudioClip (clipId);
+    const auto clip = project.getAudioClips().findAudioClip (clipId);
     const auto audio = loadStemClipAudio (audioId, clipId, clip[IDs::path].toString());
 
     if (audio.buffer == nullptr || audio.buffer->getNumSamples() < 1)
@@ -344,7 +344,7 @@ void VisualizationPanel::autoNormalizeStemClip (int trackIndex, int clipIndex)
 
     const float gain = computeNormalizeGainDb (*audio.buffer, audio.sampleRate);
     project.getUndoManager().beginNewTransaction ("Normalize Clip");
-    writeStemEdit ([&] { project.setAudioClipGain (clipId, gain, false); });
+    writeStemEdit ([&] { project.getAudioClips().setAudioClipGain (clipId, gain, false); });
     refreshStemInspector();
     arrangement->repaint();
 }
@@ -372,7 +372,7 @@ void VisualizationPanel::installStemCallbacks()
             return;
 
         if (const auto clipId = resolveStemClipId (track, clip); clipId.isNotEmpty())
-            writeStemEdit ([&] { project.setAudioClipGain (clipId, gain, false); });
+            writeStemEdit ([&] { project.getAudioClips().setAudioClipGain (clipId, gain, false); });
 
         arrangement->repaint();
     };
@@ -380,32 +380,32 @@ void VisualizationPanel::installStemCallbacks()
     inspector->onTrimChanged = [this, editable, &project] (int track, float db)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setAudioTrackGainTrim (track, db, false); });
+            writeStemEdit ([&] { project.getAudioClips().setAudioTrackGainTrim (track, db, false); });
     };
     inspector->onFiltersChanged = [this, editable, &project] (int track, float hp, float lp)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setAudioTrackFilterCutoffs (track, hp, lp, false); });
+            writeStemEdit ([&] { project.getAudioClips().setAudioTrackFilterCutoffs (track, hp, lp, false); });
     };
     inspector->onPanChanged = [this, editable, &project] (int track, float pan)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackPan (track, pan); });
+            writeStemEdit ([&] { project.getMixer().setTrackPan (track, pan); });
     };
     inspector->onMuteChanged = [this, editable, &project] (int track, bool on)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackMute (track, on); });
+            writeStemEdit ([&] { project.getMixer().setTrackMute (track, on); });
     };
     inspector->onSoloChanged = [this, editable, &project] (int track, bool on)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setTrackSolo (track, on); });
+            writeStemEdit ([&] { project.getMixer().setTrackSolo (track, on); });
     };
     inspector->onPhaseInvertChanged = [this, editable, &project] (int track, bool on)
     {
         if (editable (track))
-            writeStemEdit ([&] { project.setAudioTrackParameter (track, IDs::phaseInvert, on); });
+            writeStemEdit ([&] { project.getAudioClips().setAudioTrackParameter (track, IDs::phaseInvert, on); });
     };
     inspector->onLoopletChanged = [this] (int track, int clip, bool on, float start, float end, bool reverse)
     { applyStemLooplet (track, clip, on, start, end, reverse); };
@@ -505,7 +505,7 @@ void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
 
         {
             const juce::ScopedValueSetter<bool> sync (fxSyncInProgress, true);
-            stemStudioContent->setChain (stemStudioChainKey, parseFxChain (project.fxBusToJson (stemStudioChainKey)));
+            stemStudioContent->setChain (stemStudioChainKey, parseFxChain (project.getFxChains().fxBusToJson (stemStudioChainKey)));
         }
 
         stemStudioContent->onParameterChanged =
@@ -712,12 +712,12 @@ void VisualizationPanel::refreshStemInspector()
         state.clipGainDb = clip.getProperty (IDs::gainDb, 0.0f);
         state.fadeInSeconds = clip.getProperty (IDs::fadeInSeconds, 0.0f);
         state.fadeOutSeconds = clip.getProperty (IDs::fadeOutSeconds, 0.0f);
-        project.getAudioClipLooplet (clipId, state.loopEnabled, state.loopStart, state.loopEnd, state.reverse);
+        project.getAudioClips().getAudioClipLooplet (clipId, state.loopEnabled, state.loopStart, state.loopEnd, state.reverse);
     }
 
-    state.gainTrimDb = project.getAudioTrackGainTrimDb (track);
-    state.highPassHz = project.getAudioTrackHpfCutoffHz (track);
-    state.lowPassHz = project.getAudioTrackLpfCutoffHz (track);
+    state.gainTrimDb = project.getAudioClips().getAudioTrackGainTrimDb (track);
+    state.highPassHz = project.getAudioClips().getAudioTrackHpfCutoffHz (track);
+    state.lowPassHz = project.getAudioClips().getAudioTrackLpfCutoffHz (track);
     state.pan = tree.getProperty (IDs::pan, 0.0f);
     state.mute = tree[IDs::mute];
     state.solo = tree[IDs::solo];
@@ -725,7 +725,7 @@ void VisualizationPanel::refreshStemInspector()
 
     state.neuralStem = UI::isNeuralStem (state.trackName, path);
 
-    const auto units = parseFxChain (project.fxBusToJson (chainKey));
+    const auto units = parseFxChain (project.getFxChains().fxBusToJson (chainKey));
     state.fxCount = units.size();
 
     if (state.fxCount == 0 && state.audioTrackId > 0)

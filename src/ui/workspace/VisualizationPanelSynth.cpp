@@ -287,7 +287,7 @@ void VisualizationPanel::defaultVoiceWaveformChanged (int track, int itemId)
     const int waveform = juce::jlimit (1, 4, itemId);
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
-    project.setDefaultSynthParameter (track, IDs::defaultSynthWaveform, waveform); // one "Set Default Synth Parameter"
+    project.getSynthSettings().setDefaultSynthParameter (track, IDs::defaultSynthWaveform, waveform); // one "Set Default Synth Parameter"
 }
 
 void VisualizationPanel::defaultVoiceParameterChanged (int track, const juce::String& key, float value, bool committed)
@@ -306,5 +306,5 @@ void VisualizationPanel::defaultVoiceParameterChanged (int track, const juce::St
     juce::ignoreUnused (committed);
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
-    project.setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value, false);
+    project.getSynthSettings().setDefaultSynthParameter (track, juce::Identifier (parameter->key), (double) value, false);
 }

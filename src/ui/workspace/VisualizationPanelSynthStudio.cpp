@@ -177,10 +177,10 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
     auto& project = appState.getProjectState();
     const auto defaults = hxv::getPresetMacroDefaults (id);
     std::array<float, 8> macros {};
-    bool modified = project.hasSynthMacroValues (s);
+    bool modified = project.getSynthSettings().hasSynthMacroValues (s);
     for (int i = 0; i < 8; ++i)
     {
-        macros[(size_t) i] = project.getSynthMacro (s, i, defaults[(size_t) i]);
+        macros[(size_t) i] = project.getSynthSettings().getSynthMacro (s, i, defaults[(size_t) i]);
         modified = modified || std::abs (macros[(size_t) i] - defaults[(size_t) i]) > 0.004f;
     }
 
@@ -207,7 +207,7 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
     else
         synthInspector->setScopeSampleSource (nullptr);
 
-    const auto deepJson = project.getSynthDeepParamsJson (s);
+    const auto deepJson = project.getSynthSettings().getSynthDeepParamsJson (s);
     std::map<juce::String, float> values;
     std::array<hxv::DrumVoiceSettings, 6> drums {};
     if (auto* slotObject = slot >= 0 ? engine.getSlots().getTrackSlot (slot) : nullptr; slotObject != nullptr && slotObject->hasBuiltInSynth())
@@ -240,7 +240,7 @@ void VisualizationPanel::synthMacroMoved (int macro, float value, bool committed
         // its start; the engine hears it from there, and the knob already shows it.
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         auto& project = appState.getProjectState();
-        project.setSynthMacro (s, macro, value, true, false);
+        project.getSynthSettings().setSynthMacro (s, macro, value, true, false);
         auto tree = project.getTrack (s);
         if (tree.isValid() && tree[IDs::synthMacroSource].toString().trim().equalsIgnoreCase ("ai"))
             tree.setProperty (IDs::synthMacroSource, "ai+user", &project.getUndoManager());
@@ -256,7 +256,7 @@ void VisualizationPanel::resetSynthMacros()
     if (s < 0)
         return;
     auto& project = appState.getProjectState();
-    project.resetSynthMacros (s, true); // "Reset Synth Macros"
+    project.getSynthSettings().resetSynthMacros (s, true); // "Reset Synth Macros"
     if (auto tree = project.getTrack (s); tree.hasProperty (IDs::synthMacroAiBaseline))
         tree.removeProperty (IDs::synthMacroAiBaseline, &project.getUndoManager());
     syncSynthPanelToSelectedTrack();
@@ -265,8 +265,8 @@ void VisualizationPanel::resetSynthMacros()
 void VisualizationPanel::clearSynthSoundOverrides (int track)
 {
     auto& project = appState.getProjectState();
-    project.resetSynthMacros (track, false);
-    project.setSynthDeepParams (track, {}, false);
+    project.getSynthSettings().resetSynthMacros (track, false);
+    project.getSynthSettings().setSynthDeepParams (track, {}, false);
     if (auto tree = project.getTrack (track); tree.hasProperty (IDs::synthMacroAiBaseline))
         tree.removeProperty (IDs::synthMacroAiBaseline, nullptr);
 }
@@ -348,8 +348,8 @@ void VisualizationPanel::synthDeepParamMoved (int track, const juce::String& nam
     // the engine hears it from there.
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
-    project.setSynthDeepParams (track,
-                                withDeepMember (project.getSynthDeepParamsJson (track), "params",
+    project.getSynthSettings().setSynthDeepParams (track,
+                                withDeepMember (project.getSynthSettings().getSynthDeepParamsJson (track), "params",
                                                 hxv::deepParamName (index), (double) value),
                                 true, false);
 }
@@ -364,8 +364,8 @@ void VisualizationPanel::synthDrumVoiceMoved (int track, int voice, const hxv::D
     const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
     auto& project = appState.getProjectState();
     // A voice left as the kit plays it is no override.
-    project.setSynthDeepParams (track,
-                                withDeepMember (project.getSynthDeepParamsJson (track), "drums", hxv::drumVoiceName (voice),
+    project.getSynthSettings().setSynthDeepParams (track,
+                                withDeepMember (project.getSynthSettings().getSynthDeepParamsJson (track), "drums", hxv::drumVoiceName (voice),
                                                 settings.isNeutral() ? juce::var() : settings.toVar()),
                                 true, false);
 }

@@ -163,7 +163,7 @@ void VisualizationPanel::timerCallback()
     refreshStemLoopIndicator();
 
     if (const auto& picked = arrangement->getSelectedAudioClip(); picked.isNotEmpty() && picked != shownClipId)
-        if (const auto clip = appState.getProjectState().findAudioClip (picked);
+        if (const auto clip = appState.getProjectState().getAudioClips().findAudioClip (picked);
             clip.isValid() && (int) clip.getParent().getParent()[IDs::index] == stemInspector->getTrackIndex())
             refreshStemInspector();
 
@@ -481,7 +481,7 @@ void VisualizationPanel::refreshDeviceStripHeader()
     const bool old = std::exchange (fxSyncInProgress, true);
     deviceStrip->setVisible (show);
     deviceStrip->setTrackHeader (name, kind.first, juce::Colour (kind.second));
-    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().fxBusToJson (key)));
+    deviceStrip->setChain (key, parseFxChain (appState.getProjectState().getFxChains().fxBusToJson (key)));
     fxSyncInProgress = old;
 
     if (wasVisible != deviceStrip->isVisible())

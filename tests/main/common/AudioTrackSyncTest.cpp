@@ -107,13 +107,13 @@ TEST_F (AudioTrackSyncTest, ClipsKeepTheirDefaultsAndRelativePathsResolveAgainst
 TEST_F (AudioTrackSyncTest, TheAudioTrackPlaysTheProjectsChain)
 {
     addAudioTrack (2, 5, "Keys");
-    project.setFxChainFromJson ("audio_track_5", twoUnitChain);
+    project.getFxChains().setFxChainFromJson ("audio_track_5", twoUnitChain);
 
     syncAudioTracksToEngine (project, engine, {});
     auto& tracks = engine.getAudioTrackEngine();
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 2);
 
-    project.setFxChainFromJson ("audio_track_5",
+    project.getFxChains().setFxChainFromJson ("audio_track_5",
                                 R"([{"type": "gain", "display_name": "Trim", "enabled": true, "parameters": {}}])");
     syncAudioTracksToEngine (project, engine, {});
     EXPECT_EQ (tracks.getTrackFxUnitCount (5), 1);

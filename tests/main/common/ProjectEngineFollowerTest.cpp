@@ -93,10 +93,10 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "a MIDI clip muted", [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); }, "k1" },
         { "a MIDI event", [&] { project.getTree().getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
                                      .appendChild (juce::ValueTree (IDs::MIDI_EVENT), nullptr); }, "n" },
-        { "a fader step", [&] { project.setTrackVolume (1, 0.5f); }, "m" },
-        { "a stereo width", [&] { project.setTrackStereoWidth (1, 1.5f); }, "m" },
-        { "a return level", [&] { project.setAuxReturnLevel (0, 0.5f); }, "m" },
-        { "the master", [&] { project.setMasterVolume (0.5f); }, "" },
+        { "a fader step", [&] { project.getMixer().setTrackVolume (1, 0.5f); }, "m" },
+        { "a stereo width", [&] { project.getMixer().setTrackStereoWidth (1, 1.5f); }, "m" },
+        { "a return level", [&] { project.getMixer().setAuxReturnLevel (0, 0.5f); }, "m" },
+        { "the master", [&] { project.getMixer().setMasterVolume (0.5f); }, "" },
         { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
         { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
         // Its slot loads it and its pads play from the sampler of its channel; whether it counts as
@@ -163,16 +163,16 @@ TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
 TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAndSingleValuesDoNot)
 {
     follower.setOwners (nullptr, nullptr, nullptr);
-    project.setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
-    project.setTrackVolume (1, 0.5f);
+    project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
+    project.getMixer().setTrackVolume (1, 0.5f);
     project.addAudioTrack ("Vox", true);
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls;
     EXPECT_TRUE (host.chains.isEmpty());
     EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.5f);
 
     follower.setOwners (&host, &host, &host);
-    project.setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
-    project.setTrackVolume (1, 0.25f);
+    project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c2", "type": "compressor"}])");
+    project.getMixer().setTrackVolume (1, 0.25f);
     EXPECT_EQ (host.chains, juce::StringArray ("k:drums"));
     EXPECT_EQ (host.calls, "m");
 }
@@ -184,14 +184,14 @@ TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReach
     auto& keys = slot (1);
     keys.setMute (true); // as the stem audition silences a slot for a moment
 
-    project.setTrackVolume (1, 1.5f);
+    project.getMixer().setTrackVolume (1, 1.5f);
     EXPECT_FLOAT_EQ (keys.getVolume(), 1.5f);
     EXPECT_TRUE (keys.isMuted()) << "a fader step sent the mute again";
 
     project.getUndoManager().beginNewTransaction ("Pan");
-    project.setTrackPan (1, -0.25f);
+    project.getMixer().setTrackPan (1, -0.25f);
     project.getUndoManager().beginNewTransaction ("Send");
-    project.setTrackSend (1, 0, 0.6f);
+    project.getMixer().setTrackSend (1, 0, 0.6f);
     EXPECT_FLOAT_EQ (keys.getPan(), -0.25f);
     EXPECT_FLOAT_EQ (keys.getSendALevel(), 0.6f);
 
@@ -211,11 +211,11 @@ TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReach
 
 TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndItsUndo)
 {
-    project.setAuxReturnLevel (1, 0.25f);
-    project.setAuxReturnMuted (0, true);
-    project.setMasterVolume (0.5f);
-    project.setMasterMuted (true);
-    project.setSendReverbShape (0.9f, 0.1f);
+    project.getMixer().setAuxReturnLevel (1, 0.25f);
+    project.getMixer().setAuxReturnMuted (0, true);
+    project.getMixer().setMasterVolume (0.5f);
+    project.getMixer().setMasterMuted (true);
+    project.getMixer().setSendReverbShape (0.9f, 0.1f);
 
     EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), 0.25f);
     EXPECT_TRUE (engine.getSends().isSendReturnMuted (0));
@@ -229,16 +229,16 @@ TEST_F (ProjectEngineFollowerTest, ReturnsMasterAndSendReverbFollowTheTreeAndIts
 
     // A new project puts every value back as it holds it.
     project.resetToDefaultProject();
-    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), project.getAuxReturnLevel (1));
+    EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (1), project.getMixer().getAuxReturnLevel (1));
     EXPECT_FALSE (engine.getSends().isSendReturnMuted (0));
-    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), project.getMasterVolume());
+    EXPECT_FLOAT_EQ (engine.getLiveRender().getMasterGain(), project.getMixer().getMasterVolume());
 }
 
 // A track the user deleted and brought back with Ctrl+Z plays its own mix again.
 TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
 {
     project.getUndoManager().beginNewTransaction ("Volume");
-    project.setTrackVolume (1, 0.3f);
+    project.getMixer().setTrackVolume (1, 0.3f);
     auto track = project.getTrack (1);
     project.getUndoManager().beginNewTransaction ("Delete Track");
     project.getMixerNode().removeChild (track, &project.getUndoManager());
@@ -291,7 +291,7 @@ juce::String chainWith (const char* unitId, const char* parameter, const juce::v
 TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMust)
 {
     engine.prepareToPlay (512, 44100.0);
-    project.setFxChainFromJson ("master", twoUnitChain);
+    project.getFxChains().setFxChainFromJson ("master", twoUnitChain);
     SessionSync::pushFxChainToEngine (project, engine, "master");
     auto& undo = project.getUndoManager();
 
@@ -301,21 +301,21 @@ TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMu
         std::function<void()> edit;
         const char* calls;
     } cases[] = {
-        { "a parameter", [&] { project.setFxChainFromJson ("master", chainWith ("eq1", "low_gain", -6.0)); }, "" },
+        { "a parameter", [&] { project.getFxChains().setFxChainFromJson ("master", chainWith ("eq1", "low_gain", -6.0)); }, "" },
         { "its undo", [&] { undo.undo(); }, "" },
         { "its redo", [&] { undo.redo(); }, "" },
-        { "a parameter the unit did not hold", [&] { project.setFxUnitParameter ("master", "rev1", "decay", 0.7f, true); }, "" },
+        { "a parameter the unit did not hold", [&] { project.getFxChains().setFxUnitParameter ("master", "rev1", "decay", 0.7f, true); }, "" },
         { "its undo, which takes it away", [&] { undo.undo(); }, "k:master" },
-        { "a bypass", [&] { project.setFxChainFromJson ("master", chainWith ("rev1", "enabled", false)); }, "k:master" },
+        { "a bypass", [&] { project.getFxChains().setFxChainFromJson ("master", chainWith ("rev1", "enabled", false)); }, "k:master" },
         { "a name", [&] { project.getTree().getChildWithName (IDs::FX_CHAINS).getChild (0).getChild (0)
                               .setProperty (IDs::displayName, "Tone", &undo); }, "" },
-        { "the units reordered", [&] { project.setFxChainFromJson ("master", R"([{"id": "rev1", "type": "reverb"}, {"id": "eq1", "type": "eq"}])"); },
+        { "the units reordered", [&] { project.getFxChains().setFxChainFromJson ("master", R"([{"id": "rev1", "type": "reverb"}, {"id": "eq1", "type": "eq"}])"); },
           "k:master" },
-        { "a unit removed", [&] { project.setFxChainFromJson ("master", R"([{"id": "eq1", "type": "eq"}])"); }, "k:master" },
-        { "a chain of its own for a track", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}])"); }, "c k:track_1" },
-        { "a unit added to it", [&] { project.setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}, {"id": "g1", "type": "gain"}])"); },
+        { "a unit removed", [&] { project.getFxChains().setFxChainFromJson ("master", R"([{"id": "eq1", "type": "eq"}])"); }, "k:master" },
+        { "a chain of its own for a track", [&] { project.getFxChains().setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}])"); }, "c k:track_1" },
+        { "a unit added to it", [&] { project.getFxChains().setFxChainFromJson ("track_1", R"([{"id": "c1", "type": "compressor"}, {"id": "g1", "type": "gain"}])"); },
           "k:track_1" },
-        { "all of it removed", [&] { project.setFxChainFromJson ("track_1", "[]"); }, "c" },
+        { "all of it removed", [&] { project.getFxChains().setFxChainFromJson ("track_1", "[]"); }, "c" },
     };
 
     for (const auto& c : cases)
@@ -337,14 +337,14 @@ TEST_F (ProjectEngineFollowerTest, FxEditsRebuildOnlyTheirChainAndOnlyWhenTheyMu
 TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInPlace)
 {
     engine.prepareToPlay (512, 44100.0);
-    project.setFxChainFromJson ("master", twoUnitChain);
+    project.getFxChains().setFxChainFromJson ("master", twoUnitChain);
     SessionSync::pushFxChainToEngine (project, engine, "master");
     const auto running = engine.getFxChains().getBusFxChain (3);
     ASSERT_NE (running, nullptr);
     auto& undo = project.getUndoManager();
     const auto value = [&] { return runningValue (engine.getFxChains().getBusFxChainState ("master"), "rev1", "mix"); };
 
-    project.setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
+    project.getFxChains().setFxChainFromJson ("master", chainWith ("rev1", "mix", 0.8));
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
     undo.undo();
     EXPECT_NEAR (value(), 0.3, 1.0e-6) << "the undo reaches the engine";
@@ -352,8 +352,8 @@ TEST_F (ProjectEngineFollowerTest, AnFxParameterAndItsUndoReachTheRunningUnitInP
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
 
     // A gesture's values, one step.
-    project.setFxUnitParameter ("master", "rev1", "mix", 0.5f, true);
-    project.setFxUnitParameter ("master", "rev1", "mix", 0.6f, false);
+    project.getFxChains().setFxUnitParameter ("master", "rev1", "mix", 0.5f, true);
+    project.getFxChains().setFxUnitParameter ("master", "rev1", "mix", 0.6f, false);
     EXPECT_NEAR (value(), 0.6, 1.0e-6);
     undo.undo();
     EXPECT_NEAR (value(), 0.8, 1.0e-6);
@@ -372,7 +372,7 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
     const int index = project.addAudioTrack ("Vox", true)[IDs::index];
     const int id = project.getAudioTrackId (index);
     ASSERT_GT (id, 0);
-    project.addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
+    project.getAudioClips().addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
     auto& undo = project.getUndoManager();
     undo.clearUndoHistory();
     auto& tracks = engine.getAudioTrackEngine();
@@ -406,27 +406,27 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
     };
 
     const Case cases[] {
-        { "gain trim", [&] { project.setAudioTrackGainTrim (index, -6.0f); },
+        { "gain trim", [&] { project.getAudioClips().setAudioTrackGainTrim (index, -6.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, -6.0f },
-        { "high-pass", [&] { project.setAudioTrackFilterCutoffs (index, 200.0f, 20000.0f); },
+        { "high-pass", [&] { project.getAudioClips().setAudioTrackFilterCutoffs (index, 200.0f, 20000.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 200.0f },
-        { "low-pass", [&] { project.setAudioTrackFilterCutoffs (index, 0.0f, 5000.0f); },
+        { "low-pass", [&] { project.getAudioClips().setAudioTrackFilterCutoffs (index, 0.0f, 5000.0f); },
           [&] { return trackValue (&hxv::AudioTrackState::lpfCutoffHz); }, 5000.0f },
-        { "clip gain", [&] { project.setAudioClipGain ("vox1", -9.0f); },
+        { "clip gain", [&] { project.getAudioClips().setAudioClipGain ("vox1", -9.0f); },
           [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -9.0f },
-        { "clip gain gesture", [&] { gesture ("Set Audio Clip Gain", [&] (float v) { project.setAudioClipGain ("vox1", v, false); }, { -1.0f, -4.0f, -7.5f }); },
+        { "clip gain gesture", [&] { gesture ("Set Audio Clip Gain", [&] (float v) { project.getAudioClips().setAudioClipGain ("vox1", v, false); }, { -1.0f, -4.0f, -7.5f }); },
           [&] { return tracks.getClips (id).empty() ? 1000.0f : tracks.getClips (id)[0].gainDb; }, -7.5f },
-        { "gain trim gesture", [&] { gesture ("Set Audio Track Gain Trim", [&] (float v) { project.setAudioTrackGainTrim (index, v, false); }, { 1.0f, 3.0f, 4.5f }); },
+        { "gain trim gesture", [&] { gesture ("Set Audio Track Gain Trim", [&] (float v) { project.getAudioClips().setAudioTrackGainTrim (index, v, false); }, { 1.0f, 3.0f, 4.5f }); },
           [&] { return trackValue (&hxv::AudioTrackState::gainTrimDb); }, 4.5f },
-        { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
+        { "filters gesture", [&] { gesture ("Set Audio Track Filter Cutoffs", [&] (float v) { project.getAudioClips().setAudioTrackFilterCutoffs (index, v, 20000.0f, false); }, { 40.0f, 90.0f, 150.0f }); },
           [&] { return trackValue (&hxv::AudioTrackState::hpfCutoffHz); }, 150.0f },
-        { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
+        { "pan gesture", [&] { gesture ("Pan Vox", [&] (float v) { project.getMixer().setTrackPan (index, v); }, { 0.1f, 0.3f, -0.4f }); },
           [&] { return trackValue (&hxv::AudioTrackState::pan); }, -0.4f },
-        { "mute", [&] { project.setTrackMute (index, true); },
+        { "mute", [&] { project.getMixer().setTrackMute (index, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::mute); }, 1.0f },
-        { "solo", [&] { project.setTrackSolo (index, true); },
+        { "solo", [&] { project.getMixer().setTrackSolo (index, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::solo); }, 1.0f },
-        { "phase invert", [&] { project.setAudioTrackParameter (index, IDs::phaseInvert, true); },
+        { "phase invert", [&] { project.getAudioClips().setAudioTrackParameter (index, IDs::phaseInvert, true); },
           [&] { return trackSwitch (&hxv::AudioTrackState::phaseInvert); }, 1.0f },
     };
 

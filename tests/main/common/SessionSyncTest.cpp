@@ -111,7 +111,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         const auto track = project().addAudioTrack ("Vox", true);
         const int index = track.getProperty (IDs::index);
         const auto file = writeSine (temp.getChildFile ("clips/" + juce::String (index) + ".wav"), c.amplitude);
-        const auto clip = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
+        const auto clip = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
                                                   0.0f, 0.0, 0.0, false, 0, false);
         const auto clipId = clip.getProperty (IDs::clipId).toString();
         const int audioTrackId = track.getProperty (IDs::audioTrackId);
@@ -125,7 +125,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
         ASSERT_EQ (tracks.addClip (audioTrackId, info, &engine.getFormatManager()), clipId);
 
         sync.autoLevelClip (index, clipId);
-        EXPECT_NEAR ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), c.expectedGainDb, 0.02);
+        EXPECT_NEAR ((double) project().getAudioClips().findAudioClip (clipId).getProperty (IDs::gainDb), c.expectedGainDb, 0.02);
         EXPECT_NEAR (tracks.getClips (audioTrackId).front().gainDb, c.expectedGainDb, 0.02);
     }
 }
@@ -136,7 +136,7 @@ TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
     const auto track = project().addAudioTrack ("Vox", true);
     const int index = track.getProperty (IDs::index);
     const auto file = writeSine (temp.getChildFile ("clips/quiet.wav"), 0.1f);
-    const auto clipId = project().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
+    const auto clipId = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
                                                 0.0f, 0.0, 0.0, false, 0, false)
                             .getProperty (IDs::clipId).toString();
 
@@ -145,7 +145,7 @@ TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
     sync.autoLevelClip (-1, clipId);
     sync.autoLevelClip (index, {});
     sync.autoLevelClip (index, clipId);
-    EXPECT_DOUBLE_EQ ((double) project().findAudioClip (clipId).getProperty (IDs::gainDb), 0.0);
+    EXPECT_DOUBLE_EQ ((double) project().getAudioClips().findAudioClip (clipId).getProperty (IDs::gainDb), 0.0);
 }
 
 TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
@@ -154,9 +154,9 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
     addMidiTrack (0, 0);
     addMidiTrack (1, 1);
     addMidiTrack (2, 3);
-    project().setFxChainFromJson ("master", compressorUnit);
-    project().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
-    project().setFxChainFromJson (Project::makeTrackId (2), compressorUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (2), compressorUnit);
 
     sync.pushFxChainsToEngine();
     EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("master").contains ("compressor"));
@@ -171,7 +171,7 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
 
     // Two tracks on one channel: both are pushed in tree order, the later one stays.
     addMidiTrack (5, 0);
-    project().setFxChainFromJson (Project::makeTrackId (5), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (5), compressorUnit);
     sync.pushFxChainsToEngine();
     EXPECT_TRUE (trackChain (0).contains ("compressor"));
     EXPECT_FALSE (trackChain (0).contains ("gain"));
@@ -187,8 +187,8 @@ TEST_F (SessionSyncTest, TheProjectsChainsPlayWhateverTheChainEditorHolds)
 
     clearTracks();
     addMidiTrack (0, 2);
-    project().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
-    project().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), gainUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
     sync.setLiveChains (&panel);
     sync.pushFxChainsToEngine();
 
@@ -213,29 +213,29 @@ TEST_F (SessionSyncTest, OneChainReachesWhatPlaysItsKey)
     { return engine.getAudioTrackEngine().setTrackFxParameter (audioId, unitId, parameter, 1.0f); };
     const auto audioUnits = [&] { return engine.getAudioTrackEngine().getTrackFxUnitCount (audioId); };
 
-    project().setFxChainFromJson ("bass", gainUnit);
+    project().getFxChains().setFxChainFromJson ("bass", gainUnit);
     SessionSync::pushFxChainToEngine (project(), engine, "bass");
     EXPECT_TRUE (engine.getFxChains().getBusFxChainState ("bass").contains ("gain"));
     EXPECT_TRUE (trackChain (2).isEmpty()) << "one key, one chain";
 
-    project().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), compressorUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
     EXPECT_TRUE (trackChain (2).contains ("compressor"));
 
-    project().setFxChainFromJson (Project::makeTrackId (audioIndex), gainUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (audioIndex), gainUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (audioIndex));
     EXPECT_TRUE (audioRuns ("g1", "gain_db")) << "the chain of its place";
 
-    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), compressorUnit);
+    project().getFxChains().setFxChainFromJson (Project::makeAudioTrackId (audioId), compressorUnit);
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
     EXPECT_TRUE (audioRuns ("c1", "ratio")) << "its own chain wins";
     EXPECT_FALSE (audioRuns ("g1", "gain_db"));
 
-    project().setFxChainFromJson (Project::makeAudioTrackId (audioId), "[]");
+    project().getFxChains().setFxChainFromJson (Project::makeAudioTrackId (audioId), "[]");
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeAudioTrackId (audioId));
     EXPECT_EQ (audioUnits(), 1) << "the chain of its place again";
 
-    project().setFxChainFromJson (Project::makeTrackId (0), "[]");
+    project().getFxChains().setFxChainFromJson (Project::makeTrackId (0), "[]");
     SessionSync::pushFxChainToEngine (project(), engine, Project::makeTrackId (0));
     EXPECT_TRUE (trackChain (2).isEmpty());
 }
@@ -250,9 +250,9 @@ TEST_F (SessionSyncTest, TheMasterWavIsCopiedOnlyWhenNothingWouldChangeIt)
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));
     project().setPreferLiveMix (false);
 
-    project().setFxChainFromJson ("master", compressorUnit);
+    project().getFxChains().setFxChainFromJson ("master", compressorUnit);
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));
-    project().setFxChainFromJson ("master", "[]");
+    project().getFxChains().setFxChainFromJson ("master", "[]");
     EXPECT_FALSE (sync.masterExportNeedsBounce (master.getFullPathName()));
 
     struct EnabledPanel : SessionSync::LiveChains

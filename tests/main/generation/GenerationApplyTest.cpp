@@ -406,8 +406,8 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
 {
     const auto expectEngineFollowsTree = [] (Project::ProjectState& project, hxv::AudioEngine& engine)
     {
-        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbRoomSize(), project.getSendReverbRoomSize (-1.0f));
-        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbDamping(), project.getSendReverbDamping (-1.0f));
+        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbRoomSize(), project.getMixer().getSendReverbRoomSize (-1.0f));
+        EXPECT_FLOAT_EQ (engine.getSends().getSendReverbDamping(), project.getMixer().getSendReverbDamping (-1.0f));
 
         for (const auto& node : project.getMixerNode())
         {
@@ -436,7 +436,7 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
         complete (result);
 
         auto& project = rig.project();
-        ASSERT_FLOAT_EQ (project.getSendReverbRoomSize (-1.0f), c.roomSize);
+        ASSERT_FLOAT_EQ (project.getMixer().getSendReverbRoomSize (-1.0f), c.roomSize);
         expectEngineFollowsTree (project, rig.engine);
 
         auto bass = project.getTrack (1);
@@ -445,7 +445,7 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
         EXPECT_GT (generated, 0.0);
 
         project.getUndoManager().beginNewTransaction();
-        project.setTrackSend (1, 0, 0.05f);
+        project.getMixer().setTrackSend (1, 0, 0.05f);
         EXPECT_FLOAT_EQ (rig.engine.getSlots().getTrackSlot (Project::trackEngineSlot (bass))->getSendALevel(), 0.05f);
         ASSERT_TRUE (project.getUndoManager().undo());
         EXPECT_DOUBLE_EQ ((double) bass.getProperty (IDs::sendA), generated);

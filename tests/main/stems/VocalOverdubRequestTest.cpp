@@ -17,7 +17,7 @@ int addAudioTrackWithClips (Project::ProjectState& project, const juce::String& 
     const int index = track.getProperty (IDs::index);
 
     for (const auto& path : paths)
-        project.addAudioClip (index, {}, path, path, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff00ff00, true);
+        project.getAudioClips().addAudioClip (index, {}, path, path, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff00ff00, true);
 
     return index;
 }

@@ -146,7 +146,7 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
     EXPECT_EQ (audio->getHeight(), audioHeight);
 
     EXPECT_TRUE (view->deleteSelectedAudioClip());
-    EXPECT_FALSE (project.findAudioClip ("a").isValid());
+    EXPECT_FALSE (project.getAudioClips().findAudioClip ("a").isValid());
     EXPECT_FALSE (view->deleteSelectedAudioClip());
 
     // Removing a track drops its lane at the next rebuild.
@@ -191,7 +191,7 @@ TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
         }
     const auto file = tracktest::writeWav (temp.getChildFile ("guitar.wav"), take, 8000.0);
     addAudioClip (audioTrack, "g", "Guitar Take", 8.0, 8.0, 0.0, file.getFullPathName());
-    project.findAudioClip ("g").setProperty (IDs::fadeOutSeconds, 1.0, nullptr);
+    project.getAudioClips().findAudioClip ("g").setProperty (IDs::fadeOutSeconds, 1.0, nullptr);
 
     attach();
     view->selectTrack (1);
@@ -213,7 +213,7 @@ TEST_F (ArrangementLanesTest, AClipDraggedThroughTheWindowMovesAsOneUndoStep)
     // From the middle of the clip (beats 8..24), 2.4 beats to the right, snapped to a whole beat.
     const juce::Point<int> middle { juce::roundToInt (lane->beatToX (16.0)), lane->getHeight() / 2 };
     testsupport::UserInput::drag (*lane, middle, { juce::roundToInt (lane->beatToX (2.4)), 0 });
-    EXPECT_DOUBLE_EQ ((double) project.findAudioClip ("a").getProperty (IDs::startBeats), 10.0);
+    EXPECT_DOUBLE_EQ ((double) project.getAudioClips().findAudioClip ("a").getProperty (IDs::startBeats), 10.0);
     EXPECT_EQ (undoNames(), juce::StringArray ("Move Audio Clip"));
     EXPECT_EQ (view->getSelectedAudioClip(), "a");
     view->removeFromDesktop();

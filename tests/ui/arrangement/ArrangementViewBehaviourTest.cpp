@@ -488,7 +488,7 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     click (*audioLane, { (int) audioLane->beatToX (17.0), 30 });
     ASSERT_TRUE (testsupport::runUntil ([this] { return view->getSelectedAudioClip() == "a"; }));
     type (juce::KeyPress (juce::KeyPress::deleteKey));
-    EXPECT_TRUE (testsupport::runUntil ([this] { return ! project.findAudioClip ("a").isValid(); }));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return ! project.getAudioClips().findAudioClip ("a").isValid(); }));
     EXPECT_EQ (project.getMidiClips (0).size(), 3u);
 }
 

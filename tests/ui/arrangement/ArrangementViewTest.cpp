@@ -301,7 +301,7 @@ TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
 
     const int audioTrack = project.getMixerNode().getNumChildren();
     project.addAudioTrack ("Vocal", true);
-    project.addAudioClip (audioTrack, "a", "Take", {}, 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
+    project.getAudioClips().addAudioClip (audioTrack, "a", "Take", {}, 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
     attach();
 
     view->getLaneComponent (0)->onMidiClipSelected (0, "m1");
@@ -315,7 +315,7 @@ TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
 
     view->getLaneComponent (audioTrack)->onAudioClipSelected (audioTrack, "a");
     ASSERT_EQ (view->getSelectedAudioClip(), "a");
-    ASSERT_TRUE (project.deleteAudioClip ("a"));
+    ASSERT_TRUE (project.getAudioClips().deleteAudioClip ("a"));
     EXPECT_TRUE (view->getSelectedAudioClip().isEmpty());
 }
 

@@ -18,7 +18,7 @@ void click (juce::Button& button)
 
 juce::ValueTree addAudioClip (Project::ProjectState& project, int track, double startBeats, double seconds)
 {
-    return project.addAudioClip (track, "clip" + juce::String (startBeats), "Take", {}, startBeats, 120.0, 0.0, seconds,
+    return project.getAudioClips().addAudioClip (track, "clip" + juce::String (startBeats), "Take", {}, startBeats, 120.0, 0.0, seconds,
                                  0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
 }
 } // namespace

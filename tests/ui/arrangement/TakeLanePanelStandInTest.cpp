@@ -91,7 +91,7 @@ TEST (TakeLanePanelStandIn, CompingATakeChangesWhatPlaysAsOneUndoStep)
     EXPECT_EQ (lane->getActiveTakeName(), lane->getItems()[0]->getTakeId());
 
     auto& project = appState.getProjectState();
-    const int trackIndex = project.findTrackIndexForTakeFile (lane->getTrackName());
+    const int trackIndex = project.getTakes().findTrackIndexForTakeFile (lane->getTrackName());
     ASSERT_GE (trackIndex, 0) << lane->getTrackName();
 
     // The drawer opening under a still pointer can leave the overlay on "Song Ready!": its button closes it.
@@ -203,7 +203,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
 
     auto& project = appState.getProjectState();
     const auto trackName = project.getTrack (0).getProperty (IDs::name).toString();
-    ASSERT_EQ (project.findTrackIndexForTakeFile (trackName), 0) << trackName;
+    ASSERT_EQ (project.getTakes().findTrackIndexForTakeFile (trackName), 0) << trackName;
 
     const auto real = writeTakeFile (temp.getChildFile ("take_2.mid"), 67).getFullPathName();
     auto* tracks = new juce::DynamicObject();

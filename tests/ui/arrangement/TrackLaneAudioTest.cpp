@@ -16,7 +16,7 @@ class AudioLaneTest : public LaneFixture
 protected:
     AudioLaneTest() { audioTrack = addAudioTrack(); }
 
-    juce::ValueTree clipNode (const juce::String& id) { return project.findAudioClip (id); }
+    juce::ValueTree clipNode (const juce::String& id) { return project.getAudioClips().findAudioClip (id); }
     double prop (const juce::String& id, const juce::Identifier& name) { return clipNode (id).getProperty (name); }
 
     /** The texts of a menu and its submenus, with a "-" for each disabled item. */

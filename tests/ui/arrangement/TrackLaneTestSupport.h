@@ -106,7 +106,7 @@ protected:
     juce::ValueTree addAudioClip (int trackIndex, const juce::String& id, const juce::String& name, double startBeats,
                                   double duration, double offset = 0.0, const juce::String& path = {})
     {
-        auto clip = project.addAudioClip (trackIndex, id, name, path, startBeats, 120.0, offset, duration, 0.0f, 0.0,
+        auto clip = project.getAudioClips().addAudioClip (trackIndex, id, name, path, startBeats, 120.0, offset, duration, 0.0f, 0.0,
                                           0.0, false, 0xff2ec4b6, false);
         project.getUndoManager().clearUndoHistory();
         return clip;

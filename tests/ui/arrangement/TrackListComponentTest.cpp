@@ -218,7 +218,7 @@ TEST_F (TrackListTest, TakeInfoAndCatalogueReachEveryHeader)
         takes.takes[(size_t) i].takeRating = i - 1;
     }
     takes.activeTakeNumber = 2;
-    state.takeMap[1] = takes;
+    state.getTakes().getMap()[1] = takes;
     list->refreshTakeInfo();
     EXPECT_EQ (list->getTrackHeader (1)->takeCount, 3);
     EXPECT_EQ (list->getTrackHeader (1)->activeTake, 2);
@@ -359,7 +359,7 @@ TEST_F (TrackListTest, DuplicatesKeepTheirKind)
         auto vox = state.getTrack (1);
         vox.setProperty (IDs::name, "Vox", nullptr);
         vox.setProperty (IDs::stereoInput, true, nullptr);
-        state.addAudioClip (1, "clip1", "Take", "/nowhere/take.wav", 0.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false,
+        state.getAudioClips().addAudioClip (1, "clip1", "Take", "/nowhere/take.wav", 0.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false,
                             0xff2196f3, false);
         auto pads = state.getTrack (2);
         pads.setProperty (IDs::name, "Pads", nullptr);

@@ -136,7 +136,7 @@ TEST_F (FXChainPanelTest, VocalChainOnATrackTargetWritesOnlyThatChain)
     UserInput::click (panel.getVocalChainButton());
     EXPECT_EQ (listener.changes, 1);
     EXPECT_EQ (storedChains (project), juce::StringArray ({ "track_2" }));
-    const auto chain = parseFxChain (project.fxBusToJson ("track_2"));
+    const auto chain = parseFxChain (project.getFxChains().fxBusToJson ("track_2"));
     ASSERT_EQ (chain.size(), 3);
     EXPECT_EQ (namesOf (chain), juce::StringArray ({ "Vocal EQ/eq", "Vocal Comp/compressor", "Vocal Plate/reverb" }));
     const std::map<juce::String, float> plate{ { "damping", 0.55f }, { "decay", 1.6f }, { "mix", 0.2f },
@@ -194,7 +194,7 @@ TEST_F (FXChainPanelTest, GenreChainsSetTheFourBusesByRowAndLeaveTracks)
     EXPECT_TRUE (juce::JSON::parse (panel.exportChains())["master"][0]["parameters"].getDynamicObject() != nullptr);
     EXPECT_TRUE (juce::JSON::parse (panel.exportChains())["master"][0]["parameters"].getDynamicObject()->getProperties().isEmpty());
     EXPECT_EQ (panel.getChain ("track_0").size(), 1);
-    EXPECT_EQ (parseFxChain (project.fxBusToJson ("master")).size(), 2);
+    EXPECT_EQ (parseFxChain (project.getFxChains().fxBusToJson ("master")).size(), 2);
 
     // The menu: studio chains, then the genres by label; an item applies its preset.
     juce::StringArray labels;

@@ -183,7 +183,7 @@ TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
     EXPECT_FALSE (strip->getMuteButton().getToggleState());
 
     // A volume written by another view reaches the engine and the strip.
-    project.setTrackVolume (1, 0.5f);
+    project.getMixer().setTrackVolume (1, 0.5f);
     EXPECT_FLOAT_EQ (slot->getVolume(), 0.5f);
     EXPECT_EQ (strip->getVolumeLabel().getText(), "-6.0 dB");
 
@@ -205,24 +205,24 @@ TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
 TEST_F (MixerComponentTest, ReturnAndMasterStripsWriteProjectAndEngine)
 {
     mixer.getReturnStrip (0).getFader().setValue (1.0, juce::sendNotificationSync);
-    EXPECT_NEAR (project.getAuxReturnLevel (0), 3.9810717f, 1.0e-5f);
+    EXPECT_NEAR (project.getMixer().getAuxReturnLevel (0), 3.9810717f, 1.0e-5f);
     EXPECT_NEAR (engine.getSends().getSendReturnGain (0), 3.9810717f, 1.0e-5f);
 
     click (mixer.getReturnStrip (1).getMuteButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getSends().isSendReturnMuted (1); }));
-    EXPECT_TRUE (project.isAuxReturnMuted (1));
+    EXPECT_TRUE (project.getMixer().isAuxReturnMuted (1));
 
     mixer.getMasterStrip().getFader().setValue (0.5, juce::sendNotificationSync);
-    EXPECT_NEAR (project.getMasterVolume(), 0.0938864f, 1.0e-5f);
+    EXPECT_NEAR (project.getMixer().getMasterVolume(), 0.0938864f, 1.0e-5f);
     EXPECT_NEAR (engine.getLiveRender().getMasterGain(), 0.0938864f, 1.0e-5f);
 
     click (mixer.getMasterStrip().getMuteButton());
     ASSERT_TRUE (testsupport::runUntil ([this] { return engine.getLiveRender().isMasterMuted(); }));
-    EXPECT_TRUE (project.isMasterMuted());
+    EXPECT_TRUE (project.getMixer().isMasterMuted());
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Master Mute");
 
     // A level changed in the project elsewhere comes back to the strip and the engine.
-    project.setAuxReturnLevel (0, 0.5f);
+    project.getMixer().setAuxReturnLevel (0, 0.5f);
     EXPECT_FLOAT_EQ (engine.getSends().getSendReturnGain (0), 0.5f);
     EXPECT_EQ (mixer.getReturnStrip (0).getVolumeLabel().getText(), "-6.0 dB");
 }

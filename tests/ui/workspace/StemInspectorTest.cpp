@@ -74,7 +74,7 @@ protected:
         info.durationSeconds = seconds;
         const int id = project.getAudioTrackId (track);
         const auto clipId = engine.getAudioTrackEngine().addClip (id, info);
-        project.addAudioClip (track, clipId, name, info.path, startBeats, 120.0, 0.0, seconds, 0.0f, 0.0, 0.0, false,
+        project.getAudioClips().addAudioClip (track, clipId, name, info.path, startBeats, 120.0, 0.0, seconds, 0.0f, 0.0, 0.0, false,
                               0xff00d4aa, false);
         return clipId;
     }
@@ -137,9 +137,9 @@ TEST_F (StemInspectorTest, ClipIdsResolveByPositionThenTheShownClipThenTheFirst)
     auto& project = appState.getProjectState();
     const int track = addStemTrack ("Vox");
     for (const char* id : { "a", "b", "c" })
-        project.addAudioClip (track, id, "clip", "", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff00d4aa, false);
+        project.getAudioClips().addAudioClip (track, id, "clip", "", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff00d4aa, false);
 
-    project.findAudioClip ("b").setProperty (IDs::clipId, "", nullptr);
+    project.getAudioClips().findAudioClip ("b").setProperty (IDs::clipId, "", nullptr);
 
     EXPECT_EQ (panel.resolveStemClipId (track, 2), "c");
     EXPECT_EQ (panel.resolveStemClipId (track, 0), "a");
@@ -156,8 +156,8 @@ TEST_F (StemInspectorTest, ChopSourceComesFromTheEngineElseFromTheFile)
     auto& project = appState.getProjectState();
     const int track = addStemTrack ("Bass Stem");
     const auto clipId = addStemClip (track, "Low End.wav", 0.0, 2.0);
-    project.setAudioTrackGainTrim (track, -3.0f);
-    project.setAudioClipGain (clipId, 2.5f);
+    project.getAudioClips().setAudioTrackGainTrim (track, -3.0f);
+    project.getAudioClips().setAudioClipGain (clipId, 2.5f);
 
     StemChopSource source;
     ASSERT_TRUE (panel.loadStemChopSource (track, 0, source));
@@ -171,7 +171,7 @@ TEST_F (StemInspectorTest, ChopSourceComesFromTheEngineElseFromTheFile)
     const int fileTrack = addStemTrack ("Loose");
     temp.getChildFile ("song/stems").createDirectory();
     writeWave (temp.getChildFile ("song/stems/loose.wav"), constant (1, 1.0, 0.25f), 22050.0);
-    project.addAudioClip (fileTrack, "loose-1", "", "stems/loose.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
+    project.getAudioClips().addAudioClip (fileTrack, "loose-1", "", "stems/loose.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
                           0xff00d4aa, false);
     appState.currentFile = temp.getChildFile ("song/song.orvane").getFullPathName();
     ASSERT_TRUE (panel.loadStemChopSource (fileTrack, 0, source));
@@ -180,7 +180,7 @@ TEST_F (StemInspectorTest, ChopSourceComesFromTheEngineElseFromTheFile)
     EXPECT_EQ (source.sample->getNumChannels(), 1);
 
     // Nothing that can be read gives no source.
-    project.addAudioClip (fileTrack, "gone", "", "stems/missing.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
+    project.getAudioClips().addAudioClip (fileTrack, "gone", "", "stems/missing.wav", 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false,
                           0xff00d4aa, false);
     EXPECT_FALSE (panel.loadStemChopSource (fileTrack, 1, source));
     EXPECT_FALSE (panel.loadStemChopSource (-1, 0, source));
@@ -206,7 +206,7 @@ TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
     for (const auto& c : cases)
     {
         const int track = addStemTrack (c.trackName);
-        project.addAudioClip (track, "id-" + juce::String (track), "", c.path, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
+        project.getAudioClips().addAudioClip (track, "id-" + juce::String (track), "", c.path, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
                               false, 0xff00d4aa, false);
         select (track);
         EXPECT_EQ (stem().getState().neuralStem, c.neural) << c.trackName << " " << c.path;
@@ -231,10 +231,10 @@ TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel.getShownClipId() == second; }));
     stem().setQuickChopOpen (true);
     ASSERT_FALSE (stem().getChopPreviewMarkers().empty());
-    project.setTrackPan (two, 0.5f);
+    project.getMixer().setTrackPan (two, 0.5f);
     EXPECT_EQ (panel.getShownClipId(), second);
     EXPECT_EQ (stem().getClipIndex(), 1);
-    project.deleteAudioClip (second);
+    project.getAudioClips().deleteAudioClip (second);
     EXPECT_EQ (panel.getShownClipId(), first);
     EXPECT_TRUE (stem().getChopPreviewMarkers().empty());
     stem().setQuickChopOpen (false);
@@ -283,7 +283,7 @@ TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFoll
     };
 
     const Control controls[] {
-        { "clip gain", stem().getClipGainSlider(), -1, [&] { return (double) project().findAudioClip (clipId)[IDs::gainDb]; },
+        { "clip gain", stem().getClipGainSlider(), -1, [&] { return (double) project().getAudioClips().findAudioClip (clipId)[IDs::gainDb]; },
           [&] { return (double) engine.getAudioTrackEngine().getClips (id)[0].gainDb; }, "Set Audio Clip Gain" },
         { "trim", stem().getTrimSlider(), 1, [&] { return trackValue (IDs::gainTrimDb); },
           [&] { return played (&hxv::AudioTrackState::gainTrimDb); }, "Set Audio Track Gain Trim" },
@@ -385,15 +385,15 @@ TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
     select (track);
     const auto audioRoad = followAudioTracks();
     click (stem().getNormalizeButton());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
-    EXPECT_NEAR ((float) project.findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
+    EXPECT_NEAR ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
     EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
     EXPECT_NEAR (stem().getState().clipGainDb, 10.0f, 0.05f);
 
     // One step of its own, which the engine follows back through the tree.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Normalize Clip");
     project.getUndoManager().undo();
-    EXPECT_FLOAT_EQ ((float) project.findAudioClip (clipId)[IDs::gainDb], 0.0f);
+    EXPECT_FLOAT_EQ ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 0.0f);
     EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 0.0f);
 }
 
@@ -523,7 +523,7 @@ TEST_F (StemInspectorTest, AuditionLoopsTheLoopletAndFollowsItsEdits)
     EXPECT_NEAR (engine.getTransport().getLoopEnd(), 4.0 + 8.8, 1e-6);
     bool on = false, reverse = false;
     float start = 0.0f, end = 0.0f;
-    ASSERT_TRUE (project.getAudioClipLooplet (clipId, on, start, end, reverse));
+    ASSERT_TRUE (project.getAudioClips().getAudioClipLooplet (clipId, on, start, end, reverse));
     EXPECT_TRUE (on);
     EXPECT_FLOAT_EQ (start, 0.5f);
     panel.stopStemAudition();
@@ -713,7 +713,7 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
     const int track = addStemTrack ("Break Stem");
     const auto clipId = addStemClip (track, "break", 0.0, 6.0);
     auto& project = appState.getProjectState();
-    project.findAudioClip (clipId).setProperty (IDs::gainDb, -6.0f, nullptr);
+    project.getAudioClips().findAudioClip (clipId).setProperty (IDs::gainDb, -6.0f, nullptr);
     project.getTrack (track).setProperty (IDs::gainTrimDb, -2.0f, nullptr);
     select (track);
 
@@ -754,7 +754,7 @@ TEST_F (StemInspectorTest, AFileChopOfAFileThatIsGoneSaysSoAndChangesNothing)
     addStemClip (track, "break", 0.0, 3.0);
     const auto file = temp.getChildFile ("break.wav");
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
-    const auto clipId = project().findAudioClip (engine.getAudioTrackEngine().getClips (project().getAudioTrackId (track))[0].clipId);
+    const auto clipId = project().getAudioClips().findAudioClip (engine.getAudioTrackEngine().getClips (project().getAudioTrackId (track))[0].clipId);
     ASSERT_TRUE (clipId.isValid());
 
     // Once the engine holds the clip decoded, the file itself is no longer read.
@@ -803,7 +803,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     auto& project = appState.getProjectState();
     const int track = addStemTrack ("Loose Stem");
     const auto file = writeWave (temp.getChildFile ("loose.wav"), constant (2, 1.0, 0.25f), 44100.0);
-    project.addAudioClip (track, "loose-1", "loose", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
+    project.getAudioClips().addAudioClip (track, "loose-1", "loose", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0,
                           false, 0xff00d4aa, false);
     select (track);
     ASSERT_TRUE (stem().isVisible());
@@ -813,7 +813,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
 
     // Refreshes of the same clip neither decode nor measure again; the chop path shares the audio.
     const auto first = panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer;
-    project.setTrackPan (track, 0.25f);
+    project.getMixer().setTrackPan (track, 0.25f);
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 1);
     EXPECT_EQ (panel.loadStemClipAudio (-1, "loose-1", file.getFullPathName()).buffer, first);
@@ -827,7 +827,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 2);
     EXPECT_NEAR (stem().getState().peakDb, -6.02f, 0.1f);
     const auto other = writeWave (temp.getChildFile ("other.wav"), constant (1, 0.5, 0.125f), 44100.0);
-    project.findAudioClip ("loose-1").setProperty (IDs::path, other.getFullPathName(), nullptr);
+    project.getAudioClips().findAudioClip ("loose-1").setProperty (IDs::path, other.getFullPathName(), nullptr);
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), 3);
     EXPECT_NEAR (stem().getState().peakDb, -18.06f, 0.1f);
@@ -837,7 +837,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     const auto clipId = addStemClip (held, "held", 0.0, 1.0);
     select (held);
     const int measured = panel.getStemAudioCache().getMeasureCount();
-    project.setTrackPan (held, -0.25f);
+    project.getMixer().setTrackPan (held, -0.25f);
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), measured);
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
@@ -846,7 +846,7 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
 
     // A deleted clip's audio is let go.
     const auto before = panel.getStemAudioCache().size();
-    project.deleteAudioClip (clipId);
+    project.getAudioClips().deleteAudioClip (clipId);
     EXPECT_EQ (panel.getStemAudioCache().size(), before - 1);
 }
 

@@ -159,7 +159,7 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
     auto* instrumentSlot = engine.getSlots().getTrackSlot (slot);
     ASSERT_NE (instrumentSlot, nullptr);
-    project.setTrackSolo (track, true);
+    project.getMixer().setTrackSolo (track, true);
     instrumentSlot->setSolo (true);
     panel.getArrangementView()->getTrackList().selectTrack (track);
 

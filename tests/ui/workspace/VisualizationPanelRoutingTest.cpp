@@ -140,7 +140,7 @@ TEST_F (VisualizationPanelTest, StemInspectorTimerFollowsTheSelectedAudioClip)
 {
     addTracks();
     auto& project = appState.getProjectState();
-    project.addAudioClip (audioTrack, "clip-a", "Vocal take", "/tmp/none.wav", 4.0, 120.0, 0.0, 2.5, 0.0f, 0.0,
+    project.getAudioClips().addAudioClip (audioTrack, "clip-a", "Vocal take", "/tmp/none.wav", 4.0, 120.0, 0.0, 2.5, 0.0f, 0.0,
                           0.0, false, 0xff00d4aa, false);
     auto* stem = panel.getStemInspector();
     EXPECT_FALSE (stem->isVisible());
@@ -227,7 +227,7 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
     EXPECT_EQ (engine.getPlayback().getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
 
     // FX: a burst of unit changes gives one device-strip reload.
-    project.setFxChainFromJson ("drums", "[{\"id\":\"u1\",\"type\":\"eq\"},{\"id\":\"u2\",\"type\":\"comp\"}]");
+    project.getFxChains().setFxChainFromJson ("drums", "[{\"id\":\"u1\",\"type\":\"eq\"},{\"id\":\"u2\",\"type\":\"comp\"}]");
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     int generation = panel.getFxRefreshGeneration();
     auto bus = project.getTree().getChildWithName (IDs::FX_CHAINS).getChild (0);
@@ -280,7 +280,7 @@ TEST_F (VisualizationPanelTest, DeviceStripChainEditsReachProjectEngineAndMainWi
     EXPECT_EQ (edited.joinIntoString ("|"), "drums 2");
 
     // The units keep their ids through the project.
-    const auto stored = parseFxChain (project.fxBusToJson ("drums"));
+    const auto stored = parseFxChain (project.getFxChains().fxBusToJson ("drums"));
     ASSERT_EQ (stored.size(), 2);
     EXPECT_EQ (stored[0].id, "unit-one");
     EXPECT_EQ (stored[1].id, "unit-two");
@@ -297,7 +297,7 @@ TEST_F (VisualizationPanelTest, DeviceStripChainEditsReachProjectEngineAndMainWi
     strip->onParameterGestureStarted();
     strip->onParameterChanged ("drums", "unit-one", "mix", 0.5f);
     strip->onParameterChanged ("drums", "unit-one", "mix", 0.6f);
-    EXPECT_EQ (parseFxChain (project.fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.6f);
+    EXPECT_EQ (parseFxChain (project.getFxChains().fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.6f);
     units.getReference (0).parameters["mix"] = 0.6f;
     strip->onChainEdited ("drums", units);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), 1);
@@ -306,7 +306,7 @@ TEST_F (VisualizationPanelTest, DeviceStripChainEditsReachProjectEngineAndMainWi
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), 2);
     ASSERT_TRUE (project.getUndoManager().undo());
     ASSERT_TRUE (project.getUndoManager().undo());
-    EXPECT_EQ (parseFxChain (project.fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.25f);
+    EXPECT_EQ (parseFxChain (project.getFxChains().fxBusToJson ("drums"))[0].parameters.at ("mix"), 0.25f);
 
     // The target chooser shows the project's chain for the key, empty when none is stored.
     strip->onChainKeySelected ("bass");

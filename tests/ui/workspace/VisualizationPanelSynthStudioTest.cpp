@@ -85,7 +85,7 @@ TEST_F (SynthStudioTest, AMacroPlaysFromTheProjectWhileItMovesAndIsOneUndoStep)
 TEST_F (SynthStudioTest, ResetAndPresetChoiceClearTheTracksOwnSound)
 {
     auto& project = appState.getProjectState();
-    project.setSynthMacro (firstMidi + 1, 2, 0.95f, true);
+    project.getSynthSettings().setSynthMacro (firstMidi + 1, 2, 0.95f, true);
     track().setProperty (IDs::synthMacroAiBaseline, "{\"tone\": 0.2}", nullptr);
     track().setProperty (IDs::synthMacroSource, "ai", nullptr);
     panel.syncSynthPanelToSelectedTrack();
@@ -93,26 +93,26 @@ TEST_F (SynthStudioTest, ResetAndPresetChoiceClearTheTracksOwnSound)
 
     click (studio().getResetButton());
     EXPECT_TRUE (testsupport::runUntil ([&] { return undo().getUndoDescription() == "Reset Synth Macros"; }));
-    EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
+    EXPECT_FALSE (project.getSynthSettings().hasSynthMacroValues (firstMidi + 1));
     EXPECT_FALSE (track().hasProperty (IDs::synthMacroAiBaseline));
     EXPECT_FALSE (studio().hasAiBaseline());
 
-    project.setSynthMacro (firstMidi + 1, 2, 0.95f, true);
-    project.setSynthDeepParams (firstMidi + 1, "{\"params\":{\"chorusMix\":0.7}}", true);
+    project.getSynthSettings().setSynthMacro (firstMidi + 1, 2, 0.95f, true);
+    project.getSynthSettings().setSynthDeepParams (firstMidi + 1, "{\"params\":{\"chorusMix\":0.7}}", true);
     const int steps = undo().getUndoDescriptions().size();
     const auto presetBefore = track()[IDs::instrumentId].toString();
     const auto other = hxv::getBuiltInSynthPresetInfo (3).id;
     studio().onPresetChosen (other);
-    EXPECT_FALSE (project.hasSynthMacroValues (firstMidi + 1));
-    EXPECT_TRUE (project.getSynthDeepParamsJson (firstMidi + 1).isEmpty());
+    EXPECT_FALSE (project.getSynthSettings().hasSynthMacroValues (firstMidi + 1));
+    EXPECT_TRUE (project.getSynthSettings().getSynthDeepParamsJson (firstMidi + 1).isEmpty());
     EXPECT_EQ (undo().getUndoDescriptions().size(), steps + 1) << "the choice with what it clears is one step";
     EXPECT_EQ (undo().getUndoDescription(), "Change Instrument");
 
     // Its undo gives back the preset and the track's own sound with it.
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (track()[IDs::instrumentId].toString(), presetBefore);
-    EXPECT_TRUE (project.hasSynthMacroValues (firstMidi + 1));
-    EXPECT_FALSE (project.getSynthDeepParamsJson (firstMidi + 1).isEmpty());
+    EXPECT_TRUE (project.getSynthSettings().hasSynthMacroValues (firstMidi + 1));
+    EXPECT_FALSE (project.getSynthSettings().getSynthDeepParamsJson (firstMidi + 1).isEmpty());
 }
 
 TEST_F (SynthStudioTest, AnAiBaselineNeedsOneUsableMember)
@@ -147,15 +147,15 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     drag (*chorus, 0.66);
     EXPECT_NEAR (engine.getSlots().getTrackSynthParameter (slot, hxv::chorusMixParam), 0.66f, 1.0e-4f);
     chorus->onDragEnd();
-    const auto stored = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
+    const auto stored = util::parseJson (appState.getProjectState().getSynthSettings().getSynthDeepParamsJson (firstMidi + 1));
     EXPECT_NEAR ((double) stored["params"]["chorusMix"], 0.66, 1.0e-3);
 
     // An unknown name changes neither the sound nor the project's text.
     const auto before = engine.getSlots().getTrackSynthDeepParamsJson (slot);
-    const auto storedBefore = appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1);
+    const auto storedBefore = appState.getProjectState().getSynthSettings().getSynthDeepParamsJson (firstMidi + 1);
     inspector->onDeepParamChanged (firstMidi + 1, "noSuchParam", 0.5f);
     EXPECT_EQ (engine.getSlots().getTrackSynthDeepParamsJson (slot), before);
-    EXPECT_EQ (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1), storedBefore);
+    EXPECT_EQ (appState.getProjectState().getSynthSettings().getSynthDeepParamsJson (firstMidi + 1), storedBefore);
 
     click (studio().getDrumPageButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return studio().isDrumPageShown(); }));
@@ -165,7 +165,7 @@ TEST_F (SynthStudioTest, DeepParametersAndDrumVoicesReachTheSlotAndTheProjectTex
     drag (tune, 5.0);
     tune.onDragEnd();
     EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getDrumVoiceSettings (1).tuneSemi, 5.0f, 1.0e-4f);
-    const auto withDrums = util::parseJson (appState.getProjectState().getSynthDeepParamsJson (firstMidi + 1));
+    const auto withDrums = util::parseJson (appState.getProjectState().getSynthSettings().getSynthDeepParamsJson (firstMidi + 1));
     EXPECT_NEAR ((double) withDrums["drums"]["snare"]["tuneSemi"], 5.0, 1.0e-3);
     EXPECT_EQ (undo().getUndoDescriptions().size() > 0, true);
 
@@ -195,7 +195,7 @@ TEST_F (SynthStudioTest, EachDeepOrDrumGestureIsOneNamedStepThatTheSlotPlaysUndo
 {
     studio().setDeepOpen (true);
     auto& project = appState.getProjectState();
-    const auto stored = [&] { return project.getSynthDeepParamsJson (firstMidi + 1); };
+    const auto stored = [&] { return project.getSynthSettings().getSynthDeepParamsJson (firstMidi + 1); };
     const auto knobDrag = [] (juce::Slider& knob, std::initializer_list<double> values, const std::function<void()>& midway)
     {
         const juce::Slider::ScopedDragNotification gesture (knob);
@@ -274,8 +274,8 @@ TEST_F (SynthStudioTest, UndoingAUserPresetLoadGivesBackTheTracksOwnMacros)
     ASSERT_TRUE (studio().saveUserPreset ("Bright", &error)) << error;
 
     auto& project = appState.getProjectState();
-    project.setSynthMacro (firstMidi + 1, 1, 0.2f, true);
-    project.setSynthMacro (firstMidi + 1, 3, 0.7f, true);
+    project.getSynthSettings().setSynthMacro (firstMidi + 1, 1, 0.2f, true);
+    project.getSynthSettings().setSynthMacro (firstMidi + 1, 3, 0.7f, true);
     const auto before = engine.getSlots().getTrackSlot (slot)->getMacros();
     ASSERT_NEAR (before[1], 0.2f, 1.0e-4f);
 
@@ -284,8 +284,8 @@ TEST_F (SynthStudioTest, UndoingAUserPresetLoadGivesBackTheTracksOwnMacros)
     EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[1], 0.8f, 1.0e-4f) << "heard from the project";
 
     ASSERT_TRUE (undo().undo());
-    EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 1, -1.0f), 0.2f, 1.0e-4f);
-    EXPECT_NEAR (project.getSynthMacro (firstMidi + 1, 3, -1.0f), 0.7f, 1.0e-4f);
+    EXPECT_NEAR (project.getSynthSettings().getSynthMacro (firstMidi + 1, 1, -1.0f), 0.2f, 1.0e-4f);
+    EXPECT_NEAR (project.getSynthSettings().getSynthMacro (firstMidi + 1, 3, -1.0f), 0.7f, 1.0e-4f);
     for (size_t i = 0; i < 8; ++i)
         EXPECT_NEAR (engine.getSlots().getTrackSlot (slot)->getMacros()[i], before[i], 1.0e-4f) << "macro " << i;
     ASSERT_TRUE (undo().redo());
@@ -304,7 +304,7 @@ TEST_F (SynthStudioTest, UserPresetsAreSavedAndLoadedAsOneStep)
     const auto saved = studio().getPresetStore().load();
     ASSERT_EQ (saved.size(), 1);
 
-    appState.getProjectState().resetSynthMacros (firstMidi + 1, true);
+    appState.getProjectState().getSynthSettings().resetSynthMacros (firstMidi + 1, true);
     studio().getUserPresetChoice().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (undo().getUndoDescription(), "Load Synth User Preset");
     EXPECT_NEAR ((double) track()[Project::synthMacroIds()[1]], 0.8, 1.0e-4);

@@ -494,7 +494,7 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
         project.addNote (beat % 2 == 0 ? 36 : 38, beat, 0.25, 110, firstMidi);
         project.addNote (40 + (beat / 4) % 5, beat, 0.9, 90, firstMidi + 1);
     }
-    project.addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
+    project.getAudioClips().addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
                           false, 0xff00d4aa, false);
     engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
     panel.setGenreTheme ("lofi chill");

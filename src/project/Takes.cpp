@@ -1,3 +1,5 @@
+#include "project/Takes.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -98,12 +100,12 @@ juce::String takeLabel (const TrackTakes& takes, int trackIndex)
 }
 } // namespace
 
-void ProjectState::rebuildTakeMap()
+void Takes::rebuildTakeMap()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     takeMap.clear();
 
-    for (const auto& takeTrack : tree.getChildWithName (IDs::TAKES))
+    for (const auto& takeTrack : project.tree.getChildWithName (IDs::TAKES))
     {
         if (!takeTrack.hasType (IDs::TAKE_TRACK))
             continue;
@@ -118,7 +120,7 @@ void ProjectState::rebuildTakeMap()
         takes.displayName = takeTrack.getProperty (IDs::displayName).toString();
 
         if (takes.displayName.isEmpty())
-            takes.displayName = getTrack (trackIndex).getProperty (IDs::name).toString();
+            takes.displayName = project.getTrack (trackIndex).getProperty (IDs::name).toString();
 
         if (takes.displayName.isEmpty())
             takes.displayName = takes.baseName;
@@ -141,10 +143,10 @@ void ProjectState::rebuildTakeMap()
     }
 }
 
-void ProjectState::syncTakeMapToTree()
+void Takes::syncTakeMapToTree()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto existing = tree.getChildWithName (IDs::TAKES);
+    auto existing = project.tree.getChildWithName (IDs::TAKES);
     juce::ValueTree takesNode (IDs::TAKES);
 
     for (const auto& [trackIndex, takes] : takeMap)
@@ -169,7 +171,7 @@ void ProjectState::syncTakeMapToTree()
     if (takesNode.getNumChildren() == 0)
     {
         if (existing.isValid())
-            tree.removeChild (existing, nullptr);
+            project.tree.removeChild (existing, nullptr);
     }
     else if (existing.isValid())
     {
@@ -177,17 +179,17 @@ void ProjectState::syncTakeMapToTree()
     }
     else
     {
-        tree.appendChild (takesNode, nullptr);
+        project.tree.appendChild (takesNode, nullptr);
     }
 }
 
-bool ProjectState::hasMultipleTakes (int trackIndex) const
+bool Takes::hasMultipleTakes (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
     return found != takeMap.end() && found->second.takes.size() > 1;
 }
 
-bool ProjectState::anyTrackHasTakes() const
+bool Takes::anyTrackHasTakes() const
 {
     for (const auto& entry : takeMap)
         if (entry.second.takes.size() > 1)
@@ -196,25 +198,25 @@ bool ProjectState::anyTrackHasTakes() const
     return false;
 }
 
-int ProjectState::getTakeCount (int trackIndex) const
+int Takes::getTakeCount (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
     return found != takeMap.end() ? (int) found->second.takes.size() : 0;
 }
 
-int ProjectState::getActiveTakeNumber (int trackIndex) const
+int Takes::getActiveTakeNumber (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
     return found != takeMap.end() && !found->second.takes.empty() ? found->second.activeTakeNumber : 0;
 }
 
-juce::String ProjectState::getTakeBaseName (int trackIndex) const
+juce::String Takes::getTakeBaseName (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
     return found != takeMap.end() ? found->second.baseName : juce::String();
 }
 
-juce::String ProjectState::getTakeId (int trackIndex, int takeNumber) const
+juce::String Takes::getTakeId (int trackIndex, int takeNumber) const
 {
     const auto found = takeMap.find (trackIndex);
 
@@ -225,7 +227,7 @@ juce::String ProjectState::getTakeId (int trackIndex, int takeNumber) const
     return take != nullptr ? take->takeId : juce::String();
 }
 
-std::vector<int> ProjectState::getTakeRatings (int trackIndex) const
+std::vector<int> Takes::getTakeRatings (int trackIndex) const
 {
     std::vector<int> ratings;
     const auto found = takeMap.find (trackIndex);
@@ -237,7 +239,7 @@ std::vector<int> ProjectState::getTakeRatings (int trackIndex) const
     return ratings;
 }
 
-int ProjectState::getFavouredTakeNumber (int trackIndex) const
+int Takes::getFavouredTakeNumber (int trackIndex) const
 {
     const auto found = takeMap.find (trackIndex);
 
@@ -261,7 +263,7 @@ int ProjectState::getFavouredTakeNumber (int trackIndex) const
     return juce::jmax (1, takes.takes.front().takeNumber);
 }
 
-void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
+void Takes::setTakeRating (int trackIndex, int takeNumber, int rating)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto found = takeMap.find (trackIndex);
@@ -284,7 +286,7 @@ void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
 
     take->takeRating = sign;
 
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (track.isValid())
         track.setProperty (IDs::takeRatingsRevision,
@@ -292,7 +294,7 @@ void ProjectState::setTakeRating (int trackIndex, int takeNumber, int rating)
                            nullptr);
 }
 
-bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
+bool Takes::switchTrackTake (int trackIndex, int takeNumber)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto found = takeMap.find (trackIndex);
@@ -301,13 +303,13 @@ bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
         return false;
 
     const auto* take = found->second.findTake (takeNumber);
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
 
     if (take == nullptr || !notes.isValid())
         return false;
 
     found->second.activeTakeNumber = takeNumber;
-    undoManager.beginNewTransaction ("Switch Track Take");
+    project.undoManager.beginNewTransaction ("Switch Track Take");
 
     // Unlike the take comp, a note without "c" belongs to no track here and stays.
     for (int i = notes.getNumChildren(); --i >= 0;)
@@ -316,27 +318,27 @@ bool ProjectState::switchTrackTake (int trackIndex, int takeNumber)
 
         if (note.hasType (IDs::NOTE) && note.hasProperty (IDs::c)
             && (int) note.getProperty (IDs::c) == trackIndex)
-            notes.removeChild (i, &undoManager);
+            notes.removeChild (i, &project.undoManager);
     }
 
     for (const auto& note : take->notes)
-        addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
+        project.addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
 
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (track.isValid())
     {
         // Part of the switch's step, so that its undo gives back the take that was active.
         if (take->midiSourceTrackIndex >= 0)
-            track.setProperty (IDs::midiSourceTrackIndex, take->midiSourceTrackIndex, &undoManager);
+            track.setProperty (IDs::midiSourceTrackIndex, take->midiSourceTrackIndex, &project.undoManager);
 
-        track.setProperty (IDs::activeTakeNumber, takeNumber, &undoManager);
+        track.setProperty (IDs::activeTakeNumber, takeNumber, &project.undoManager);
     }
 
     return true;
 }
 
-juce::String ProjectState::buildTakesPayload() const
+juce::String Takes::buildTakesPayload() const
 {
     auto tracks = juce::var (new juce::DynamicObject());
 
@@ -371,7 +373,7 @@ juce::String ProjectState::buildTakesPayload() const
     return util::toJson (payload, true);
 }
 
-int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
+int Takes::findTrackIndexForTakeFile (const juce::String& name) const
 {
     const auto stem = name.trim();
 
@@ -407,7 +409,7 @@ int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
                 || stripBracketedText (takes.displayName).equalsIgnoreCase (stripped))
                 return trackIndex;
 
-    for (const auto& child : getMixerNode())
+    for (const auto& child : project.getMixerNode())
         if (child.hasType (IDs::TRACK) && !isAudioTrack (child)
             && matchesName (child.getProperty (IDs::name).toString().trim()))
             return child.getProperty (IDs::index, -1);
@@ -442,59 +444,81 @@ int ProjectState::findTrackIndexForTakeFile (const juce::String& name) const
     return -1;
 }
 
-juce::ValueTree ProjectState::snapshotTrackNotes (int trackIndex) const
+juce::ValueTree Takes::snapshotTrackNotes (int trackIndex) const
 {
     juce::ValueTree snapshot ("NOTES_SNAPSHOT");
 
-    for (const auto& note : tree.getChildWithName (IDs::NOTES))
+    for (const auto& note : project.tree.getChildWithName (IDs::NOTES))
         if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, 0) == trackIndex)
             snapshot.appendChild (note.createCopy(), nullptr);
 
     return snapshot;
 }
 
-bool ProjectState::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
+bool Takes::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     std::vector<TakeNote> takeNotes;
 
     if (! readTakeMidiNotes (takeMidiFile, takeNotes))
     {
-        statusText = "FAILED to read take MIDI";
+        project.statusText = "FAILED to read take MIDI";
         return false;
     }
 
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())
     {
-        statusText = "FAILED: NOTES node missing";
+        project.statusText = "FAILED: NOTES node missing";
         return false;
     }
 
-    undoManager.beginNewTransaction ("Apply Take Comp");
-    removeTrackNotes (notes, trackIndex, undoManager);
+    project.undoManager.beginNewTransaction ("Apply Take Comp");
+    removeTrackNotes (notes, trackIndex, project.undoManager);
 
     for (const auto& note : takeNotes)
-        addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
+        project.addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
 
-    statusText =
+    project.statusText =
         "Applied take comp: " + juce::String ((int) takeNotes.size()) + " notes to track " + juce::String (trackIndex);
     return true;
 }
 
-void ProjectState::revertTakeComp (int trackIndex, const juce::ValueTree& snapshot)
+void Takes::revertTakeComp (int trackIndex, const juce::ValueTree& snapshot)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())
         return;
 
-    undoManager.beginNewTransaction ("Revert Take Comp");
-    removeTrackNotes (notes, trackIndex, undoManager);
+    project.undoManager.beginNewTransaction ("Revert Take Comp");
+    removeTrackNotes (notes, trackIndex, project.undoManager);
 
     for (const auto& note : snapshot)
-        notes.appendChild (note.createCopy(), &undoManager);
+        notes.appendChild (note.createCopy(), &project.undoManager);
+}
+
+bool Takes::setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    const auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid() || project.isAudioTrackIndex (trackIndex) || takes.size() < 2)
+        return false;
+
+    TrackTakes entry;
+    entry.baseName = baseName;
+    entry.displayName = track.getProperty (IDs::name).toString();
+    entry.activeTakeNumber = 1;
+
+    for (size_t i = 0; i < takes.size(); ++i)
+        takes[i].takeNumber = (int) i + 1;
+
+    entry.takes = std::move (takes);
+    takeMap[trackIndex] = std::move (entry);
+    syncTakeMapToTree();
+    return true;
 }
 } // namespace Project

@@ -1,3 +1,5 @@
+#include "project/FxChainStore.h"
+
 #include "project/ProjectState.h"
 
 #include "project/FxUnitParameters.h"
@@ -136,30 +138,25 @@ juce::var normaliseUnit (const juce::var& given)
 } // namespace
 
 //==============================================================================
-juce::String ProjectState::fxBusToJson (const juce::String& busKey) const
+juce::String FxChainStore::fxBusToJson (const juce::String& busKey) const
 {
-    return util::toJson (readChain (tree, busKey), false);
+    return util::toJson (readChain (project.tree, busKey), false);
 }
 
-juce::String ProjectState::getBusFxChainJson (const juce::String& busKey) const
-{
-    return fxBusToJson (busKey);
-}
-
-juce::String ProjectState::getTrackIndexFxChainJson (int trackIndex) const
+juce::String FxChainStore::getTrackIndexFxChainJson (int trackIndex) const
 {
     return trackIndex < 0 ? juce::String ("[]") : fxBusToJson (makeTrackId (trackIndex));
 }
 
-void ProjectState::releaseTrackChainsForNewSong()
+void FxChainStore::releaseTrackChainsForNewSong()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto fxChains = tree.getChildWithName (IDs::FX_CHAINS);
+    auto fxChains = project.tree.getChildWithName (IDs::FX_CHAINS);
 
     if (!fxChains.isValid())
         return;
 
-    for (const auto& node : getMixerNode())
+    for (const auto& node : project.getMixerNode())
     {
         if (!node.hasType (IDs::TRACK))
             continue;
@@ -171,7 +168,7 @@ void ProjectState::releaseTrackChainsForNewSong()
 
         const int audioTrackId = node.getProperty (IDs::audioTrackId, -1);
 
-        if (isAudioTrack (node) && audioTrackId > 0 && readChain (tree, makeAudioTrackId (audioTrackId)).isEmpty())
+        if (isAudioTrack (node) && audioTrackId > 0 && readChain (project.tree, makeAudioTrackId (audioTrackId)).isEmpty())
         {
             if (auto own = findBus (fxChains, makeAudioTrackId (audioTrackId)); own.isValid())
                 fxChains.removeChild (own, nullptr);
@@ -185,11 +182,11 @@ void ProjectState::releaseTrackChainsForNewSong()
     }
 }
 
-juce::String ProjectState::getTrackFxChainJson (int audioTrackId, int trackIndex) const
+juce::String FxChainStore::getTrackFxChainJson (int audioTrackId, int trackIndex) const
 {
     if (audioTrackId > 0)
     {
-        const auto audioChain = readChain (tree, makeAudioTrackId (audioTrackId));
+        const auto audioChain = readChain (project.tree, makeAudioTrackId (audioTrackId));
 
         if (!audioChain.isEmpty())
             return util::toJson (audioChain, false);
@@ -198,19 +195,19 @@ juce::String ProjectState::getTrackFxChainJson (int audioTrackId, int trackIndex
     return getTrackIndexFxChainJson (trackIndex);
 }
 
-juce::String ProjectState::fxChainsToJson() const
+juce::String FxChainStore::fxChainsToJson() const
 {
     auto* all = new juce::DynamicObject();
     juce::var result (all);
 
     for (auto* key : busChainKeys)
-        all->setProperty (key, readChain (tree, key));
+        all->setProperty (key, readChain (project.tree, key));
 
     auto* trackChains = new juce::DynamicObject();
     auto* audioTrackChains = new juce::DynamicObject();
     juce::var trackChainsHolder (trackChains), audioTrackChainsHolder (audioTrackChains);
 
-    for (const auto& bus : tree.getChildWithName (IDs::FX_CHAINS))
+    for (const auto& bus : project.tree.getChildWithName (IDs::FX_CHAINS))
     {
         if (!bus.hasType (IDs::FX_BUS))
             continue;
@@ -234,7 +231,7 @@ juce::String ProjectState::fxChainsToJson() const
         if (target == nullptr || number.isEmpty() || target->hasProperty (number))
             continue;
 
-        const auto chain = readChain (tree, key);
+        const auto chain = readChain (project.tree, key);
 
         if (!chain.isEmpty())
             target->setProperty (number, chain);
@@ -249,15 +246,15 @@ juce::String ProjectState::fxChainsToJson() const
     return util::toJson (result, false);
 }
 
-juce::ValueTree ProjectState::getOrCreateFxChains()
+juce::ValueTree FxChainStore::getOrCreateFxChains()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto fxChains = tree.getOrCreateChildWithName (IDs::FX_CHAINS, &undoManager);
+    auto fxChains = project.tree.getOrCreateChildWithName (IDs::FX_CHAINS, &project.undoManager);
 
     return fxChains;
 }
 
-void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep)
+void FxChainStore::setFxChainFromJson (const juce::String& busKey, const juce::String& chainJson, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto key = busKey.trim();
@@ -287,52 +284,52 @@ void ProjectState::setFxChainFromJson (const juce::String& busKey, const juce::S
         if (bus.isValid())
         {
             if (newStep)
-                undoManager.beginNewTransaction ("Update FX Chain");
+                project.undoManager.beginNewTransaction ("Update FX Chain");
 
-            fxChains.removeChild (bus, &undoManager);
+            fxChains.removeChild (bus, &project.undoManager);
         }
         return;
     }
 
     if (newStep)
-        undoManager.beginNewTransaction ("Update FX Chain");
+        project.undoManager.beginNewTransaction ("Update FX Chain");
 
     // The same units in the same order change in place, so that a parameter edit reaches the
     // running unit instead of rebuilding its chain.
     if (bus.isValid() && sameUnitsInOrder (bus, units))
     {
         for (int i = 0; i < units.size(); ++i)
-            writeUnit (bus.getChild (i), units.getReference (i), &undoManager);
+            writeUnit (bus.getChild (i), units.getReference (i), &project.undoManager);
 
         return;
     }
 
     if (bus.isValid())
     {
-        bus.removeAllChildren (&undoManager);
+        bus.removeAllChildren (&project.undoManager);
     }
     else
     {
         bus = juce::ValueTree (IDs::FX_BUS);
         bus.setProperty (IDs::bus, key, nullptr);
-        fxChains.appendChild (bus, &undoManager);
+        fxChains.appendChild (bus, &project.undoManager);
     }
 
     for (const auto& unit : units)
     {
         juce::ValueTree node (IDs::FX_UNIT);
         writeUnit (node, unit, nullptr);
-        bus.appendChild (node, &undoManager);
+        bus.appendChild (node, &project.undoManager);
     }
 }
 
-bool ProjectState::setFxUnitParameter (const juce::String& busKey, const juce::String& unitId,
+bool FxChainStore::setFxUnitParameter (const juce::String& busKey, const juce::String& unitId,
                                        const juce::String& parameterId, float value, bool newStep)
 {
     if (unitId.isEmpty() || parameterId.isEmpty() || ! std::isfinite (value))
         return false;
 
-    auto unit = findUnit (findBus (tree.getChildWithName (IDs::FX_CHAINS), busKey.trim()), unitId);
+    auto unit = findUnit (findBus (project.tree.getChildWithName (IDs::FX_CHAINS), busKey.trim()), unitId);
 
     if (! unit.isValid())
         return false;
@@ -345,8 +342,8 @@ bool ProjectState::setFxUnitParameter (const juce::String& busKey, const juce::S
         return true;
 
     if (newStep)
-        undoManager.beginNewTransaction ("Update FX Chain");
+        project.undoManager.beginNewTransaction ("Update FX Chain");
 
-    return setFxParameter (unit, key, (double) value, &undoManager);
+    return setFxParameter (unit, key, (double) value, &project.undoManager);
 }
 } // namespace Project

@@ -1,3 +1,5 @@
+#include "project/SynthSettings.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -23,7 +25,7 @@ bool isValidMacro (int macro)
 }
 } // namespace
 
-void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
+void SynthSettings::setDefaultSynthParameter (int trackIndex, const juce::Identifier& property, const juce::var& value,
                                              bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -33,7 +35,7 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
     if ((value.isDouble() || value.isInt()) && ! std::isfinite ((double) value))
         return;
 
-    auto track = getOrCreateTrack (trackIndex);
+    auto track = project.getOrCreateTrack (trackIndex);
 
     if (! track.isValid() || isAudioTrack (track))
         return;
@@ -42,22 +44,22 @@ void ProjectState::setDefaultSynthParameter (int trackIndex, const juce::Identif
         return;
 
     if (newStep)
-        undoManager.beginNewTransaction ("Set Default Synth Parameter");
-    track.setProperty (property, value, &undoManager);
+        project.undoManager.beginNewTransaction ("Set Default Synth Parameter");
+    track.setProperty (property, value, &project.undoManager);
 }
 
-void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep)
+void SynthSettings::setSynthDeepParams (int trackIndex, const juce::String& json, bool useUndo, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0)
         return;
 
-    auto* um = useUndo ? &undoManager : nullptr;
+    auto* um = useUndo ? &project.undoManager : nullptr;
     const auto trimmed = json.trim();
 
     if (trimmed.isNotEmpty())
     {
-        auto track = getOrCreateTrack (trackIndex);
+        auto track = project.getOrCreateTrack (trackIndex);
 
         if (! track.isValid() || isAudioTrack (track))
             return;
@@ -67,44 +69,44 @@ void ProjectState::setSynthDeepParams (int trackIndex, const juce::String& json,
             return;
 
         if (useUndo && newStep)
-            undoManager.beginNewTransaction ("Set Synth Deep Params");
+            project.undoManager.beginNewTransaction ("Set Synth Deep Params");
 
         track.setProperty (IDs::synthDeepParamsJson, trimmed, um);
         return;
     }
 
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = project.getExistingMidiTrack (trackIndex);
 
     if (! track.isValid() || ! track.hasProperty (IDs::synthDeepParamsJson))
         return;
 
     if (useUndo && newStep)
-        undoManager.beginNewTransaction ("Reset Synth Deep Params");
+        project.undoManager.beginNewTransaction ("Reset Synth Deep Params");
 
     track.removeProperty (IDs::synthDeepParamsJson, um);
 }
 
-juce::String ProjectState::getSynthDeepParamsJson (int trackIndex) const
+juce::String SynthSettings::getSynthDeepParamsJson (int trackIndex) const
 {
-    return getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
+    return project.getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
 }
 
-void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
+void SynthSettings::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || ! isValidMacro (macro))
         return;
 
-    auto track = getOrCreateTrack (trackIndex);
+    auto track = project.getOrCreateTrack (trackIndex);
 
     if (! track.isValid() || isAudioTrack (track))
         return;
 
     const double stored = std::isfinite (value) ? (double) juce::jlimit (0.0f, 1.0f, value) : 0.5;
-    auto* um = useUndo ? &undoManager : nullptr;
+    auto* um = useUndo ? &project.undoManager : nullptr;
 
     if (useUndo && newStep)
-        undoManager.beginNewTransaction ("Set Synth Macro");
+        project.undoManager.beginNewTransaction ("Set Synth Macro");
 
     track.setProperty (synthMacroIds()[(size_t) macro], stored, um);
 
@@ -112,12 +114,12 @@ void ProjectState::setSynthMacro (int trackIndex, int macro, float value, bool u
         track.setProperty (IDs::synthMacroSource, "user", um);
 }
 
-float ProjectState::getSynthMacro (int trackIndex, int macro, float fallback) const
+float SynthSettings::getSynthMacro (int trackIndex, int macro, float fallback) const
 {
     if (! isValidMacro (macro))
         return fallback;
 
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = project.getExistingMidiTrack (trackIndex);
     const auto& property = synthMacroIds()[(size_t) macro];
 
     if (! track.isValid() || ! track.hasProperty (property))
@@ -131,14 +133,14 @@ float ProjectState::getSynthMacro (int trackIndex, int macro, float fallback) co
     return (float) juce::jlimit (0.0, 1.0, value);
 }
 
-bool ProjectState::hasSynthMacro (int trackIndex, int macro) const
+bool SynthSettings::hasSynthMacro (int trackIndex, int macro) const
 {
-    return isValidMacro (macro) && getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
+    return isValidMacro (macro) && project.getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
 }
 
-bool ProjectState::hasSynthMacroValues (int trackIndex) const
+bool SynthSettings::hasSynthMacroValues (int trackIndex) const
 {
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = project.getExistingMidiTrack (trackIndex);
 
     for (auto& id : synthMacroIds())
         if (track.hasProperty (id))
@@ -147,10 +149,10 @@ bool ProjectState::hasSynthMacroValues (int trackIndex) const
     return false;
 }
 
-void ProjectState::resetSynthMacros (int trackIndex, bool useUndo)
+void SynthSettings::resetSynthMacros (int trackIndex, bool useUndo)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = project.getExistingMidiTrack (trackIndex);
 
     if (! track.isValid())
         return;
@@ -161,10 +163,10 @@ void ProjectState::resetSynthMacros (int trackIndex, bool useUndo)
     if (! hasAny)
         return;
 
-    auto* um = useUndo ? &undoManager : nullptr;
+    auto* um = useUndo ? &project.undoManager : nullptr;
 
     if (useUndo)
-        undoManager.beginNewTransaction ("Reset Synth Macros");
+        project.undoManager.beginNewTransaction ("Reset Synth Macros");
 
     for (auto& id : synthMacroIds())
         if (track.hasProperty (id))

@@ -1,3 +1,5 @@
+#include "project/AudioClips.h"
+
 #include "project/ProjectState.h"
 
 #include "project/AudioClipRules.h"
@@ -71,12 +73,12 @@ float clampGainTrimDb (float db)
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::findAudioClip (const juce::String& clipId) const
+juce::ValueTree AudioClips::findAudioClip (const juce::String& clipId) const
 {
     if (clipId.isEmpty())
         return {};
 
-    for (const auto& track : getMixerNode())
+    for (const auto& track : project.getMixerNode())
     {
         if (!isAudioTrack (track))
             continue;
@@ -89,16 +91,16 @@ juce::ValueTree ProjectState::findAudioClip (const juce::String& clipId) const
     return {};
 }
 
-juce::ValueTree ProjectState::getTrackByAudioTrackId (int audioTrackId) const
+juce::ValueTree AudioClips::getTrackByAudioTrackId (int audioTrackId) const
 {
-    for (const auto& track : getMixerNode())
+    for (const auto& track : project.getMixerNode())
         if (isAudioTrack (track) && (int) track.getProperty (IDs::audioTrackId, -1) == audioTrackId)
             return track;
 
     return {};
 }
 
-juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
+juce::ValueTree AudioClips::getOrCreateAudioClips (juce::ValueTree track)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (!isAudioTrack (track))
@@ -109,7 +111,7 @@ juce::ValueTree ProjectState::getOrCreateAudioClips (juce::ValueTree track)
     return clips;
 }
 
-bool ProjectState::getAudioClipLooplet (
+bool AudioClips::getAudioClipLooplet (
     const juce::String& clipId, bool& loopEnabled, float& loopStart, float& loopEnd, bool& reverse) const
 {
     loopEnabled = false;
@@ -130,117 +132,76 @@ bool ProjectState::getAudioClipLooplet (
     return true;
 }
 
-float ProjectState::getAudioTrackHpfCutoffHz (int trackIndex) const
+float AudioClips::getAudioTrackHpfCutoffHz (int trackIndex) const
 {
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
     return isAudioTrack (track)
                ? clampHighPassCutoffHz ((float) (double) track.getProperty (IDs::hpfCutoffHz, 0.0))
                : 0.0f;
 }
 
-float ProjectState::getAudioTrackLpfCutoffHz (int trackIndex) const
+float AudioClips::getAudioTrackLpfCutoffHz (int trackIndex) const
 {
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
     return isAudioTrack (track)
                ? clampLowPassCutoffHz ((float) (double) track.getProperty (IDs::lpfCutoffHz, 20000.0))
                : 20000.0f;
 }
 
-float ProjectState::getAudioTrackGainTrimDb (int trackIndex) const
+float AudioClips::getAudioTrackGainTrimDb (int trackIndex) const
 {
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
     return isAudioTrack (track) ? clampGainTrimDb ((float) (double) track.getProperty (IDs::gainTrimDb, 0.0))
                                 : 0.0f;
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool stereoInput)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    auto mixer = getMixerNode();
-
-    if (!mixer.isValid())
-    {
-        mixer = juce::ValueTree (IDs::MIXER);
-        tree.appendChild (mixer, &undoManager);
-    }
-
-    int audioTrackCount = 0;
-    int nextIndex = 0;
-
-    for (const auto& child : mixer)
-    {
-        if (!child.hasType (IDs::TRACK))
-            continue;
-
-        if (isAudioTrack (child))
-            ++audioTrackCount;
-
-        nextIndex = juce::jmax (nextIndex, indexAfter (child.getProperty (IDs::index, -1)));
-    }
-
-    juce::ValueTree track (IDs::TRACK);
-    track.setProperty (IDs::index, nextIndex, nullptr);
-    track.setProperty (IDs::trackType, audioTrackType, nullptr);
-    track.setProperty (IDs::audioTrackId, nextAudioTrackId(), nullptr);
-    track.setProperty (IDs::name,
-                       name.isNotEmpty() ? name : "Audio " + juce::String (audioTrackCount + 1),
-                       nullptr);
-    track.setProperty (IDs::inputChannel, 0, nullptr);
-    track.setProperty (IDs::stereoInput, stereoInput, nullptr);
-    applyTrackDefaults (track);
-
-    undoManager.beginNewTransaction ("Add Audio Track");
-    mixer.appendChild (track, &undoManager);
-    return track;
-}
-
-bool ProjectState::setAudioTrackParameter (int trackIndex,
+bool AudioClips::setAudioTrackParameter (int trackIndex,
                                            const juce::Identifier& property,
                                            const juce::var& value)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = findAudioTrackByIndex (getMixerNode(), trackIndex);
+    auto track = findAudioTrackByIndex (project.getMixerNode(), trackIndex);
 
     if (!track.isValid())
         return false;
 
-    undoManager.beginNewTransaction ("Update Audio Track Parameter");
-    track.setProperty (property, value, &undoManager);
+    project.undoManager.beginNewTransaction ("Update Audio Track Parameter");
+    track.setProperty (property, value, &project.undoManager);
     return true;
 }
 
-void ProjectState::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep)
+void AudioClips::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return;
 
     if (newStep)
-        undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
+        project.undoManager.beginNewTransaction ("Set Audio Track Filter Cutoffs");
 
-    track.setProperty (IDs::hpfCutoffHz, (double) clampHighPassCutoffHz (highPassHz), &undoManager);
-    track.setProperty (IDs::lpfCutoffHz, (double) clampLowPassCutoffHz (lowPassHz), &undoManager);
+    track.setProperty (IDs::hpfCutoffHz, (double) clampHighPassCutoffHz (highPassHz), &project.undoManager);
+    track.setProperty (IDs::lpfCutoffHz, (double) clampLowPassCutoffHz (lowPassHz), &project.undoManager);
 }
 
-void ProjectState::setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep)
+void AudioClips::setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return;
 
     if (newStep)
-        undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
+        project.undoManager.beginNewTransaction ("Set Audio Track Gain Trim");
 
-    track.setProperty (IDs::gainTrimDb, (double) clampGainTrimDb (gainDb), &undoManager);
+    track.setProperty (IDs::gainTrimDb, (double) clampGainTrimDb (gainDb), &project.undoManager);
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::addAudioClip (int trackIndex,
+juce::ValueTree AudioClips::addAudioClip (int trackIndex,
                                             const juce::String& clipId,
                                             const juce::String& name,
                                             const juce::String& path,
@@ -256,7 +217,7 @@ juce::ValueTree ProjectState::addAudioClip (int trackIndex,
                                             bool beginTransaction)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return {};
@@ -282,13 +243,13 @@ juce::ValueTree ProjectState::addAudioClip (int trackIndex,
     clip.setProperty (IDs::clipReverse, false, nullptr);
 
     if (beginTransaction)
-        undoManager.beginNewTransaction ("Add Audio Clip");
+        project.undoManager.beginNewTransaction ("Add Audio Clip");
 
-    clips.appendChild (clip, &undoManager);
+    clips.appendChild (clip, &project.undoManager);
     return clip;
 }
 
-bool ProjectState::deleteAudioClip (const juce::String& clipId)
+bool AudioClips::deleteAudioClip (const juce::String& clipId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -297,12 +258,12 @@ bool ProjectState::deleteAudioClip (const juce::String& clipId)
     if (!clip.isValid() || !parent.isValid())
         return false;
 
-    undoManager.beginNewTransaction ("Delete Audio Clip");
-    parent.removeChild (clip, &undoManager);
+    project.undoManager.beginNewTransaction ("Delete Audio Clip");
+    parent.removeChild (clip, &project.undoManager);
     return true;
 }
 
-bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
+bool AudioClips::setAudioClipMuted (const juce::String& clipId, bool muted)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -310,12 +271,12 @@ bool ProjectState::setAudioClipMuted (const juce::String& clipId, bool muted)
     if (!clip.isValid())
         return false;
 
-    undoManager.beginNewTransaction ("Toggle Audio Clip Mute");
-    clip.setProperty (IDs::clipMuted, muted, &undoManager);
+    project.undoManager.beginNewTransaction ("Toggle Audio Clip Mute");
+    clip.setProperty (IDs::clipMuted, muted, &project.undoManager);
     return true;
 }
 
-bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep)
+bool AudioClips::setAudioClipGain (const juce::String& clipId, float gainDb, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -324,13 +285,13 @@ bool ProjectState::setAudioClipGain (const juce::String& clipId, float gainDb, b
         return false;
 
     if (newStep)
-        undoManager.beginNewTransaction ("Set Audio Clip Gain");
+        project.undoManager.beginNewTransaction ("Set Audio Clip Gain");
 
-    clip.setProperty (IDs::gainDb, (double) clampClipGainDb (gainDb), &undoManager);
+    clip.setProperty (IDs::gainDb, (double) clampClipGainDb (gainDb), &project.undoManager);
     return true;
 }
 
-bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds)
+bool AudioClips::setAudioClipFades (const juce::String& clipId, double fadeInSeconds, double fadeOutSeconds)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -351,13 +312,13 @@ bool ProjectState::setAudioClipFades (const juce::String& clipId, double fadeInS
             fadeOut = juce::jmax (duration - fadeIn, 0.0); // the fade-in wins where they overlap
     }
 
-    undoManager.beginNewTransaction ("Set Audio Clip Fades");
-    clip.setProperty (IDs::fadeInSeconds, fadeIn, &undoManager);
-    clip.setProperty (IDs::fadeOutSeconds, fadeOut, &undoManager);
+    project.undoManager.beginNewTransaction ("Set Audio Clip Fades");
+    clip.setProperty (IDs::fadeInSeconds, fadeIn, &project.undoManager);
+    clip.setProperty (IDs::fadeOutSeconds, fadeOut, &project.undoManager);
     return true;
 }
 
-juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, double newStartBeats)
+juce::ValueTree AudioClips::duplicateAudioClip (const juce::String& clipId, double newStartBeats)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -370,12 +331,12 @@ juce::ValueTree ProjectState::duplicateAudioClip (const juce::String& clipId, do
     copy.setProperty (IDs::clipId, makeClipId(), nullptr);
     copy.setProperty (IDs::startBeats, juce::jmax (0.0, newStartBeats), nullptr);
 
-    undoManager.beginNewTransaction ("Duplicate Audio Clip");
-    parent.appendChild (copy, &undoManager);
+    project.undoManager.beginNewTransaction ("Duplicate Audio Clip");
+    parent.appendChild (copy, &project.undoManager);
     return copy;
 }
 
-bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm)
+bool AudioClips::splitAudioClip (const juce::String& clipId, double splitBeat, double tempoBpm)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -407,15 +368,15 @@ bool ProjectState::splitAudioClip (const juce::String& clipId, double splitBeat,
     secondHalf.setProperty (IDs::fadeInSeconds, 0.0, nullptr);
     secondHalf.setProperty (IDs::fadeOutSeconds, juce::jlimit (0.0, right, fadeOut), nullptr);
 
-    undoManager.beginNewTransaction ("Split Audio Clip");
-    clip.setProperty (IDs::durationSeconds, left, &undoManager);
-    clip.setProperty (IDs::fadeInSeconds, juce::jlimit (0.0, left, fadeIn), &undoManager);
-    clip.setProperty (IDs::fadeOutSeconds, 0.0, &undoManager);
-    parent.appendChild (secondHalf, &undoManager);
+    project.undoManager.beginNewTransaction ("Split Audio Clip");
+    clip.setProperty (IDs::durationSeconds, left, &project.undoManager);
+    clip.setProperty (IDs::fadeInSeconds, juce::jlimit (0.0, left, fadeIn), &project.undoManager);
+    clip.setProperty (IDs::fadeOutSeconds, 0.0, &project.undoManager);
+    parent.appendChild (secondHalf, &project.undoManager);
     return true;
 }
 
-bool ProjectState::trimAudioClip (const juce::String& clipId,
+bool AudioClips::trimAudioClip (const juce::String& clipId,
                                   double startBeats,
                                   double sourceOffsetSeconds,
                                   double durationSeconds)
@@ -430,18 +391,18 @@ bool ProjectState::trimAudioClip (const juce::String& clipId,
     const double fadeIn = juce::jlimit (0.0, duration, (double) clip.getProperty (IDs::fadeInSeconds, 0.0));
     const double fadeOut = juce::jlimit (0.0, duration, (double) clip.getProperty (IDs::fadeOutSeconds, 0.0));
 
-    undoManager.beginNewTransaction ("Trim Audio Clip");
-    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &undoManager);
-    clip.setProperty (IDs::sourceOffsetSeconds, juce::jmax (0.0, sourceOffsetSeconds), &undoManager);
-    clip.setProperty (IDs::durationSeconds, duration, &undoManager);
-    clip.setProperty (IDs::fadeInSeconds, fadeIn, &undoManager);
+    project.undoManager.beginNewTransaction ("Trim Audio Clip");
+    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &project.undoManager);
+    clip.setProperty (IDs::sourceOffsetSeconds, juce::jmax (0.0, sourceOffsetSeconds), &project.undoManager);
+    clip.setProperty (IDs::durationSeconds, duration, &project.undoManager);
+    clip.setProperty (IDs::fadeInSeconds, fadeIn, &project.undoManager);
     clip.setProperty (IDs::fadeOutSeconds,
                       fadeIn + fadeOut <= duration ? fadeOut : juce::jmax (duration - fadeIn, 0.0),
-                      &undoManager);
+                      &project.undoManager);
     return true;
 }
 
-bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
+bool AudioClips::moveAudioClip (const juce::String& clipId, double startBeats)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto clip = findAudioClip (clipId);
@@ -449,8 +410,8 @@ bool ProjectState::moveAudioClip (const juce::String& clipId, double startBeats)
     if (!clip.isValid())
         return false;
 
-    undoManager.beginNewTransaction ("Move Audio Clip");
-    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &undoManager);
+    project.undoManager.beginNewTransaction ("Move Audio Clip");
+    clip.setProperty (IDs::startBeats, juce::jmax (0.0, startBeats), &project.undoManager);
     return true;
 }
 
@@ -473,7 +434,7 @@ void writeLooplet (juce::ValueTree clip,
 }
 } // namespace
 
-void ProjectState::setAudioClipLooplet (int trackIndex,
+void AudioClips::setAudioClipLooplet (int trackIndex,
                                         const juce::String& clipId,
                                         bool loopEnabled,
                                         float loopStart,
@@ -482,7 +443,7 @@ void ProjectState::setAudioClipLooplet (int trackIndex,
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     juce::ValueTree clip;
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
 
     if (isAudioTrack (track))
         for (const auto& child : track.getChildWithName (IDs::AUDIO_CLIPS))
@@ -496,14 +457,14 @@ void ProjectState::setAudioClipLooplet (int trackIndex,
         clip = findAudioClip (clipId);
 
     if (clip.isValid())
-        writeLooplet (clip, undoManager, loopEnabled, loopStart, loopEnd, reverse);
+        writeLooplet (clip, project.undoManager, loopEnabled, loopStart, loopEnd, reverse);
 }
 
-void ProjectState::setAudioClipLoopletByNumber (
+void AudioClips::setAudioClipLoopletByNumber (
     int trackIndex, int clipNumber, bool loopEnabled, float loopStart, float loopEnd, bool reverse)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
 
     if (!isAudioTrack (track) || clipNumber < 0)
         return;
@@ -528,6 +489,6 @@ void ProjectState::setAudioClipLoopletByNumber (
     auto clip = byId.isValid() ? byId : byPosition;
 
     if (clip.isValid())
-        writeLooplet (clip, undoManager, loopEnabled, loopStart, loopEnd, reverse);
+        writeLooplet (clip, project.undoManager, loopEnabled, loopStart, loopEnd, reverse);
 }
 } // namespace Project
