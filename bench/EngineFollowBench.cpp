@@ -73,7 +73,7 @@ static void BM_EngineFollowFaderDrag (benchmark::State& state)
 {
     Rig rig;
     timeFrames (state, rig, [&rig] (int frame)
-                { rig.project.setTrackVolume (frame % bench::trackCount, 0.2f + 0.01f * (float) (frame % 100)); });
+                { rig.project.getMixer().setTrackVolume (frame % bench::trackCount, 0.2f + 0.01f * (float) (frame % 100)); });
 }
 BENCHMARK (BM_EngineFollowFaderDrag)->Unit (benchmark::kMillisecond)->Iterations (200);
 

@@ -56,7 +56,7 @@ static void BM_FxKnobStepToTheEngine (benchmark::State& state)
     const auto reverb = createDefaultFxModule ("reverb");
     panel.setChainForKey ("master", { reverb });
     panel.writeChainToProject ("master");
-    engine.getFxChains().setBusFxChain ("master", juce::JSON::parse (project.fxBusToJson ("master")));
+    engine.getFxChains().setBusFxChain ("master", juce::JSON::parse (project.getFxChains().fxBusToJson ("master")));
     panel.selectTarget ("master");
 
     // The reverb's mix, as a hand holds it.
