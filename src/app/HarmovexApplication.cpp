@@ -5,6 +5,7 @@
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
 #include "app/MenuFocusReturn.h"
+#include "app/PopupsOnTop.h"
 #include "app/StrandedXEvents.h"
 #include "app/TerminationSignal.h"
 #include "backend/JsonRpcClient.h"
@@ -100,6 +101,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *appState, *audioEngine, std::move (backend));
     strandedXEvents = std::make_unique<StrandedXEvents>();
     menuFocusReturn = std::make_unique<MenuFocusReturn>();
+    popupsOnTop = std::make_unique<PopupsOnTop>();
 }
 
 void HarmovexApplication::shutdown()
@@ -108,6 +110,7 @@ void HarmovexApplication::shutdown()
 
     terminationSignal.reset();
     strandedXEvents.reset();
+    popupsOnTop.reset();
     menuFocusReturn.reset();
 
     if (appState != nullptr)

@@ -11,6 +11,7 @@ class AppLookAndFeel;
 class AppState;
 class MainComponent;
 class MenuFocusReturn;
+class PopupsOnTop;
 class SingleInstance;
 class StrandedXEvents;
 class TerminationSignal;
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<StrandedXEvents> strandedXEvents;
     std::unique_ptr<MenuFocusReturn> menuFocusReturn;
+    std::unique_ptr<PopupsOnTop> popupsOnTop;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<hxv::AudioEngine> audioEngine;
     std::unique_ptr<AppLookAndFeel> lookAndFeel;

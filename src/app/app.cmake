@@ -3,6 +3,7 @@ orvane_sources(
     HarmovexApplication.cpp
     MainWindow.cpp
     MenuFocusReturn.cpp
+    PopupsOnTop.cpp
     ShutdownWatchdog.cpp
     SingleInstance.cpp
     StrandedXEvents.cpp

@@ -8,5 +8,6 @@ orvane_tests(
     QuitPromptTest.cpp
     ShutdownWatchdogTest.cpp
     SingleInstanceTest.cpp
+    PopupsOnTopTest.cpp
     StrandedXEventsTest.cpp
     TerminationSignalTest.cpp)

@@ -1,3 +1,4 @@
+#include "app/PopupsOnTop.h"
 #include "app/StrandedXEvents.h"
 #include "backend/JsonRpcClient.h"
 #include "support/FakeWebView.h"
@@ -114,12 +115,18 @@ int main (int argc, char** argv)
     // As the application does: a press or key that a waiting request on the framework's connection
     // read into Xlib's queue reaches the window without waiting for the next event (a hand waits for
     // its press to be read before it lets go).
+    // And a menu a late manager buried under its window is raised again, as in the application.
     std::unique_ptr<StrandedXEvents> strandedXEvents;
+    std::unique_ptr<PopupsOnTop> popupsOnTop;
 
     if (std::getenv ("ORVANE_ON_OWN_DISPLAY") != nullptr)
+    {
         strandedXEvents = std::make_unique<StrandedXEvents>();
+        popupsOnTop = std::make_unique<PopupsOnTop>();
+    }
 
     const int result = RUN_ALL_TESTS();
+    popupsOnTop.reset();
     strandedXEvents.reset();
     // A fade a test left running (a tile dropped just before its end) owns a window of its own,
     // which the framework would otherwise free after it has closed the display.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+/** A press in a window makes the framework ask the window manager to raise it, and a menu the press
+    opens is mapped at once; a manager that handles the request late (a busy machine) raises the
+    window's frame over the menu, which then stays hidden under the window it belongs to. While one
+    of these lives, a popup of ours that one of our own windows covers is raised again. Windows of
+    other programs are left where they are. Message thread only. */
+class PopupsOnTop final : private juce::Timer
+{
+public:
+    PopupsOnTop();
+    ~PopupsOnTop() override;
+
+    /** Raises each showing popup (not a tooltip) that lies under one of our ordinary windows; true
+        when one was raised. */
+    static bool raiseCovered();
+
+    static constexpr int intervalMs = 50;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupsOnTop)
+};
