@@ -209,7 +209,8 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
     FakeIconifier iconifier;
     ASSERT_TRUE (iconifier.isAvailable());
     iconifier.iconify ((unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
-    ASSERT_TRUE (window.getPeer()->isMinimised());
+    // The manager marks the window iconic when it gets round to the request.
+    ASSERT_TRUE (runUntil ([&] { return window.getPeer()->isMinimised(); }));
     EXPECT_TRUE (runUntil ([&] {
         for (auto* process : testsupport::RealWebViews::processes())
             if (x.mapState (process->getHostWindow()) != MapState::unmapped)
