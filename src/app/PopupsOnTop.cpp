@@ -113,4 +113,16 @@ bool PopupsOnTop::raiseCovered()
     return raised;
 }
 
+unsigned long PopupsOnTop::outermostOf (unsigned long window)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return 0;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    return outermost (display, (::Window) window);
+}
+
 void PopupsOnTop::timerCallback() { raiseCovered(); }

@@ -16,6 +16,9 @@ public:
     /** Raises each showing popup (not a tooltip) that lies under one of our ordinary windows; true
         when one was raised. */
     static bool raiseCovered();
+    /** The root's child holding this display window: its manager's frame, or the window itself; 0
+        when there is no display. */
+    static unsigned long outermostOf (unsigned long window);
 
     static constexpr int intervalMs = 50;
 

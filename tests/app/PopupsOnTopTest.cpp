@@ -40,28 +40,7 @@ std::vector<::Window> stack()
     return order;
 }
 
-::Window outermost (::Window window)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-    for (;;)
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (x->xQueryTree (display(), window, &root, &parent, &children, &count) == 0)
-            return 0;
-
-        if (children != nullptr)
-            x->xFree (children);
-
-        if (parent == root || parent == 0)
-            return window;
-
-        window = parent;
-    }
-}
+::Window outermost (::Window window) { return (::Window) PopupsOnTop::outermostOf (window); }
 
 bool isAbove (juce::Component& upper, juce::Component& lower)
 {
