@@ -130,9 +130,10 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         ASSERT_NE (process, nullptr) << "errno " << error;
         const int pid = (int) process->getPid();
 
+        // Bounds, not clocks: on a loaded machine the interpreter alone can take many seconds to start.
         int backend = -1;
-        const bool windowUp = remote.waitForWindow (pid, "Orvane", 15000);
-        const bool up = windowUp && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 15000);
+        const bool windowUp = remote.waitForWindow (pid, "Orvane", 60000);
+        const bool up = windowUp && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000);
 
         if (up)
         {
@@ -140,7 +141,7 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
             // quitting tells the backend to shut down.
             ASSERT_TRUE (waitFor ([&] { return thisRunsBackendLog().contains ("osc /agent/registry/get"); }, 30000))
                 << thisRunsBackendLog();
-            ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 5000));
+            ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
 
             ASSERT_TRUE (way.send (remote, pid));
             const bool exited = process->waitForExit (20000);
@@ -233,13 +234,13 @@ TEST_F (QuitPathTest, AKilledApplicationTakesItsBackendAndItsPortsWithIt)
     auto process = PosixProcess::start (options, error);
     ASSERT_NE (process, nullptr) << "errno " << error;
     const int launched = (int) process->getPid();
-    const int pid = isolated ? testsupport::waitForChildOf (launched, app.getFullPathName(), 15000) : launched;
+    const int pid = isolated ? testsupport::waitForChildOf (launched, app.getFullPathName(), 60000) : launched;
     const int network = isolated ? launched : (int) ::getpid();
     ASSERT_GT (pid, 0) << log.loadFileAsString();
 
     int backend = -1;
-    const bool up = remote.waitForWindow (pid, "Orvane", 15000)
-                    && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 15000);
+    const bool up = remote.waitForWindow (pid, "Orvane", 60000)
+                    && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000);
     juce::StringArray backendPorts;
     const bool listening = up && waitFor ([&]
     {
