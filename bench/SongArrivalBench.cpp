@@ -115,6 +115,7 @@ void timeSongArrival (benchmark::State& state, int tracks)
     double worstStall = 0.0, worstToFrame = 0.0, worstAfterFrame = 0.0, arrivalMs = 0.0, workerMs = 0.0;
     double steps[6] {};
     int runs = 0;
+    juce::Image lastFrame;
 
     // The window has painted its views before a song arrives: the fonts and glyphs they first
     // draw with are not the song's to wait for.
@@ -157,6 +158,7 @@ void timeSongArrival (benchmark::State& state, int tracks)
             views.paint();
             paintedAt = nowMs();
             steps[5] += paintedAt - paintStart;
+            lastFrame = views.frame; // shares the pixels, copies none
             painted = true;
         };
 
@@ -218,6 +220,17 @@ void timeSongArrival (benchmark::State& state, int tracks)
 
     if (runs == 0)
         return;
+
+    // ORVANE_BENCH_SNAPSHOTS=<folder> keeps the last run's first whole frame as a PNG, to compare looks.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANE_BENCH_SNAPSHOTS", {});
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+    {
+        const auto png = juce::File (folder).getChildFile ("song_arrival_" + juce::String (notes) + "_on_"
+                                                           + juce::String (tracks) + ".png");
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        juce::PNGImageFormat().writeImageToStream (lastFrame, out);
+    }
 
     state.counters["notes"] = notes;
     state.counters["worker_read_ms"] = workerMs / runs;
