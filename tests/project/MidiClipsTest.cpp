@@ -211,26 +211,12 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
         return all;
     }();
 
-    const auto expectSame = [] (const Project::MidiClipList& got, const Project::MidiClipList& expected)
-    {
-        ASSERT_EQ (got.size(), expected.size());
-
-        for (size_t i = 0; i < got.size(); ++i)
-        {
-            EXPECT_EQ (got[i].clipId, expected[i].clipId);
-            EXPECT_EQ (got[i].name, expected[i].name);
-            EXPECT_DOUBLE_EQ (got[i].startBeats, expected[i].startBeats);
-            EXPECT_DOUBLE_EQ (got[i].endBeats, expected[i].endBeats);
-            EXPECT_EQ (got[i].isImplicit, expected[i].isImplicit);
-        }
-    };
-
     // Track 1 holds many notes and two stored clips, track 2 one note; 3 is audio, 9 missing.
     for (const int track : { 1, 2, 3, 9 })
     {
         const auto whole = state.getMidiClips (track);
         const auto ownNotes = notesOfTrack (state, track);
-        expectSame (state.getMidiClips (track, ownNotes), whole);
+        expectSameClips (state.getMidiClips (track, ownNotes), whole);
 
         for (const auto* notes : { &ownNotes, &everyNote })
             for (const int slice : { 1, 2, 5, 1000 })
@@ -244,7 +230,7 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
                     ++calls;
 
                 EXPECT_EQ (calls, juce::jmax ((size_t) 1, (notes->size() + (size_t) slice - 1) / (size_t) slice));
-                expectSame (read.finish(), whole);
+                expectSameClips (read.finish(), whole);
             }
     }
 
@@ -366,19 +352,7 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 
     Project::ProjectState loaded;
     ASSERT_TRUE (loaded.loadFromFile (file));
-    const auto before = state.getMidiClips (1);
-    const auto after = loaded.getMidiClips (1);
-    ASSERT_EQ (after.size(), before.size());
-
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        EXPECT_EQ (after[i].clipId, before[i].clipId);
-        EXPECT_EQ (after[i].name, before[i].name);
-        EXPECT_DOUBLE_EQ (after[i].startBeats, before[i].startBeats);
-        EXPECT_DOUBLE_EQ (after[i].endBeats, before[i].endBeats);
-        EXPECT_EQ (after[i].muted, before[i].muted);
-        EXPECT_EQ (after[i].colour, before[i].colour);
-    }
+    expectSameClips (loaded.getMidiClips (1), state.getMidiClips (1));
 
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 5.0, {}));
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 30.0, "verse"));
