@@ -20,13 +20,14 @@
 #include <functional>
 #include <iostream>
 
-// A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes (or all of 1,000,000 on one track) read on a worker,
-// then taken on the message thread as the window takes a generated or opened song (the engine's
-// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload,
-// and what they posted: a big song is read a slice per message) up to their first whole frame and
-// the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its
-// longest gap from the result's arrival to that frame, and from the frame to the engine taking the
-// sequences laid out on a worker; the goal is no gap over 50 ms.
+// A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes (or all of
+// 1,000,000 on one track) read on a worker, then taken on the message thread as the window takes a
+// generated or opened song (the engine's load, the project's import, the engine's sequences, the
+// piano roll's and the arrangement's reload, and what they posted: a big song is read a slice per
+// message) up to their first whole frame and the engine holding the project's sequences. A 1 ms
+// heartbeat on the message thread records its longest gap from the result's arrival to that frame,
+// and from the frame to the engine taking the sequences laid out on a worker; the goal is no gap
+// over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
