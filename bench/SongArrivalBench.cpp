@@ -20,22 +20,22 @@
 #include <functional>
 #include <iostream>
 
-// A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes read on a worker,
-// then taken on the message thread as the window takes a generated or opened song (the engine's
-// load, the project's import, the engine's sequences, the piano roll's and the arrangement's reload,
-// and what they posted: a big song is read a slice per message) up to their first whole frame and
-// the engine holding the project's sequences. A 1 ms heartbeat on the message thread records its
-// longest gap from the result's arrival to that frame, and from the frame to the engine taking the
-// sequences laid out on a worker; the goal is no gap over 50 ms.
+// A song arriving in the window: a 16-track MIDI file of 100,000 or 1,000,000 notes (or all of
+// 1,000,000 on one track) read on a worker, then taken on the message thread as the window takes a
+// generated or opened song (the engine's load, the project's import, the engine's sequences, the
+// piano roll's and the arrangement's reload, and what they posted: a big song is read a slice per
+// message) up to their first whole frame and the engine holding the project's sequences. A 1 ms
+// heartbeat on the message thread records its longest gap from the result's arrival to that frame,
+// and from the frame to the engine taking the sequences laid out on a worker; the goal is no gap
+// over 50 ms.
 namespace
 {
 constexpr double goalStallMs = 50.0;
 
-juce::File writeSong (const juce::File& file, int notes)
+juce::File writeSong (const juce::File& file, int notes, int tracks = 16)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (480);
-    constexpr int tracks = 16;
 
     for (int t = 0; t < tracks; ++t)
     {
@@ -106,16 +106,17 @@ struct Views
     juce::Image frame { juce::Image::RGB, 1920, 540, true };
 };
 
-void SongArrivalLongestMessageStall (benchmark::State& state)
+void timeSongArrival (benchmark::State& state, int tracks)
 {
     const auto notes = (int) state.range (0);
     AppLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    const auto file = writeSong (juce::File::createTempFile ("arrival.mid"), notes);
+    const auto file = writeSong (juce::File::createTempFile ("arrival.mid"), notes, tracks);
 
     double worstStall = 0.0, worstToFrame = 0.0, worstAfterFrame = 0.0, arrivalMs = 0.0, workerMs = 0.0;
     double steps[6] {};
     int runs = 0;
+    juce::Image lastFrame;
 
     // The window has painted its views before a song arrives: the fonts and glyphs they first
     // draw with are not the song's to wait for.
@@ -158,6 +159,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
             views.paint();
             paintedAt = nowMs();
             steps[5] += paintedAt - paintStart;
+            lastFrame = views.frame; // shares the pixels, copies none
             painted = true;
         };
 
@@ -220,6 +222,17 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     if (runs == 0)
         return;
 
+    // ORVANE_BENCH_SNAPSHOTS=<folder> keeps the last run's first whole frame as a PNG, to compare looks.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORVANE_BENCH_SNAPSHOTS", {});
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+    {
+        const auto png = juce::File (folder).getChildFile ("song_arrival_" + juce::String (notes) + "_on_"
+                                                           + juce::String (tracks) + ".png");
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        juce::PNGImageFormat().writeImageToStream (lastFrame, out);
+    }
+
     state.counters["notes"] = notes;
     state.counters["worker_read_ms"] = workerMs / runs;
     state.counters["arrival_to_frame_ms"] = arrivalMs / runs;
@@ -232,7 +245,7 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     juce::String line;
     state.counters["longest_stall_to_frame_ms"] = worstToFrame;
     state.counters["longest_stall_after_frame_ms"] = worstAfterFrame;
-    line << "notes " << notes << ": longest stall " << juce::String (worstStall, 1) << " ms (to the frame "
+    line << "notes " << notes << " on " << tracks << " tracks: longest stall " << juce::String (worstStall, 1) << " ms (to the frame "
          << juce::String (worstToFrame, 1) << ", from it to the engine's sequence " << juce::String (worstAfterFrame, 1)
          << "), arrival to frame "
          << juce::String (arrivalMs / runs, 1) << " ms, worker read " << juce::String (workerMs / runs, 1) << " ms;";
@@ -248,7 +261,12 @@ void SongArrivalLongestMessageStall (benchmark::State& state)
     if (worstStall > goalStallMs)
         state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
 }
+void SongArrivalLongestMessageStall (benchmark::State& state) { timeSongArrival (state, 16); }
 BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// All of the song on one track: one lane, one roll and one engine track carry every note.
+void SongArrivalOneTrackLongestMessageStall (benchmark::State& state) { timeSongArrival (state, 1); }
+BENCHMARK (SongArrivalOneTrackLongestMessageStall)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
 
 // A generated song arriving in the real window: a fresh start (the engine started as the
@@ -475,12 +493,12 @@ BENCHMARK (SongArrivalGeneratedInTheWindow)->Iterations (4)->UseManualTime()->Un
 // first, so the figure is the open's own. The goal is no gap over 50 ms from the read's arrival.
 namespace
 {
-void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
+void openSongInTheWindow (benchmark::State& state, int tracks)
 {
     const auto notes = (int) state.range (0);
     AppLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    const auto song = writeSong (juce::File::createTempFile ("opened.mid"), notes);
+    const auto song = writeSong (juce::File::createTempFile ("opened.mid"), notes, tracks);
 
     StallFigures figures;
 
@@ -514,7 +532,8 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
                 const auto opened = [&] { return notesNode().getNumChildren() >= notes; };
                 ArrivalHeartbeat heartbeat (shown.host, [&] { return ! opened(); }, opened);
 
-                if (! figures.record (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes"))
+                if (! figures.record (state, heartbeat, "opened MIDI file of " + juce::String (notes) + " notes on "
+                                                            + juce::String (tracks) + " tracks"))
                     error = "the opened song never reached a whole frame";
 
                 heartbeat.stopTimer();
@@ -534,5 +553,11 @@ void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     figures.report (state, true);
 }
+void SongArrivalMidiFileOpenedInTheWindow (benchmark::State& state) { openSongInTheWindow (state, 16); }
 BENCHMARK (SongArrivalMidiFileOpenedInTheWindow)->Arg (1000000)->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The same song with every note on one track: the window's per-track work (the lane, the track
+// list, the mixer) meets all of its notes at once.
+void SongArrivalOneTrackMidiFileOpenedInTheWindow (benchmark::State& state) { openSongInTheWindow (state, 1); }
+BENCHMARK (SongArrivalOneTrackMidiFileOpenedInTheWindow)->Arg (1000000)->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

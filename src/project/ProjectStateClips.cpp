@@ -1,6 +1,7 @@
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
+#include "project/MidiClipRead.h"
 #include "project/ProjectTree.h"
 #include "util/ThreadChecks.h"
 
@@ -13,59 +14,6 @@ namespace Project
 namespace
 {
 constexpr double eps = clipBeatTolerance;
-
-struct BeatRange
-{
-    double start, end;
-};
-
-struct ImplicitSegment
-{
-    juce::int64 firstBar;
-    double start, end;
-};
-
-// The first bar (counted from 0) of the four-bar block that holds the beat. Limited so that
-// absurd beats from a damaged file cannot overflow the conversion.
-juce::int64 blockFirstBar (double beat)
-{
-    const auto block = std::floor (juce::jlimit (0.0, 1.0e15, beat) / implicitClipBlockBeats);
-    return (juce::int64) block * 4;
-}
-
-// The pieces of the block [blockStart, blockStart + 16) that no stored clip covers.
-std::vector<BeatRange> freeRangesOfBlock (double blockStart, const MidiClipList& storedClips)
-{
-    const double blockEnd = blockStart + implicitClipBlockBeats;
-    std::vector<BeatRange> ranges{ { blockStart, blockEnd } };
-
-    for (const auto& clip : storedClips)
-    {
-        if (clip.endBeats <= blockStart + eps || clip.startBeats >= blockEnd - eps)
-            continue;
-
-        std::vector<BeatRange> remaining;
-
-        for (const auto& range : ranges)
-        {
-            if (clip.endBeats <= range.start + eps || clip.startBeats >= range.end - eps)
-            {
-                remaining.push_back (range);
-                continue;
-            }
-
-            if (range.start + eps < clip.startBeats)
-                remaining.push_back ({ range.start, clip.startBeats });
-
-            if (clip.endBeats < range.end - eps)
-                remaining.push_back ({ clip.endBeats, range.end });
-        }
-
-        ranges = std::move (remaining);
-    }
-
-    return ranges;
-}
 
 MidiClipInfo readStoredClip (const juce::ValueTree& node)
 {
@@ -163,97 +111,27 @@ MidiClipList ProjectState::getMidiClips (int trackIndex, const std::vector<juce:
     return collectMidiClips (trackIndex, candidateNotes);
 }
 
-template <typename Notes>
-MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes) const
+MidiClipRead beginMidiClipRead (const ProjectState& project, int trackIndex)
 {
-    const auto track = getExistingMidiTrack (trackIndex);
-
-    if (!track.isValid())
-        return {};
-
-    MidiClipList clips;
+    const auto track = project.getExistingMidiTrack (trackIndex);
+    MidiClipList stored;
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
         if (isListedClipNode (child))
-            clips.push_back (readStoredClip (child));
+            stored.push_back (readStoredClip (child));
 
-    std::map<juce::int64, std::vector<BeatRange>> freeRangesByBlock;
-    std::vector<ImplicitSegment> segments;
+    return { track, trackIndex, std::move (stored) };
+}
+
+template <typename Notes>
+MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes) const
+{
+    auto read = beginMidiClipRead (*this, trackIndex);
 
     for (const auto& note : notes)
-    {
-        if (!note.hasType (IDs::NOTE) || (int) note.getProperty (IDs::c, -1) != trackIndex)
-            continue;
+        read.add (note);
 
-        if (resolveNoteClipId (note, clips).isNotEmpty())
-            continue;
-
-        const double start = juce::jmax ((double) note.getProperty (IDs::s, 0.0), 0.0);
-
-        if (!std::isfinite (start))
-            continue;
-
-        const auto firstBar = blockFirstBar (start);
-        auto blockRanges = freeRangesByBlock.find (firstBar);
-
-        if (blockRanges == freeRangesByBlock.end())
-            blockRanges =
-                freeRangesByBlock.emplace (firstBar, freeRangesOfBlock ((double) firstBar * 4.0, clips))
-                    .first;
-
-        const auto& ranges = blockRanges->second;
-        const auto holding = std::find_if (ranges.begin(),
-                                           ranges.end(),
-                                           [start] (const BeatRange& range)
-                                           { return start >= range.start - eps && start < range.end - eps; });
-
-        if (holding == ranges.end())
-            continue;
-
-        const ImplicitSegment candidate{ firstBar,
-                                         holding->start,
-                                         juce::jmax (holding->end, holding->start + minimumClipBeats) };
-
-        const auto same = [&candidate] (const ImplicitSegment& kept)
-        { return std::abs (kept.start - candidate.start) <= eps && std::abs (kept.end - candidate.end) <= eps; };
-        // Notes mostly come in time order, so the newest segment is the likely one.
-        const bool known = (! segments.empty() && same (segments.back()))
-                           || std::any_of (segments.begin(), segments.end(), same);
-
-        if (!known)
-            segments.push_back (candidate);
-    }
-
-    std::stable_sort (segments.begin(),
-                      segments.end(),
-                      [] (const ImplicitSegment& a, const ImplicitSegment& b)
-                      {
-                          if (std::abs (a.start - b.start) > eps)
-                              return a.start < b.start;
-
-                          return a.end < b.end;
-                      });
-
-    std::map<juce::int64, int> countPerBlock;
-
-    for (const auto& segment : segments)
-    {
-        const int rank = countPerBlock[segment.firstBar]++;
-
-        MidiClipInfo clip;
-        clip.clipId = "synth_" + juce::String (trackIndex) + "_" + juce::String (segment.firstBar);
-
-        if (rank > 0)
-            clip.clipId << "_" << rank;
-
-        clip.name = makeImplicitMidiClipName (track, trackIndex, (int) (segment.firstBar / 4 + 1));
-        clip.startBeats = segment.start;
-        clip.endBeats = segment.end;
-        clip.isImplicit = true;
-        clips.push_back (clip);
-    }
-
-    return clips;
+    return read.finish();
 }
 
 juce::ValueTree ProjectState::findMidiClip (int trackIndex, const juce::String& clipId) const

@@ -1,4 +1,5 @@
 orvane_sources(
+    MidiClipRead.cpp
     MidiClips.cpp
     NoteClipIndex.cpp
     PadNodes.cpp

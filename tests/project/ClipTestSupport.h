@@ -77,4 +77,21 @@ inline void expectClips (const Project::MidiClipList& clips, std::initializer_li
         EXPECT_EQ (clip.isImplicit, e.implicit);
     }
 }
+/** The same clips in the same order, every field alike. */
+inline void expectSameClips (const Project::MidiClipList& got, const Project::MidiClipList& expected)
+{
+    ASSERT_EQ (got.size(), expected.size());
+
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].clipId);
+        EXPECT_EQ (got[i].clipId, expected[i].clipId);
+        EXPECT_EQ (got[i].name, expected[i].name);
+        EXPECT_DOUBLE_EQ (got[i].startBeats, expected[i].startBeats);
+        EXPECT_DOUBLE_EQ (got[i].endBeats, expected[i].endBeats);
+        EXPECT_EQ (got[i].muted, expected[i].muted);
+        EXPECT_EQ (got[i].colour, expected[i].colour);
+        EXPECT_EQ (got[i].isImplicit, expected[i].isImplicit);
+    }
+}
 } // namespace cliptest

@@ -1,5 +1,6 @@
 #include "ClipTestSupport.h"
 
+#include "project/MidiClipRead.h"
 #include "project/NoteClipIndex.h"
 #include "support/TestSupport.h"
 
@@ -186,6 +187,56 @@ TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
     EXPECT_FALSE (state.getTrack (3).getChildWithName (IDs::MIDI_CLIPS).isValid());
 }
 
+// A track too big for one message reads its clips a slice at a time: whatever the slices, the read
+// ends with the clips the whole read gives, stored and implicit, in the same order.
+TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
+{
+    addStoredClip (state, 1, "verse", 4.0, 8.0);
+    addStoredClip (state, 1, "hook", 36.0, 40.0);
+    // Out of time order, pinned, inside and around the stored clips, over many blocks.
+    for (const double start : { 70.0, 1.0, 6.0, 41.0, 10.0, 33.0, 100.5, 17.0, 2.0, 38.0, 64.0, 90.0 })
+        addNote (state, 1, start);
+    addNote (state, 1, 50.0, 1.0, "verse");
+    addNote (state, 2, 3.0); // another track's note among them
+    state.getTrack (3).setProperty (IDs::trackType, "audio", nullptr);
+    addNote (state, 3, 0.0);
+
+    const auto everyNote = [this]
+    {
+        std::vector<juce::ValueTree> all;
+
+        for (const auto& note : state.tree.getChildWithName (IDs::NOTES))
+            all.push_back (note);
+
+        return all;
+    }();
+
+    // Track 1 holds many notes and two stored clips, track 2 one note; 3 is audio, 9 missing.
+    for (const int track : { 1, 2, 3, 9 })
+    {
+        const auto whole = state.getMidiClips (track);
+        const auto ownNotes = notesOfTrack (state, track);
+        expectSameClips (state.getMidiClips (track, ownNotes), whole);
+
+        for (const auto* notes : { &ownNotes, &everyNote })
+            for (const int slice : { 1, 2, 5, 1000 })
+            {
+                SCOPED_TRACE (juce::String (track) + (notes == &ownNotes ? " own notes" : " every note") + " by "
+                              + juce::String (slice));
+                auto read = Project::beginMidiClipRead (state, track);
+                size_t calls = 1;
+
+                while (! read.readSome (*notes, slice))
+                    ++calls;
+
+                EXPECT_EQ (calls, juce::jmax ((size_t) 1, (notes->size() + (size_t) slice - 1) / (size_t) slice));
+                expectSameClips (read.finish(), whole);
+            }
+    }
+
+    EXPECT_EQ (state.getMidiClips (1).size(), 10u); // two stored, eight implicit (blocks 0 and 32 cut in two)
+}
+
 TEST_F (MidiClips, MutedClipTest)
 {
     addStoredClip (state, 1, "muted", 0.0, 4.0, true);
@@ -301,19 +352,7 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 
     Project::ProjectState loaded;
     ASSERT_TRUE (loaded.loadFromFile (file));
-    const auto before = state.getMidiClips (1);
-    const auto after = loaded.getMidiClips (1);
-    ASSERT_EQ (after.size(), before.size());
-
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        EXPECT_EQ (after[i].clipId, before[i].clipId);
-        EXPECT_EQ (after[i].name, before[i].name);
-        EXPECT_DOUBLE_EQ (after[i].startBeats, before[i].startBeats);
-        EXPECT_DOUBLE_EQ (after[i].endBeats, before[i].endBeats);
-        EXPECT_EQ (after[i].muted, before[i].muted);
-        EXPECT_EQ (after[i].colour, before[i].colour);
-    }
+    expectSameClips (loaded.getMidiClips (1), state.getMidiClips (1));
 
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 5.0, {}));
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 30.0, "verse"));

@@ -98,13 +98,12 @@ void ArrangementView::continueSongArrival()
                 arrival.step = SongArrival::preparingLanes;
             break;
         case SongArrival::preparingLanes:
-            // A lane's clips on one message, the notes they draw on the next.
-            if (auto* lane = getLaneComponent (arrival.read / 2))
+            // A lane's clips, then the notes they draw, a slice a message: one track may hold
+            // most of the song.
+            if (auto* lane = getLaneComponent (arrival.read))
             {
-                if (arrival.read++ % 2 == 0)
-                    lane->prepareMidiClips();
-                else
-                    lane->prepareMidiLists();
+                if (lane->prepareMidiListsSome (notesReadPerMessage))
+                    ++arrival.read;
                 break;
             }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/tracks/AudioClipInfo.h"
+#include "project/MidiClipRead.h"
 #include "project/MidiClips.h"
+#include "project/NoteClipIndex.h"
 #include "ui/arrangement/ArrangementPainting.h"
 #include "ui/arrangement/ClipPictureCache.h"
 #include "ui/arrangement/ClipWaveformCache.h"
@@ -114,13 +116,13 @@ public:
     bool duplicateSelectedMidiClip();
     bool splitSelectedMidiClipAtPlayhead();
     bool deleteSelectedMidiClip();
-    /** Builds the note and clip lists a collapsed MIDI lane paints from, ahead of its first frame,
-        and repaints a lane that waited for them. */
-    void prepareMidiLists();
-    /** The first half of prepareMidiLists(): the lane's notes and clips, not yet what the clips draw. */
-    void prepareMidiClips();
+    /** Builds a step of the note and clip lists a collapsed MIDI lane paints from, ahead of its
+        first frame: its clips, then the notes they draw, each over at most `maxNotes` notes a call.
+        True once they are ready; then a lane that waited for them repaints. A note change meanwhile
+        starts the lists again. */
+    bool prepareMidiListsSome (int maxNotes);
     /** While waiting, paints and hit tests leave the lists alone (a big song's arrangement builds
-        them a lane a message): the lane shows no clips until prepareMidiLists(). */
+        them a slice a message): the lane shows no clips until prepareMidiListsSome() is done. */
     void setMidiListsWaiting (bool shouldWait) noexcept { midiListsWaiting = shouldWait; }
     bool areMidiListsWaiting() const noexcept { return midiListsWaiting; }
 
@@ -273,7 +275,11 @@ private:
             watchedTrack.removeListener (this);
         }
         void watch (const juce::ValueTree& notes, const juce::ValueTree& track);
-        void changed() noexcept { stale = clipsStale = miniatureStale = true; }
+        void changed() noexcept
+        {
+            stale = clipsStale = miniatureStale = true;
+            slices.reset();
+        }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
@@ -303,7 +309,23 @@ private:
         std::map<juce::String, ClipNotes> notesByClip;
         int lowest = 48, highest = 72;
         juce::uint64 miniatureVersion = 0; // counts the rebuilds, so clip pictures know their notes
+
+        // A build cut into slices: the clips read so far, then the miniature's notes sorted so far.
+        struct Slices
+        {
+            Project::MidiClipRead clipRead;
+            bool readingClips = false;
+            std::unique_ptr<Project::NoteClipIndex> clipOfNote;
+            std::vector<std::vector<MiniNote>> notesByIndex;
+            size_t sorted = 0;
+            int lowest = 127, highest = 0;
+        };
+        std::unique_ptr<Slices> slices;
     };
+    /** The clips read over at most `maxNotes` notes a call; true once they are ready. */
+    bool readTrackClipsSome (int maxNotes);
+    /** The same for the miniature, once the clips are ready. */
+    bool refreshNoteMiniatureSome (int maxNotes);
     void refreshNoteMiniature();
 
     int trackIndex = 0;

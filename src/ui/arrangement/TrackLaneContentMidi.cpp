@@ -3,12 +3,12 @@
 #include "ui/arrangement/TrackLaneContent.h"
 
 #include "project/Identifiers.h"
-#include "project/NoteClipIndex.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/TrackNoteIndex.h"
 #include "util/ThreadChecks.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -88,40 +88,61 @@ const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
 
 void TrackLaneContent::refreshNoteMiniature()
 {
-    const auto& clips = getTrackClips();
+    getTrackClips();
+    refreshNoteMiniatureSome (std::numeric_limits<int>::max());
+}
+
+bool TrackLaneContent::refreshNoteMiniatureSome (int maxNotes)
+{
+    jassert (! noteWatcher.clipsStale);
 
     if (! noteWatcher.miniatureStale)
-        return;
+        return true;
 
-    auto& notesByClip = noteWatcher.notesByClip;
-    notesByClip.clear();
-    int lowest = 127, highest = 0;
-    bool anyNote = false;
-    // Walking every clip for each note is most of a big song's first frame.
-    const Project::NoteClipIndex clipOfNote { clips };
-    std::vector<std::vector<NoteWatcher::MiniNote>> notesByIndex (clips.size());
+    const auto& clips = noteWatcher.clips;
+    auto& slices = noteWatcher.slices;
 
-    for (const auto& note : noteWatcher.notes)
+    if (slices == nullptr)
+        slices = std::make_unique<NoteWatcher::Slices>();
+
+    if (slices->clipOfNote == nullptr)
     {
+        // Walking every clip for each note is most of a big song's first frame.
+        slices->clipOfNote = std::make_unique<Project::NoteClipIndex> (clips);
+        slices->notesByIndex.assign (clips.size(), {});
+        slices->sorted = 0;
+    }
+
+    const auto& notes = noteWatcher.notes;
+    const auto end = juce::jmin (notes.size(), slices->sorted + (size_t) juce::jmax (maxNotes, 0));
+
+    for (; slices->sorted < end; ++slices->sorted)
+    {
+        const auto& note = notes[slices->sorted];
         NoteWatcher::MiniNote mini;
         mini.start = note.getProperty (IDs::s, 0.0);
         mini.length = juce::jmax ((double) note.getProperty (IDs::l, 0.25), 0.125);
         mini.pitch = note.getProperty (IDs::n, 60);
-        lowest = juce::jmin (lowest, mini.pitch);
-        highest = juce::jmax (highest, mini.pitch);
-        anyNote = true;
+        slices->lowest = juce::jmin (slices->lowest, mini.pitch);
+        slices->highest = juce::jmax (slices->highest, mini.pitch);
 
-        if (const auto clip = clipOfNote.find (note); clip >= 0)
-            notesByIndex[(size_t) clip].push_back (mini);
+        if (const auto clip = slices->clipOfNote->find (note); clip >= 0)
+            slices->notesByIndex[(size_t) clip].push_back (mini);
     }
+
+    if (slices->sorted < notes.size())
+        return false;
+
+    auto& notesByClip = noteWatcher.notesByClip;
+    notesByClip.clear();
 
     for (size_t i = 0; i < clips.size(); ++i)
     {
-        if (notesByIndex[i].empty())
+        if (slices->notesByIndex[i].empty())
             continue;
 
         auto& clipNotes = notesByClip[clips[i].clipId];
-        clipNotes.notes = std::move (notesByIndex[i]);
+        clipNotes.notes = std::move (slices->notesByIndex[i]);
 
         for (size_t n = 0; n < clipNotes.notes.size(); ++n)
         {
@@ -130,46 +151,73 @@ void TrackLaneContent::refreshNoteMiniature()
         }
     }
 
-    noteWatcher.lowest = anyNote ? lowest : 48;
-    noteWatcher.highest = anyNote ? highest : 72;
+    const bool anyNote = ! notes.empty();
+    noteWatcher.lowest = anyNote ? slices->lowest : 48;
+    noteWatcher.highest = anyNote ? slices->highest : 72;
     noteWatcher.miniatureStale = false;
+    slices.reset();
     ++noteWatcher.miniatureVersion;
+    return true;
 }
 
-void TrackLaneContent::prepareMidiClips()
+bool TrackLaneContent::prepareMidiListsSome (int maxNotes)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    // The clips on calls of their own, then the notes they draw.
     if (projectState != nullptr && laneKind == midiLane && ! expanded)
-        getTrackClips();
-}
+    {
+        getTrackNotes(); // finds a swapped notes node or track
 
-void TrackLaneContent::prepareMidiLists()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (projectState != nullptr && laneKind == midiLane && ! expanded)
-        refreshNoteMiniature();
+        if (noteWatcher.clipsStale)
+        {
+            readTrackClipsSome (maxNotes);
+            return false;
+        }
+
+        if (! refreshNoteMiniatureSome (maxNotes))
+            return false;
+    }
 
     if (std::exchange (midiListsWaiting, false))
         repaint();
+
+    return true;
+}
+
+bool TrackLaneContent::readTrackClipsSome (int maxNotes)
+{
+    getTrackNotes();
+
+    if (! noteWatcher.clipsStale)
+        return true;
+
+    auto& slices = noteWatcher.slices;
+
+    if (slices == nullptr)
+        slices = std::make_unique<NoteWatcher::Slices>();
+
+    if (! std::exchange (slices->readingClips, true))
+        slices->clipRead = projectState != nullptr ? Project::beginMidiClipRead (*projectState, trackIndex)
+                                                   : Project::MidiClipRead();
+
+    // The track's notes are at hand, so the clips need not walk every note of the project.
+    if (! slices->clipRead.readSome (noteWatcher.notes, maxNotes))
+        return false;
+
+    noteWatcher.clips = slices->clipRead.finish();
+    noteWatcher.clipsStale = false;
+    slices.reset();
+    clipPictures.keepOnly ([this] (const juce::String& clipId)
+                           {
+                               return std::any_of (noteWatcher.clips.begin(), noteWatcher.clips.end(),
+                                                   [&clipId] (const auto& clip) { return clip.clipId == clipId; });
+                           });
+    return true;
 }
 
 const Project::MidiClipList& TrackLaneContent::getTrackClips()
 {
-    getTrackNotes();
-
-    if (noteWatcher.clipsStale)
-    {
-        // The track's notes are at hand, so the clips need not walk every note of the project.
-        noteWatcher.clips = projectState != nullptr ? projectState->getMidiClips (trackIndex, noteWatcher.notes)
-                                                    : Project::MidiClipList();
-        noteWatcher.clipsStale = false;
-        clipPictures.keepOnly ([this] (const juce::String& clipId)
-                               {
-                                   return std::any_of (noteWatcher.clips.begin(), noteWatcher.clips.end(),
-                                                       [&clipId] (const auto& clip) { return clip.clipId == clipId; });
-                               });
-    }
-
+    readTrackClipsSome (std::numeric_limits<int>::max());
     return noteWatcher.clips;
 }
 

@@ -76,7 +76,7 @@ juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphi
 
 void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneGridLines& gridLines)
 {
-    // Lists still to be built show as the bare lane; prepareMidiLists() repaints.
+    // Lists still to be built show as the bare lane; prepareMidiListsSome() repaints.
     if (projectState == nullptr || midiListsWaiting)
         return;
 

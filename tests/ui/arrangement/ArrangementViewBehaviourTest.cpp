@@ -579,6 +579,57 @@ TEST_F (ArrangementBehaviourTest, ALanePaintedBeforeItsListsAreReadyShowsTheNote
     EXPECT_FLOAT_EQ (view->getZoom(), reference.getZoom());
 }
 
+// A song with most of its notes on one track: that lane's clips, then the notes they draw, are built
+// a slice per message, and once in, the lane shows what a lane built in one go shows.
+TEST_F (ArrangementBehaviourTest, ALaneHoldingMoreThanASliceOfNotesIsBuiltOverMessagesAndShowsTheSameNotes)
+{
+    constexpr int slice = UI::ArrangementView::notesReadPerMessage;
+    installSong (2 * slice + 50000, 40, 1);
+    view->reloadFromProject();
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+
+    // Three messages count the length, three index the notes; three more read the lane's clips.
+    afterMessages (8, [&]
+    {
+        EXPECT_TRUE (view->isPreparingSong());
+        EXPECT_TRUE (lane->areMidiListsWaiting());
+        EXPECT_FALSE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+    });
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+    EXPECT_FALSE (lane->areMidiListsWaiting());
+    EXPECT_TRUE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+    const auto sliced = frameOf (*view);
+    testsupport::writeSnapshot (*view, "arrangement_one_track_song_built_over_messages");
+
+    // A lane that stops waiting at once builds its lists in one go, inside its first paint.
+    UI::ArrangementView reference (engine);
+    reference.setSize (view->getWidth(), view->getHeight());
+    reference.setProjectState (&project);
+    reference.getLaneComponent (0)->setMidiListsWaiting (false);
+    frameOf (reference);
+    ASSERT_TRUE (testsupport::runUntil ([&] { return ! reference.isPreparingSong(); }));
+    EXPECT_FLOAT_EQ (reference.getZoom(), view->getZoom());
+    EXPECT_TRUE (samePixels (frameOf (reference), sliced));
+
+    // A note changed mid-build starts the lane's lists again, and the lane shows it.
+    installSong (2 * slice + 50000, 40, 1);
+    view->reloadFromProject();
+    afterMessages (7, [&]
+    {
+        EXPECT_TRUE (lane->areMidiListsWaiting());
+        project.getTree().getChildWithName (IDs::NOTES).getChild (0).setProperty (IDs::n, 100, nullptr);
+    });
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+    reference.reloadFromProject();
+    reference.getLaneComponent (0)->setMidiListsWaiting (false);
+    frameOf (reference);
+    reference.finishPreparingSong();
+    const auto changed = frameOf (*view);
+    EXPECT_TRUE (samePixels (frameOf (reference), changed));
+    EXPECT_FALSE (samePixels (sliced, changed));
+}
+
 // Songs arriving one over another, each before the last was prepared: whatever step the older one
 // had reached, the view settles on the newest, its fit and its lanes, as a view given only that one.
 TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedIsTheOneThatLands)
@@ -589,14 +640,16 @@ TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedI
     {
         int messagesBeforeTheNext; // the older song's steps run before the newer arrives
         int newestNotes, newestBars, newestTracks;
+        int olderTracks = 4;
     };
 
-    // Two messages count the older song's length, two index its notes, then two a lane.
+    // Two messages count the older song's length, two index its notes, then two a lane; an older
+    // song on one track reads that lane's clips on two messages, then the notes they draw on two.
     for (const auto& row : { Row { 0, big, 20, 2 }, Row { 1, big, 20, 2 }, Row { 2, big, 20, 2 }, Row { 3, big, 90, 1 }, Row { 5, 30000, 12, 3 },
-                             Row { 6, big, 30, 3 } })
+                             Row { 6, big, 30, 3 }, Row { 4, big, 20, 2, 1 }, Row { 6, big, 30, 3, 1 } })
     {
-        SCOPED_TRACE (row.messagesBeforeTheNext);
-        installSong (big, 60, 4);
+        SCOPED_TRACE (juce::String (row.messagesBeforeTheNext) + " over " + juce::String (row.olderTracks) + " tracks");
+        installSong (big, 60, row.olderTracks);
         view->reloadFromProject();
         afterMessages (row.messagesBeforeTheNext, [&]
         {
