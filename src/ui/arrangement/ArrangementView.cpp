@@ -16,6 +16,7 @@ namespace
 {
 /** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
 constexpr int notesReloadedAtOnce = 20000;
+float clampZoom (float zoom) noexcept { return juce::jlimit (0.1f, 10.0f, zoom); }
 } // namespace
 
 void ArrangementView::SyncedViewport::visibleAreaChanged (const juce::Rectangle<int>& newVisibleArea)
@@ -209,10 +210,16 @@ void ArrangementView::setBpm (int newBpm)
     repaint();
 }
 
+void ArrangementView::stepZoom (float newZoom)
+{
+    if (clampZoom (newZoom) != zoom)
+        setZoom (newZoom);
+}
+
 void ArrangementView::setZoom (float newZoom)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    zoom = juce::jlimit (0.1f, 10.0f, newZoom);
+    zoom = clampZoom (newZoom);
 
     for (auto* lane : lanes)
     {
@@ -388,7 +395,7 @@ void ArrangementView::wireLane (TrackLaneContent& lane)
     lane.onZoomChangeRequested = [safeThis] (float newZoom)
     {
         if (safeThis != nullptr)
-            safeThis->setZoom (newZoom);
+            safeThis->stepZoom (newZoom);
     };
     lane.onLaneMenuRequested = [safeThis] (const juce::MouseEvent& e)
     {

@@ -138,6 +138,8 @@ public:
     int getBpm() const noexcept { return bpm; }
     /** Clamped to 0.1..10. */
     void setZoom (float newZoom);
+    /** A zoom step (wheel, buttons): one held at either end of the range lays out and repaints nothing. */
+    void stepZoom (float newZoom);
     float getZoom() const noexcept { return zoom; }
     void zoomToFit();
     void layoutLanes();

@@ -257,7 +257,7 @@ void ArrangementView::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 {
     if (e.mods.isCtrlDown())
     {
-        setZoom (zoom * (wheel.deltaY > 0.0f ? 1.15f : 0.87f));
+        stepZoom (zoom * (wheel.deltaY > 0.0f ? 1.15f : 0.87f));
         return;
     }
 

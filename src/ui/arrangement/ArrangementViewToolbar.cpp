@@ -119,7 +119,7 @@ void ArrangementView::setupToolbar()
     addAndMakeVisible (expandAllButton);
 
     styleButton (zoomOutButton, buttonColour, buttonColour, lightText, lightText, "Zoom out timeline");
-    zoomOutButton.onClick = [this] { setZoom (zoom * 0.8f); };
+    zoomOutButton.onClick = [this] { stepZoom (zoom * 0.8f); };
     addAndMakeVisible (zoomOutButton);
 
     styleButton (fitButton, buttonColour, buttonColour, lightText, lightText, "Fit entire arrangement in view");
@@ -127,7 +127,7 @@ void ArrangementView::setupToolbar()
     addAndMakeVisible (fitButton);
 
     styleButton (zoomInButton, buttonColour, buttonColour, lightText, lightText, "Zoom in timeline");
-    zoomInButton.onClick = [this] { setZoom (zoom * 1.25f); };
+    zoomInButton.onClick = [this] { stepZoom (zoom * 1.25f); };
     addAndMakeVisible (zoomInButton);
 }
 
