@@ -218,6 +218,7 @@ TEST_F (PromptPanelTest, ACardThatGrowsPushesTheCardsBelowItDown)
 
     EXPECT_GT (note.getHeight(), before) << "the card was laid out again at its new height";
     EXPECT_GE (reply.getY(), note.getBottom() + 4) << "the card below moved down";
+    testsupport::writeSnapshot (*panel, "prompt_panel_card_grew");
 }
 
 TEST_F (PromptPanelTest, TheOptionsHoldExactlyTheFourKeysUntilALengthIsResolved)
