@@ -1,5 +1,6 @@
 #include "backend/AgentStreamEvent.h"
 #include "state/AppState.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanel.h"
 
@@ -31,7 +32,7 @@ struct Chat
 
         panel.getComposerEditor().setText ("make the drums punchier", juce::dontSendNotification);
         panel.sendAgentMessage();
-        live = panel.getChatCard (panel.getNumChatCards() - 1);
+        live = panel.getChatCards().getLast();
         jassert (live->isStreamingTurn() && live->getRequestId().isNotEmpty());
         event.requestId = live->getRequestId();
         event.kind = "text";
@@ -43,7 +44,7 @@ struct Chat
         const auto start = std::chrono::steady_clock::now();
         event.delta = delta;
         panel.handleAgentStreamEvent (event);
-        auto& viewport = panel.getChatViewport();
+        auto& viewport = panel.getChatCards().getViewport();
         juce::Graphics g (image);
         g.setOrigin (-viewport.getViewArea().getPosition());
         g.reduceClipRegion (viewport.getViewArea());
@@ -65,7 +66,7 @@ struct Chat
             state.counters["p99_ms"] = sorted[std::min (sorted.size() - 1, (size_t) ((double) sorted.size() * 0.99))];
             state.counters["max_ms"] = sorted.back();
         }
-        state.counters["cards"] = panel.getNumChatCards();
+        state.counters["cards"] = panel.getChatCards().size();
         state.counters["body_chars"] = live->getBodyText().length();
     }
 
@@ -107,7 +108,7 @@ BENCHMARK (ChatStreamInto10000CharacterBody)->Iterations (200)->UseManualTime()-
 void ChatScrollThrough200Cards (benchmark::State& state)
 {
     Chat chat (200);
-    auto& viewport = chat.panel.getChatViewport();
+    auto& viewport = chat.panel.getChatCards().getViewport();
     const int range = juce::jmax (1, viewport.getViewedComponent()->getHeight() - viewport.getHeight());
     int y = 0;
 

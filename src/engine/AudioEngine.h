@@ -109,7 +109,6 @@ public:
     juce::String initialise();
     /** Stops the transport and closes the device; safe to call twice. */
     void shutdown();
-    bool isInitialised() const noexcept { return device.isOpen(); }
     /** The main device: its manager, figures and latencies, and the playhead's position. */
     Device& getDevice() noexcept { return device; }
     const Device& getDevice() const noexcept { return device; }
@@ -130,9 +129,6 @@ public:
     /** Where the transport stands, its loop, tempo and count-in; getPlayback() moves it. */
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
-
-    double getSampleRate() const noexcept { return device.getSampleRate(); }
-    int getBlockSize() const noexcept { return device.getBlockSize(); }
 
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double newSampleRate) override;

@@ -42,10 +42,10 @@ TEST (AudioEngineTest, ANewEngineHasSixteenNamedSlotsAndNoDevice)
 
     EXPECT_EQ (engine.getSlots().getTrackSlot (16), nullptr);
     EXPECT_EQ (engine.getSlots().getTrackSlot (-1), nullptr);
-    EXPECT_EQ (engine.getSampleRate(), 0.0);
-    EXPECT_EQ (engine.getBlockSize(), 0);
+    EXPECT_EQ (engine.getDevice().getSampleRate(), 0.0);
+    EXPECT_EQ (engine.getDevice().getBlockSize(), 0);
     EXPECT_EQ (engine.getTransport().getState(), hxv::TransportState::stopped);
-    EXPECT_FALSE (engine.isInitialised());
+    EXPECT_FALSE (engine.getDevice().isOpen());
     EXPECT_NE (engine.getDevice().getDeviceManager (), nullptr);
     EXPECT_EQ (engine.getInstruments().getInstrumentCatalog().getItems().size(), 8u); // no catalogue file in the test home: the analog presets
 }
@@ -80,7 +80,7 @@ TEST (AudioEngineTest, WithoutAUsableDeviceInitialiseFailsAndShutdownIsSafe)
                 EXPECT_TRUE (error.contains (c.expectedError)) << error;
             }
 
-            EXPECT_FALSE (engine.isInitialised());
+            EXPECT_FALSE (engine.getDevice().isOpen());
             EXPECT_FALSE (engine.getInstruments().isDefaultSoundFontLoadingOrLoaded());
             ASSERT_NE (engine.getDevice().getDeviceManager (), nullptr);
             EXPECT_EQ (engine.getDevice().getDeviceManager ()->getCurrentAudioDevice(), nullptr);
@@ -108,14 +108,14 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         SCOPED_TRACE (round);
         ASSERT_EQ (engine.initialise(), juce::String());
         EXPECT_EQ (engine.initialise(), juce::String()); // already open: returns at once
-        EXPECT_TRUE (engine.isInitialised());
+        EXPECT_TRUE (engine.getDevice().isOpen());
 
         auto* device = engine.getDevice().getDeviceManager ()->getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
         EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
         EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
-        EXPECT_DOUBLE_EQ (engine.getSampleRate(), 48000.0);
-        EXPECT_EQ (engine.getBlockSize(), 512);
+        EXPECT_DOUBLE_EQ (engine.getDevice().getSampleRate(), 48000.0);
+        EXPECT_EQ (engine.getDevice().getBlockSize(), 512);
         EXPECT_EQ (engine.getDevice().getOutputLatencySamples (), 512);
 
         const int before = probe.callbacks.load();
@@ -127,7 +127,7 @@ TEST (AudioEngineTest, InitialiseTwiceRegistersOnceAndRendersEveryDeviceBlockOnc
         // One render per device block: a second registration would render each of the four or more
         // blocks twice. A block can be in flight at each end of the stop, hence the slack of two.
         EXPECT_LE (std::abs (engine.getDevice().getRenderedBlockCount () - (juce::int64) probe.callbacks.load()), 2);
-        EXPECT_FALSE (engine.isInitialised());
+        EXPECT_FALSE (engine.getDevice().isOpen());
         engine.shutdown();
         probe.callbacks = 0;
     }
@@ -153,7 +153,7 @@ TEST (AudioEngineTest, ShutdownAndDestructionDoNotWaitForAHungDevice)
             {
                 engine->shutdown();
                 EXPECT_TRUE (probe.insideClose.load()); // returned while the driver still hangs
-                EXPECT_FALSE (engine->isInitialised());
+                EXPECT_FALSE (engine->getDevice().isOpen());
             }
 
             engine.reset();
@@ -182,7 +182,7 @@ TEST (AudioEngineTest, ASecondInitialiseAfterAHungCloseOpensANewDevice)
 
     probe.releaseClose = true; // the next device closes at once
     EXPECT_EQ (engine.initialise(), juce::String());
-    EXPECT_TRUE (engine.isInitialised());
+    EXPECT_TRUE (engine.getDevice().isOpen());
     engine.shutdown();
     EXPECT_TRUE (testsupport::runUntil ([&] { return probe.closeFinished.load() && !probe.insideClose.load(); }));
     EXPECT_TRUE (testsupport::runUntil ([&] { return probe.typesDeleted.load() == 1; })) << "the orphaned manager";

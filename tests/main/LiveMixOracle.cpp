@@ -127,7 +127,8 @@ LiveMixOracle::Check LiveMixOracle::check (const juce::String& name)
     home.createDirectory();
     AppState freshState (home.getChildFile ("settings.xml"));
     hxv::AudioEngine freshEngine;
-    enginetest::prepareHeadless (freshEngine, engine.getSampleRate(), juce::jmax (1, engine.getBlockSize()));
+    const auto& device = engine.getDevice();
+    enginetest::prepareHeadless (freshEngine, device.getSampleRate(), juce::jmax (1, device.getBlockSize()));
 
     {
         MainComponent fresh (freshState, freshEngine, offlineBackend (home));
@@ -147,7 +148,7 @@ LiveMixOracle::Check LiveMixOracle::check (const juce::String& name)
 
     // What the closed window posted on its way out is handled while its engine is still here.
     handlePostedMessages();
-    result.problem << differenceBetween (result.reopened, result.live, engine.getSampleRate());
+    result.problem << differenceBetween (result.reopened, result.live, engine.getDevice().getSampleRate());
     return result;
 }
 

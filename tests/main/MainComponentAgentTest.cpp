@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/prompt/AgentSettingsHost.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -67,18 +68,18 @@ protected:
     /** The newest chat card once the reply has reached it. */
     PromptPanel::ChatMessageCard* replyCard (const juce::String& requestId, const juce::String& json)
     {
-        const int before = window->getPromptPanel()->getNumChatCards();
+        const int before = window->getPromptPanel()->getChatCards().size();
         // A turn is taken only for a chat this window sent.
         AgentChatRequest chat;
         chat.requestId = requestId;
         window->getBackend().getBridge()->sendAgentChat (chat);
         peer.send ("/agent/reply", json.replace ("RID", requestId));
 
-        if (! runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > before; }))
+        if (! runUntil ([&] { return window->getPromptPanel()->getChatCards().size() > before; }))
             return nullptr;
 
         auto* panel = window->getPromptPanel();
-        return panel->getChatCard (panel->getNumChatCards() - 1);
+        return panel->getChatCards().getLast();
     }
 
     /** A click where the button is on the screen, its window put on the desktop first if need be. */
@@ -440,12 +441,12 @@ TEST_F (MainComponentAgentTest, SignInGoesToTheProviderChosenForTheTurnWhateverT
                                      R"( "auth_methods": [{"id": "browser_login"}]})");
     ASSERT_TRUE (runUntil ([&]
                            {
-                               auto* last = panel->getNumChatCards() > 0 ? panel->getChatCard (panel->getNumChatCards() - 1)
+                               auto* last = panel->getChatCards().size() > 0 ? panel->getChatCards().getLast()
                                                                          : nullptr;
                                return last != nullptr && labels (*last).contains ("Sign In");
                            }));
 
-    auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    auto* card = panel->getChatCards().getLast();
     click (card->getActionButtons()[labels (*card).indexOf ("Sign In")]);
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/agent/provider/login") == 1; }));
     EXPECT_EQ (util::parseJson (peer.lastTextOf ("/agent/provider/login"))["provider_id"].toString(), "demo_acp");

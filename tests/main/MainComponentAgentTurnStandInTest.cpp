@@ -6,6 +6,7 @@
 #include "support/DisplayInput.h"
 #include "support/PostedMessages.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/workspace/NeuralStemDialog.h"
 
@@ -51,7 +52,7 @@ protected:
     juce::ValueTree drums() { return rig.appState.getProjectState().getMixerNode().getChild (1); }
     bool drumsMuted() { return Project::Track (drums()).isMuted(); }
     int projectBpm() { return juce::roundToInt (rig.appState.getProjectState().getBpm (0.0)); }
-    Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
+    Card* lastCard() const { return panel().getChatCards().size() > 0 ? panel().getChatCards().getLast() : nullptr; }
 
     /** Types the message into the composer and sends it with Return, as a user does (on a display of
         its own, where no window of a test beside it can take the keyboard focus). */
@@ -65,9 +66,9 @@ protected:
         if (panel().getComposerText() != text)
             return nullptr;
 
-        const int before = panel().getNumChatCards();
+        const int before = panel().getChatCards().size();
         UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
-        return runUntil ([&] { return panel().getNumChatCards() >= before + 2; }) ? lastCard() : nullptr;
+        return runUntil ([&] { return panel().getChatCards().size() >= before + 2; }) ? lastCard() : nullptr;
     }
 
     static bool finished (Card* card) { return card != nullptr && ! card->isStreamingTurn(); }
@@ -126,9 +127,9 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, AnAutoTurnSaysTheTempoItAppliedWhenTheA
     ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (true); }, 30000));
     display.type ("set tempo to 500 bpm");
     ASSERT_TRUE (runUntil ([&] { return panel().getComposerText() == "set tempo to 500 bpm"; }, 30000));
-    const int before = panel().getNumChatCards();
+    const int before = panel().getChatCards().size();
     display.pressKey (0xff0d); // Return
-    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 30000)) << rig.backend.getLog();
+    ASSERT_TRUE (runUntil ([&] { return panel().getChatCards().size() >= before + 2; }, 30000)) << rig.backend.getLog();
     juce::Component::SafePointer<Card> card (lastCard());
     ASSERT_TRUE (runUntil ([&] { return card != nullptr && finished (card); }, 30000)) << rig.backend.getLog();
 
@@ -165,9 +166,9 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, AnActionOnATargetThatDoesNotExistIsList
         ASSERT_TRUE (runUntil ([&] { return composer.hasKeyboardFocus (true); }, 30000));
         display.type (c.message);
         ASSERT_TRUE (runUntil ([&] { return panel().getComposerText() == c.message; }, 30000)) << panel().getComposerText();
-        const int before = panel().getNumChatCards();
+        const int before = panel().getChatCards().size();
         display.pressKey (0xff0d); // Return
-        ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2; }, 30000)) << rig.backend.getLog();
+        ASSERT_TRUE (runUntil ([&] { return panel().getChatCards().size() >= before + 2; }, 30000)) << rig.backend.getLog();
         juce::Component::SafePointer<Card> card (lastCard());
         ASSERT_TRUE (runUntil ([&] { return card != nullptr && finished (card); }, 30000)) << rig.backend.getLog();
 
@@ -200,14 +201,14 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, StopBeforeAnyTextEndsTheTurnAndItsLateR
     ASSERT_TRUE (runUntil ([&] { return ! panel().isAgentTurnBusy(); }));
     EXPECT_EQ (card->getBodyText(), "Turn cancelled. [Cancelled]");
     EXPECT_EQ (panel().getAskButton().getButtonText(), "Ask Agent");
-    const int cards = panel().getNumChatCards();
+    const int cards = panel().getChatCards().size();
 
     // The next turn's reply comes after the late one; by then the late one was dropped.
     auto* next = sendTyped ("hello");
     ASSERT_NE (next, nullptr);
     juce::Component::SafePointer<Card> safeNext (next);
     ASSERT_TRUE (runUntil ([&] { return safeNext != nullptr && finished (safeNext); }, 20000)) << rig.backend.getLog();
-    EXPECT_EQ (panel().getNumChatCards(), cards + 2) << "the late reply added no card";
+    EXPECT_EQ (panel().getChatCards().size(), cards + 2) << "the late reply added no card";
     ASSERT_NE (safeCard, nullptr);
     EXPECT_EQ (safeCard->getBodyText(), "Turn cancelled. [Cancelled]");
     EXPECT_FALSE (drumsMuted());
@@ -231,14 +232,14 @@ TEST_F (AgentTurnStandInOnItsOwnDisplay, TheStemDialogsAskAgentSendsTheStemAndIt
     dialog->getPromptEditor().setText ("warmer and rounder", juce::sendNotification);
     testsupport::writeSnapshot (*dialog, "neural_stem_dialog_ask_agent");
 
-    const int before = panel().getNumChatCards();
+    const int before = panel().getChatCards().size();
     UserInput::click (dialog->getAskAgentButton());
     ASSERT_TRUE (runUntil ([&] { return window->getWorkspace()->getNeuralStemDialog() == nullptr; }));
-    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() >= before + 2 && finished (lastCard()); }, 20000))
+    ASSERT_TRUE (runUntil ([&] { return panel().getChatCards().size() >= before + 2 && finished (lastCard()); }, 20000))
         << rig.backend.getLog();
 
-    EXPECT_TRUE (panel().getChatCard (before)->getBodyText().startsWith ("Refine Neural Strings (Bars 1-8): warmer and rounder"))
-        << panel().getChatCard (before)->getBodyText();
+    EXPECT_TRUE (panel().getChatCards().get (before)->getBodyText().startsWith ("Refine Neural Strings (Bars 1-8): warmer and rounder"))
+        << panel().getChatCards().get (before)->getBodyText();
     auto* card = lastCard();
     EXPECT_TRUE (card->getHeaderText().endsWith (" [Stem Proposal]")) << card->getHeaderText();
     EXPECT_TRUE (card->getDetailText().startsWithIgnoreCase ("strings")) << card->getDetailText();

@@ -3,6 +3,7 @@
 #include "main/StandInWindow.h"
 #include "support/PostedMessages.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/browser/StudioBrowserComponent.h"
@@ -33,7 +34,7 @@ protected:
 
     PromptPanel& panel() const { return *window->getPromptPanel(); }
     UI::ArrangementView& arrangement() const { return *window->getWorkspace()->getArrangementView(); }
-    Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
+    Card* lastCard() const { return panel().getChatCards().size() > 0 ? panel().getChatCards().getLast() : nullptr; }
 
     Card* findCard (const juce::String& headerStart) const { return testsupport::findChatCard (panel(), headerStart); }
 
@@ -47,7 +48,7 @@ protected:
     /** Scrolls the chat as a user does until the card's control is in view. */
     void scrollIntoView (juce::Component& c) const
     {
-        auto& viewport = panel().getChatViewport();
+        auto& viewport = panel().getChatCards().getViewport();
         const auto inChat = viewport.getViewedComponent()->getLocalArea (&c, c.getLocalBounds());
         viewport.setViewPosition (0, juce::jmax (0, inChat.getBottom() - viewport.getViewHeight() + 8));
     }
@@ -92,7 +93,7 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
     EXPECT_EQ (card->getSongSections().front().name, window->getSongTimeline().getSongSections().front().name)
         << "the chips name the song's own sections";
 
-    panel().getChatViewport().setViewPosition (0, card->getY());
+    panel().getChatCards().getViewport().setViewPosition (0, card->getY());
     testsupport::writeSnapshot (*window, "chat_cards_audit_1100x700");
 
     // A like is stored by the backend.
@@ -110,7 +111,7 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
     EXPECT_FALSE (arrangement().getChangeMarkRects().empty()) << "the highlighted section is marked";
 
     window->setSize (1920, 1080);
-    panel().layoutChatCards (false, card);
+    panel().getChatCards().layout (false, card);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     testsupport::writeSnapshot (*window, "chat_cards_critique_1920x1080");
     window->setSize (1100, 700);
@@ -156,12 +157,12 @@ TEST_F (ChatCardsStandInTest, ASongsCardShowsItsAuditAndSendsFeedbackAndRepairs)
                                30000));
     }
 
-    const int before = panel().getNumChatCards();
+    const int before = panel().getChatCards().size();
     scrollIntoView (*card->getRepairButton());
     click (card->getRepairButton());
     EXPECT_TRUE (panel().getComposerText().startsWith ("Repair lofi arrangement: fix ")) << panel().getComposerText();
     EXPECT_EQ (window->getStatusText(), "Dispatching 1-click verifier repair...");
-    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before && ! lastCard()->isStreamingTurn()
+    ASSERT_TRUE (runUntil ([&] { return panel().getChatCards().size() > before && ! lastCard()->isStreamingTurn()
                                         && lastCard()->getRole() == 1; },
                            20000))
         << backend.getLog();
@@ -219,9 +220,9 @@ TEST_F (ChatCardsStandInTest, TheAnalyzeEntryTakesAddressesAndDroppedFilesAndApp
     panel().filesDropped (dropped, 20, 200);
     ASSERT_TRUE (runUntil ([&] { return window->getReferenceAnalysis().getAnalyzeResultDialog() != nullptr; }, 20000)) << backend.getLog();
 
-    const int before = panel().getNumChatCards();
+    const int before = panel().getChatCards().size();
     UserInput::press (*window->getReferenceAnalysis().getAnalyzeResultDialog(), juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return panel().getNumChatCards() > before; }));
+    ASSERT_TRUE (runUntil ([&] { return panel().getChatCards().size() > before; }));
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Reference Analysis");
     EXPECT_TRUE (card->getBodyText().startsWith ("BPM ")) << card->getBodyText();
@@ -315,14 +316,14 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     {
         int n = 0;
 
-        for (int i = 0; i < panel().getNumChatCards(); ++i)
-            n += panel().getChatCard (i)->getRole() == role ? 1 : 0;
+        for (int i = 0; i < panel().getChatCards().size(); ++i)
+            n += panel().getChatCards().get (i)->getRole() == role ? 1 : 0;
 
         return n;
     };
 
-    ASSERT_EQ (panel().getNumChatCards(), 1);
-    auto* starter = panel().getChatCard (0);
+    ASSERT_EQ (panel().getChatCards().size(), 1);
+    auto* starter = panel().getChatCards().get (0);
     EXPECT_EQ (starter->getRole(), 3);
     EXPECT_EQ (starter->getHeaderText(), "Orvane Producer Agent");
     EXPECT_EQ (starter->getBodyText(), "Ask for ideas, refine tracks, or drop reference audio.");
@@ -363,13 +364,13 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     testsupport::UserInput::click (panel().getGenerateButton());
     EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; })) << appState.getBars();
     EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
-    EXPECT_EQ ((double) panel().buildGenerationOptions()["duration_seconds"], 120.0);
+    EXPECT_EQ ((double) panel().getOptions().buildGenerationOptions()["duration_seconds"], 120.0);
     ASSERT_TRUE (waitForSong()) << backend.getLog();
 
     ASSERT_TRUE (typeIntoComposer ("a 16-bar loop")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
     EXPECT_TRUE (runUntil ([&] { return appState.getBars() == 16; })) << appState.getBars();
-    panel().getChatViewport().setViewPosition (0, 0);
+    panel().getChatCards().getViewport().setViewPosition (0, 0);
     testsupport::writeSnapshot (*window, "agent_length_words_1100x700");
     ASSERT_TRUE (waitForSong()) << backend.getLog();
 }

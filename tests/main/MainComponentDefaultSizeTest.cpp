@@ -17,6 +17,7 @@
 #include "ui/mixer/ChannelStrip.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -163,13 +164,13 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
 
         ASSERT_FALSE (field.isVisible());
         const auto before = places();
-        const auto chatHeight = panel.getChatViewport().getHeight();
+        const auto chatHeight = panel.getChatCards().getViewport().getHeight();
 
         UserInput::click (exclude);
         ASSERT_TRUE (runUntil ([&] { return field.isShowing(); }));
         testsupport::writeSnapshot (*fixture.window, "MainComponentDefaultSize_exclude_shown_" + sizeName (size));
         EXPECT_EQ (places(), before);
-        EXPECT_EQ (panel.getChatViewport().getHeight(), chatHeight - 28) << "the chat gives the field its room";
+        EXPECT_EQ (panel.getChatCards().getViewport().getHeight(), chatHeight - 28) << "the chat gives the field its room";
 
         for (auto* c : panel.getChildren())
         {
@@ -183,7 +184,7 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
         UserInput::click (exclude);
         ASSERT_TRUE (runUntil ([&] { return ! field.isVisible(); }));
         EXPECT_EQ (places(), before);
-        EXPECT_EQ (panel.getChatViewport().getHeight(), chatHeight);
+        EXPECT_EQ (panel.getChatCards().getViewport().getHeight(), chatHeight);
     }
 }
 

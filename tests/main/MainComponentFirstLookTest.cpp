@@ -13,6 +13,7 @@
 #include "support/UserInput.h"
 #include "ui/inspectors/OrvaneSynthInspector.h"
 #include "ui/inspectors/TrackDeviceStrip.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -326,12 +327,12 @@ TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
 
     // Chat: Return sends the composer's words to the agent, and the hint says so.
     auto& composer = panel->getComposerEditor();
-    const int cardsBefore = panel->getNumChatCards();
+    const int cardsBefore = panel->getChatCards().size();
     ASSERT_TRUE (UserInput::clickToFocus (composer));
     UserInput::type (composer, "warmer pads in the chorus");
     EXPECT_EQ (composer.getText(), "warmer pads in the chorus");
     UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() > cardsBefore; }));
+    ASSERT_TRUE (runUntil ([&] { return panel->getChatCards().size() > cardsBefore; }));
     EXPECT_TRUE (composer.getText().isEmpty());
     EXPECT_FALSE (fixture.appState.isGenerating());
     testsupport::writeSnapshot (window, "MainComponent_composer_return_chat");
@@ -351,12 +352,12 @@ TEST (MainComponentFirstLook, TheGKeysHintSaysWhatReturnInTheComposerDoes)
     pressG();
     EXPECT_EQ (window.getStatusText(), "Press Enter in prompt to generate");
 
-    const int cardsInBuilder = panel->getNumChatCards();
+    const int cardsInBuilder = panel->getChatCards().size();
     ASSERT_TRUE (UserInput::clickToFocus (composer));
     UserInput::type (composer, "lofi 85 bpm");
     UserInput::press (composer, juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText().contains ("Generate"); })) << window.getStatusText();
-    EXPECT_EQ (panel->getNumChatCards(), cardsInBuilder);
+    EXPECT_EQ (panel->getChatCards().size(), cardsInBuilder);
 }
 
 TEST (MainComponentFirstLook, WithoutItsBackendTheWindowNamesACommandThatStartsItFromAnyFolder)

@@ -15,6 +15,7 @@
 #include "ui/inspectors/TrackDeviceStrip.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/FXChainStrip.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/workspace/VisualizationPanel.h"
 
@@ -136,7 +137,7 @@ struct ScreenWindow
         else
         {
             // On the sidebar's empty chat, where a click does nothing else.
-            display.clickAt (window->getPromptPanel()->getChatViewport().getScreenBounds().getCentre());
+            display.clickAt (window->getPromptPanel()->getChatCards().getViewport().getScreenBounds().getCentre());
         }
 
         ASSERT_TRUE (runUntil ([] { return UserInput::openMenuWindows().empty(); }, 10000));

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -167,9 +168,9 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
     EXPECT_TRUE (runUntil ([&]
                            {
                                auto* a = window.getWorkspace()->getArrangementView();
-                               const int n = panel.getNumChatCards();
+                               const int n = panel.getChatCards().size();
                                return appState.getBpm() == 85 && a != nullptr && a->getTrackCount() >= 3 && n > 0
-                                      && panel.getChatCard (n - 1)->getHeaderText().startsWith ("Generation Complete");
+                                      && panel.getChatCards().get (n - 1)->getHeaderText().startsWith ("Generation Complete");
                            }));
 
     // The status moved through what the backend reported, in order, and ended with the saved song.
@@ -205,8 +206,8 @@ TEST (MainComponentNewUserOnItsOwnDisplay, TypesAPromptPressesGenerateAndHearsTh
 
     juce::StringArray cards;
 
-    for (int i = 0; i < panel.getNumChatCards(); ++i)
-        cards.add (panel.getChatCard (i)->getHeaderText() + ": " + panel.getChatCard (i)->getBodyText());
+    for (int i = 0; i < panel.getChatCards().size(); ++i)
+        cards.add (panel.getChatCards().get (i)->getHeaderText() + ": " + panel.getChatCards().get (i)->getBodyText());
 
     EXPECT_TRUE (cards.contains ("You: Generate: lofi chill beat 85 bpm")) << cards.joinIntoString ("\n");
     EXPECT_TRUE (cards[cards.size() - 1].startsWith ("Generation Complete (Orvane Music Engine): Saved: "))
@@ -246,7 +247,7 @@ TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/generate") == 1; }));
 
     const auto request = util::parseJson (peer.lastTextOf ("/generate"));
-    EXPECT_EQ (request["prompt"].toString(), panel.composeAutoPrompt());
+    EXPECT_EQ (request["prompt"].toString(), panel.getOptions().composeAutoPrompt());
     EXPECT_TRUE (request["prompt"].toString().startsWith ("2 minute ")) << request["prompt"].toString();
     EXPECT_EQ (request["planner_provider"].toString(), "gemini");
     EXPECT_EQ (request["planner_provider_label"].toString(), "Gemini ACP");

@@ -31,6 +31,7 @@
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pads/MpcPadDeckComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
@@ -487,7 +488,7 @@ protected:
         if (auto chosen = clickMenuItem (mode); ! chosen)
             return chosen;
 
-        const int cards = panel.getNumChatCards();
+        const int cards = panel.getChatCards().size();
         input.click (panel.getComposerEditor());
         input.type (message);
 
@@ -498,8 +499,8 @@ protected:
 
         if (! runUntil ([&]
                         {
-                            return panel.getNumChatCards() >= cards + 2
-                                   && ! panel.getChatCard (panel.getNumChatCards() - 1)->isStreamingTurn();
+                            return panel.getChatCards().size() >= cards + 2
+                                   && ! panel.getChatCards().getLast()->isStreamingTurn();
                         },
                         30000))
             return ::testing::AssertionFailure() << "the turn never ended\n" << rig.backend.getLog();
@@ -512,7 +513,7 @@ protected:
     {
         ASSERT_TRUE (agentTurn ("Ask", message));
         auto& panel = *window().getPromptPanel();
-        auto* card = panel.getChatCard (panel.getNumChatCards() - 1);
+        auto* card = panel.getChatCards().getLast();
         juce::Button* apply = nullptr;
         for (auto* b : card->getActionButtons())
             if (b->getButtonText().contains ("Apply"))
@@ -602,7 +603,7 @@ protected:
     void walk (const Step& step)
     {
         SCOPED_TRACE (step.name);
-        const auto sampleRate = rig.engine.getSampleRate();
+        const auto sampleRate = rig.engine.getDevice().getSampleRate();
         juce::StringArray problems;
         const auto note = [&] (const juce::String& when, const juce::String& problem)
         {

@@ -167,7 +167,7 @@ protected:
 
     juce::String difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        return testsupport::LiveMixOracle::differenceBetween (a, b, rig.engine.getSampleRate());
+        return testsupport::LiveMixOracle::differenceBetween (a, b, rig.engine.getDevice().getSampleRate());
     }
 
     juce::String headerText()

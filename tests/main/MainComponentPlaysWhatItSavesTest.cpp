@@ -155,7 +155,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ANewSongPlaysWhatItsReopen
 
     // Saved once, the song plays on as it did.
     const auto again = oracle.check ("new song saved");
-    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (first.live, again.live, engine.getSampleRate()), "")
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (first.live, again.live, engine.getDevice().getSampleRate()), "")
         << "the save changed what plays";
     testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_NewSong");
 }
@@ -276,7 +276,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
         if (edit.mutedAfter)
             EXPECT_LT (heard.getMagnitude (0, heard.getNumSamples()), 1.0e-4f) << "the muted clip is still heard";
         else
-            EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (before, heard, engine.getSampleRate()), "");
+            EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (before, heard, engine.getDevice().getSampleRate()), "");
     }
 
     testsupport::writeSnapshot (*window, "MainComponentPlaysWhatItSaves_ClipMuted");
@@ -440,7 +440,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentL
     testsupport::LiveMixOracle oracle (*window, appState, engine, temp.getChildFile ("oracle"));
     const auto check = oracle.check ("loaded");
     EXPECT_EQ (check.problem, juce::String());
-    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (check.reopened, exported, engine.getSampleRate()), juce::String())
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (check.reopened, exported, engine.getDevice().getSampleRate()), juce::String())
         << "the export made while the instrument loaded plays another song than the reopened copy";
 }
 
@@ -552,7 +552,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, APickedSoundFontItsUndoAndRed
 
     const auto picked = oracle.check ("picked");
     EXPECT_EQ (picked.problem, "") << "the picked font plays as the reopened copy";
-    EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (first.live, picked.live, engine.getSampleRate()), "")
+    EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (first.live, picked.live, engine.getDevice().getSampleRate()), "")
         << "the font is heard";
 
     struct Step
@@ -573,7 +573,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, APickedSoundFontItsUndoAndRed
         ASSERT_TRUE (settledOn (step.id)) << trackId() << " / " << slotId();
         const auto after = oracle.check (step.name);
         EXPECT_EQ (after.problem, "");
-        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs, after.live, engine.getSampleRate()), "")
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs, after.live, engine.getDevice().getSampleRate()), "")
             << "it plays what the track names again";
     }
 }
@@ -605,7 +605,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ASoundFontThatDoesNotReadChan
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), undoBefore) << "no step was made";
 
     const auto heard = oracle.exportLiveMix (*window, "after");
-    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (heardBefore, heard, engine.getSampleRate()), "")
+    EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (heardBefore, heard, engine.getDevice().getSampleRate()), "")
         << "the track sounds as it did";
 }
 
@@ -648,7 +648,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, ACatalogueItemPlaysTheSameWhe
         hxv::getInstrumentCatalogFile().deleteFile();
         const auto reopened = oracle.check (type);
         EXPECT_EQ (reopened.problem, "") << "the reopened copy plays the item's file";
-        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (heard, reopened.live, engine.getSampleRate()), "")
+        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (heard, reopened.live, engine.getDevice().getSampleRate()), "")
             << "the item is heard";
         heard = reopened.live;
     }
@@ -683,7 +683,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, UndoAndRedoOfACatalogueItemTh
         ASSERT_TRUE (settledOn (pick.id)) << trackId() << " / " << slotId() << ": " << window->getStatusText();
         pick.heard = oracle.exportLiveMix (*window, pick.file.getFileName());
     }
-    ASSERT_NE (testsupport::LiveMixOracle::differenceBetween (picks[0].heard, picks[1].heard, engine.getSampleRate()), "")
+    ASSERT_NE (testsupport::LiveMixOracle::differenceBetween (picks[0].heard, picks[1].heard, engine.getDevice().getSampleRate()), "")
         << "the two items sound apart";
 
     // The catalogue file is gone and the window reads it again: it knows neither item now.
@@ -711,7 +711,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, UndoAndRedoOfACatalogueItemTh
 
         const auto after = oracle.check (step.name);
         EXPECT_EQ (after.problem, "") << "it plays as the reopened copy";
-        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs.heard, after.live, engine.getSampleRate()), "")
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (step.playsAs.heard, after.live, engine.getDevice().getSampleRate()), "")
             << "it plays " << step.playsAs.file.getFileName() << " as when it was picked, not " << slotId();
     }
 }

@@ -344,7 +344,7 @@ TEST_F (MainComponentProjectTest, TheLengthChoiceComesBackFromTheProject)
     generation.setProperty (IDs::durationPreset, 1120, nullptr);
     component.restoreDurationPresetFromProject();
     EXPECT_EQ (box.getSelectedId(), 1120);
-    EXPECT_DOUBLE_EQ (component.getPromptPanel()->getDurationSeconds(), 120.0);
+    EXPECT_DOUBLE_EQ (component.getPromptPanel()->getOptions().getDurationSeconds(), 120.0);
 
     // Stored before a save, and read back the same way.
     component.storeDurationPresetInProject();

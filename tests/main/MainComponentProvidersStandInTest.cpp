@@ -7,6 +7,7 @@
 #include "ui/agentsettings/AcpProviderRow.h"
 #include "ui/prompt/AgentSettingsHost.h"
 #include "ui/agentsettings/ByokProviderRow.h"
+#include "ui/prompt/ChatCards.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,10 @@ protected:
         juce::Button* signIn = nullptr;
         ASSERT_TRUE (runUntil ([&]
                                {
-                                   for (int i = 0; i < panel().getNumChatCards() && signIn == nullptr; ++i)
-                                       for (auto* b : panel().getChatCard (i)->getActionButtons())
+                                   for (int i = 0; i < panel().getChatCards().size() && signIn == nullptr; ++i)
+                                       for (auto* b : panel().getChatCards().get (i)->getActionButtons())
                                            if (b->getButtonText() == "Sign In" && b->isShowing()
-                                               && ! panel().getChatCard (i)->isStreamingTurn())
+                                               && ! panel().getChatCards().get (i)->isStreamingTurn())
                                                signIn = b;
 
                                    return signIn != nullptr;
@@ -176,9 +177,9 @@ TEST_F (ProvidersStandIn, SignInIsSentOnceWithinThreeSecondsEvenWhenTheBackendAn
     juce::Button* signIn = nullptr;
     ASSERT_TRUE (runUntil ([&]
                            {
-                               for (int i = 0; i < panel().getNumChatCards() && signIn == nullptr; ++i)
-                                   for (auto* b : panel().getChatCard (i)->getActionButtons())
-                                       if (b->getButtonText() == "Sign In" && ! panel().getChatCard (i)->isStreamingTurn())
+                               for (int i = 0; i < panel().getChatCards().size() && signIn == nullptr; ++i)
+                                   for (auto* b : panel().getChatCards().get (i)->getActionButtons())
+                                       if (b->getButtonText() == "Sign In" && ! panel().getChatCards().get (i)->isStreamingTurn())
                                            signIn = b;
 
                                return signIn != nullptr;

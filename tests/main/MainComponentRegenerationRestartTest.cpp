@@ -5,6 +5,7 @@
 #include "support/PostedMessages.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -270,14 +271,14 @@ TEST_F (RegenerationCardRestartTest, AThreadsFileWithoutRevertRecordsStillLoads)
     ASSERT_NO_FATAL_FAILURE (restart (writeOldThreads));
 
     ASSERT_EQ (panel().getActiveThreadId(), "thread_old");
-    ASSERT_EQ (panel().getNumChatCards(), 2);
+    ASSERT_EQ (panel().getChatCards().size(), 2);
 
     for (int i = 0; i < 2; ++i)
     {
-        auto* card = panel().getChatCard (i);
+        auto* card = panel().getChatCards().get (i);
         EXPECT_EQ (card->getHeaderText(), "Regeneration Complete");
         EXPECT_EQ (card->getRevertButton(), nullptr) << card->getBodyText();
     }
 
-    EXPECT_EQ (panel().getChatCard (0)->getBodyText(), "Bars 1-4 regenerated.");
+    EXPECT_EQ (panel().getChatCards().get (0)->getBodyText(), "Bars 1-4 regenerated.");
 }

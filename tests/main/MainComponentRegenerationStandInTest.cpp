@@ -10,6 +10,7 @@
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementTrackMenu.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +69,9 @@ protected:
     {
         auto* panel = window->getPromptPanel();
 
-        for (int i = panel->getNumChatCards(); --i >= 0;)
-            if (panel->getChatCard (i)->getHeaderText() == header)
-                return panel->getChatCard (i);
+        for (int i = panel->getChatCards().size(); --i >= 0;)
+            if (panel->getChatCards().get (i)->getHeaderText() == header)
+                return panel->getChatCards().get (i);
 
         return nullptr;
     }
@@ -283,6 +284,6 @@ TEST (RegenerationRepairOffline, UnreachableRepairSaysItFailed)
     EXPECT_EQ (window.getWorkspace()->getArrangementView()->regeneratingLabel(), "");
     EXPECT_FALSE (appState.isGenerating());
     auto* panel = window.getPromptPanel();
-    ASSERT_GT (panel->getNumChatCards(), 0);
-    EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 1)->getHeaderText(), "Repair Unavailable");
+    ASSERT_GT (panel->getChatCards().size(), 0);
+    EXPECT_EQ (panel->getChatCards().getLast()->getHeaderText(), "Repair Unavailable");
 }

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/arrangement/ArrangementView.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 #include <gtest/gtest.h>
@@ -197,19 +198,19 @@ TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
     {
         SCOPED_TRACE (c.changed);
         changed = c.changed;
-        const int cardsBefore = window->getPromptPanel()->getNumChatCards();
+        const int cardsBefore = window->getPromptPanel()->getChatCards().size();
         // A result whose song lands starts the history over; this one brings no file, so the test
         // does, or the next regeneration would first ask about the steps it left.
         appState.getProjectState().startUndoHistoryOver();
         window->startRegeneration (4, 8, { "Bass", "Keys" }, {}, {});
 
         ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }));
-        ASSERT_TRUE (runUntil ([&] { return window->getPromptPanel()->getNumChatCards() > cardsBefore; }));
+        ASSERT_TRUE (runUntil ([&] { return window->getPromptPanel()->getChatCards().size() > cardsBefore; }));
 
         EXPECT_EQ (arrangement().repairedLabel(), c.label);
         EXPECT_EQ (arrangement().regeneratingLabel(), "");
 
-        auto* card = window->getPromptPanel()->getChatCard (window->getPromptPanel()->getNumChatCards() - 1);
+        auto* card = window->getPromptPanel()->getChatCards().get (window->getPromptPanel()->getChatCards().size() - 1);
         EXPECT_EQ (card->getHeaderText(), "Regeneration Complete");
         EXPECT_EQ (card->getBodyText(), c.message);
         // nothing existed before these regenerations, so there is nothing to go back to

@@ -14,6 +14,7 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackListComponent.h"
 #include "ui/prompt/AgentSettingsHost.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "backend/JsonRpcClient.h"
 
@@ -265,7 +266,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         project.getUndoManager().clearUndoHistory();
         ASSERT_TRUE (runUntil ([&] { return ask->getButtonText() == "Ask Agent"; }));
         panel->getComposerEditor().setText (c.typed, juce::dontSendNotification);
-        const int cardsBefore = panel->getNumChatCards();
+        const int cardsBefore = panel->getChatCards().size();
         UserInput::click (*ask);
 
         // One-click mode: the reply offers its action on its card, and the click applies it.
@@ -273,10 +274,10 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         ASSERT_TRUE (runUntil (
             [&]
             {
-                if (panel->getNumChatCards() <= cardsBefore)
+                if (panel->getChatCards().size() <= cardsBefore)
                     return false;
 
-                auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+                auto* card = panel->getChatCards().getLast();
 
                 for (auto* b : card->getActionButtons())
                     if (b->getButtonText() == "Apply 1 DAW Action")

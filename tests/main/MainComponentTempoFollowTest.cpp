@@ -110,7 +110,7 @@ protected:
         dragTempo (12);
         const auto changed = oracle->check ("tempo");
         EXPECT_EQ (changed.problem, juce::String()) << "after the tempo drag, at " << project().getBpm (0.0) << " BPM";
-        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (start.live, changed.live, rig.engine.getSampleRate()),
+        EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (start.live, changed.live, rig.engine.getDevice().getSampleRate()),
                    juce::String())
             << "the tempo drag is not heard";
 
@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return tempoApplied(); })) << "the engine plays at " << rig.engine.getTransport().getBpm();
         const auto undone = oracle->check ("tempo undone");
         EXPECT_EQ (undone.problem, juce::String()) << "after Ctrl+Z";
-        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (start.live, undone.live, rig.engine.getSampleRate()),
+        EXPECT_EQ (testsupport::LiveMixOracle::differenceBetween (start.live, undone.live, rig.engine.getDevice().getSampleRate()),
                    juce::String())
             << "Ctrl+Z plays the song as before the drag";
     }

@@ -8,6 +8,7 @@
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 
@@ -82,7 +83,7 @@ protected:
     AppState& state() { return restartedState != nullptr ? *restartedState : rig.appState; }
     Project::ProjectState& project() { return state().getProjectState(); }
     PromptPanel& panel() const { return *window->getPromptPanel(); }
-    Card* lastCard() const { return panel().getNumChatCards() > 0 ? panel().getChatCard (panel().getNumChatCards() - 1) : nullptr; }
+    Card* lastCard() const { return panel().getChatCards().size() > 0 ? panel().getChatCards().getLast() : nullptr; }
     int projectBpm() { return juce::roundToInt (project().getBpm (0.0)); }
 
     Card* findCard (const juce::String& headerStart) const { return testsupport::findChatCard (panel(), headerStart); }
@@ -308,8 +309,8 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     const auto generateCards = [&]
     {
         int n = 0;
-        for (int i = 0; i < panel().getNumChatCards(); ++i)
-            n += panel().getChatCard (i)->getBodyText().startsWith ("Generate: ") ? 1 : 0;
+        for (int i = 0; i < panel().getChatCards().size(); ++i)
+            n += panel().getChatCards().get (i)->getBodyText().startsWith ("Generate: ") ? 1 : 0;
         return n;
     };
     const int cards = generateCards();
@@ -347,8 +348,8 @@ TEST_F (AgentThreadsStandInTest, AProjectWithoutAChatShowsOneMainThread)
     EXPECT_EQ (threads[0].providerId, "orvane_local");
     EXPECT_EQ (panel().getActiveThreadId(), threads[0].threadId);
     EXPECT_EQ (panel().getSelectedProviderId(), "orvane_local");
-    ASSERT_EQ (panel().getNumChatCards(), 1);
-    EXPECT_EQ (panel().getChatCard (0)->getRole(), 3) << "the empty thread shows the starter card";
+    ASSERT_EQ (panel().getChatCards().size(), 1);
+    EXPECT_EQ (panel().getChatCards().get (0)->getRole(), 3) << "the empty thread shows the starter card";
     testsupport::writeSnapshot (*window, "threads_project_without_chat_1100x700");
 }
 

@@ -27,6 +27,7 @@
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/FXChainStrip.h"
 #include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/inspectors/AudioStemInspector.h"
 #include "ui/transport/TransportComponent.h"
@@ -141,7 +142,7 @@ TEST (MainComponentTruthfulTexts, WithoutTheBackendNothingSaysItIsStartingOrWait
     EXPECT_EQ (prompt.getStatusDetail(), missingInShort);
     fixture.appState.getProjectState().setDirty (false);
     fixture.appState.modified = false;
-    const auto cardsBefore = prompt.getNumChatCards();
+    const auto cardsBefore = prompt.getChatCards().size();
 
     fixture.clickUntil (prompt.getGenerateButton(), [&] { return window.getStatusText().startsWith ("Generate"); });
     EXPECT_EQ (window.getStatusText(), "Generate unavailable: no backend is running - " + missing);
@@ -152,7 +153,7 @@ TEST (MainComponentTruthfulTexts, WithoutTheBackendNothingSaysItIsStartingOrWait
 
     // Nothing was made: the prompt stays in the box, no card went into the chat, the project is as it was.
     EXPECT_EQ (composer.getText(), "lofi chill");
-    EXPECT_EQ (prompt.getNumChatCards(), cardsBefore);
+    EXPECT_EQ (prompt.getChatCards().size(), cardsBefore);
     EXPECT_FALSE (fixture.appState.getProjectState().isDirty());
     EXPECT_FALSE (fixture.appState.modified);
     testsupport::writeSnapshot (window, "no-backend-generate-says-why");

@@ -15,6 +15,7 @@
 #include "support/UserInput.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/mixer/FXChainPanel.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/arrangement/ArrangementView.h"
 #include "ui/arrangement/TrackListComponent.h"
@@ -344,14 +345,14 @@ TEST (MainComponentUnsavedWork, ANewSongOverUnsavedEditsAsksAndLeavesNoOldChains
     ASSERT_FALSE (window.getFxChainPanel()->getChain ("track_0").isEmpty());
     ASSERT_TRUE (appState.hasUnsavedChanges());
     const auto firstSong = midiTrackNames (project);
-    const int chatCards = panel.getNumChatCards();
+    const int chatCards = panel.getChatCards().size();
 
     panel.generateFromPrompt ("dark trap 140 bpm");
     ASSERT_NO_FATAL_FAILURE (answerUnsavedChanges ("Cancel",
                                                    "unsaved_changes_before_new_song"));
     EXPECT_FALSE (appState.isGenerating());
     EXPECT_EQ (midiTrackNames (project), firstSong);
-    EXPECT_EQ (panel.getNumChatCards(), chatCards) << "the Generate left no card in the chat";
+    EXPECT_EQ (panel.getChatCards().size(), chatCards) << "the Generate left no card in the chat";
     EXPECT_NE (project.getFxChains().getTrackIndexFxChainJson (0), "[]");
 
     panel.generateFromPrompt ("dark trap 140 bpm");

@@ -7,6 +7,7 @@
 #include "support/UserInput.h"
 #include "ui/agentsettings/AgentSettingsDialogWindow.h"
 #include "ui/agentsettings/UpdateCard.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/FileManagerLauncher.h"
 
@@ -73,8 +74,8 @@ protected:
     {
         int seen = 0;
 
-        for (int i = 0; i < panel().getNumChatCards(); ++i)
-            if (auto* c = panel().getChatCard (i); c->getRole() == 4 && c->getProposal().proposalId.isNotEmpty() && seen++ == which)
+        for (int i = 0; i < panel().getChatCards().size(); ++i)
+            if (auto* c = panel().getChatCards().get (i); c->getRole() == 4 && c->getProposal().proposalId.isNotEmpty() && seen++ == which)
                 return c;
 
         return nullptr;
@@ -183,7 +184,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
     ASSERT_EQ (buttons.size(), 3);
     EXPECT_EQ (buttons[0]->getButtonText(), "Approve & Promote");
 
-    panel().layoutChatCards (false, first);
+    panel().getChatCards().layout (false, first);
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "proposal_cards_1100x700");
 
@@ -206,7 +207,7 @@ TEST_F (UpdatesAndHistoryOnItsOwnDisplay, AGenerationListsTheLoopsProposalsAndAD
         << panel().getStatusDetail();
 
     window->setSize (1920, 1080);
-    panel().layoutChatCards (false, second);
+    panel().getChatCards().layout (false, second);
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "proposal_cards_1920x1080");
 }

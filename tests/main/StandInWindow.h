@@ -9,6 +9,7 @@
 #include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,9 @@ struct FakePeerWindow
 /** The newest chat card whose header starts with the text; null when there is none. */
 inline PromptPanel::ChatMessageCard* findChatCard (const PromptPanel& panel, const juce::String& headerStart)
 {
-    for (int i = panel.getNumChatCards(); --i >= 0;)
-        if (panel.getChatCard (i)->getHeaderText().startsWith (headerStart))
-            return panel.getChatCard (i);
+    for (int i = panel.getChatCards().size(); --i >= 0;)
+        if (panel.getChatCards().get (i)->getHeaderText().startsWith (headerStart))
+            return panel.getChatCards().get (i);
 
     return nullptr;
 }

@@ -114,7 +114,7 @@ void MidiInputs::handleIncomingMidiMessage (juce::MidiInput* source, const juce:
 void MidiInputs::handleMidiFromPort (const juce::String& portName, const juce::String& portIdentifier,
                                       const juce::MidiMessage& message)
 {
-    if (shuttingDown.load() || !engine.isInitialised())
+    if (shuttingDown.load() || !engine.getDevice().isOpen())
         return;
 
     {

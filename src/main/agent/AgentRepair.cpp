@@ -301,7 +301,7 @@ void AgentArea::dispatchVerifierRepair (const juce::String& reportJson)
     request.key = params.key;
     request.bars = appState.getBars();
     request.numTakes = appState.getNumTakes();
-    request.vocalPocket = panels.prompt->isVocalPocketEnabled();
+    request.vocalPocket = panels.prompt->getOptions().isVocalPocketEnabled();
     request.stream = true;
     request.sessionContext = panels.prompt->buildSessionContext();
 

@@ -159,7 +159,8 @@ void FilesArea::bounceTargetChosen (WavBounce::Kind kind, const juce::File& chos
     waitingForInstruments.reset();
 
     target.getParentDirectory().createDirectory();
-    const double rate = audioEngine.getSampleRate() > 0.0 ? audioEngine.getSampleRate() : 44100.0;
+    const double deviceRate = audioEngine.getDevice().getSampleRate();
+    const double rate = deviceRate > 0.0 ? deviceRate : 44100.0;
     bool restoreMidiMode = false;
 
     if (kind == Kind::liveMix)

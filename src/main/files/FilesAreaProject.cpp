@@ -261,7 +261,7 @@ void FilesArea::storeDurationPresetInProject()
 
     generationNode.setProperty (IDs::durationPreset, panels.prompt->getDurationBox().getSelectedId(), nullptr);
     generationNode.setProperty (IDs::bars, appState.getBars(), nullptr);
-    generationNode.setProperty (IDs::durationSeconds, panels.prompt->getDurationSeconds(), nullptr);
+    generationNode.setProperty (IDs::durationSeconds, panels.prompt->getOptions().getDurationSeconds(), nullptr);
 }
 
 void FilesArea::restoreDurationPresetFromProject()
@@ -274,7 +274,7 @@ void FilesArea::restoreDurationPresetFromProject()
     if (generationNode.hasProperty (IDs::durationPreset))
     {
         if (const int preset = generationNode.getProperty (IDs::durationPreset); preset > 0)
-            panels.prompt->selectDurationPreset (preset);
+            panels.prompt->getOptions().selectDurationPreset (preset);
 
         return;
     }
@@ -291,5 +291,5 @@ void FilesArea::restoreDurationPresetFromProject()
     appState.setBars (bars);
 
     if (bars == 8 || bars == 16 || bars == 32 || bars == 64)
-        panels.prompt->selectDurationPreset (bars);
+        panels.prompt->getOptions().selectDurationPreset (bars);
 }

@@ -158,7 +158,7 @@ void GenerationArea::genreChanged (const juce::String& genreId, const GenrePackI
         timeline.applyTempo (bpm, false);
 
     const bool concrete = genreId.isNotEmpty() && ! genreId.equalsIgnoreCase ("auto");
-    panels.prompt->setGenreContext (genreId, concrete ? pack.displayName : juce::String(),
+    panels.prompt->getOptions().setGenreContext (genreId, concrete ? pack.displayName : juce::String(),
                                     concrete ? pack.defaultBpm : 0);
     syncGenreToPromptPanel();
     frame.setStatusText ("Genre: " + pack.displayName);
@@ -220,7 +220,7 @@ void GenerationArea::syncGenreToPromptPanel()
     // "Auto" names no genre: the panel's sentence then falls back to the state's genre.
     const bool concrete = id.isNotEmpty() && ! id.equalsIgnoreCase ("auto");
     const int bpm = appState.getBpm();
-    panels.prompt->setGenreContext (id, concrete ? genreText : juce::String(),
+    panels.prompt->getOptions().setGenreContext (id, concrete ? genreText : juce::String(),
                                     bpm >= 40 && bpm <= 240 ? bpm : 0);
 }
 
@@ -284,10 +284,10 @@ GenerateInputs GenerationArea::gatherGenerateInputs (bool wantsAutoPrompt)
         if (wantsAutoPrompt)
         {
             syncGenreToPromptPanel();
-            inputs.autoPrompt = prompt->composeAutoPrompt();
+            inputs.autoPrompt = prompt->getOptions().composeAutoPrompt();
         }
 
-        inputs.options = prompt->buildGenerationOptions();
+        inputs.options = prompt->getOptions().buildGenerationOptions();
         inputs.plannerProviderId = prompt->getPlannerProviderFamily();
         inputs.plannerProviderLabel = prompt->getPlannerProviderLabel();
     }

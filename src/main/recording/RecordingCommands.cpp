@@ -103,7 +103,7 @@ void RecordingCommands::toggleRecording()
     }
 
     // Without an open device the engine records from its test input; opening one is its own call.
-    if (engine.isInitialised())
+    if (engine.getDevice().isOpen())
     {
         const auto error = engine.getInputs().enableAudioInput (tracks.getRequiredInputChannels(), false);
 

@@ -34,7 +34,8 @@ MpcPadDeckComponent::MpcPadDeckComponent (hxv::AudioEngine& audioEngine, Project
         if (!juce::isPositiveAndBelow (slice, (int) slices.size()))
             return;
 
-        const double engineRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
+        const double deviceRate = engine.getDevice().getSampleRate();
+        const double engineRate = deviceRate > 0.0 ? deviceRate : 44100.0;
         engine.getPads().getPreviewSampler().startPreview (chopEditor.getSample(), slices[(size_t) slice].first,
                                                  slices[(size_t) slice].second,
                                                  chopEditor.getSampleRate() / engineRate, 0.9f, 3.0);

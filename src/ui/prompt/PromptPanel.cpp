@@ -5,6 +5,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/ChatCardLabels.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/GenrePackProposals.h"
 #include "ui/prompt/PromptPanelControls.h"
@@ -60,7 +61,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
       threadsFile (threadsFilePath,
                    AgentThreadsFile::Links{
                        appState, [this] { return activeThreadId; },
-                       [this] { return std::make_pair (durationBox.getSelectedId(), durationPresetSeconds); },
+                       [this] { return std::make_pair (durationBox.getSelectedId(), options.getDurationSeconds()); },
                        [this] (bool restore)
                        {
                            activeThreadId = appState.getProjectState().getStoredActiveAgentThreadId();
@@ -70,7 +71,13 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
                        },
                        [this] (const juce::String& status, const juce::String& detail) { setStatus (status, detail); },
                        [this] (const juce::String& text) { keepNotice (text); } }),
-      resizeHandle (std::make_unique<ComposerResizeHandle>())
+      chatCards (std::make_unique<ChatCards>()),
+      resizeHandle (std::make_unique<ComposerResizeHandle>()),
+      options (PromptOptions::Links{
+          appState, composerEditor, durationBox, barsSlider, [this] { return activeThreadId; },
+          [this] { threadsFile.markChangedAndSave(); },
+          [this] { return std::make_pair (getPlannerProviderFamily(), getPlannerProviderLabel()); },
+          [this] { resized(); } })
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     for (const auto& entry : defaultProviders)
@@ -87,8 +94,8 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
 
     proposals = std::make_unique<GenrePackProposals> (GenrePackProposals::Links{
         rpcClient,
-        [this]() -> ChatMessageCard& { return addChatCard (new ChatMessageCard (4, {}, {}, {}, {}, {}, {})); },
-        [this] (bool scrollToBottom) { layoutChatCards (scrollToBottom, nullptr); },
+        [this]() -> ChatMessageCard& { return chatCards->add (new ChatMessageCard (4, {}, {}, {}, {}, {}, {})); },
+        [this] (bool scrollToBottom) { chatCards->layout (scrollToBottom, nullptr); },
         [this] (const juce::String& title, const juce::String& detail, bool packsChanged)
         {
             setStatus (title, detail);
@@ -109,11 +116,9 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
             return activeThreadId;
         },
         [this] { threadsFile.markChangedAndSave(); },
-        [this] { layoutChatCards (false, nullptr); } });
+        [this] { chatCards->layout (false, nullptr); } });
 
-    chatViewport.setViewedComponent (&chatContent, false);
-    chatViewport.setScrollBarsShown (true, false);
-    addAndMakeVisible (chatViewport);
+    addAndMakeVisible (chatCards->getViewport());
 
     resizeHandle->onDragStart = [this] { composerDragStartHeight = composerHeight; };
     resizeHandle->onDrag = [this] (int upward)
@@ -161,7 +166,6 @@ PromptPanel::~PromptPanel()
     closeAgentSettings();
 
     threadsFile.saveOnClose();
-    chatViewport.setViewedComponent (nullptr, false);
 }
 
 void PromptPanel::keepNotice (const juce::String& text)
@@ -309,7 +313,7 @@ void PromptPanel::createOptions()
 {
     styleLabel (durationLabel, "Duration", 12.0f, false, Palette::secondaryText);
     styleSlider (barsSlider, " bars", 4.0, 256.0, 4.0, appState.getBars());
-    barsSlider.onValueChange = [this] { barsSliderChanged(); };
+    barsSlider.onValueChange = [this] { options.barsChosen(); };
     styleLabel (takesLabel, "Takes", 12.0f, false, Palette::secondaryText);
     styleSlider (takesSlider, " takes", 1.0, 8.0, 1.0, appState.getNumTakes());
     takesSlider.onValueChange = [this] { takesSliderChanged(); };
@@ -328,7 +332,7 @@ void PromptPanel::createOptions()
     durationBox.setSelectedId (1000, juce::dontSendNotification);
     durationBox.setTooltip ("Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
                             "(persisted per thread)");
-    durationBox.onChange = [this] { applyDurationPreset (durationBox.getSelectedId(), true); };
+    durationBox.onChange = [this] { options.applyDurationPreset (durationBox.getSelectedId(), true); };
 
     for (int takes = 1; takes <= 8; ++takes)
         takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
@@ -430,16 +434,6 @@ void PromptPanel::addQuickTag (const juce::String& tag)
 
     composerEditor.setText (text + tag + ",", juce::sendNotification);
     composerEditor.grabKeyboardFocus();
-}
-
-void PromptPanel::barsSliderChanged()
-{
-    const int bars = juce::jlimit (4, 256, (int) barsSlider.getValue());
-    durationPresetActive = true;
-    durationPresetSeconds = 0.0;
-    appState.setBars (bars);
-    setBarsValue (bars);
-    storeDurationPreset (bars, 0.0);
 }
 
 void PromptPanel::takesSliderChanged()

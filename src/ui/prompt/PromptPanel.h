@@ -15,6 +15,7 @@
 #include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/PromptHistoryMenu.h"
+#include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
 #include "ui/prompt/StemRefineTurns.h"
 #include "ui/prompt/UpdateChecks.h"
@@ -52,6 +53,7 @@ class PromptPanel : public juce::Component,
 {
 public:
     class AgentSettingsHost;
+    class ChatCards;
     class ChatMessageCard;
     class ComposerResizeHandle;
     class CollapseChevronButton;
@@ -59,15 +61,6 @@ public:
     class RegenerationCards;
 
     using StemRefineContext = ::StemRefineContext;
-
-    /** A prompt's length: bars in 4..256, the seconds it came from (0 for bars), and whether it
-        was chosen rather than taken from the state's default. */
-    struct PromptLength
-    {
-        int bars = 8;
-        double seconds = 0.0;
-        bool explicitLength = false;
-    };
 
     class Listener
     {
@@ -128,7 +121,6 @@ public:
     /** 1 ask, 2 one click, 3 auto. */
     int getAgencyMode() const noexcept { return agencyMode; }
     const juce::String& getActiveThreadId() const noexcept { return activeThreadId; }
-    bool isVocalPocketEnabled() const noexcept { return vocalPocket; }
     void setAttachSessionContext (bool attach, bool persist);
     void refreshContextButton();
     /** What goes with an agent turn as "session_context", read from the state and the project now. */
@@ -170,21 +162,16 @@ public:
     const juce::String& getPendingRequestId() const noexcept { return agentTurn.getRequestId(); }
     /** The suggested prompt the next message refines; empty for a plain chat turn. */
     const juce::String& getRefineBasePrompt() const noexcept { return agentTurn.getRefineBase(); }
-    juce::var buildGenerationOptions() const;
-    juce::String composeAutoPrompt() const;
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
     juce::String getPromptWithNegative() const;
     juce::String getComposerText() const { return composerEditor.getText(); }
     juce::String getNegativePromptText() const { return excludeEditor.getText(); }
     void appendToComposer (const juce::String& text);
     void useReferencePage (const juce::String& title, const juce::String& url);
-    void setGenreContext (const juce::String& genreId, const juce::String& genreLabel, int bpm);
-    void setVocalPocket (bool enabled) { vocalPocket = enabled; }
-    void selectDurationPreset (int presetId);
-    void applyDurationPreset (int presetId, bool store);
-    void storeDurationPreset (int presetId, double seconds);
-    void setBarsValue (int bars);
-    PromptLength resolvePromptLength (const juce::String& prompt) const;
+    /** The length, genre and vocal pocket a request takes, kept with the duration box and the
+        bars slider (ui/prompt/PromptOptions.h). */
+    PromptOptions& getOptions() noexcept { return options; }
+    const PromptOptions& getOptions() const noexcept { return options; }
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
     /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
     RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
@@ -206,7 +193,9 @@ public:
 
     //==============================================================================
     // Chat
-    void layoutChatCards (bool scrollToBottom, ChatMessageCard* keepInView);
+    /** The chat's cards, their viewport and their layout (ui/prompt/ChatCards.h). */
+    ChatCards& getChatCards() noexcept { return *chatCards; }
+    const ChatCards& getChatCards() const noexcept { return *chatCards; }
     /** A system card; with a prompt it offers the given first button (or "New Variation") and
         "Use in Composer". With `store` the card is kept in the active thread too. */
     ChatMessageCard& addAgentMessageCard (const juce::String& header, const juce::String& body,
@@ -217,8 +206,6 @@ public:
     ChatMessageCard& showStarterPrompts();
     /** True when a neural-stem request with this key may start now; refuses a repeat within 1.5 s. */
     bool acceptNeuralStemRequest (juce::int64 requestKey);
-    /** Puts the thread's stored length choice (else the chat's) back into the duration box. */
-    void restoreThreadDurationPreset (const juce::String& threadId);
     /** Gives a result card its feedback controls, with this song's sections and roles, and wires them. */
     void bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre);
     /** The sections result cards offer: the song's own, or a default form of the project's length. */
@@ -247,8 +234,6 @@ public:
     void handleAgentStreamEventAsync (const AgentStreamEvent& event);
     void handleAgentReply (const AgentReply& reply);
     void handleAgentStreamEvent (const AgentStreamEvent& event);
-    /** The newest card still waiting for this request, or null. */
-    ChatMessageCard* findLiveAgentCard (const juce::String& requestId) const;
     /** A turn card's outcome ("kept" 1, "undone" -1) as preference feedback, to the backend and the listeners. */
     void recordTurnOutcomeFeedback (const juce::String& outcome, int signal, const juce::String& genre,
                                     const juce::String& provider, double verifierReward, double dwellSeconds);
@@ -271,8 +256,6 @@ public:
 
     /** Rebuilds the provider box from an "/agent/providers" reply; a reply without providers changes nothing. */
     void handleAgentProviders (const juce::String& json);
-    int getNumChatCards() const noexcept { return chatCards.size(); }
-    ChatMessageCard* getChatCard (int index) const noexcept { return chatCards[index]; }
 
     //==============================================================================
     /** The update check and download behind the settings' update card. */
@@ -305,14 +288,10 @@ public:
     juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
-    juce::Viewport& getChatViewport() noexcept { return chatViewport; }
-    juce::Component& getChatContent() noexcept { return chatContent; }
     ComposerResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
     CollapseChevronButton& getCollapseButton() noexcept { return *collapseButton; }
     int getComposerHeight() const noexcept { return composerHeight; }
     void setComposerHeight (int height);
-    bool isExplicitLength() const noexcept { return durationPresetActive; }
-    double getDurationSeconds() const noexcept { return durationPresetSeconds; }
 
     std::function<void (const juce::StringArray&, const std::vector<std::pair<int, int>>&, const juce::StringArray&)>
         onHighlightMarksChanged;
@@ -359,7 +338,6 @@ private:
     void sayWhatToType();
     void sayWhatToAsk();
     void addQuickTag (const juce::String& tag);
-    void barsSliderChanged();
     void takesSliderChanged();
     void takesBoxChanged();
     void showAnalyzeMenu();
@@ -384,8 +362,6 @@ private:
                                     std::function<void()> generate);
     /** A stored agent message as a card again, with the buttons its actions and the current mode give. */
     ChatMessageCard& addRestoredAgentCard (const Project::AgentChatMessage& message);
-    /** Puts a new card at the end of the chat, laid out again whenever its height changes. */
-    ChatMessageCard& addChatCard (ChatMessageCard* newCard);
     ChatMessageCard& addLiveAgentCard (const juce::String& header, const juce::String& body,
                                        const juce::String& requestId);
 
@@ -428,17 +404,8 @@ private:
     AgentTurnState agentTurn;
     AgentSessionContext sessionContext;
     AgentThreadsFile threadsFile;
-    bool durationPresetActive = false;
-    double durationPresetSeconds = 0.0;
-    double requestSeconds = 0.0;
-    bool requestSecondsExplicit = false;
-    juce::String genreId, genreLabel;
-    int genreBpm = 0;
-    bool vocalPocket = false;
     juce::TextButton contextButton;
-    juce::Viewport chatViewport;
-    juce::Component chatContent;
-    juce::OwnedArray<ChatMessageCard> chatCards;
+    std::unique_ptr<ChatCards> chatCards;
     juce::StringArray pendingNotices;
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
@@ -463,6 +430,7 @@ private:
     juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
     PromptHistoryMenu historyMenu{ appState, composerEditor, historyButton };
     PromptStatusLine statusLine{ [this] { resized(); } };
+    PromptOptions options;
     bool fileDragHover = false, generating = false, backendConnected = false, progressSeen = false;
     GenerationProgressInfo lastProgress;
     std::unique_ptr<juce::FileChooser> analyzeChooser;

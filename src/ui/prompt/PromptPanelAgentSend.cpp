@@ -5,6 +5,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "ui/prompt/AgentSettingsHost.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
 #include "util/ThreadChecks.h"
@@ -26,7 +27,7 @@ bool showsPlaceholder (const juce::String& body)
 PromptPanel::ChatMessageCard& PromptPanel::addLiveAgentCard (const juce::String& header, const juce::String& body,
                                                             const juce::String& requestId)
 {
-    return addChatCard (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
+    return chatCards->add (new ChatMessageCard (1, header, body, {}, {}, {}, requestId));
 }
 
 void PromptPanel::sendAgentMessage()
@@ -58,9 +59,8 @@ void PromptPanel::sendAgentMessage()
     project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
     threadsFile.markChangedAndSave();
 
-    const auto length = resolvePromptLength (text);
-    requestSeconds = length.seconds;
-    requestSecondsExplicit = length.explicitLength;
+    const auto length = options.resolvePromptLength (text);
+    options.noteRequestLength (length);
 
     // Read after the message was stored, so the history ends with it.
     auto request = makeAgentTurnRequest (text);
@@ -81,7 +81,7 @@ void PromptPanel::sendAgentMessage()
             name = "Orvane Agent";
 
         addLiveAgentCard (name, "Connecting to " + name + "...", request.requestId);
-        layoutChatCards (true, nullptr);
+        chatCards->layout (true, nullptr);
         listeners.call ([&request] (Listener& l) { l.agentChatRequested (request); });
         return;
     }
@@ -110,10 +110,10 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
     request.agencyMode = (AgentApprovalMode) agencyMode;
     request.message = message;
     request.negativePrompt = excludeEditor.getText().trim();
-    request.genre = genreId.isNotEmpty() ? genreId : appState.getGenre();
+    request.genre = options.getGenreId().isNotEmpty() ? options.getGenreId() : appState.getGenre();
     request.bpm = appState.getBpm();
     request.key = appState.getKey();
-    request.vocalPocket = vocalPocket;
+    request.vocalPocket = options.isVocalPocketEnabled();
     request.numTakes = appState.getNumTakes();
     request.stream = true;
     request.sessionContext = buildSessionContext();
@@ -137,7 +137,7 @@ bool PromptPanel::cancelAgentTurn()
     agentTurn.rememberCancelled (id);
     listeners.call ([&id] (Listener& l) { l.agentCancelRequested (id); });
 
-    if (auto* card = findLiveAgentCard (id))
+    if (auto* card = chatCards->findLiveAgentCard (id))
     {
         const auto& body = card->getBodyText();
         const auto finished = card->showsPlaceholder() || showsPlaceholder (body) ? juce::String ("Turn cancelled. [Cancelled]")
@@ -147,7 +147,7 @@ bool PromptPanel::cancelAgentTurn()
 
     agentTurn.finish();
     updateAgentSendButton();
-    layoutChatCards (false, nullptr);
+    chatCards->layout (false, nullptr);
     return true;
 }
 
@@ -187,16 +187,4 @@ void PromptPanel::updateAgentSendButton()
                          agentTurn.isBusy() ? juce::Colour (0xFFF44336).withAlpha ((juce::uint8) 199)
                                           : juce::Colour (0xFF2D2D30));
     askButton.setEnabled (! generating);
-}
-
-PromptPanel::ChatMessageCard* PromptPanel::findLiveAgentCard (const juce::String& requestId) const
-{
-    if (requestId.isEmpty())
-        return nullptr;
-
-    for (int i = chatCards.size(); --i >= 0;)
-        if (auto* card = chatCards.getUnchecked (i); card->isStreamingTurn() && card->getRequestId() == requestId)
-            return card;
-
-    return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "ui/prompt/AgentReplyCards.h"
 #include "ui/prompt/AgentSettingsHost.h"
 #include "ui/prompt/AgentTurnRef.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/GenrePackProposals.h"
 #include "ui/prompt/PromptText.h"
@@ -115,7 +116,7 @@ juce::int64 stemRequestKey (const PromptPanel::StemRefineContext& c, const juce:
 void PromptPanel::handleAgentReply (const AgentReply& reply)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* live = findLiveAgentCard (reply.requestId);
+    auto* live = chatCards->findLiveAgentCard (reply.requestId);
 
     if (agentTurn.isCancelled (reply.requestId) || (reply.status == "cancelled" && live == nullptr))
         return;
@@ -266,7 +267,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
             if (isReplyBarsValid (reply.suggestedBars))
             {
                 appState.setBars (reply.suggestedBars);
-                setBarsValue (reply.suggestedBars);
+                options.setBarsValue (reply.suggestedBars);
             }
         }
 
@@ -405,7 +406,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         proposals->showGenrePackProposal (proposal);
 
     resized();
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
 }
 
 void PromptPanel::showActionsApplied (ChatMessageCard& card, int count, bool hasPrompt, std::function<void()> undo,
@@ -463,7 +464,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         if (isReplyBarsValid (bars))
         {
             safeThis->appState.setBars (bars);
-            safeThis->setBarsValue (bars);
+            safeThis->options.setBarsValue (bars);
         }
 
         if (isReplyTempoValid (bpm) || genre.isNotEmpty())

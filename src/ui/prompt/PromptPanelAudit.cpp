@@ -2,6 +2,7 @@
 
 #include "backend/GenerationResult.h"
 #include "ui/prompt/ChatCardLabels.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
@@ -20,7 +21,7 @@ void PromptPanel::showGenerationAudit (const juce::String& reportJson, const juc
 
 PromptPanel::ChatMessageCard& PromptPanel::addAuditCard (const juce::String& body)
 {
-    return addChatCard (new ChatMessageCard (2, "Verifier Audit", body, {}, {}, {}, {}));
+    return chatCards->add (new ChatMessageCard (2, "Verifier Audit", body, {}, {}, {}, {}));
 }
 
 void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const juce::String& auditJson)
@@ -35,7 +36,7 @@ void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const 
     if (! hasReport && audit.isEmpty())
         return;
 
-    auto* target = chatCards.getLast();
+    auto* target = chatCards->getLast();
 
     if (target == nullptr || ! target->getHeaderText().startsWith ("Generation Complete"))
         target = &addAuditCard ("Generation audit"
@@ -55,7 +56,7 @@ void PromptPanel::presentGenerationAudit (const juce::String& reportJson, const 
         target->setAuditLine (audit);
 
     bindSectionPickerToCard (*target, hasReport ? report.genreId : appState.getGenre());
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
 }
 
 void PromptPanel::applyRepairPrompt (const DiagnosticsReport& report, const juce::String& reportJson)
@@ -92,7 +93,7 @@ void PromptPanel::showGenerationResultAudit (const GenerationResult& result)
                                  safeThis->applyRepairPrompt (report, json);
                          };
                          self.bindSectionPickerToCard (card, result.genre.isNotEmpty() ? result.genre : report.genreId);
-                         self.layoutChatCards (true, nullptr);
+                         self.chatCards->layout (true, nullptr);
                      },
                      false);
 }

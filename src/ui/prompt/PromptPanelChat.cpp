@@ -3,25 +3,14 @@
 #include "backend/AgentReply.h"
 #include "backend/AgentStreamEvent.h"
 #include "project/AgentChatRecords.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptText.h"
 #include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
-// The chat's cards and the turn replies that fill them.
-
-PromptPanel::ChatMessageCard& PromptPanel::addChatCard (ChatMessageCard* newCard)
-{
-    auto* card = chatCards.add (newCard);
-    juce::Component::SafePointer<PromptPanel> safeThis (this);
-    card->onLayoutChanged = [safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, nullptr);
-    };
-    chatContent.addAndMakeVisible (card);
-    return *card;
-}
+// The chat's system and user cards, the thread's cards rebuilt, and the stream events that fill
+// a turn's card.
 
 PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::String& header, const juce::String& body,
                                                                 const juce::String& prompt,
@@ -32,8 +21,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
     const auto first = firstButtonLabel.isNotEmpty() ? firstButtonLabel
                        : cleanPrompt.isNotEmpty()    ? juce::String ("New Variation")
                                                      : juce::String();
-    auto* card = chatCards.add (new ChatMessageCard (2, header, body, cleanPrompt, first,
-                                                     cleanPrompt.isNotEmpty() ? "Use in Composer" : "", {}));
+    auto* card = &chatCards->add (new ChatMessageCard (2, header, body, cleanPrompt, first,
+                                                      cleanPrompt.isNotEmpty() ? "Use in Composer" : "", {}));
 
     if (cleanPrompt.isNotEmpty())
     {
@@ -53,8 +42,6 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
         };
     }
 
-    chatContent.addAndMakeVisible (card);
-
     if (store)
     {
         Project::AgentChatMessage message;
@@ -70,15 +57,14 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
         threadsFile.markChangedAndSave();
     }
 
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
     return *card;
 }
 
 PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::String& messageText, bool store)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* card = chatCards.add (new ChatMessageCard (0, "You", messageText, {}, {}, {}, {}));
-    chatContent.addAndMakeVisible (card);
+    auto& card = chatCards->add (new ChatMessageCard (0, "You", messageText, {}, {}, {}, {}));
 
     if (store)
     {
@@ -95,8 +81,8 @@ PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::Strin
         threadsFile.markChangedAndSave();
     }
 
-    layoutChatCards (true, nullptr);
-    return *card;
+    chatCards->layout (true, nullptr);
+    return card;
 }
 
 void PromptPanel::runAgentTurnAsync (const AgentReply& reply)
@@ -115,7 +101,7 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
     if (agentTurn.isCancelled (event.requestId))
         return;
 
-    auto* card = findLiveAgentCard (event.requestId);
+    auto* card = chatCards->findLiveAgentCard (event.requestId);
 
     // Events of a thread that is not shown are dropped unless their card is already here.
     if (card == nullptr && event.threadId.isNotEmpty() && event.threadId != "default" && activeThreadId.isNotEmpty()
@@ -172,7 +158,7 @@ void PromptPanel::handleAgentStreamEvent (const AgentStreamEvent& event)
         updateAgentSendButton();
     }
 
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
 }
 
 void PromptPanel::restoreAgentChatState()
@@ -189,7 +175,7 @@ void PromptPanel::restoreAgentChatState()
             selectProvider (t.providerId);
 
     rebuildThreadCards (activeThreadId);
-    restoreThreadDurationPreset (activeThreadId);
+    options.restoreThreadDurationPreset (activeThreadId);
     refreshContextButton();
 }
 
@@ -197,7 +183,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
-    chatCards.clear();
+    chatCards->clear();
     neuralStemAcceptedMs.clear();
     agentTurn.setRefineBase ({});
     stemRefines.clear();
@@ -209,7 +195,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     if (messages.empty())
     {
         showStarterPrompts();
-        layoutChatCards (false, nullptr);
+        chatCards->layout (false, nullptr);
         return;
     }
 
@@ -229,5 +215,5 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
             addRestoredAgentCard (message);
     }
 
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "agent/AgentSettingsLink.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/ThreadChecks.h"
 
@@ -76,11 +77,11 @@ void PromptPanel::setHighlightedSections (const std::vector<ChatSongSection>& se
 
     const auto choices = getSongSections();
 
-    for (auto* card : chatCards)
+    for (auto* card : *chatCards)
         if (card->isFeedbackEnabled())
             card->setSongSections (choices);
 
-    layoutChatCards (false, nullptr);
+    chatCards->layout (false, nullptr);
 }
 
 void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::String& genre)
@@ -96,7 +97,7 @@ void PromptPanel::bindSectionPickerToCard (ChatMessageCard& card, const juce::St
     card.onLayoutChanged = [safeThis, safeCard]
     {
         if (safeThis != nullptr)
-            safeThis->layoutChatCards (false, safeCard != nullptr && safeCard->isFeedbackExpanded()
+            safeThis->chatCards->layout (false, safeCard != nullptr && safeCard->isFeedbackExpanded()
                                                   ? safeCard.getComponent()
                                                   : nullptr);
     };

@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "ui/Palette.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanelControls.h"
 #include "util/ThreadChecks.h"
@@ -208,14 +209,14 @@ void PromptPanel::layoutChat (int top, int height)
     const int handleY = column.take (10);
     resizeHandle->setBounds (8, handleY, l, column.taken);
 
-    chatViewport.setBounds (8, top, l, column.left() - juce::jmin (column.left(), 2));
+    chatCards->getViewport().setBounds (8, top, l, column.left() - juce::jmin (column.left(), 2));
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &askButton, &composerEditor, &contextButton, &durationBox, &takesBox, &analyzeButton, &historyButton,
-             &excludeButton, resizeHandle.get(), &chatViewport })
+             &excludeButton, resizeHandle.get(), &chatCards->getViewport() })
         c->setVisible (true);
 
-    layoutChatCards (false, nullptr);
+    chatCards->layout (false, nullptr);
 }
 
 void PromptPanel::layoutBuilder (int top, int height)
@@ -278,50 +279,6 @@ void PromptPanel::layoutBuilder (int top, int height)
     const int gap = juce::jmin (6, l - history);
     analyzeButton.setBounds (8 + history + gap, rowY, juce::jmax (0, l - history - gap), historyButton.getHeight());
     analyzeButton.setVisible (true);
-}
-
-//==============================================================================
-void PromptPanel::layoutChatCards (bool scrollToBottom, ChatMessageCard* keepInView)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    const int v = chatViewport.getWidth(), h = chatViewport.getHeight();
-    const int y0 = chatViewport.getViewPositionY();
-    const int contentWidth = juce::jmax (160, v - 10);
-    const int cardWidth = juce::jmax (144, contentWidth - 4);
-
-    int y = 2;
-
-    for (auto* card : chatCards)
-    {
-        const int cardHeight = card->computeMetrics (cardWidth).totalHeight;
-        card->setBounds (2, y, cardWidth, cardHeight);
-        y += cardHeight + 4;
-    }
-
-    const int contentHeight = juce::jmax (h, y + 2);
-    chatContent.setSize (contentWidth, contentHeight);
-    const int maxScroll = juce::jmax (0, contentHeight - h);
-
-    int target = juce::jlimit (0, maxScroll, y0);
-
-    if (scrollToBottom)
-    {
-        target = maxScroll;
-    }
-    else if (keepInView != nullptr && h > 0)
-    {
-        const auto card = keepInView->getBounds();
-
-        if (card.getBottom() > target + h)
-            target = card.getBottom() - h + 6;
-        else if (card.getY() < target)
-            target = card.getY() - 4;
-
-        target = juce::jlimit (0, maxScroll, target);
-    }
-
-    if (chatViewport.getViewedComponent() != nullptr)
-        chatViewport.setViewPosition (0, target);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCardLabels.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/ThreadChecks.h"
 
@@ -61,8 +62,8 @@ AgentSessionContext PromptPanel::buildSessionSnapshot (bool withProjectSnapshot)
     context.genre = appState.getGenre().trim();
     context.bars = appState.getBars();
     context.numTakes = appState.getNumTakes();
-    context.durationSeconds = durationPresetSeconds > 0.0 ? durationPresetSeconds : requestSeconds;
-    context.vocalPocket = vocalPocket;
+    context.durationSeconds = options.getSessionSeconds();
+    context.vocalPocket = options.isVocalPocketEnabled();
 
     if (! readTrackNames (appState.getProjectState(), context.tracks))
         context.tracks = sessionContext.tracks;
@@ -150,11 +151,11 @@ void PromptPanel::setStemRoles (const juce::StringArray& roles)
     stemRoles = cleaned;
     const auto forCards = getStemRolesForCards();
 
-    for (auto* card : chatCards)
+    for (auto* card : *chatCards)
         if (card->isFeedbackEnabled())
             card->setTrackRoles (forCards);
 
-    layoutChatCards (false, nullptr);
+    chatCards->layout (false, nullptr);
 }
 
 juce::StringArray PromptPanel::getStemRolesForCards() const

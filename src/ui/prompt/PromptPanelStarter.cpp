@@ -1,11 +1,10 @@
 #include "ui/prompt/PromptPanel.h"
 
-#include "project/Identifiers.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "util/ThreadChecks.h"
 
-// The starter card of an empty conversation, the neural-stem request guard and the return of a
-// thread's length choice.
+// The starter card of an empty conversation and the neural-stem request guard.
 
 PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
 {
@@ -19,9 +18,9 @@ PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
           "dark atmospheric trap beat at 140 bpm with 808 glides, crisp hats, and eerie bell melody" },
     };
 
-    auto* card = chatCards.add (new ChatMessageCard (3, "Orvane Producer Agent",
-                                                     "Ask for ideas, refine tracks, or drop reference audio.", {}, {},
-                                                     {}, {}));
+    auto* card = &chatCards->add (new ChatMessageCard (3, "Orvane Producer Agent",
+                                                      "Ask for ideas, refine tracks, or drop reference audio.", {}, {},
+                                                      {}, {}));
     juce::Component::SafePointer<PromptPanel> safeThis (this);
 
     for (const auto& [label, prompt] : starters)
@@ -43,8 +42,7 @@ PromptPanel::ChatMessageCard& PromptPanel::showStarterPrompts()
         card->addAndMakeVisible (button);
     }
 
-    chatContent.addAndMakeVisible (card);
-    layoutChatCards (false, nullptr);
+    chatCards->layout (false, nullptr);
     return *card;
 }
 
@@ -68,30 +66,4 @@ bool PromptPanel::acceptNeuralStemRequest (juce::int64 requestKey)
 
     neuralStemAcceptedMs[requestKey] = now;
     return true;
-}
-
-void PromptPanel::restoreThreadDurationPreset (const juce::String& threadId)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    namespace IDs = Project::IDs;
-    const auto chat = appState.getProjectState().findAgentChatNode();
-
-    if (! chat.isValid())
-        return;
-
-    int presetId = 0;
-
-    if (threadId.isNotEmpty())
-        presetId = chat.getChildWithProperty (IDs::threadId, threadId).getProperty (IDs::durationPresetId, 0);
-
-    if (presetId < 1)
-        presetId = chat.getProperty (IDs::durationPresetId, 0);
-
-    if (presetId < 1)
-        return;
-
-    if (durationBox.indexOfItemId (presetId) >= 0)
-        durationBox.setSelectedId (presetId, juce::dontSendNotification);
-
-    applyDurationPreset (presetId, false);
 }

@@ -1,7 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
-#include "ui/prompt/PromptText.h"
 #include "ui/prompt/RegenerationCards.h"
 #include "util/ThreadChecks.h"
 
@@ -129,18 +129,7 @@ void PromptPanel::handleStateChanged() { refreshContextButton(); }
 
 void PromptPanel::bpmChanged (int bpm)
 {
-    if (durationPresetActive && durationPresetSeconds > 0.0 && bpm >= 40 && bpm <= 240)
-    {
-        const auto signature = inferTimeSignature (composerEditor.getText(), appState.getGenre());
-        const int bars = barsForSeconds (durationPresetSeconds, bpm, signature.first, signature.second);
-
-        if (bars != appState.getBars())
-        {
-            appState.setBars (bars);
-            barsSlider.setValue (bars, juce::dontSendNotification);
-        }
-    }
-
+    options.followTempo (bpm);
     handleStateChanged();
 }
 
@@ -195,21 +184,15 @@ void PromptPanel::showGenerationFinished (const juce::String& outputFile)
         addAgentMessageCard (header, body, regeneration ? juce::String() : historyMenu.getLastPrompt(),
                              regeneration ? juce::String() : juce::String ("New Variation"), false);
 
-        if (auto* card = chatCards.getLast())
+        if (auto* card = chatCards->getLast())
         {
-            card->onLayoutChanged = [safeThis = juce::Component::SafePointer<PromptPanel> (this)]
-            {
-                if (safeThis != nullptr)
-                    safeThis->layoutChatCards (false, nullptr);
-            };
-
             if (regeneration)
                 regenerationCards->keepRegenerationCard (*card, offerRevert);
 
             bindSectionPickerToCard (*card, appState.getGenre());
         }
 
-        layoutChatCards (true, nullptr);
+        chatCards->layout (true, nullptr);
     }
 
     regenerationCards->clearRevertRecord();

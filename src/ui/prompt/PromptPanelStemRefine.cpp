@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanel.h"
 
 #include "backend/AgentReply.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/StemRefineRequest.h"
 #include "util/ThreadChecks.h"
@@ -107,10 +108,10 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     if (label.isEmpty())
         label = "Orvane Agent";
 
-    addChatCard (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {}, {},
+    chatCards->add (new ChatMessageCard (1, label, "Brainstorming " + title + " with " + label + "...", {}, {}, {},
                                       request.requestId));
     resized();
-    layoutChatCards (true, nullptr);
+    chatCards->layout (true, nullptr);
 
     listeners.call ([&request] (Listener& l) { l.agentChatRequested (request); });
 }

@@ -17,7 +17,7 @@ void PromptPanel::showThreadsMenu()
     menu.addItem (2, "Clear Current Thread");
     menu.addItem (3, "Delete Current Thread", threads.size() >= 2);
     menu.addSeparator();
-    menu.addItem (4, "Vocal Pocket Mode", true, vocalPocket);
+    menu.addItem (4, "Vocal Pocket Mode", true, options.isVocalPocketEnabled());
     menu.addItem (5, "Orchestrate Vocal Overdub");
     menu.addSeparator();
     menu.addSectionHeader ("Saved Threads");
@@ -57,7 +57,7 @@ void PromptPanel::handleThreadsMenuResult (int result)
     else if (result == 3)
         deleteCurrentThread();
     else if (result == 4)
-        setVocalPocketMode (! vocalPocket);
+        setVocalPocketMode (! options.isVocalPocketEnabled());
     else if (result == 5)
         requestVocalOverdub();
     else if (result >= 100)
@@ -129,7 +129,7 @@ void PromptPanel::selectThread (const juce::String& threadId)
     }
 
     rebuildThreadCards (threadId);
-    restoreThreadDurationPreset (threadId);
+    options.restoreThreadDurationPreset (threadId);
     refreshContextButton();
     threadsFile.markChangedAndSave();
 }
@@ -137,10 +137,10 @@ void PromptPanel::selectThread (const juce::String& threadId)
 void PromptPanel::setVocalPocketMode (bool enabled)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (enabled == vocalPocket)
+    if (enabled == options.isVocalPocketEnabled())
         return;
 
-    vocalPocket = enabled;
+    options.setVocalPocket (enabled);
     refreshContextButton();
 }
 

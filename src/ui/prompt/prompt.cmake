@@ -4,6 +4,7 @@ orvane_sources(
     AgentThreadsFile.cpp
     AgentTurnState.cpp
     AgentTurnRef.cpp
+    ChatCards.cpp
     ChatCardLabels.cpp
     ChatCardText.cpp
     ChatMessageCard.cpp
@@ -19,6 +20,7 @@ orvane_sources(
     ProgressOverlayLayout.cpp
     ProgressOverlaySponsors.cpp
     PromptHistoryStore.cpp
+    PromptOptions.cpp
     PromptPanel.cpp
     PromptPanelAgentReplies.cpp
     PromptPanelAgentSend.cpp

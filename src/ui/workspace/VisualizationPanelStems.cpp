@@ -305,7 +305,8 @@ void VisualizationPanel::auditionStemChopSlice (int sliceIndex)
         return;
     }
 
-    const double samplerRate = engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
+    const double deviceRate = engine.getDevice().getSampleRate();
+    const double samplerRate = deviceRate > 0.0 ? deviceRate : 44100.0;
     const double sourceRate = chopPreviewRate > 0.0 ? chopPreviewRate : samplerRate;
     const auto& [start, end] = chopPreviewSlices[(size_t) sliceIndex];
     sampler.startPreview (chopPreviewSample, start, end, sourceRate / samplerRate, 0.9f, 3.0);

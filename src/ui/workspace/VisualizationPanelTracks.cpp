@@ -121,7 +121,7 @@ void VisualizationPanel::feedVisualization (const float* left, const float* righ
     if (spectrum == nullptr)
         return;
 
-    if (const double rate = engine.getSampleRate(); rate > 8000.0)
+    if (const double rate = engine.getDevice().getSampleRate(); rate > 8000.0)
         spectrum->setAnalysisSampleRate (rate);
 
     if (spectrum->getAnalysisSource() == 0)

@@ -289,8 +289,8 @@ TEST (AudioEngineChainsTest, ADeviceRestartRebuildsOnlyChainsBuiltForOtherSettin
         const auto trackState = engine.getSlots().getTrackSlot (4)->getFxChain()->getStateJson();
 
         engine.prepareToPlay (c.block, c.rate);
-        EXPECT_DOUBLE_EQ (engine.getSampleRate(), c.rate); // the device's own figures, zeros included
-        EXPECT_EQ (engine.getBlockSize(), c.block);
+        EXPECT_DOUBLE_EQ (engine.getDevice().getSampleRate(), c.rate); // the device's own figures, zeros included
+        EXPECT_EQ (engine.getDevice().getBlockSize(), c.block);
 
         const auto bus = engine.getFxChains().getBusFxChain (0);
         const auto track = engine.getSlots().getTrackSlot (4)->getFxChain();

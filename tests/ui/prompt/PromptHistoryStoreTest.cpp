@@ -241,7 +241,7 @@ TEST_F (PromptPanelTest, GeneratedPromptsSurviveARestartInTheHistoryFile)
                    .getChildFile ("Ostrelle/prompt_history.json"));
 
     appState.setBpm (97);
-    panel->setGenreContext ("house", "House", 124);
+    panel->getOptions().setGenreContext ("house", "House", 124);
     panel->generateFromPrompt ("warm house groove for a restart");
 
     // The song lands at a tempo of its own: the history keeps that, not the app's tempo before it.

@@ -4,6 +4,7 @@
 #include "project/AgentChatRecords.h"
 #include "project/ProjectState.h"
 #include "backend/FakeJsonRpcServer.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
 #include "support/UserInput.h"
 #include "util/Json.h"
@@ -91,7 +92,7 @@ protected:
         panel->sendAgentMessage();
     }
 
-    Card* lastCard() const { return panel->getChatCard (panel->getNumChatCards() - 1); }
+    Card* lastCard() const { return panel->getChatCards().getLast(); }
 
     static juce::StringArray labels (const Card& card)
     {
@@ -131,7 +132,7 @@ const char* const twoActions = R"({"request_id": "RID", "status": "ok", "reply_t
 TEST_F (AgentTurnTest, OfflineTheAgentAnswersWithAPromptDraftThatTheNextMessageExtends)
 {
     send ("a");
-    ASSERT_EQ (panel->getNumChatCards(), 3) << "starter, You, reply";
+    ASSERT_EQ (panel->getChatCards().size(), 3) << "starter, You, reply";
     EXPECT_TRUE (turns.requests.empty()) << "nothing leaves the panel while offline";
 
     auto* card = lastCard();
@@ -225,10 +226,10 @@ TEST_F (AgentTurnTest, StopEndsTheTurnAndNothingOfItThatArrivesLaterChangesTheCh
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
 
     // Late text and a late reply with actions, in auto mode: all dropped.
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
     event (R"({"request_id": "RID", "kind": "text", "delta": "late"})", first);
     reply (twoActions, first);
-    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_EQ (panel->getChatCards().size(), cards);
     EXPECT_EQ (card->getBodyText(), "Turn cancelled. [Cancelled]");
     EXPECT_TRUE (turns.applied.isEmpty());
     EXPECT_TRUE (turns.tempos.isEmpty());
@@ -259,26 +260,26 @@ TEST_F (AgentTurnTest, TheCancelledListKeepsSixteenTurns)
     EXPECT_FALSE (panel->getAgentTurn().isCancelled (""));
 
     // The forgotten turn's late reply is shown as a card of its own.
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
     reply (R"({"request_id": "RID", "reply_text": "Late but shown."})", "turn0");
-    EXPECT_EQ (panel->getNumChatCards(), cards + 1);
+    EXPECT_EQ (panel->getChatCards().size(), cards + 1);
     reply (R"({"request_id": "RID", "reply_text": "Dropped."})", "turn1");
-    EXPECT_EQ (panel->getNumChatCards(), cards + 1);
+    EXPECT_EQ (panel->getChatCards().size(), cards + 1);
 }
 
 TEST_F (AgentTurnTest, StreamEventsFillTheLiveCardAndABackendTurnIsAdopted)
 {
     connect (true);
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
 
     // A bare end marker creates nothing.
     event (R"({"request_id": "B1", "kind": "text", "delta": "", "done": true})", {});
-    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_EQ (panel->getChatCards().size(), cards);
 
     // A turn the backend started is adopted: its card shows the raw provider id until the reply.
     event (R"({"request_id": "B1", "provider_id": "demo_acp", "kind": "tool_call",
                "tool_activity": {"tool_call_id": "t1", "title": "Read", "status": "in_progress"}})", {});
-    ASSERT_EQ (panel->getNumChatCards(), cards + 1);
+    ASSERT_EQ (panel->getChatCards().size(), cards + 1);
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "demo_acp");
     EXPECT_EQ (pendingId(), "B1");
@@ -292,7 +293,7 @@ TEST_F (AgentTurnTest, StreamEventsFillTheLiveCardAndABackendTurnIsAdopted)
     // Other turns and other threads do not reach it.
     event (R"({"request_id": "OTHER", "kind": "text", "delta": "x"})", {});
     event (R"({"request_id": "B2", "thread_id": "thread_elsewhere", "kind": "text", "delta": "x"})", {});
-    EXPECT_EQ (panel->getNumChatCards(), cards + 1);
+    EXPECT_EQ (panel->getChatCards().size(), cards + 1);
 
     event (R"({"request_id": "B1", "kind": "text", "delta": "Hello [memory: likes"})", {});
     event (R"({"request_id": "B1", "kind": "text", "delta": " jazz] world"})", {});
@@ -309,7 +310,7 @@ TEST_F (AgentTurnTest, StreamEventsFillTheLiveCardAndABackendTurnIsAdopted)
     reply (R"({"request_id": "B1", "provider_id": "demo_acp", "reply_text": "Hello world"})", {});
     EXPECT_EQ (pendingId(), "");
     EXPECT_FALSE (card->isStreamingTurn());
-    EXPECT_EQ (panel->getNumChatCards(), cards + 1);
+    EXPECT_EQ (panel->getChatCards().size(), cards + 1);
 }
 
 TEST_F (AgentTurnTest, TheHeaderNamesTheProviderThatReallyAnswered)
@@ -416,7 +417,7 @@ TEST_F (AgentTurnTest, TempoBarsAndNegativePromptFollowTheModeAndTheirRanges)
         SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.bpm) + " " + c.status);
         turns.tempos.clear();
         appState.setBars (8);
-        panel->setBarsValue (8);
+        panel->getOptions().setBarsValue (8);
         panel->getExcludeEditor().clear();
         panel->setAgencyMode (c.mode, false);
         reply ("{\"request_id\": \"\", \"reply_text\": \"Ok.\", \"suggested_prompt\": \"p\", \"suggested_genre\": \"lofi\","
@@ -482,7 +483,7 @@ TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
     connect (true);
     send ("hello");
     const auto running = pendingId();
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
     auto& project = appState.getProjectState();
     const auto other = project.createAgentThread ("Other", "orvane_local", AgentApprovalMode::Auto);
     project.setActiveAgentThreadId (panel->getActiveThreadId());
@@ -490,19 +491,19 @@ TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
     panel->setAgencyMode (3, false);
     auto json = juce::String (twoActions).replace ("\"status\"", "\"thread_id\": \"" + other + "\", \"status\"");
     reply (json, "elsewhere");
-    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_EQ (panel->getChatCards().size(), cards);
     EXPECT_TRUE (turns.applied.isEmpty());
     EXPECT_EQ (project.getAgentMessages (other).size(), 1u);
     EXPECT_TRUE (panel->isAgentTurnBusy()) << "another turn's reply leaves the running one alone";
 
     // The running turn's own reply still finds its live card, so it is shown there, ends the busy
     // state and is stored in the thread it names.
-    auto* live = panel->findLiveAgentCard (running);
+    auto* live = panel->getChatCards().findLiveAgentCard (running);
     ASSERT_NE (live, nullptr);
     reply (json, running);
     EXPECT_FALSE (panel->isAgentTurnBusy());
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
-    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_EQ (panel->getChatCards().size(), cards);
     EXPECT_FALSE (live->isStreamingTurn());
     EXPECT_EQ (turns.applied.size(), 1);
     EXPECT_EQ (project.getAgentMessages (other).size(), 2u);
@@ -556,8 +557,8 @@ TEST_F (AgentTurnTest, ClearingTheConversationAbandonsTheTurnAndShowsTheStarter)
     send ("again");
     panel->clearAgentConversation();
     EXPECT_EQ (turns.cancelled.size(), 2);
-    ASSERT_EQ (panel->getNumChatCards(), 1);
-    EXPECT_EQ (panel->getChatCard (0)->getRole(), 3);
+    ASSERT_EQ (panel->getChatCards().size(), 1);
+    EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);
     EXPECT_TRUE (appState.getProjectState().getAgentMessages (panel->getActiveThreadId()).empty());
     EXPECT_EQ (panel->getRefineBasePrompt(), "");
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
@@ -590,9 +591,9 @@ TEST_F (AgentTurnTest, ARestoredAppliedCardCountsWhatApplied)
     {
         SCOPED_TRACE (road);
         panel->rebuildThreadCards (thread);
-        ASSERT_EQ (panel->getNumChatCards(), 2);
-        EXPECT_EQ (labels (*panel->getChatCard (0)), juce::StringArray ({ "Applied (2)", "Undo" }));
-        EXPECT_EQ (labels (*panel->getChatCard (1)), juce::StringArray ({ "Applied (3)", "Undo" }));
+        ASSERT_EQ (panel->getChatCards().size(), 2);
+        EXPECT_EQ (labels (*panel->getChatCards().get (0)), juce::StringArray ({ "Applied (2)", "Undo" }));
+        EXPECT_EQ (labels (*panel->getChatCards().get (1)), juce::StringArray ({ "Applied (3)", "Undo" }));
     };
     check ("the project");
 
@@ -663,21 +664,21 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
         SCOPED_TRACE (e.mode);
         panel->setAgencyMode (e.mode, false);
         panel->rebuildThreadCards (thread);
-        ASSERT_EQ (panel->getNumChatCards(), 8);
-        EXPECT_EQ (panel->getChatCard (0)->getRole(), 0);
-        EXPECT_EQ (panel->getChatCard (1)->getHeaderText(), "Orvane");
-        EXPECT_EQ (labels (*panel->getChatCard (2)), e.one);
-        EXPECT_EQ (labels (*panel->getChatCard (3)), e.three);
-        EXPECT_EQ (labels (*panel->getChatCard (4)), e.tempo);
-        EXPECT_EQ (labels (*panel->getChatCard (5)), e.tooFast);
-        EXPECT_EQ (panel->getChatCard (6)->getHeaderText(), "Orvane Agent");
-        EXPECT_EQ (labels (*panel->getChatCard (6)), e.untitled);
+        ASSERT_EQ (panel->getChatCards().size(), 8);
+        EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 0);
+        EXPECT_EQ (panel->getChatCards().get (1)->getHeaderText(), "Orvane");
+        EXPECT_EQ (labels (*panel->getChatCards().get (2)), e.one);
+        EXPECT_EQ (labels (*panel->getChatCards().get (3)), e.three);
+        EXPECT_EQ (labels (*panel->getChatCards().get (4)), e.tempo);
+        EXPECT_EQ (labels (*panel->getChatCards().get (5)), e.tooFast);
+        EXPECT_EQ (panel->getChatCards().get (6)->getHeaderText(), "Orvane Agent");
+        EXPECT_EQ (labels (*panel->getChatCards().get (6)), e.untitled);
     }
 
     // Confirmed, a restored card turns applied; its tempo button sets the stored tempo.
-    auto* three = panel->getChatCard (3);
+    auto* three = panel->getChatCards().get (3);
     click (*three, 0);
-    click (*panel->getChatCard (4), 0);
+    click (*panel->getChatCards().get (4), 0);
     EXPECT_TRUE (runUntil ([&] { return ! turns.applied.isEmpty() && ! turns.tempos.isEmpty(); }));
     EXPECT_EQ (turns.applied, juce::StringArray ("3 Orvane Agent DAW Actions"));
     EXPECT_EQ (labels (*three), juce::StringArray ({ "Applied (3)", "Undo", "Confirm & Generate" }));
@@ -685,7 +686,7 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     EXPECT_EQ (outcomesOnceThere (2).size(), 2);
 
     // Without a tempo of its own, the generate button takes the stored tempo card's.
-    auto* tempoCard = panel->getChatCard (7);
+    auto* tempoCard = panel->getChatCards().get (7);
     EXPECT_EQ (labels (*tempoCard), juce::StringArray ({ "Confirm & Generate", "Edit Prompt", "Set 72 BPM" }));
     click (*tempoCard, 0);
     EXPECT_TRUE (runUntil ([&] { return turns.tempos.size() == 2; }));
@@ -695,6 +696,6 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     // A thread without messages shows the starter card.
     project.clearAgentThread (thread);
     panel->rebuildThreadCards (thread);
-    ASSERT_EQ (panel->getNumChatCards(), 1);
-    EXPECT_EQ (panel->getChatCard (0)->getRole(), 3);
+    ASSERT_EQ (panel->getChatCards().size(), 1);
+    EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);
 }

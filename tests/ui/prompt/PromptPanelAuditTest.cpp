@@ -2,6 +2,7 @@
 
 #include "backend/GenerationResult.h"
 #include "ui/prompt/ChatCardLabels.h"
+#include "ui/prompt/ChatCards.h"
 
 #include <thread>
 
@@ -24,14 +25,14 @@ protected:
         panel->getRpcClient().networkEnabled = false;
     }
 
-    PromptPanel::ChatMessageCard* lastCard() const { return panel->getChatCard (panel->getNumChatCards() - 1); }
+    PromptPanel::ChatMessageCard* lastCard() const { return panel->getChatCards().getLast(); }
 
     /** The "Generation Complete" card the panel adds once it hears the generation finished. */
     PromptPanel::ChatMessageCard* finishGeneration()
     {
-        const int before = panel->getNumChatCards();
+        const int before = panel->getChatCards().size();
         appState.markGenerationCompleted ({});
-        return runUntil ([&] { return panel->getNumChatCards() > before; }) ? lastCard() : nullptr;
+        return runUntil ([&] { return panel->getChatCards().size() > before; }) ? lastCard() : nullptr;
     }
 
     /** A hand's click; what it does is done once the click has been read. */
@@ -48,10 +49,10 @@ TEST_F (PromptPanelCardsTest, TheAuditGoesOntoTheNewestCompletionCardOrAVerifier
     auto* complete = finishGeneration();
     ASSERT_NE (complete, nullptr);
     ASSERT_TRUE (complete->getHeaderText().startsWith ("Generation Complete"));
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
 
     panel->showGenerationAudit (reportWithFaults, audit);
-    EXPECT_EQ (panel->getNumChatCards(), cards) << "no card is added while the completion card is newest";
+    EXPECT_EQ (panel->getChatCards().size(), cards) << "no card is added while the completion card is newest";
     EXPECT_EQ (complete->getAuditLine(), "Audio Audit: Pass | Match 0.88 | Issues 2");
     EXPECT_EQ (complete->getGateBadgeText(), "[Gate Fail | Score 0.40]");
     EXPECT_EQ (complete->getDiagnosticsSummary(), "groove: kick off the grid");
@@ -60,7 +61,7 @@ TEST_F (PromptPanelCardsTest, TheAuditGoesOntoTheNewestCompletionCardOrAVerifier
     // With a user message newest, a "Verifier Audit" card of its own; no report means no Repair.
     panel->addUserMessageCard ("make it darker", false);
     panel->showGenerationAudit ("not json", audit);
-    ASSERT_EQ (panel->getNumChatCards(), cards + 2);
+    ASSERT_EQ (panel->getChatCards().size(), cards + 2);
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Verifier Audit");
     EXPECT_EQ (card->getBodyText(), "Generation audit");
@@ -71,11 +72,11 @@ TEST_F (PromptPanelCardsTest, TheAuditGoesOntoTheNewestCompletionCardOrAVerifier
 
     panel->showGenerationAudit ("  ", " ");
     panel->showGenerationAudit ("[1]", "[]");
-    EXPECT_EQ (panel->getNumChatCards(), cards + 2) << "nothing to show adds nothing";
+    EXPECT_EQ (panel->getChatCards().size(), cards + 2) << "nothing to show adds nothing";
 
     // From another thread it arrives through the message loop.
     std::thread ([this] { panel->showGenerationAudit (reportWithFaults, {}); }).join();
-    ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() == cards + 3; }));
+    ASSERT_TRUE (runUntil ([&] { return panel->getChatCards().size() == cards + 3; }));
     EXPECT_EQ (lastCard()->getBodyText(), "Generation audit for lofi");
 }
 
@@ -261,10 +262,10 @@ TEST_F (PromptPanelCardsTest, WithoutASongPlanCardsOfferADefaultFormOfTheProject
 
 TEST_F (PromptPanelCardsTest, AReferenceAnalysisCardGeneratesFromItsHints)
 {
-    const int before = panel->getNumChatCards();
+    const int before = panel->getChatCards().size();
     panel->postReferenceAnalysisCard ("BPM 92.0 | Key Am", "dusty boom bap, vinyl");
-    EXPECT_EQ (panel->getNumChatCards(), before) << "the card is always posted";
-    ASSERT_TRUE (runUntil ([&] { return panel->getNumChatCards() == before + 1; }));
+    EXPECT_EQ (panel->getChatCards().size(), before) << "the card is always posted";
+    ASSERT_TRUE (runUntil ([&] { return panel->getChatCards().size() == before + 1; }));
 
     auto* card = lastCard();
     EXPECT_EQ (card->getHeaderText(), "Reference Analysis");

@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanelTestSupport.h"
 
 #include "backend/JsonRpcClient.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/GenrePackProposals.h"
 
 using testsupport::PromptPanelTest;
@@ -71,8 +72,8 @@ TEST_F (PromptPanelTest, AProposalCardShowsTheDecisionAtOnceAndKeepsOnlyRollback
 
     auto* card = panel->getProposals().findProposalCard ("p1");
     ASSERT_NE (card, nullptr);
-    EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 1), card);
-    EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 2)->getRole(), 3) << "the same id updates one card";
+    EXPECT_EQ (panel->getChatCards().getLast(), card);
+    EXPECT_EQ (panel->getChatCards().get (panel->getChatCards().size() - 2)->getRole(), 3) << "the same id updates one card";
 
     auto buttons = card->getActionButtons();
     ASSERT_EQ (buttons.size(), 3);

@@ -2,6 +2,7 @@
 
 #include "backend/AgentReply.h"
 #include "backend/AgentStreamEvent.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/StemDirectives.h"
 
 namespace
@@ -49,7 +50,7 @@ protected:
 
 TEST_F (PromptPanelStemRefineTest, OfflineTheDraftCarriesTheDirectives)
 {
-    const auto cardsBefore = panel->getNumChatCards();
+    const auto cardsBefore = panel->getChatCards().size();
     panel->requestStemRefine (lead());
 
     EXPECT_TRUE (keeper.requests.empty());
@@ -58,11 +59,11 @@ TEST_F (PromptPanelStemRefineTest, OfflineTheDraftCarriesTheDirectives)
     EXPECT_EQ (panel->getStemRefines().getPending().conditioningMode, "prompt_only");
 
     // The user's card, then the drafted reply on the normal reply road.
-    ASSERT_GE (panel->getNumChatCards(), cardsBefore + 2);
+    ASSERT_GE (panel->getChatCards().size(), cardsBefore + 2);
     bool sawUser = false, sawDraft = false;
-    for (int i = cardsBefore; i < panel->getNumChatCards(); ++i)
+    for (int i = cardsBefore; i < panel->getChatCards().size(); ++i)
     {
-        const auto body = panel->getChatCard (i)->getBodyText();
+        const auto body = panel->getChatCards().get (i)->getBodyText();
         sawUser = sawUser || body.startsWith ("Refine Neural lead (Bars 9-24): Brainstorm a musical stem fitting this arrangement");
         sawDraft = sawDraft || body.contains ("Prepared a targeted stem draft for Neural lead (Bars 9-24).");
     }
@@ -103,7 +104,7 @@ TEST_F (PromptPanelStemRefineTest, OnlineTheTurnGoesOutInRefineMode)
     ASSERT_NE (panel->getStemRefines().find (r.requestId), nullptr);
     EXPECT_EQ (panel->getStemRefines().find (r.requestId)->direction, "brighter, more staccato");
 
-    auto* live = panel->getChatCard (panel->getNumChatCards() - 1);
+    auto* live = panel->getChatCards().getLast();
     EXPECT_EQ (live->getRequestId(), r.requestId);
     EXPECT_EQ (live->getBodyText(), "Brainstorming Neural lead with Orvane Local...");
 

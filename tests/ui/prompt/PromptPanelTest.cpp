@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptPanelTestSupport.h"
 
 #include "project/Identifiers.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/RegenerationCards.h"
 #include "support/UserInput.h"
 
@@ -53,8 +54,8 @@ TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
 
     panel->getBarsSlider().setValue (32.0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getBars(), 32);
-    EXPECT_TRUE (panel->isExplicitLength());
-    EXPECT_EQ (panel->getDurationSeconds(), 0.0);
+    EXPECT_TRUE (panel->getOptions().isExplicitLength());
+    EXPECT_EQ (panel->getOptions().getDurationSeconds(), 0.0);
     EXPECT_EQ ((int) appState.getProjectState().getAgentChatNode().getProperty (Project::IDs::durationPresetId), 32);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 32);
 
@@ -159,7 +160,7 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
 
     EXPECT_TRUE (panel->getBarsSlider().isVisible());
     EXPECT_TRUE (panel->getExcludeEditor().isVisible());
-    EXPECT_FALSE (panel->getChatViewport().isVisible());
+    EXPECT_FALSE (panel->getChatCards().getViewport().isVisible());
     EXPECT_FALSE (panel->getDurationBox().isVisible());
     testsupport::writeSnapshot (*panel, "PromptPanel_360x700_builder");
 
@@ -169,45 +170,60 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
     EXPECT_EQ (recorder.prompts, juce::StringArray ("dark techno"));
 
     // A prompt from elsewhere (a card's Generate) shows in the composer, which Builder keeps; no chat card.
-    const int cards = panel->getNumChatCards();
+    const int cards = panel->getChatCards().size();
     panel->generateFromPrompt ("  warm house  ");
     EXPECT_EQ (recorder.prompts[1], "warm house");
     EXPECT_EQ (panel->getComposerText(), "warm house");
-    EXPECT_EQ (panel->getNumChatCards(), cards);
+    EXPECT_EQ (panel->getChatCards().size(), cards);
 }
 
 TEST_F (PromptPanelTest, ChatCardsStackInTheViewport)
 {
     // A 100 pixel viewport still lays cards out 156 wide on content 160 wide.
     panel->setSize (116, 700);
-    ASSERT_EQ (panel->getChatViewport().getWidth(), 100);
-    ASSERT_GE (panel->getNumChatCards(), 1);
-    EXPECT_EQ (panel->getChatCard (0)->getWidth(), 156);
-    EXPECT_EQ (panel->getChatContent().getWidth(), 160);
+    ASSERT_EQ (panel->getChatCards().getViewport().getWidth(), 100);
+    ASSERT_GE (panel->getChatCards().size(), 1);
+    EXPECT_EQ (panel->getChatCards().get (0)->getWidth(), 156);
+    EXPECT_EQ (panel->getChatCards().getContent().getWidth(), 160);
 
     panel->setSize (360, 700);
 
     for (int i = 0; i < 12; ++i)
         panel->addAgentMessageCard ("Note " + juce::String (i), "A line of text", {}, {}, false);
 
-    auto& viewport = panel->getChatViewport();
+    auto& viewport = panel->getChatCards().getViewport();
     const int h = viewport.getHeight();
-    EXPECT_EQ (viewport.getViewPositionY(), panel->getChatContent().getHeight() - h);
+    EXPECT_EQ (viewport.getViewPositionY(), panel->getChatCards().getContent().getHeight() - h);
 
     // A card above the view scrolls into view 4 pixels under the top; one below, 6 above the bottom.
-    auto* first = panel->getChatCard (1);
-    panel->layoutChatCards (false, first);
+    auto* first = panel->getChatCards().get (1);
+    panel->getChatCards().layout (false, first);
     EXPECT_EQ (viewport.getViewPositionY(), first->getY() - 4);
 
-    auto* last = panel->getChatCard (panel->getNumChatCards() - 1);
-    panel->layoutChatCards (false, last);
+    auto* last = panel->getChatCards().getLast();
+    panel->getChatCards().layout (false, last);
     EXPECT_EQ (viewport.getViewPositionY(), juce::jmin (last->getBottom() - h + 6,
-                                                        panel->getChatContent().getHeight() - h));
+                                                        panel->getChatCards().getContent().getHeight() - h));
+}
+
+TEST_F (PromptPanelTest, ACardThatGrowsPushesTheCardsBelowItDown)
+{
+    panel->setSize (360, 700);
+    auto& note = panel->addAgentMessageCard ("Note", "One line", {}, {}, false);
+    auto& reply = panel->addUserMessageCard ("And a reply", false);
+    ASSERT_GE (reply.getY(), note.getBottom());
+    const int before = note.getHeight();
+
+    note.appendBodyLines ("\nA second line\nA third line\nA fourth line");
+
+    EXPECT_GT (note.getHeight(), before) << "the card was laid out again at its new height";
+    EXPECT_GE (reply.getY(), note.getBottom() + 4) << "the card below moved down";
+    testsupport::writeSnapshot (*panel, "prompt_panel_card_grew");
 }
 
 TEST_F (PromptPanelTest, TheOptionsHoldExactlyTheFourKeysUntilALengthIsResolved)
 {
-    auto options = panel->buildGenerationOptions();
+    auto options = panel->getOptions().buildGenerationOptions();
     const auto& properties = options.getDynamicObject()->getProperties();
     ASSERT_EQ (properties.size(), 4);
     EXPECT_EQ (properties.getName (0).toString(), "explicit_duration");
@@ -223,7 +239,7 @@ TEST_F (PromptPanelTest, TheOptionsHoldExactlyTheFourKeysUntilALengthIsResolved)
     panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
     panel->selectProvider ("CLAUDE_SDK");
     panel->generateFromPrompt ("lofi");
-    options = panel->buildGenerationOptions();
+    options = panel->getOptions().buildGenerationOptions();
     EXPECT_EQ (options.getDynamicObject()->getProperties().getName (0).toString(), "duration_seconds");
     EXPECT_EQ ((double) options["duration_seconds"], 120.0);
     EXPECT_TRUE ((bool) options["explicit_duration"]);
@@ -266,9 +282,9 @@ TEST_F (PromptPanelTest, TheAutoPromptIsBuiltFromWhatWasChosen)
         appState.setGenre (c.stateGenre);
         panel->getComposerEditor().setText (c.composer, juce::dontSendNotification);
         panel->getDurationBox().setSelectedId (c.preset, juce::sendNotificationSync);
-        panel->setGenreContext (c.genreId, c.genreLabel, c.genreBpm);
-        panel->setVocalPocket (c.vocalPocket);
-        EXPECT_EQ (panel->composeAutoPrompt(), juce::String (c.expected));
+        panel->getOptions().setGenreContext (c.genreId, c.genreLabel, c.genreBpm);
+        panel->getOptions().setVocalPocket (c.vocalPocket);
+        EXPECT_EQ (panel->getOptions().composeAutoPrompt(), juce::String (c.expected));
     }
 }
 
@@ -284,7 +300,7 @@ TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheC
     EXPECT_EQ (appState.getPrompt(), "") << "the project takes the prompt with its song";
     EXPECT_TRUE (panel->getComposerText().isEmpty());
 
-    const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    const auto* card = panel->getChatCards().getLast();
     EXPECT_EQ (card->getRole(), 0);
     EXPECT_EQ (card->getBodyText(), "Generate: lofi chill");
 
@@ -373,7 +389,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
 
     const auto song = temp.getChildFile ("out/song.mid");
     song.create();
-    const int cardsBefore = panel->getNumChatCards();
+    const int cardsBefore = panel->getChatCards().size();
     appState.markGenerationCompleted (song.getFullPathName());
     appState.setGenerating (false);
     EXPECT_TRUE (runUntil ([this] { return panel->getStatusText() == "Status: Complete"; })) << panel->getStatusText();
@@ -382,8 +398,8 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
     EXPECT_TRUE (panel->getGenerateButton().isVisible());
     EXPECT_FALSE (panel->getCancelButton().isVisible());
 
-    ASSERT_EQ (panel->getNumChatCards(), cardsBefore + 1);
-    const auto* card = panel->getChatCard (cardsBefore);
+    ASSERT_EQ (panel->getChatCards().size(), cardsBefore + 1);
+    const auto* card = panel->getChatCards().get (cardsBefore);
     EXPECT_EQ (card->getHeaderText(), "Generation Complete (Orvane Music Engine)");
     EXPECT_EQ (card->getBodyText(), "Saved: song.mid\nType a follow-up to refine, or generate another variation.");
     ASSERT_EQ (card->getActionButtons().size(), 2);
@@ -402,11 +418,11 @@ TEST_F (PromptPanelTest, ARegenerationCardOffersRevertAndACancelShowsTheError)
     panel->getRegenerationCards().setRegenerationNotice ({}, {}, true);
     appState.markGenerationCompleted ({});
     ASSERT_TRUE (runUntil ([this] {
-        return panel->getNumChatCards() > 0
-               && panel->getChatCard (panel->getNumChatCards() - 1)->getHeaderText() == "Section Regenerated";
+        return panel->getChatCards().size() > 0
+               && panel->getChatCards().getLast()->getHeaderText() == "Section Regenerated";
     }));
 
-    const auto* card = panel->getChatCard (panel->getNumChatCards() - 1);
+    const auto* card = panel->getChatCards().getLast();
     EXPECT_EQ (card->getHeaderText(), "Section Regenerated");
     EXPECT_EQ (card->getBodyText(), "Generation finished");
     EXPECT_EQ (panel->getStatusText(), "Status: Regenerated");
@@ -449,8 +465,8 @@ TEST_F (PromptPanelTest, TheThreadsFileIsWrittenOnlyWhenTheChatHoldsSomething)
     PromptPanel reader (fresh, threadsFile().getFullPathName());
     bool found = false;
 
-    for (int i = 0; i < reader.getNumChatCards(); ++i)
-        found = found || reader.getChatCard (i)->getBodyText() == "make it darker";
+    for (int i = 0; i < reader.getChatCards().size(); ++i)
+        found = found || reader.getChatCards().get (i)->getBodyText() == "make it darker";
 
     EXPECT_TRUE (found);
 

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
 #include "ui/prompt/PromptPanel.h"
 #include "ui/prompt/PromptPanelControls.h"
@@ -47,7 +48,7 @@ protected:
         if (auto* top = control.getTopLevelComponent(); ! top->isOnDesktop())
             UserInput::showOnDesktop (*top);
 
-        auto& view = panel->getChatViewport();
+        auto& view = panel->getChatCards().getViewport();
 
         if (auto* content = view.getViewedComponent(); content != nullptr && content->isParentOf (&control))
         {

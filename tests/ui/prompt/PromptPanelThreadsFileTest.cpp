@@ -4,6 +4,7 @@
 #include "project/Identifiers.h"
 #include "util/Json.h"
 #include "ui/PostedMessages.h"
+#include "ui/prompt/ChatCards.h"
 
 using testsupport::PromptPanelTest;
 
@@ -101,8 +102,8 @@ TEST_F (PromptPanelTest, ADamagedThreadsFileIsSetAsideAndTheChatStartsEmpty)
     const auto aside = threadsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.damaged*");
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (aside[0].loadFileAsString(), "{\"threads\": [ {\"thread_id\": ") << "nothing of it is lost";
-    ASSERT_EQ (panel->getNumChatCards(), 1);
-    EXPECT_EQ (panel->getChatCard (0)->getHeaderText(), "Orvane Producer Agent");
+    ASSERT_EQ (panel->getChatCards().size(), 1);
+    EXPECT_EQ (panel->getChatCards().get (0)->getHeaderText(), "Orvane Producer Agent");
 }
 
 TEST_F (PromptPanelTest, LengthWordsInThePromptSetTheGenerationsLengthUnlessAPresetGoverns)
@@ -131,15 +132,15 @@ TEST_F (PromptPanelTest, LengthWordsInThePromptSetTheGenerationsLengthUnlessAPre
         panel->generateFromPrompt (c.prompt);
         EXPECT_EQ (appState.getBars(), c.bars) << c.prompt;
         EXPECT_EQ ((int) panel->getBarsSlider().getValue(), c.bars) << c.prompt;
-        EXPECT_EQ ((double) panel->buildGenerationOptions().getProperty ("duration_seconds", 0.0), c.seconds) << c.prompt;
-        EXPECT_TRUE ((bool) panel->buildGenerationOptions()["explicit_duration"]) << c.prompt;
+        EXPECT_EQ ((double) panel->getOptions().buildGenerationOptions().getProperty ("duration_seconds", 0.0), c.seconds) << c.prompt;
+        EXPECT_TRUE ((bool) panel->getOptions().buildGenerationOptions()["explicit_duration"]) << c.prompt;
     }
 
     EXPECT_EQ (appState.getBpm(), 120) << "a tempo in the prompt leaves the project's alone";
 
     panel->getDurationBox().setSelectedId (1000, juce::sendNotificationSync);
     appState.setBars (24);
-    const auto plain = panel->resolvePromptLength ("chill groove");
+    const auto plain = panel->getOptions().resolvePromptLength ("chill groove");
     EXPECT_EQ (plain.bars, 24);
     EXPECT_FALSE (plain.explicitLength);
     EXPECT_FALSE (appState.getProjectState().findAgentChatNode().hasProperty (IDs::durationSeconds))
@@ -153,16 +154,16 @@ TEST_F (PromptPanelTest, AThreadsLengthChoiceComesBackFromItselfOrElseTheChat)
     project.setAgentDurationPreset ({}, 1180, 180.0);
     project.getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 0, nullptr);
 
-    panel->restoreThreadDurationPreset (thread);
+    panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "a thread without its own falls back to the chat's";
-    EXPECT_EQ (panel->getDurationSeconds(), 180.0);
+    EXPECT_EQ (panel->getOptions().getDurationSeconds(), 180.0);
 
     project.getAgentChatNode().setProperty (IDs::durationPresetId, 0, nullptr);
-    panel->restoreThreadDurationPreset (thread);
+    panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "with neither the choice stays";
 
     project.getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 100, nullptr);
-    panel->restoreThreadDurationPreset (thread);
+    panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (appState.getBars(), 100) << "a slider count not in the box still applies";
 }
 
@@ -185,7 +186,7 @@ TEST_F (PromptPanelTest, TheNeuralStemGuardRefusesARepeatAndARunningJob)
 
 TEST_F (PromptPanelTest, NoteCardsOfferButtonsOnlyForARealPrompt)
 {
-    const int before = panel->getNumChatCards();
+    const int before = panel->getChatCards().size();
     auto& bare = panel->addAgentMessageCard ("Note", "body", "[memory: only this]", {}, true);
     EXPECT_EQ (bare.getDetailText(), "");
     EXPECT_TRUE (bare.getActionButtons().isEmpty());
@@ -194,7 +195,7 @@ TEST_F (PromptPanelTest, NoteCardsOfferButtonsOnlyForARealPrompt)
     EXPECT_EQ (labelled.getActionButtons()[0]->getButtonText(), "Try");
     click (*labelled.getActionButtons()[0]); // read by the time the click returns
     EXPECT_TRUE (recorder.prompts.isEmpty()) << "a label without a prompt does nothing";
-    EXPECT_EQ (panel->getNumChatCards(), before + 2);
+    EXPECT_EQ (panel->getChatCards().size(), before + 2);
 
     const auto messages = appState.getProjectState().getAgentMessages (panel->getActiveThreadId());
     ASSERT_EQ (messages.size(), 1u) << "only the stored note";

@@ -2,6 +2,7 @@
 #include "project/ProjectState.h"
 #include "support/ShownMenus.h"
 #include "support/UserInput.h"
+#include "ui/prompt/ChatCards.h"
 #include "ui/prompt/PromptPanelTestSupport.h"
 
 using testsupport::PromptPanelTest;
@@ -47,8 +48,8 @@ TEST_F (ThreadsMenuOnItsOwnDisplay, TheThreadsMenuListsTheThreadsAndAChoiceSwitc
 
     const auto second = panel->getActiveThreadId();
     EXPECT_EQ (threadTitles (project)[1], "New Thread (0)");
-    ASSERT_EQ (panel->getNumChatCards(), 1);
-    EXPECT_EQ (panel->getChatCard (0)->getRole(), 3) << "a new thread starts with the starter card";
+    ASSERT_EQ (panel->getChatCards().size(), 1);
+    EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3) << "a new thread starts with the starter card";
     EXPECT_TRUE (threadsFile().loadFileAsString().contains (second));
 
     // Back to the first from the saved list: its messages come back.
@@ -58,7 +59,7 @@ TEST_F (ThreadsMenuOnItsOwnDisplay, TheThreadsMenuListsTheThreadsAndAChoiceSwitc
     ASSERT_TRUE (testsupport::chooseShownMenuItem (threadTitles (project)[0]));
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel->getActiveThreadId() == first; }));
     EXPECT_EQ (project.getStoredActiveAgentThreadId(), first);
-    EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 1)->getBodyText(), "first thread's message");
+    EXPECT_EQ (panel->getChatCards().getLast()->getBodyText(), "first thread's message");
 }
 
 TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
@@ -90,7 +91,7 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
     // Deleting the current thread shows the one that is left.
     ASSERT_TRUE (panel->deleteCurrentThread());
     EXPECT_EQ (panel->getActiveThreadId(), start);
-    EXPECT_EQ (panel->getChatCard (panel->getNumChatCards() - 1)->getBodyText(), "hello");
+    EXPECT_EQ (panel->getChatCards().getLast()->getBodyText(), "hello");
 
     // Choosing the current thread changes and saves nothing.
     const auto savedBefore = threadsFile().loadFileAsString();
@@ -99,9 +100,9 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
 
     // Vocal pocket toggles without saving; the overdub entry needs its callback.
     panel->handleThreadsMenuResult (4);
-    EXPECT_TRUE (panel->isVocalPocketEnabled());
+    EXPECT_TRUE (panel->getOptions().isVocalPocketEnabled());
     panel->handleThreadsMenuResult (4);
-    EXPECT_FALSE (panel->isVocalPocketEnabled());
+    EXPECT_FALSE (panel->getOptions().isVocalPocketEnabled());
     EXPECT_EQ (threadsFile().loadFileAsString(), savedBefore);
     panel->handleThreadsMenuResult (5);
     int overdubs = 0;
@@ -112,5 +113,5 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
     // "Clear Current Thread" empties it and shows the starter.
     panel->handleThreadsMenuResult (2);
     EXPECT_TRUE (project.getAgentMessages (start).empty());
-    EXPECT_EQ (panel->getChatCard (0)->getRole(), 3);
+    EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);
 }

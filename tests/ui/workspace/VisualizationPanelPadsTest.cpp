@@ -128,7 +128,7 @@ TEST_F (ControllerPanelTest, JogStaysWithinTheSong)
     ASSERT_TRUE (initialised);
     auto& engine = *this->engine;
     auto& panel = *this->panel;
-    ASSERT_TRUE (engine.getPlayback().loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 10.0, 1, engine.getSampleRate())));
+    ASSERT_TRUE (engine.getPlayback().loadAudioFile (arrangementtest::writeWav (temp.getChildFile ("song.wav"), 10.0, 1, engine.getDevice().getSampleRate())));
     ASSERT_NEAR (engine.getPlayback().getTotalLength(), 10.0, 0.01);
 
     struct Case
