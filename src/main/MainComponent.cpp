@@ -80,7 +80,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
     appState.addListener (this);
     engineFollower = std::make_unique<ProjectEngineFollower> (state.getProjectState(), engine,
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
-    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
+    appState.getProjectState().getInstruments().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
     appState.getProjectState().onUndoHistoryFull = [this]
     {
@@ -204,7 +204,7 @@ MainComponent::~MainComponent()
     util::setUnansweredLaunchHandler (nullptr);
     appState.removeListener (this);
     engineFollower.reset();
-    appState.getProjectState().onInstrumentRestored = nullptr;
+    appState.getProjectState().getInstruments().onInstrumentRestored = nullptr;
     appState.getProjectState().onUndoHistoryFull = nullptr;
     audioEngine.getNotices().removeListener (this);
     stopTimer();

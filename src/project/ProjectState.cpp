@@ -96,7 +96,7 @@ void ProjectState::resetToDefaultProject()
         tree.appendChild (juce::ValueTree (type), &undoManager);
 
     startUndoHistoryOver();
-    projectFile.clear();
+    file.forgetPath();
     sendMixerRevision();
 }
 
@@ -405,19 +405,6 @@ void ProjectState::setPreferLiveMix (bool shouldPreferLiveMix)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     tree.setProperty (IDs::preferLiveMix, shouldPreferLiveMix, nullptr);
-}
-
-void ProjectState::setGenerationBpm (double bpm)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (! std::isfinite (bpm) || bpm <= 0.0)
-        bpm = 120.0;
-
-    bpm = juce::jlimit (30.0, 300.0, bpm);
-
-    auto generation = tree.getOrCreateChildWithName (IDs::GENERATION, nullptr);
-
-    generation.setProperty (IDs::bpm, bpm, nullptr);
 }
 
 bool ProjectState::renameTrack (int trackIndex, const juce::String& name)

@@ -1,16 +1,16 @@
 orvane_sources(
     AudioClips.cpp
     DrumKitName.cpp
+    GenerationData.cpp
     MixerSettings.cpp
+    ProjectFile.cpp
     ProjectFilePaths.cpp
     ProjectState.cpp
-    ProjectStateFile.cpp
-    ProjectStateGeneration.cpp
-    ProjectStateInstrumentChange.cpp
     ProjectTree.cpp
     SynthMacros.cpp
     SynthSettings.cpp
     TakeMidiNotes.cpp
     TakeRecords.cpp
     Takes.cpp
-    Track.cpp)
+    Track.cpp
+    TrackInstruments.cpp)

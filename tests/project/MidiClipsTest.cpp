@@ -297,10 +297,10 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 
     testsupport::TempFolder folder;
     const auto file = folder.getChildFile ("clips.hxv");
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
 
     Project::ProjectState loaded;
-    ASSERT_TRUE (loaded.loadFromFile (file));
+    ASSERT_TRUE (loaded.getFile().loadFromFile (file));
     const auto before = state.getMidiClips (1);
     const auto after = loaded.getMidiClips (1);
     ASSERT_EQ (after.size(), before.size());
