@@ -82,9 +82,9 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
     appState.getProjectState().getInstruments().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
-    appState.getProjectState().onUndoHistoryFull = [this]
+    appState.getProjectState().getUndoHistory().onFull = [this]
     {
-        keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
+        keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::UndoHistory::stepsKept)
                     + " steps, and the oldest go as new ones are made");
     };
     audioEngine.getNotices().addListener (this);
@@ -205,7 +205,7 @@ MainComponent::~MainComponent()
     appState.removeListener (this);
     engineFollower.reset();
     appState.getProjectState().getInstruments().onInstrumentRestored = nullptr;
-    appState.getProjectState().onUndoHistoryFull = nullptr;
+    appState.getProjectState().getUndoHistory().onFull = nullptr;
     audioEngine.getNotices().removeListener (this);
     stopTimer();
     files->stopMidiImport();

@@ -5,10 +5,16 @@
 #include "project/Identifiers.h"
 #include "util/ThreadChecks.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace Project
 {
-void GenerationData::setGenerationData (const juce::String& prompt, int bpm, const juce::String& key,
-                                      const juce::String& genre, bool undoable)
+namespace
+{
+// Writes the "GENERATION" node's properties as the named step, or with no step when stepName is null.
+void setGenerationProperties (ProjectState& project, const char* stepName,
+                              std::initializer_list<std::pair<juce::Identifier, juce::var>> values)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto generation = project.tree.getChildWithName (IDs::GENERATION);
@@ -16,32 +22,27 @@ void GenerationData::setGenerationData (const juce::String& prompt, int bpm, con
     if (! generation.isValid())
         return;
 
-    auto* um = undoable ? &project.undoManager : nullptr;
+    auto* um = stepName != nullptr ? &project.undoManager : nullptr;
 
-    if (undoable)
-        project.undoManager.beginNewTransaction ("Update Generation Data");
+    if (stepName != nullptr)
+        project.undoManager.beginNewTransaction (stepName);
 
-    generation.setProperty (IDs::prompt, prompt, um);
-    generation.setProperty (IDs::bpm, bpm, um);
-    generation.setProperty (IDs::key, key, um);
-    generation.setProperty (IDs::genre, genre, um);
+    for (const auto& [property, value] : values)
+        generation.setProperty (property, value, um);
+}
+} // namespace
+
+void GenerationData::setGenerationData (const juce::String& prompt, int bpm, const juce::String& key,
+                                        const juce::String& genre, bool undoable)
+{
+    setGenerationProperties (project, undoable ? "Update Generation Data" : nullptr,
+                             { { IDs::prompt, prompt }, { IDs::bpm, bpm }, { IDs::key, key }, { IDs::genre, genre } });
 }
 
 void GenerationData::setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath, bool undoable)
 {
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    auto generation = project.tree.getChildWithName (IDs::GENERATION);
-
-    if (! generation.isValid())
-        return;
-
-    auto* um = undoable ? &project.undoManager : nullptr;
-
-    if (undoable)
-        project.undoManager.beginNewTransaction ("Update Generated Files");
-
-    generation.setProperty (IDs::midiPath, midiPath, um);
-    generation.setProperty (IDs::audioPath, audioPath, um);
+    setGenerationProperties (project, undoable ? "Update Generated Files" : nullptr,
+                             { { IDs::midiPath, midiPath }, { IDs::audioPath, audioPath } });
 }
 
 void GenerationData::setGenerationBpm (double bpm)

@@ -200,7 +200,7 @@ void ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& fi
 
     migrateLegacyNoteTracks (newTree);
     project.swapTree (std::move (newTree));
-    project.startUndoHistoryOver();
+    project.getUndoHistory().startOver();
     project.getTakes().rebuildTakeMap();
     path = file.getFullPathName();
     project.sendMixerRevision();

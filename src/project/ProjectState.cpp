@@ -27,38 +27,11 @@ ProjectState::ProjectState()
     ORVANE_ASSERT_MESSAGE_THREAD;
     resetToDefaultProject();
     tree.addListener (this);
-    undoManager.addChangeListener (this);
 }
 
 ProjectState::~ProjectState()
 {
-    undoManager.removeChangeListener (this);
     tree.removeListener (this);
-}
-
-//==============================================================================
-void ProjectState::startUndoHistoryOver()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    undoManager.clearUndoHistory();
-    undoHistoryFull = false;
-}
-
-void ProjectState::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (undoHistoryFull || ! undoManager.canUndo())
-        return;
-
-    const int steps = undoManager.getUndoDescriptions().size() + undoManager.getRedoDescriptions().size();
-
-    if (steps < undoStepsKept)
-        return;
-
-    undoHistoryFull = true;
-
-    if (onUndoHistoryFull != nullptr)
-        onUndoHistoryFull();
 }
 
 //==============================================================================
@@ -95,7 +68,7 @@ void ProjectState::resetToDefaultProject()
     for (auto& type : { IDs::INSTRUMENTS, IDs::NOTES, IDs::MIDI_EVENTS, IDs::FX_CHAINS })
         tree.appendChild (juce::ValueTree (type), &undoManager);
 
-    startUndoHistoryOver();
+    undoHistory.startOver();
     file.forgetPath();
     sendMixerRevision();
 }

@@ -11,6 +11,7 @@
 #include "project/TakeRecords.h"
 #include "project/Takes.h"
 #include "project/TrackInstruments.h"
+#include "project/UndoHistory.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -61,8 +62,7 @@ struct MidiSequenceRead
     Message thread only. Anything that keeps a handle on a node of the tree (a track, the mixer)
     must look it up again after a load, because a load swaps in a new tree.
 */
-class ProjectState : private juce::ValueTree::Listener,
-                     private juce::ChangeListener
+class ProjectState : private juce::ValueTree::Listener
 {
 public:
     ProjectState();
@@ -87,16 +87,9 @@ public:
     //==============================================================================
     juce::ValueTree& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
-    /** Clears the undo history, as a load or an import does. */
-    void startUndoHistoryOver();
-    /** How many steps the history keeps: a fader gesture, a named edit and an agent batch are one
-        step each; past this many the oldest go. */
-    static constexpr int undoStepsKept = 1000;
-    /** True once the history has held undoStepsKept steps since it last started over: from then on
-        each new step lets the oldest go. */
-    bool isUndoHistoryFull() const noexcept { return undoHistoryFull; }
-    /** Called when the history becomes full. */
-    std::function<void()> onUndoHistoryFull;
+    /** How many steps the history keeps, starting it over and telling when it is full. */
+    UndoHistory& getUndoHistory() noexcept { return undoHistory; }
+    const UndoHistory& getUndoHistory() const noexcept { return undoHistory; }
     bool isDirty() const noexcept { return dirty; }
     void setDirty (bool shouldBeDirty) noexcept { dirty = shouldBeDirty; }
 
@@ -265,8 +258,7 @@ public:
     //==============================================================================
     // The other model code reaches these directly (message thread only).
     juce::ValueTree tree { "PROJECT" };
-    // Any step is larger than 30000 / undoStepsKept units, so the history keeps undoStepsKept steps.
-    juce::UndoManager undoManager { 30000, undoStepsKept };
+    juce::UndoManager undoManager { UndoHistory::unitsKept, UndoHistory::stepsKept };
     juce::String statusText; // last report of the MIDI import and the take comp
     bool dirty = false;
 
@@ -274,8 +266,6 @@ private:
     friend class ProjectFile; // swaps a loaded tree in
 
     std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    bool undoHistoryFull = false;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
@@ -296,6 +286,7 @@ private:
     juce::Array<juce::ValueTree::Listener*> projectListeners;
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
+    UndoHistory undoHistory { undoManager };
     Takes takes { *this };
     FxChainStore fxChains { *this };
     SynthSettings synthSettings { *this };

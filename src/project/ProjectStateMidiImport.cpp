@@ -117,7 +117,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     // shift them when the project is saved and opened again.
     tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 
-    startUndoHistoryOver();
+    undoHistory.startOver();
     dirty = wasDirty;
 
     // The old song is freed with the read file, off this thread, where nothing else holds it (the

@@ -13,4 +13,5 @@ orvane_sources(
     TakeRecords.cpp
     Takes.cpp
     Track.cpp
-    TrackInstruments.cpp)
+    TrackInstruments.cpp
+    UndoHistory.cpp)
