@@ -107,7 +107,7 @@ void ArrangementReopenRebuildsTheTrackList (benchmark::State& state)
 {
     Rig rig;
     const auto file = juce::File::createTempFile (".hxv");
-    rig.project.saveToFile (file);
+    rig.project.getFile().saveToFile (file);
 
     for (auto _ : state)
     {
@@ -115,10 +115,10 @@ void ArrangementReopenRebuildsTheTrackList (benchmark::State& state)
         // and the workspace attaches the project again.
         state.PauseTiming();
         juce::String error;
-        auto tree = Project::ProjectState::readProjectFile (file, error);
+        auto tree = Project::ProjectFile::readProjectFile (file, error);
         state.ResumeTiming();
 
-        rig.project.adoptLoadedTree (tree, file);
+        rig.project.getFile().adoptLoadedTree (tree, file);
         rig.view->setProjectState (&rig.project);
     }
 

@@ -80,11 +80,11 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
     appState.addListener (this);
     engineFollower = std::make_unique<ProjectEngineFollower> (state.getProjectState(), engine,
                                                               static_cast<ProjectEngineFollower::Host&> (*this));
-    appState.getProjectState().onInstrumentRestored = [this] (int trackIndex)
+    appState.getProjectState().getInstruments().onInstrumentRestored = [this] (int trackIndex)
     { instruments->instrumentStepRestored (trackIndex); };
-    appState.getProjectState().onUndoHistoryFull = [this]
+    appState.getProjectState().getUndoHistory().onFull = [this]
     {
-        keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
+        keepNotice ("Undo history is full: it keeps the last " + juce::String (Project::UndoHistory::stepsKept)
                     + " steps, and the oldest go as new ones are made");
     };
     audioEngine.getNotices().addListener (this);
@@ -204,8 +204,8 @@ MainComponent::~MainComponent()
     util::setUnansweredLaunchHandler (nullptr);
     appState.removeListener (this);
     engineFollower.reset();
-    appState.getProjectState().onInstrumentRestored = nullptr;
-    appState.getProjectState().onUndoHistoryFull = nullptr;
+    appState.getProjectState().getInstruments().onInstrumentRestored = nullptr;
+    appState.getProjectState().getUndoHistory().onFull = nullptr;
     audioEngine.getNotices().removeListener (this);
     stopTimer();
     files->stopMidiImport();

@@ -32,7 +32,7 @@ bool focusLiesInside (juce::Component* focused)
 juce::String undoStatus (bool undoing, bool moved, const juce::String& step, bool historyFull)
 {
     if (! moved && undoing && historyFull)
-        return "Nothing more to undo: the undo history keeps the last " + juce::String (Project::ProjectState::undoStepsKept)
+        return "Nothing more to undo: the undo history keeps the last " + juce::String (Project::UndoHistory::stepsKept)
                + " steps";
 
     if (! moved)
@@ -256,7 +256,7 @@ bool MainKeyCommands::handleShortcut (const juce::KeyPress& key)
         if (moved)
             host.undoStepMoved (step);
 
-        host.showStatus (undoStatus (! shift, moved, step, appState.getProjectState().isUndoHistoryFull()), true);
+        host.showStatus (undoStatus (! shift, moved, step, appState.getProjectState().getUndoHistory().isFull()), true);
         return true;
     }
 

@@ -27,38 +27,11 @@ ProjectState::ProjectState()
     ORVANE_ASSERT_MESSAGE_THREAD;
     resetToDefaultProject();
     tree.addListener (this);
-    undoManager.addChangeListener (this);
 }
 
 ProjectState::~ProjectState()
 {
-    undoManager.removeChangeListener (this);
     tree.removeListener (this);
-}
-
-//==============================================================================
-void ProjectState::startUndoHistoryOver()
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    undoManager.clearUndoHistory();
-    undoHistoryFull = false;
-}
-
-void ProjectState::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (undoHistoryFull || ! undoManager.canUndo())
-        return;
-
-    const int steps = undoManager.getUndoDescriptions().size() + undoManager.getRedoDescriptions().size();
-
-    if (steps < undoStepsKept)
-        return;
-
-    undoHistoryFull = true;
-
-    if (onUndoHistoryFull != nullptr)
-        onUndoHistoryFull();
 }
 
 //==============================================================================
@@ -95,8 +68,8 @@ void ProjectState::resetToDefaultProject()
     for (auto& type : { IDs::INSTRUMENTS, IDs::NOTES, IDs::MIDI_EVENTS, IDs::FX_CHAINS })
         tree.appendChild (juce::ValueTree (type), &undoManager);
 
-    startUndoHistoryOver();
-    projectFile.clear();
+    undoHistory.startOver();
+    file.forgetPath();
     sendMixerRevision();
 }
 
@@ -405,19 +378,6 @@ void ProjectState::setPreferLiveMix (bool shouldPreferLiveMix)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     tree.setProperty (IDs::preferLiveMix, shouldPreferLiveMix, nullptr);
-}
-
-void ProjectState::setGenerationBpm (double bpm)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    if (! std::isfinite (bpm) || bpm <= 0.0)
-        bpm = 120.0;
-
-    bpm = juce::jlimit (30.0, 300.0, bpm);
-
-    auto generation = tree.getOrCreateChildWithName (IDs::GENERATION, nullptr);
-
-    generation.setProperty (IDs::bpm, bpm, nullptr);
 }
 
 bool ProjectState::renameTrack (int trackIndex, const juce::String& name)

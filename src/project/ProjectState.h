@@ -1,14 +1,17 @@
 #pragma once
 
 #include "project/FxChainStore.h"
+#include "project/GenerationData.h"
 #include "project/AudioClips.h"
 #include "project/MidiClips.h"
 #include "project/MixerSettings.h"
 #include "project/MidiExport.h"
+#include "project/ProjectFile.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
 #include "project/Takes.h"
-#include "util/XmlText.h"
+#include "project/TrackInstruments.h"
+#include "project/UndoHistory.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -59,8 +62,7 @@ struct MidiSequenceRead
     Message thread only. Anything that keeps a handle on a node of the tree (a track, the mixer)
     must look it up again after a load, because a load swaps in a new tree.
 */
-class ProjectState : private juce::ValueTree::Listener,
-                     private juce::ChangeListener
+class ProjectState : private juce::ValueTree::Listener
 {
 public:
     ProjectState();
@@ -73,23 +75,9 @@ public:
     /** The default project, with `dirty` cleared. */
     void newProject();
 
-    /** Reads an XML project and swaps it in; false (with nothing changed) when the file is not one. */
-    bool loadFromFile (const juce::File& file);
-
-    /** Writes the take map into the tree, then the tree to the file; a failure says why. */
-    juce::Result saveToFile (const juce::File& file);
-
-    /** Reads and checks a project file into a fresh, detached tree; invalid with an error text when
-        the file is not a project. Nothing of the open project is touched. */
-    static juce::ValueTree readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch = {});
-
-    /** Swaps a tree made by readProjectFile in as the project: defaults, legacy migration, undo
-        history, take map, project file and dirty flag, as a successful load leaves them. */
-    void adoptLoadedTree (juce::ValueTree newTree, const juce::File& file);
-
-    /** Writes a tree (the project's own or a copy prepared for the file) through a temporary file. The
-        file's root carries the legacy-migration mark, whether or not the tree does. A failure says why. */
-    static juce::Result writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file);
+    /** The project's file: its path, the load and the save. */
+    ProjectFile& getFile() noexcept { return file; }
+    const ProjectFile& getFile() const noexcept { return file; }
 
     //==============================================================================
     /** Outside tree listeners; they are moved to each new tree a load swaps in. Not owned. */
@@ -99,19 +87,11 @@ public:
     //==============================================================================
     juce::ValueTree& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
-    /** Clears the undo history, as a load or an import does. */
-    void startUndoHistoryOver();
-    /** How many steps the history keeps: a fader gesture, a named edit and an agent batch are one
-        step each; past this many the oldest go. */
-    static constexpr int undoStepsKept = 1000;
-    /** True once the history has held undoStepsKept steps since it last started over: from then on
-        each new step lets the oldest go. */
-    bool isUndoHistoryFull() const noexcept { return undoHistoryFull; }
-    /** Called when the history becomes full. */
-    std::function<void()> onUndoHistoryFull;
+    /** How many steps the history keeps, starting it over and telling when it is full. */
+    UndoHistory& getUndoHistory() noexcept { return undoHistory; }
+    const UndoHistory& getUndoHistory() const noexcept { return undoHistory; }
     bool isDirty() const noexcept { return dirty; }
     void setDirty (bool shouldBeDirty) noexcept { dirty = shouldBeDirty; }
-    const juce::String& getProjectFile() const noexcept { return projectFile; }
 
     //==============================================================================
     // Tracks
@@ -129,53 +109,14 @@ public:
 
     bool getPreferLiveMix() const;
     void setPreferLiveMix (bool shouldPreferLiveMix);
-    void setGenerationBpm (double bpm);
 
     //==============================================================================
-    // Generation data, instruments and plug-in state
-    /** An undoable step of its own, unless `undoable` is false: then it joins no step, for data a
-        song or file brings with it rather than an edit of the user's. */
-    void setGenerationData (const juce::String& prompt, int bpm, const juce::String& key, const juce::String& genre,
-                            bool undoable = true);
-    void setGeneratedFiles (const juce::String& midiPath, const juce::String& audioPath, bool undoable = true);
-    juce::ValueTree getInstrumentsNode();
-    /** The track's "INSTRUMENTS" entry (made when missing), with no undo step of its own. */
-    void changeInstrument (int trackIndex, const juce::String& name, const juce::String& path);
-    void setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format);
+    /** What the last generation asked for and the files the song came with. */
+    GenerationData& getGeneration() noexcept { return generationData; }
 
-    /** What a track plays (its instrument, file, kit, plug-in state and synth settings, and the
-        name a kit gives it; never its mix), as a detached node. */
-    juce::ValueTree captureTrackInstrument (int trackIndex) const;
-    /** One "Change Instrument" step from `before` to what the track plays now; false, recording
-        nothing, when the two are alike. Its undo and redo put the instrument back and then call
-        onInstrumentRestored, so that the track sounds as the tree says. */
-    bool recordInstrumentChange (int trackIndex, const juce::ValueTree& before,
-                                 const juce::String& stepName = "Change Instrument");
-
-    /** Records a user's instrument change of a track as one step when it goes: everything the
-        choice writes in between (however many places write it) belongs to it. Nested steps
-        leave the recording to the outermost. */
-    class InstrumentChangeStep
-    {
-    public:
-        InstrumentChangeStep (ProjectState& project, int trackIndex,
-                              const juce::String& stepName = "Change Instrument");
-        ~InstrumentChangeStep();
-
-    private:
-        ProjectState& project;
-        const int trackIndex;
-        const bool outermost;
-        const juce::String name;
-        juce::ValueTree before;
-
-        JUCE_DECLARE_NON_COPYABLE (InstrumentChangeStep)
-    };
-
-    /** Called (message thread) with the track number after an undo or redo put an instrument back. */
-    std::function<void (int trackIndex)> onInstrumentRestored;
-    juce::String getTrackPluginState (int trackIndex) const;
-    void clearTrackPluginState (int trackIndex);
+    /** What the tracks play: instrument entries, plug-in states and the "Change Instrument" step. */
+    TrackInstruments& getInstruments() noexcept { return trackInstruments; }
+    const TrackInstruments& getInstruments() const noexcept { return trackInstruments; }
 
     //==============================================================================
     /** The mix: the master's, the aux returns' and the tracks' mute, solo, levels, pan and sends. */
@@ -317,16 +258,14 @@ public:
     //==============================================================================
     // The other model code reaches these directly (message thread only).
     juce::ValueTree tree { "PROJECT" };
-    // Any step is larger than 30000 / undoStepsKept units, so the history keeps undoStepsKept steps.
-    juce::UndoManager undoManager { 30000, undoStepsKept };
-    juce::String projectFile;
+    juce::UndoManager undoManager { UndoHistory::unitsKept, UndoHistory::stepsKept };
     juce::String statusText; // last report of the MIDI import and the take comp
     bool dirty = false;
 
 private:
+    friend class ProjectFile; // swaps a loaded tree in
+
     std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    bool undoHistoryFull = false;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
@@ -345,14 +284,17 @@ private:
     void sendMixerRevision();
 
     juce::Array<juce::ValueTree::Listener*> projectListeners;
-    int instrumentStepDepth = 0;
     juce::File lastImportedMidiFile;
     bool notesEditedSinceImport = true;
+    UndoHistory undoHistory { undoManager };
     Takes takes { *this };
     FxChainStore fxChains { *this };
     SynthSettings synthSettings { *this };
     MixerSettings mixerSettings { *this };
     AudioClips audioClips { *this };
+    GenerationData generationData { *this };
+    TrackInstruments trackInstruments { *this };
+    ProjectFile file { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

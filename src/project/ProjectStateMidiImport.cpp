@@ -111,13 +111,13 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     // The tempo goes in last: whoever follows it rebuilds the song's MIDI from the tree, which must
     // then hold the new song's notes, not the old ones.
     if (import.tempoSecondsPerQuarter > 0.0)
-        setGenerationBpm (60.0 / import.tempoSecondsPerQuarter);
+        generationData.setGenerationBpm (60.0 / import.tempoSecondsPerQuarter);
 
     // The notes now name this application's track numbers, so the legacy migration must never
     // shift them when the project is saved and opened again.
     tree.setProperty (IDs::legacyTrackChannelsFixed, true, nullptr);
 
-    startUndoHistoryOver();
+    undoHistory.startOver();
     dirty = wasDirty;
 
     // The old song is freed with the read file, off this thread, where nothing else holds it (the

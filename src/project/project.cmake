@@ -1,16 +1,17 @@
 orvane_sources(
     AudioClips.cpp
     DrumKitName.cpp
+    GenerationData.cpp
     MixerSettings.cpp
+    ProjectFile.cpp
     ProjectFilePaths.cpp
     ProjectState.cpp
-    ProjectStateFile.cpp
-    ProjectStateGeneration.cpp
-    ProjectStateInstrumentChange.cpp
     ProjectTree.cpp
     SynthMacros.cpp
     SynthSettings.cpp
     TakeMidiNotes.cpp
     TakeRecords.cpp
     Takes.cpp
-    Track.cpp)
+    Track.cpp
+    TrackInstruments.cpp
+    UndoHistory.cpp)

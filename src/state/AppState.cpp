@@ -109,7 +109,7 @@ juce::File AppState::getDefaultSettingsFile()
 //==============================================================================
 void AppState::writeGenerationData()
 {
-    projectState.setGenerationData (params.prompt, params.bpm, params.key, params.genre, recordGenerationData);
+    projectState.getGeneration().setGenerationData (params.prompt, params.bpm, params.key, params.genre, recordGenerationData);
 }
 
 void AppState::notifyStateChanged()
@@ -209,7 +209,7 @@ void AppState::setGeneratedFiles (const juce::String& midiPath, const juce::Stri
     ORVANE_ASSERT_MESSAGE_THREAD;
     params.midiPath = midiPath;
     params.audioPath = audioPath;
-    projectState.setGeneratedFiles (midiPath, audioPath, recordGenerationData);
+    projectState.getGeneration().setGeneratedFiles (midiPath, audioPath, recordGenerationData);
     modified = true;
 }
 
@@ -310,7 +310,7 @@ void AppState::forgetProjectFile()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     currentFile.clear();
-    projectState.projectFile.clear();
+    projectState.getFile().forgetPath();
     notifyStateChanged();
 }
 

@@ -69,7 +69,7 @@ AppState::ReadProject AppState::readProject (const juce::File& file, util::XmlRe
 {
     ReadProject read;
     read.file = file;
-    auto loaded = Project::ProjectState::readProjectFile (file, read.error, watch);
+    auto loaded = Project::ProjectFile::readProjectFile (file, read.error, watch);
 
     if (! loaded.isValid())
         return read;
@@ -112,7 +112,7 @@ juce::Result AppState::adoptProject (ReadProject&& read)
     if (! read.tree.isValid())
         return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (read.error);
 
-    projectState.adoptLoadedTree (std::move (read.tree), file);
+    projectState.getFile().adoptLoadedTree (std::move (read.tree), file);
 
     resetGenerationParams();
     params = std::move (read.params);
@@ -196,11 +196,9 @@ juce::Result AppState::saveProject (const juce::File& file)
 
     Project::makeTreePathsRelative (fileTree, base, target);
 
-    if (const auto written = Project::ProjectState::writeTreeToFile (fileTree, file); written.failed())
+    if (const auto written = projectState.getFile().saveTree (fileTree, file); written.failed())
         return written;
 
-    projectState.projectFile = file.getFullPathName();
-    projectState.dirty = false;
     currentFile = file.getFullPathName();
     modified = false;
     addRecentFile (file);

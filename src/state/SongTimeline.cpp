@@ -42,7 +42,7 @@ void SongTimeline::setTempoEverywhere (double newBpm, bool writeToProject)
     engine.getPlayback().setBpm (tempo);
 
     if (writeToProject)
-        appState.getProjectState().setGenerationBpm (tempo);
+        appState.getProjectState().getGeneration().setGenerationBpm (tempo);
 
     showEditorTempo (clampTempo (juce::roundToInt (tempo)));
 }
@@ -59,7 +59,7 @@ void SongTimeline::applyTempo (int newBpm, bool fromUndoableEdit)
         engine.getPlayback().setPlaybackTempo (tempo);
 
         if (! fromUndoableEdit)
-            appState.getProjectState().setGenerationBpm (material);
+            appState.getProjectState().getGeneration().setGenerationBpm (material);
 
         showEditorTempo (clampTempo (juce::roundToInt (material)));
         return;
@@ -68,7 +68,7 @@ void SongTimeline::applyTempo (int newBpm, bool fromUndoableEdit)
     // The engine takes the tempo from the project tree (see projectTempoChanged), as it does for
     // an undo or a reopened copy; an undoable edit has written it there already.
     if (! fromUndoableEdit)
-        appState.getProjectState().setGenerationBpm (tempo);
+        appState.getProjectState().getGeneration().setGenerationBpm (tempo);
 
     projectTempoChanged();
 }

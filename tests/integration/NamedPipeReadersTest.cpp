@@ -112,7 +112,7 @@ TEST (NamedPipeReaders, EveryReaderRefusesANamedPipeAtOnceWithItsReason)
         { "project", pipe, [&]
           {
               juce::String error;
-              return Project::ProjectState::readProjectFile (pipe, error).isValid() ? juce::String ("read") : error;
+              return Project::ProjectFile::readProjectFile (pipe, error).isValid() ? juce::String ("read") : error;
           } },
         { "MIDI", pipe, [&]
           {

@@ -114,15 +114,15 @@ juce::String openProject (const juce::File& file)
     const auto before = project.getTree().toXmlString();
 
     juce::String error;
-    const auto tree = Project::ProjectState::readProjectFile (file, error);
+    const auto tree = Project::ProjectFile::readProjectFile (file, error);
 
     if (! tree.isValid())
     {
-        const bool untouched = ! project.loadFromFile (file) && project.getTree().toXmlString() == before;
+        const bool untouched = ! project.getFile().loadFromFile (file) && project.getTree().toXmlString() == before;
         return "error: " + error + (untouched ? " | project untouched" : " | project changed");
     }
 
-    project.adoptLoadedTree (tree, file);
+    project.getFile().adoptLoadedTree (tree, file);
     juce::StringArray tracks;
 
     for (const auto& node : project.getMixerNode())

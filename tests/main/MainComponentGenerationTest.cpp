@@ -153,7 +153,7 @@ TEST (MainComponentGeneration, TheSongInTheProjectKeepsItsReverbTempoAndPromptTh
     EXPECT_EQ (appState.getMidiPath(), songMidi);
     ASSERT_TRUE (appState.saveProject (file));
     juce::String readError;
-    const auto saved = Project::ProjectState::readProjectFile (file, readError);
+    const auto saved = Project::ProjectFile::readProjectFile (file, readError);
     EXPECT_EQ (saved.getChildWithName (Project::IDs::GENERATION)[Project::IDs::prompt].toString(), prompt);
     EXPECT_EQ ((int) saved.getChildWithName (Project::IDs::GENERATION)[Project::IDs::bpm], 85);
 

@@ -131,7 +131,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
     // Saved and opened again, the track plays its kit again.
     const auto song = temp.getChildFile ("Songs/kit.hxv");
     song.getParentDirectory().createDirectory();
-    ASSERT_TRUE (appState.getProjectState().saveToFile (song));
+    ASSERT_TRUE (appState.getProjectState().getFile().saveToFile (song));
     engine.getPads().resetAllPadSamplers();
     ASSERT_FALSE (sampler.padHasSample (0));
     window->getFiles().openFile (song);
@@ -405,7 +405,7 @@ TEST_F (MainComponentPadKitsTest, ALiveTakeArrivesInTheEditorAndBesideTheReloade
     // A saved project opened again: its takes go into "Captured Samples" beside it.
     const auto song = temp.getChildFile ("Songs/Night/night.hxv");
     song.getParentDirectory().createDirectory();
-    ASSERT_TRUE (appState.getProjectState().saveToFile (song));
+    ASSERT_TRUE (appState.getProjectState().getFile().saveToFile (song));
     window->getFiles().openFile (song);
     auto& deck = openDeck();
     auto& editor = deck.getChopEditor();

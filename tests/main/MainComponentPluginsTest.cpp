@@ -189,14 +189,14 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     level.setValueNotifyingHost (0.9f);
     const auto edited = engine->getInstruments().getTrackPluginState (slotOf (1));
     ASSERT_TRUE (edited.isNotEmpty());
-    EXPECT_NE (appState.getProjectState().getTrackPluginState (1), edited) << "nothing is stored before the close";
+    EXPECT_NE (appState.getProjectState().getInstruments().getTrackPluginState (1), edited) << "nothing is stored before the close";
     findEditorWindow()->closeButtonPressed();
-    EXPECT_EQ (appState.getProjectState().getTrackPluginState (1), edited) << "stored inside the close callback";
+    EXPECT_EQ (appState.getProjectState().getInstruments().getTrackPluginState (1), edited) << "stored inside the close callback";
     EXPECT_TRUE (testsupport::runUntil ([] { return findEditorWindow() == nullptr; }));
 
     // The stored state gives the plug-in its value back.
     level.setValueNotifyingHost (0.1f);
-    ASSERT_TRUE (engine->getInstruments().setTrackPluginState (slotOf (1), appState.getProjectState().getTrackPluginState (1)));
+    ASSERT_TRUE (engine->getInstruments().setTrackPluginState (slotOf (1), appState.getProjectState().getInstruments().getTrackPluginState (1)));
     EXPECT_NEAR (level.getValue(), 0.9f, 1.0e-4f);
 }
 

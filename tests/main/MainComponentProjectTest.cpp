@@ -120,7 +120,7 @@ TEST_F (MainComponentProjectTest, LoadingRewritesOnlyAnUnusableStoredTempo)
     {
         SCOPED_TRACE (c.stored.toString());
         const auto file = temp.getChildFile ("tempo_" + c.stored.toString() + ".hxv");
-        appState.getProjectState().setGenerationBpm (100.0);
+        appState.getProjectState().getGeneration().setGenerationBpm (100.0);
         ASSERT_TRUE (appState.saveProject (file));
 
         // The stored value as another program may have left it.

@@ -201,7 +201,7 @@ TEST_F (MainComponentRegenerationTest, ResultNamesTheRepairedBarsTracksAndNotes)
         const int cardsBefore = window->getPromptPanel()->getChatCards().size();
         // A result whose song lands starts the history over; this one brings no file, so the test
         // does, or the next regeneration would first ask about the steps it left.
-        appState.getProjectState().startUndoHistoryOver();
+        appState.getProjectState().getUndoHistory().startOver();
         window->startRegeneration (4, 8, { "Bass", "Keys" }, {}, {});
 
         ASSERT_TRUE (runUntil ([&] { return ! appState.isGenerating(); }));

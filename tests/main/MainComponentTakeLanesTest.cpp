@@ -105,7 +105,7 @@ TEST_F (MainComponentTakeLanesTest, TheLanesShowTheProjectsTakesAndAreClearedWit
     {
         Project::ProjectState other;
         other.newProject();
-        ASSERT_TRUE (other.saveToFile (plain));
+        ASSERT_TRUE (other.getFile().saveToFile (plain));
     }
     // Saved first, so the open does not stop to ask about unsaved changes.
     ASSERT_TRUE (appState.saveProject (temp.getChildFile ("takes.hxv")));

@@ -178,12 +178,12 @@ TEST (MainComponentUndoSteps, AFullHistorySaysThatItsOldestStepsGoMovingThePoint
     ASSERT_TRUE (w.input.isAvailable());
     constexpr int track = 1;
     auto& undo = w.project().getUndoManager();
-    const juce::String kept (Project::ProjectState::undoStepsKept);
+    const juce::String kept (Project::UndoHistory::stepsKept);
     const auto full = "Undo history is full: it keeps the last " + kept + " steps, and the oldest go as new ones are made";
     const auto told = [&] { return w.window->getNoticeArea()->getNotices().contains (full); };
 
     // A session's fader moves, as the strip hands each gesture to the project, up to one short of full.
-    while (undo.getUndoDescriptions().size() < Project::ProjectState::undoStepsKept - 1)
+    while (undo.getUndoDescriptions().size() < Project::UndoHistory::stepsKept - 1)
     {
         undo.beginNewTransaction ("Volume Track 2");
         w.project().getMixer().setTrackVolume (track, 0.1f + (float) (undo.getUndoDescriptions().size() % 50) / 100.0f);

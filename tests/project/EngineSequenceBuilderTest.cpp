@@ -130,7 +130,7 @@ TEST (EngineSequenceBuilder, ABigSongPlaysWhatItsProjectBuildsAndKeepsAnAudioFil
     int handedOver = 0;
     builder.onHandedOver = [&] { ++handedOver; };
     const auto song = songOf (overInPlace, 40);
-    song->setGenerationBpm (97.0);
+    song->getGeneration().setGenerationBpm (97.0);
 
     builder.play (*song);
     EXPECT_TRUE (builder.isPreparing());

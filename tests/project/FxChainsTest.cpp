@@ -90,9 +90,9 @@ TEST (FxChains, WritingTheChainThatWasReadChangesNothing)
     // After a save and an open every property is text; the chain must still compare equal.
     testsupport::TempFolder folder;
     const auto file = folder.getChildFile ("fx.hxv");
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
     Project::ProjectState loaded;
-    ASSERT_TRUE (loaded.loadFromFile (file));
+    ASSERT_TRUE (loaded.getFile().loadFromFile (file));
     EXPECT_EQ (loaded.getFxChains().fxBusToJson ("master"), state.getFxChains().fxBusToJson ("master"));
 
     loaded.getFxChains().setFxChainFromJson ("master", loaded.getFxChains().fxBusToJson ("master"));

@@ -348,10 +348,10 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 
     testsupport::TempFolder folder;
     const auto file = folder.getChildFile ("clips.hxv");
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
 
     Project::ProjectState loaded;
-    ASSERT_TRUE (loaded.loadFromFile (file));
+    ASSERT_TRUE (loaded.getFile().loadFromFile (file));
     expectSameClips (loaded.getMidiClips (1), state.getMidiClips (1));
 
     EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 5.0, {}));

@@ -93,7 +93,7 @@ TEST (ProjectFile, LegacyNoteTrackMigration)
         }
 
         Project::ProjectState state;
-        ASSERT_TRUE (state.loadFromFile (writeXml (old, temp.getChildFile ("old.hxv"))));
+        ASSERT_TRUE (state.getFile().loadFromFile (writeXml (old, temp.getChildFile ("old.hxv"))));
         EXPECT_EQ (noteTracksOf (state.tree), c.expected);
         EXPECT_EQ (state.tree.hasProperty (IDs::legacyTrackChannelsFixed), c.marked);
         EXPECT_FALSE (state.dirty);
@@ -107,15 +107,15 @@ TEST (ProjectFile, MigrationRunsOnceAndNeverOnProjectsWrittenHere)
     const auto file = temp.getChildFile ("song.hxv");
 
     Project::ProjectState state;
-    ASSERT_TRUE (state.loadFromFile (writeXml (makeOldProject ({ 1, 2 }), file)));
+    ASSERT_TRUE (state.getFile().loadFromFile (writeXml (makeOldProject ({ 1, 2 }), file)));
     EXPECT_EQ (noteTracksOf (state.tree), (std::vector<int> { 0, 1 }));
 
     // Move every note to tracks after the first, as a user may; saving and opening must keep them there.
     for (auto note : state.tree.getChildWithName (IDs::NOTES))
         note.setProperty (IDs::c, 2, nullptr);
 
-    ASSERT_TRUE (state.saveToFile (file));
-    ASSERT_TRUE (state.loadFromFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
+    ASSERT_TRUE (state.getFile().loadFromFile (file));
     EXPECT_EQ (noteTracksOf (state.tree), (std::vector<int> { 2, 2 }));
 
     // A new project carries the mark too.
@@ -124,8 +124,8 @@ TEST (ProjectFile, MigrationRunsOnceAndNeverOnProjectsWrittenHere)
     juce::ValueTree note (IDs::NOTE);
     note.setProperty (IDs::c, 1, nullptr);
     notes.appendChild (note, nullptr);
-    ASSERT_TRUE (fresh.saveToFile (file));
-    ASSERT_TRUE (fresh.loadFromFile (file));
+    ASSERT_TRUE (fresh.getFile().saveToFile (file));
+    ASSERT_TRUE (fresh.getFile().loadFromFile (file));
     EXPECT_EQ (noteTracksOf (fresh.tree), (std::vector<int> { 1 }));
 }
 
@@ -136,16 +136,16 @@ TEST (ProjectFile, AnOldFileThatWasNotMigratedIsMarkedByItsFirstSave)
 
     // A note on track 0 keeps the old file as it is, and unmarked.
     Project::ProjectState state;
-    ASSERT_TRUE (state.loadFromFile (writeXml (makeOldProject ({ 0, 1, 2 }), file)));
+    ASSERT_TRUE (state.getFile().loadFromFile (writeXml (makeOldProject ({ 0, 1, 2 }), file)));
     ASSERT_FALSE (state.tree.hasProperty (IDs::legacyTrackChannelsFixed));
 
     // The user deletes the note of track 0; every other note now lies on tracks 1..m.
     auto notes = state.tree.getChildWithName (IDs::NOTES);
     notes.removeChild (0, nullptr);
 
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
     EXPECT_FALSE (state.tree.hasProperty (IDs::legacyTrackChannelsFixed)); // the live tree is left alone
-    ASSERT_TRUE (state.loadFromFile (file));
+    ASSERT_TRUE (state.getFile().loadFromFile (file));
     EXPECT_EQ (noteTracksOf (state.tree), (std::vector<int> { 1, 2 }));
     EXPECT_TRUE ((bool) state.tree.getProperty (IDs::legacyTrackChannelsFixed));
 }
@@ -177,18 +177,18 @@ TEST (ProjectFile, FilesThatAreNotProjectsLeaveTheProjectAsItWas)
         ASSERT_TRUE (file.replaceWithText (content));
 
         juce::String error;
-        EXPECT_FALSE (Project::ProjectState::readProjectFile (file, error).isValid());
+        EXPECT_FALSE (Project::ProjectFile::readProjectFile (file, error).isValid());
         EXPECT_TRUE (error.isNotEmpty());
 
-        EXPECT_FALSE (state.loadFromFile (file));
+        EXPECT_FALSE (state.getFile().loadFromFile (file));
         EXPECT_TRUE (state.tree.isEquivalentTo (before));
         EXPECT_TRUE (state.dirty);
-        EXPECT_TRUE (state.projectFile.isEmpty());
+        EXPECT_TRUE (state.getFile().getPath().isEmpty());
     }
 
     Project::ProjectState state;
-    EXPECT_FALSE (state.loadFromFile (temp.getChildFile ("missing.hxv")));
-    EXPECT_FALSE (state.loadFromFile (temp.getFolder()));
+    EXPECT_FALSE (state.getFile().loadFromFile (temp.getChildFile ("missing.hxv")));
+    EXPECT_FALSE (state.getFile().loadFromFile (temp.getFolder()));
 }
 
 TEST (ProjectFile, LoadFillsDefaultsAndMovesListenersWithoutRedirect)
@@ -220,11 +220,11 @@ TEST (ProjectFile, LoadFillsDefaultsAndMovesListenersWithoutRedirect)
     recorder.changes = 0;
 
     const auto file = writeXml (old, temp.getChildFile ("old.hxv"));
-    ASSERT_TRUE (state.loadFromFile (file));
+    ASSERT_TRUE (state.getFile().loadFromFile (file));
 
     EXPECT_EQ (recorder.redirects, 0);
     EXPECT_EQ (recorder.revisions, 1);
-    EXPECT_EQ (state.projectFile, file.getFullPathName());
+    EXPECT_EQ (state.getFile().getPath(), file.getFullPathName());
     EXPECT_FALSE (state.undoManager.canUndo());
     EXPECT_FALSE (state.dirty);
 
@@ -247,7 +247,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     const auto file = temp.getChildFile ("round.hxv");
 
     Project::ProjectState state;
-    state.setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
+    state.getGeneration().setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
     state.getMixer().setTrackVolume (1, 0.37f);
     state.getSynthSettings().setSynthMacro (0, 3, 0.7f, true);
     state.addMidiTrack ("Drums", "default_sine", true);
@@ -261,13 +261,13 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     takes.takes.push_back (take);
     state.getTakes().getMap()[0] = takes;
 
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
     EXPECT_FALSE (state.dirty);
-    EXPECT_EQ (state.projectFile, file.getFullPathName());
+    EXPECT_EQ (state.getFile().getPath(), file.getFullPathName());
     EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     Project::ProjectState reopened;
-    ASSERT_TRUE (reopened.loadFromFile (file));
+    ASSERT_TRUE (reopened.getFile().loadFromFile (file));
     EXPECT_EQ (reopened.tree.toXmlString(), state.tree.toXmlString());
     EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
     ASSERT_EQ (reopened.getTakes().getMap().count (0), 1u);
@@ -323,8 +323,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     state.setAttachContext (false);
 
     state.getSynthSettings().setSynthDeepParams (0, R"({"osc": 2})", true);
-    state.changeInstrument (0, "Piano", "/inst/piano.sf2");
-    state.setTrackPluginState (3, "QUJD", {});
+    state.getInstruments().changeInstrument (0, "Piano", "/inst/piano.sf2");
+    state.getInstruments().setTrackPluginState (3, "QUJD", {});
 
     Project::TrackTakes takes;
     takes.baseName = "Keys";
@@ -341,10 +341,10 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     }
     state.getTakes().getMap()[1] = takes;
 
-    ASSERT_TRUE (state.saveToFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
 
     Project::ProjectState reopened;
-    ASSERT_TRUE (reopened.loadFromFile (file));
+    ASSERT_TRUE (reopened.getFile().loadFromFile (file));
     EXPECT_TRUE (reopened.tree.isEquivalentTo (state.tree));
     EXPECT_FALSE (reopened.dirty);
 
@@ -365,7 +365,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         }
 
         EXPECT_EQ (reopened.getSynthSettings().getSynthDeepParamsJson (track), state.getSynthSettings().getSynthDeepParamsJson (track));
-        EXPECT_EQ (reopened.getTrackPluginState (track), state.getTrackPluginState (track));
+        EXPECT_EQ (reopened.getInstruments().getTrackPluginState (track), state.getInstruments().getTrackPluginState (track));
         EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
         EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
         EXPECT_EQ (reopened.getAudioClips().getAudioTrackHpfCutoffHz (track), state.getAudioClips().getAudioTrackHpfCutoffHz (track));
@@ -426,7 +426,7 @@ TEST (ProjectFile, ANotesPlainNumbersAreReadAsNumbersAndOtherTextStaysAsWritten)
                           "</NOTES><TAKES><TAKE><NOTE n=\"64\" s=\"+2\"/></TAKE></TAKES></PROJECT>");
 
     juce::String error;
-    const auto tree = Project::ProjectState::readProjectFile (file, error);
+    const auto tree = Project::ProjectFile::readProjectFile (file, error);
     ASSERT_TRUE (tree.isValid()) << error;
     const auto notes = tree.getChildWithName (IDs::NOTES);
     const auto inTake = tree.getChildWithName ("TAKES").getChild (0).getChild (0);
@@ -471,7 +471,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
         state.getFxChains().setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
                                                "parameters": {"ceiling": -0.3, "routing": 1, "mode": "soft"}},
                                               {"id": "u2", "type": "gain"}])");
-        ASSERT_TRUE (state.saveToFile (file));
+        ASSERT_TRUE (state.getFile().saveToFile (file));
         auto xml = juce::parseXML (file);
         ASSERT_NE (xml, nullptr);
         auto* bus = xml->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS);
@@ -484,7 +484,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     }
 
     Project::ProjectState reopened;
-    ASSERT_TRUE (reopened.loadFromFile (file));
+    ASSERT_TRUE (reopened.getFile().loadFromFile (file));
     const auto bus = reopened.tree.getChildWithName (IDs::FX_CHAINS).getChild (0);
     const auto parameters = bus.getChild (0).getChildWithName (IDs::FX_PARAMETERS);
     EXPECT_FALSE (bus.getChild (0).hasProperty (IDs::parameters));
@@ -494,18 +494,18 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     EXPECT_EQ (bus.getChild (1)[IDs::parameters].toString(), "[1, 2") << "a text that is no object is kept";
     EXPECT_EQ (bus.getChild (2).getNumChildren(), 0);
 
-    ASSERT_TRUE (reopened.saveToFile (again));
+    ASSERT_TRUE (reopened.getFile().saveToFile (again));
     EXPECT_EQ (again.loadFileAsString(), file.loadFileAsString());
 
     // A knob step is saved in the same form, and opens as the value it was.
     ASSERT_TRUE (reopened.getFxChains().setFxUnitParameter ("master", "u1", "ceiling", -1.5f, true));
-    ASSERT_TRUE (reopened.saveToFile (again));
+    ASSERT_TRUE (reopened.getFile().saveToFile (again));
     const auto saved = juce::parseXML (again);
     EXPECT_EQ (saved->getChildByName (IDs::FX_CHAINS)->getChildByName (IDs::FX_BUS)->getChildByName (IDs::FX_UNIT)
                    ->getStringAttribute (IDs::parameters),
                R"({"ceiling": -1.5, "routing": 1, "mode": "soft"})");
     Project::ProjectState third;
-    ASSERT_TRUE (third.loadFromFile (again));
+    ASSERT_TRUE (third.getFile().loadFromFile (again));
     EXPECT_TRUE (third.tree.isEquivalentTo (reopened.tree));
 }
 
@@ -517,9 +517,9 @@ TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
 
     Project::ProjectState state;
     state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
-    EXPECT_FALSE (state.saveToFile (target));
+    EXPECT_FALSE (state.getFile().saveToFile (target));
     EXPECT_TRUE (state.dirty);
-    EXPECT_TRUE (state.projectFile.isEmpty());
+    EXPECT_TRUE (state.getFile().getPath().isEmpty());
     EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
 }
 
@@ -537,16 +537,16 @@ TEST (ProjectFile, FailedWriteKeepsTheOldFile)
     state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
     {
         util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
-        EXPECT_FALSE (state.saveToFile (file));
+        EXPECT_FALSE (state.getFile().saveToFile (file));
     }
 
     EXPECT_EQ (file.loadFileAsString(), "old contents");
     EXPECT_TRUE (state.dirty);
-    EXPECT_TRUE (state.projectFile.isEmpty());
+    EXPECT_TRUE (state.getFile().getPath().isEmpty());
     EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "no leftover";
 
     // Once the disk takes writes again, the same save works.
-    EXPECT_TRUE (state.saveToFile (file));
+    EXPECT_TRUE (state.getFile().saveToFile (file));
     EXPECT_TRUE (file.loadFileAsString().contains ("changed"));
     EXPECT_FALSE (state.dirty);
 }

@@ -40,7 +40,7 @@ protected:
             bus.setProperty (IDs::displayName, "chain of " + juce::String (i), nullptr);
             chains.appendChild (bus, nullptr);
 
-            state.changeInstrument (i, "instrument of " + juce::String (i), "/i" + juce::String (i) + ".sf2");
+            state.getInstruments().changeInstrument (i, "instrument of " + juce::String (i), "/i" + juce::String (i) + ".sf2");
             state.getTrack (i).setProperty (IDs::name, "original " + juce::String (i), nullptr);
 
             if (i > 0)

@@ -74,7 +74,7 @@ TEST (MidiExport, OneNoteProjectGivesExactlyTheseBytes)
 TEST (MidiExport, SingleTrackOrderAtOneTick)
 {
     Project::ProjectState state;
-    state.setGenerationBpm (100.0);
+    state.getGeneration().setGenerationBpm (100.0);
     state.getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
     addNote (state, 62, 0.0, 0.5, 300, 1); // velocity above 127
     addNote (state, 62, 0.5, -1.0, 0, 1);  // no length, velocity 0: still ends a tick later

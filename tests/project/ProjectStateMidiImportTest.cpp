@@ -284,8 +284,8 @@ TEST_F (MidiImportTest, ImportedNotesAreNeverMigratedAfterASave)
         note.setProperty (IDs::c, 1, nullptr);
 
     const auto project = temp.getChildFile ("song.hxv");
-    ASSERT_TRUE (state.saveToFile (project));
-    ASSERT_TRUE (state.loadFromFile (project));
+    ASSERT_TRUE (state.getFile().saveToFile (project));
+    ASSERT_TRUE (state.getFile().loadFromFile (project));
     EXPECT_EQ (notesOf (state),
                (std::vector<NoteRecord>{ { 60, 0.0, 1.0, 100, 1 }, { 62, 0.0, 1.0, 100, 1 } }));
 }

@@ -195,8 +195,8 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
 {
     Project::ProjectState state;
     int told = 0;
-    state.onUndoHistoryFull = [&told] { ++told; };
-    constexpr int kept = Project::ProjectState::undoStepsKept;
+    state.getUndoHistory().onFull = [&told] { ++told; };
+    constexpr int kept = Project::UndoHistory::stepsKept;
     const auto gain = [] (int g) { return (float) (g % 100 + 1) / 200.0f; };
     const auto gesture = [&] (int g)
     {
@@ -212,10 +212,10 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
     for (int g = 0; g < kept - 1; ++g)
         gesture (g);
 
-    EXPECT_FALSE (state.isUndoHistoryFull());
+    EXPECT_FALSE (state.getUndoHistory().isFull());
     EXPECT_EQ (told, 0);
     gesture (kept - 1);
-    EXPECT_TRUE (state.isUndoHistoryFull());
+    EXPECT_TRUE (state.getUndoHistory().isFull());
 
     for (int g = kept; g < kept + 500; ++g)
         gesture (g);
@@ -235,6 +235,6 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
     EXPECT_FALSE (state.undoManager.canUndo());
     EXPECT_FLOAT_EQ ((float) (double) state.getTrack (0).getProperty (IDs::volume), gain (499));
 
-    state.startUndoHistoryOver();
-    EXPECT_FALSE (state.isUndoHistoryFull());
+    state.getUndoHistory().startOver();
+    EXPECT_FALSE (state.getUndoHistory().isFull());
 }

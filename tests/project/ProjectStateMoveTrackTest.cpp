@@ -47,7 +47,7 @@ protected:
             bus.setProperty (IDs::displayName, "chain of " + juce::String (i), nullptr);
             chains.appendChild (bus, nullptr);
 
-            state.changeInstrument (i, "entry of " + juce::String (i), {});
+            state.getInstruments().changeInstrument (i, "entry of " + juce::String (i), {});
 
             Project::TrackTakes takes;
             takes.baseName = "takes of " + juce::String (i);

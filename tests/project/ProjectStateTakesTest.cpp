@@ -84,7 +84,7 @@ TEST (ProjectStateTakes, TakesSubtreeIsReadWithRepairsAndWrittenBack)
     const auto file = temp.getChildFile ("takes.hxv");
     ASSERT_TRUE (state.tree.createXml()->writeTo (file)); // a save would write the (empty) take map
 
-    ASSERT_TRUE (state.loadFromFile (file));
+    ASSERT_TRUE (state.getFile().loadFromFile (file));
 
     const auto& set = state.getTakes().getMap().at (1);
     EXPECT_EQ (state.getTakes().getMap().count (2), 0u);
@@ -103,8 +103,8 @@ TEST (ProjectStateTakes, TakesSubtreeIsReadWithRepairsAndWrittenBack)
     EXPECT_TRUE (state.getTakes().hasMultipleTakes (1));
     EXPECT_FALSE (state.getTakes().hasMultipleTakes (0));
 
-    ASSERT_TRUE (state.saveToFile (file));
-    ASSERT_TRUE (state.loadFromFile (file));
+    ASSERT_TRUE (state.getFile().saveToFile (file));
+    ASSERT_TRUE (state.getFile().loadFromFile (file));
     EXPECT_EQ (state.tree.getChildWithName (IDs::TAKES).getNumChildren(), 1);
     EXPECT_EQ (state.getTakes().getMap().at (1).takes[3].takeId, "take_007");
 }

@@ -70,7 +70,7 @@ TEST (ProjectState, DefaultProject)
 
     EXPECT_FALSE (state.dirty);
     EXPECT_FALSE (state.undoManager.canUndo());
-    EXPECT_TRUE (state.projectFile.isEmpty());
+    EXPECT_TRUE (state.getFile().getPath().isEmpty());
 }
 
 TEST (ProjectState, EveryChangeButMixerRevisionSetsDirty)
@@ -279,7 +279,7 @@ TEST (ProjectState, GenerationBpmIsClamped)
         SCOPED_TRACE (input);
         Project::ProjectState state;
         state.tree.removeChild (state.tree.getChildWithName (IDs::GENERATION), nullptr);
-        state.setGenerationBpm (input);
+        state.getGeneration().setGenerationBpm (input);
         const auto generation = state.tree.getChildWithName (IDs::GENERATION);
         ASSERT_TRUE (generation.isValid());
         EXPECT_EQ ((double) generation.getProperty (IDs::bpm), expected);

@@ -74,7 +74,7 @@ protected:
         project.getTrack (0).setProperty (IDs::instrumentId, "sf2:" + pianoFile.getFullPathName(), nullptr);
         project.getTrack (1).setProperty (IDs::instrumentId, "sf2:Grand Piano", nullptr);
         project.getTrack (2).setProperty (IDs::path, sharedSample.getFullPathName(), nullptr);
-        project.changeInstrument (0, "piano", pianoFile.getFullPathName());
+        project.getInstruments().changeInstrument (0, "piano", pianoFile.getFullPathName());
     }
 
     static juce::ValueTree readFileTree (const juce::File& file)
@@ -108,7 +108,7 @@ TEST_F (AppStateProjectTest, SaveAndOpenGiveAnEqualTreeWithRelativePathsOnlyInTh
     EXPECT_FALSE (app->modified);
     EXPECT_FALSE (app->getProjectState().dirty);
     EXPECT_EQ (app->currentFile, file.getFullPathName());
-    EXPECT_EQ (app->getProjectState().projectFile, file.getFullPathName());
+    EXPECT_EQ (app->getProjectState().getFile().getPath(), file.getFullPathName());
     EXPECT_EQ (app->getRecentFiles()[0], file.getFullPathName());
 
     const auto stored = readFileTree (file);
@@ -173,7 +173,7 @@ TEST_F (AppStateProjectTest, SaveAsElsewhereKeepsThePathsOfFilesLeftBehindAbsolu
 
     auto reopened = makeState();
     ASSERT_TRUE (reopened->loadProject (copy));
-    EXPECT_EQ (reopened->getProjectState().getInstrumentsNode().getChild (0).getProperty (IDs::path).toString(),
+    EXPECT_EQ (reopened->getProjectState().getInstruments().getInstrumentsNode().getChild (0).getProperty (IDs::path).toString(),
                pianoFile.getFullPathName());
     EXPECT_EQ (reopened->getProjectState().getTrack (0).getProperty (IDs::instrumentId).toString(),
                "sf2:" + pianoFile.getFullPathName());
@@ -256,7 +256,7 @@ TEST_F (AppStateProjectTest, FailedOpenLeavesEverythingAsItWas)
         EXPECT_TRUE (app->modified);
         EXPECT_TRUE (app->getProjectState().dirty);
         EXPECT_EQ (app->currentFile, original.getFullPathName());
-        EXPECT_EQ (app->getProjectState().projectFile, original.getFullPathName());
+        EXPECT_EQ (app->getProjectState().getFile().getPath(), original.getFullPathName());
         EXPECT_EQ (app->getRecentFiles(), recentBefore);
     }
 
@@ -333,7 +333,7 @@ TEST_F (AppStateProjectTest, MidiExportKeepsTheProjectAndItsUnsavedFlags)
         EXPECT_TRUE (app->modified);
         EXPECT_TRUE (app->getProjectState().dirty);
         EXPECT_EQ (app->currentFile, project.getFullPathName());
-        EXPECT_EQ (app->getProjectState().projectFile, project.getFullPathName());
+        EXPECT_EQ (app->getProjectState().getFile().getPath(), project.getFullPathName());
         EXPECT_EQ (app->getRecentFiles()[0], target.getFullPathName());
     }
 }

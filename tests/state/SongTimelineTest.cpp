@@ -188,7 +188,7 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
     EXPECT_EQ (timeline.getBpm(), 98);
 
     // An undo writes the tree; the engine takes the tempo from there.
-    project.setGenerationBpm (90.0);
+    project.getGeneration().setGenerationBpm (90.0);
     timeline.projectTempoChanged();
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 90.0);
     EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);

@@ -168,7 +168,7 @@ void applyInstrumentsUsed (const GenerationResult& result, ResultInstrumentTarge
         }
 
         if (existingFile)
-            project.changeInstrument (index, displayName, fullPath);
+            project.getInstruments().changeInstrument (index, displayName, fullPath);
 
         announce (targets, index, id);
     }
@@ -252,7 +252,7 @@ void applyInstrumentPatches (const GenerationResult& result, ResultInstrumentTar
                 }
 
                 if (existingFile)
-                    project.changeInstrument (track.index, displayName, fullPath);
+                    project.getInstruments().changeInstrument (track.index, displayName, fullPath);
 
                 announce (targets, track.index, id);
                 continue;

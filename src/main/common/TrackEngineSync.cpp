@@ -276,7 +276,7 @@ TrackSyncReport syncMidiTracksToEngine (Project::ProjectState& project, hxv::Aud
             loaded = slotPlaysRequestedInstrument (assigned, id, engine.getInstruments().getTrackInstrumentId (slot));
 
             if (assigned && engine.getInstruments().getTrackInstrumentId (slot) == id)
-                if (const auto state = project.getTrackPluginState (index); state.isNotEmpty())
+                if (const auto state = project.getInstruments().getTrackPluginState (index); state.isNotEmpty())
                     engine.getInstruments().setTrackPluginState (slot, state);
         }
         else if (isDefaultSineId (id))

@@ -353,7 +353,7 @@ void RegenerationArea::revertLastRegeneration()
 
         // The import started the undo history over; the instruments given to its tracks since are
         // part of the loaded song, not steps whose undo would leave the engine playing others.
-        project.startUndoHistoryOver();
+        project.getUndoHistory().startOver();
     }
 
     if (audioExists)

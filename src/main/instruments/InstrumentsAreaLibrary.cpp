@@ -144,7 +144,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     }
 
     // The choice and its file are one step; the slot reads the sample the track then names.
-    const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
+    const Project::InstrumentChangeStep step (project.getInstruments(), trackIndex);
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
         project.getOrCreateTrack (trackIndex).setProperty (IDs::path, file.getFullPathName(), nullptr);

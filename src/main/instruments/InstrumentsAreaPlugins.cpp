@@ -251,7 +251,7 @@ void InstrumentsArea::storeTrackPluginState (int trackIndex)
         return;
 
     if (const auto state = audioEngine.getInstruments().getTrackPluginState (slot); state.isNotEmpty())
-        project.setTrackPluginState (trackIndex, state, "VST3");
+        project.getInstruments().setTrackPluginState (trackIndex, state, "VST3");
 }
 
 void InstrumentsArea::storePluginStatesInProject()

@@ -162,13 +162,13 @@ void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce
 
     // A user's choice is one undo step, and what its load resolves is folded into it; a result's
     // or an undo's load is none. The tree says the choice first, and the slot loads what it says.
-    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+    std::optional<Project::InstrumentChangeStep> step;
 
     if (reporting)
-        step.emplace (project, trackIndex);
+        step.emplace (project.getInstruments(), trackIndex);
 
     if (reporting && ! hxv::isVst3InstrumentId (id))
-        project.clearTrackPluginState (trackIndex);
+        project.getInstruments().clearTrackPluginState (trackIndex);
 
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
@@ -332,7 +332,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
 
         if (loaded && reporting)
         {
-            project.clearTrackPluginState (trackIndex);
+            project.getInstruments().clearTrackPluginState (trackIndex);
             switchToLiveMixAfterInstrumentChange (true);
 
             if (isTransportIdle())
@@ -344,7 +344,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         }
         else if (loaded)
         {
-            if (const auto state = project.getTrackPluginState (trackIndex); state.isNotEmpty())
+            if (const auto state = project.getInstruments().getTrackPluginState (trackIndex); state.isNotEmpty())
                 audioEngine.getInstruments().setTrackPluginState (slot, state);
         }
         else if (reporting)
@@ -429,10 +429,10 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
             const auto kitName = file.getFileNameWithoutExtension();
             {
                 // A user's kit is one undo step, as any instrument choice is.
-                std::optional<Project::ProjectState::InstrumentChangeStep> step;
+                std::optional<Project::InstrumentChangeStep> step;
 
                 if (reporting)
-                    step.emplace (project, trackIndex);
+                    step.emplace (project.getInstruments(), trackIndex);
 
                 track.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
                 track.setProperty (IDs::mpcKitName, kitName, nullptr);
@@ -772,13 +772,13 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
         return;
 
     {
-        const Project::ProjectState::InstrumentChangeStep step (project, trackIndex);
+        const Project::InstrumentChangeStep step (project.getInstruments(), trackIndex);
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        project.clearTrackPluginState (trackIndex);
+        project.getInstruments().clearTrackPluginState (trackIndex);
         auto track = project.getTrack (trackIndex);
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);
-        project.changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
+        project.getInstruments().changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);
 
         // The copy the worker read is swapped in now.
         instrumentFollows.erase (trackIndex);

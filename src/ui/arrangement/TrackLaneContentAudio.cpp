@@ -87,7 +87,7 @@ std::vector<hxv::AudioClipInfo> TrackLaneContent::getAudioClips() const
     if (!Project::isAudioTrack (track) || !list.isValid())
         return clips;
 
-    const auto& projectFile = projectState->getProjectFile();
+    const auto& projectFile = projectState->getFile().getPath();
 
     for (const auto& node : list)
     {

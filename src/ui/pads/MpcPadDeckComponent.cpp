@@ -210,10 +210,10 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
     }
 
     // A kit loaded into the bound track is one undo step; one on a new track is part of adding it.
-    std::optional<Project::ProjectState::InstrumentChangeStep> step;
+    std::optional<Project::InstrumentChangeStep> step;
 
     if (! createNewTrack && project.getTrack (boundTrack).isValid())
-        step.emplace (project, boundTrack, "Load Kit " + result.programName);
+        step.emplace (project.getInstruments(), boundTrack, "Load Kit " + result.programName);
 
     // The kit is what the track plays from now on, whatever it played before. A pad track's pads play
     // from the sampler of its channel, which is never the drum channel's: its notes would go elsewhere.

@@ -225,7 +225,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
     const bool isSelected = t == selectedTrack;
     const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
     // Whatever the choice writes, here and where the main component loads it, is one undo step.
-    const Project::ProjectState::InstrumentChangeStep step (project, t);
+    const Project::InstrumentChangeStep step (project.getInstruments(), t);
 
     const auto refreshViews = [&]
     {
@@ -348,7 +348,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
         return;
     }
 
-    const Project::ProjectState::InstrumentChangeStep step (project, t);
+    const Project::InstrumentChangeStep step (project.getInstruments(), t);
     // The follower reads the kit the track now names into the sampler.
     engine.getPads().setActivePadSampler (c);
     switchToLiveMixForPads();

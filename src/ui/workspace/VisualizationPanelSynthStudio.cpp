@@ -279,7 +279,7 @@ void VisualizationPanel::synthPresetChosen (const juce::String& presetId)
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         // What the choice clears is part of its step, so its undo gives the track's own sound back.
-        const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), s);
+        const Project::InstrumentChangeStep step (appState.getProjectState().getInstruments(), s);
         clearSynthSoundOverrides (s);
         // The owner loads the choice into the slot; the panel only records it.
         instrumentSelected (s, presetId);
@@ -328,7 +328,7 @@ void VisualizationPanel::synthInstrumentChosen (int track, const juce::String& i
         return;
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
-        const Project::ProjectState::InstrumentChangeStep step (appState.getProjectState(), track);
+        const Project::InstrumentChangeStep step (appState.getProjectState().getInstruments(), track);
         clearSynthSoundOverrides (track);
         instrumentSelected (track, instrumentId);
     }

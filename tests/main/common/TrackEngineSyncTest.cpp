@@ -181,9 +181,9 @@ TEST_F (TrackEngineSyncTest, ATrackWithoutAnIdSaysPlaysAndReopensAsItsDefaultVoi
         syncMidiTracksToEngine (live, liveEngine, {});
 
         const auto file = temp.getChildFile ("voice.hxv");
-        ASSERT_TRUE (live.saveToFile (file).wasOk());
+        ASSERT_TRUE (live.getFile().saveToFile (file).wasOk());
         Project::ProjectState reopened;
-        ASSERT_TRUE (reopened.loadFromFile (file));
+        ASSERT_TRUE (reopened.getFile().loadFromFile (file));
         const auto copy = reopened.getTrack (0);
         EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), juce::String (c.voice)) << "the reopened copy keeps the voice";
 

@@ -453,12 +453,12 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
 
         // A fresh engine that opens the saved copy plays the same room and sends.
         const auto file = rig.temp.getChildFile (juce::String (c.genre) + ".hxv");
-        ASSERT_TRUE (project.saveToFile (file));
+        ASSERT_TRUE (project.getFile().saveToFile (file));
 
         Project::ProjectState reopened;
         hxv::AudioEngine freshEngine;
         testsupport::EngineRoad road { reopened, freshEngine };
-        ASSERT_TRUE (reopened.loadFromFile (file));
+        ASSERT_TRUE (reopened.getFile().loadFromFile (file));
         expectEngineFollowsTree (reopened, freshEngine);
         EXPECT_FLOAT_EQ (freshEngine.getSends().getSendReverbRoomSize(), rig.engine.getSends().getSendReverbRoomSize());
         EXPECT_FLOAT_EQ (freshEngine.getSends().getSendReverbDamping(), rig.engine.getSends().getSendReverbDamping());

@@ -65,7 +65,8 @@ std::vector<Call> soundSettingCalls (const juce::File& root)
     // setTrackPluginState writes the tree and is no such call.
     static const std::regex call (
         R"((\.|->)\s*(assignInstrument|assignSoundFontProgram|installTrackSfzInstrument|installTrackSoundFont|installSoundFontPlayer|loadSoundFontFile|loadSfzFile|installSfzInstrument|loadSampleFile|setTrackPluginState|loadSoundFontFileIntoSlot)\s*\()");
-    static const std::regex projectCall (R"((project|getProjectState\s*\(\s*\)|project\s*\(\s*\))\s*\.\s*setTrackPluginState)");
+    static const std::regex projectCall (
+        R"((project|getProjectState\s*\(\s*\)|project\s*\(\s*\))\s*\.\s*getInstruments\s*\(\s*\)\s*\.\s*setTrackPluginState)");
     return callsMatching (root, call, projectCall);
 }
 

@@ -109,7 +109,7 @@ TEST_F (AudioLaneTest, ResolvesRelativeClipPathsAgainstTheProjectFolder)
     }
 
     addAudioClip (audioTrack, "t", "Take", 0.0, 1.0, 0.0, "audio/take1.wav");
-    project.projectFile = saved;
+    ASSERT_TRUE (project.getFile().saveToFile (juce::File (saved)).wasOk());
     auto& lane = makeLane (audioTrack, TrackLaneContent::audioLane);
     EXPECT_EQ (lane.getAudioClips().front().path, expected);
 }

@@ -452,7 +452,7 @@ TEST_F (TrackLaneTest, TheNoteMiniatureFollowsEveryChangeToTheNotesAndALoadedPro
     auto loaded = Project::makeNoteNode (64, 6.0, 1.0, 100, 0);
     loaded.setProperty (IDs::clipId, "m", nullptr);
     otherNotes.appendChild (loaded, nullptr);
-    project.adoptLoadedTree (other, temp.getChildFile ("song.hxv"));
+    project.getFile().adoptLoadedTree (other, temp.getChildFile ("song.hxv"));
     EXPECT_GT (litAround (6.0), 0) << "a note of the loaded project";
     EXPECT_EQ (litAround (10.0), 0);
 }

@@ -1,3 +1,5 @@
+#include "project/TrackInstruments.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -88,9 +90,9 @@ void applyInstrumentState (juce::ValueTree& root, juce::ValueTree track, const j
 class InstrumentChangeAction : public juce::UndoableAction
 {
 public:
-    InstrumentChangeAction (ProjectState& owner, juce::ValueTree trackNode, juce::ValueTree stateBefore,
-                            juce::ValueTree stateAfter)
-        : project (owner), track (std::move (trackNode)), before (std::move (stateBefore)), after (std::move (stateAfter))
+    InstrumentChangeAction (ProjectState& owner, TrackInstruments& instrumentsPart, juce::ValueTree trackNode,
+                            juce::ValueTree stateBefore, juce::ValueTree stateAfter)
+        : project (owner), instruments (instrumentsPart), track (std::move (trackNode)), before (std::move (stateBefore)), after (std::move (stateAfter))
     {
     }
 
@@ -113,22 +115,97 @@ private:
 
         applyInstrumentState (project.getTree(), track, state);
 
-        if (project.onInstrumentRestored != nullptr)
-            project.onInstrumentRestored ((int) track.getProperty (IDs::index, -1));
+        if (instruments.onInstrumentRestored != nullptr)
+            instruments.onInstrumentRestored ((int) track.getProperty (IDs::index, -1));
 
         return true;
     }
 
     ProjectState& project;
+    TrackInstruments& instruments;
     juce::ValueTree track, before, after;
     bool firstPerform = true;
 };
 } // namespace
 
-juce::ValueTree ProjectState::captureTrackInstrument (int trackIndex) const
+juce::ValueTree TrackInstruments::getInstrumentsNode()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto instruments = project.tree.getOrCreateChildWithName (IDs::INSTRUMENTS, &project.undoManager);
+
+    return instruments;
+}
+
+void TrackInstruments::changeInstrument (int trackIndex, const juce::String& name, const juce::String& path)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto instruments = project.tree.getChildWithName (IDs::INSTRUMENTS);
+
+    if (! instruments.isValid())
+        return;
+
+    juce::ValueTree entry;
+
+    for (const auto& child : instruments)
+    {
+        if (child.hasType (IDs::INSTRUMENT) && child.hasProperty (IDs::index)
+            && (int) child.getProperty (IDs::index) == trackIndex)
+        {
+            entry = child;
+            break;
+        }
+    }
+
+    if (! entry.isValid())
+    {
+        entry = juce::ValueTree (IDs::INSTRUMENT);
+        entry.setProperty (IDs::index, trackIndex, nullptr);
+        instruments.appendChild (entry, nullptr);
+    }
+
+    // No step of its own: a result writes it as part of the song, and a user's choice records
+    // the whole change as one step around it.
+    entry.setProperty (IDs::name, name, nullptr);
+    entry.setProperty (IDs::path, path, nullptr);
+}
+
+void TrackInstruments::setTrackPluginState (int trackIndex, const juce::String& stateBase64, const juce::String& format)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (trackIndex < 0)
+        return;
+
+    auto track = project.getOrCreateTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    const auto trimmedFormat = format.trim();
+    track.setProperty (IDs::pluginStateBase64, stateBase64, nullptr);
+    track.setProperty (IDs::pluginFormat, trimmedFormat.isNotEmpty() ? trimmedFormat : juce::String ("VST3"), nullptr);
+}
+
+juce::String TrackInstruments::getTrackPluginState (int trackIndex) const
+{
+    return project.getTrack (trackIndex).getProperty (IDs::pluginStateBase64).toString();
+}
+
+void TrackInstruments::clearTrackPluginState (int trackIndex)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    auto track = project.getTrack (trackIndex);
+
+    if (! track.isValid())
+        return;
+
+    track.removeProperty (IDs::pluginStateBase64, nullptr);
+    track.removeProperty (IDs::pluginFormat, nullptr);
+}
+
+juce::ValueTree TrackInstruments::captureTrackInstrument (int trackIndex) const
 {
     juce::ValueTree state (instrumentStateType);
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
 
     if (! track.isValid())
         return state;
@@ -140,16 +217,16 @@ juce::ValueTree ProjectState::captureTrackInstrument (int trackIndex) const
     if (const auto pads = track.getChildWithName (IDs::MPC_PADS); pads.isValid())
         state.appendChild (pads.createCopy(), nullptr);
 
-    if (const auto entry = findInstrumentEntry (tree, trackIndex); entry.isValid())
+    if (const auto entry = findInstrumentEntry (project.tree, trackIndex); entry.isValid())
         state.appendChild (entry.createCopy(), nullptr);
 
     return state;
 }
 
-bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree& before, const juce::String& stepName)
+bool TrackInstruments::recordInstrumentChange (int trackIndex, const juce::ValueTree& before, const juce::String& stepName)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (! track.isValid() || ! before.isValid())
         return false;
@@ -159,23 +236,23 @@ bool ProjectState::recordInstrumentChange (int trackIndex, const juce::ValueTree
     if (after.isEquivalentTo (before))
         return false;
 
-    undoManager.beginNewTransaction (stepName);
-    return undoManager.perform (new InstrumentChangeAction (*this, track, before, std::move (after)));
+    project.undoManager.beginNewTransaction (stepName);
+    return project.undoManager.perform (new InstrumentChangeAction (project, *this, track, before, std::move (after)));
 }
 
 //==============================================================================
-ProjectState::InstrumentChangeStep::InstrumentChangeStep (ProjectState& owner, int track, const juce::String& stepName)
-    : project (owner), trackIndex (track), outermost (owner.instrumentStepDepth++ == 0), name (stepName)
+InstrumentChangeStep::InstrumentChangeStep (TrackInstruments& owner, int track, const juce::String& stepName)
+    : instruments (owner), trackIndex (track), outermost (owner.stepDepth++ == 0), name (stepName)
 {
     if (outermost)
-        before = project.captureTrackInstrument (trackIndex);
+        before = instruments.captureTrackInstrument (trackIndex);
 }
 
-ProjectState::InstrumentChangeStep::~InstrumentChangeStep()
+InstrumentChangeStep::~InstrumentChangeStep()
 {
-    --project.instrumentStepDepth;
+    --instruments.stepDepth;
 
     if (outermost)
-        project.recordInstrumentChange (trackIndex, before, name);
+        instruments.recordInstrumentChange (trackIndex, before, name);
 }
 } // namespace Project

@@ -1,3 +1,5 @@
+#include "project/ProjectFile.h"
+
 #include "project/ProjectState.h"
 
 #include "project/FxUnitParameters.h"
@@ -113,7 +115,7 @@ void typeNoteNumbers (juce::ValueTree node)
 }
 } // namespace
 
-juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch)
+juce::ValueTree ProjectFile::readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch)
 {
     if (! file.existsAsFile())
     {
@@ -168,7 +170,7 @@ juce::ValueTree ProjectState::readProjectFile (const juce::File& file, juce::Str
     return loaded;
 }
 
-void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
+void ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     // Repairs happen on the detached tree, so listeners only ever see the finished project.
@@ -192,20 +194,20 @@ void ProjectState::adoptLoadedTree (juce::ValueTree newTree, const juce::File& f
                 track.setProperty (IDs::audioTrackId, indexAfter (largest), nullptr);
             }
 
-            applyTrackDefaults (track);
+            project.applyTrackDefaults (track);
         }
     }
 
     migrateLegacyNoteTracks (newTree);
-    swapTree (std::move (newTree));
-    startUndoHistoryOver();
-    takes.rebuildTakeMap();
-    projectFile = file.getFullPathName();
-    sendMixerRevision();
-    dirty = false;
+    project.swapTree (std::move (newTree));
+    project.getUndoHistory().startOver();
+    project.getTakes().rebuildTakeMap();
+    path = file.getFullPathName();
+    project.sendMixerRevision();
+    project.dirty = false;
 }
 
-bool ProjectState::loadFromFile (const juce::File& file)
+bool ProjectFile::loadFromFile (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     juce::String error;
@@ -218,7 +220,7 @@ bool ProjectState::loadFromFile (const juce::File& file)
     return true;
 }
 
-juce::Result ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file)
+juce::Result ProjectFile::writeTreeToFile (const juce::ValueTree& treeToWrite, const juce::File& file)
 {
     auto xml = treeToWrite.createXml();
 
@@ -241,16 +243,21 @@ juce::Result ProjectState::writeTreeToFile (const juce::ValueTree& treeToWrite, 
                               });
 }
 
-juce::Result ProjectState::saveToFile (const juce::File& file)
+juce::Result ProjectFile::saveToFile (const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    takes.syncTakeMapToTree();
+    project.getTakes().syncTakeMapToTree();
+    return saveTree (project.tree, file);
+}
 
-    if (const auto written = writeTreeToFile (tree, file); written.failed())
+juce::Result ProjectFile::saveTree (const juce::ValueTree& treeToWrite, const juce::File& file)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (const auto written = writeTreeToFile (treeToWrite, file); written.failed())
         return written;
 
-    projectFile = file.getFullPathName();
-    dirty = false;
+    path = file.getFullPathName();
+    project.dirty = false;
     return juce::Result::ok();
 }
 } // namespace Project
