@@ -91,6 +91,11 @@ bool PopupsOnTop::raiseCovered()
 
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // Each request here waits for the display's answer: with a manager and no popup, only this one.
+    const bool ownersToKeep = ordinary.size() > 1 && ! managerStacks (display);
+
+    if (popups.empty() && ! ownersToKeep)
+        return false;
 
     // The root's children, bottom to top.
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -123,7 +128,7 @@ bool PopupsOnTop::raiseCovered()
     // A tool window or dialog one of the windows it belongs to was raised over, where no manager
     // keeps it above its owner: the press that opened it asked to raise the owner, which can come
     // after it. Owners first, so a dialog of a tool window ends above both.
-    if (ordinary.size() > 1 && ! managerStacks (display))
+    if (ownersToKeep)
     {
         std::vector<size_t> owners (ordinary.size(), ordinary.size());
 
