@@ -4,6 +4,8 @@
 
 #include "app/PopupsOnTop.h"
 
+#include "ui/window/OwnerWindow.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +17,19 @@ bool isTemporary (const juce::ComponentPeer& peer)
 }
 
 ::Window handleOf (const juce::ComponentPeer& peer) { return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle(); }
+
+/** True when another client stacks the root's children: a window manager, which keeps a window
+    above the one it belongs to itself. */
+bool managerStacks (::Display* display)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    XWindowAttributes attributes {};
+
+    if (x->xGetWindowAttributes (display, x->xDefaultRootWindow (display), &attributes) == 0)
+        return true;
+
+    return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
 
 /** The root's child holding `window`: its manager's frame, or the window itself. */
 ::Window outermost (::Display* display, ::Window window)
@@ -64,7 +79,8 @@ bool PopupsOnTop::raiseCovered()
             popups.push_back (peer);
     }
 
-    if (popups.empty() || ordinary.empty())
+    // A popup needs a window of ours that could cover it, an owned window its owner.
+    if (ordinary.empty() || (popups.empty() && ordinary.size() < 2))
         return false;
 
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -75,6 +91,11 @@ bool PopupsOnTop::raiseCovered()
 
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // Each request here waits for the display's answer: with a manager and no popup, only this one.
+    const bool ownersToKeep = ordinary.size() > 1 && ! managerStacks (display);
+
+    if (popups.empty() && ! ownersToKeep)
+        return false;
 
     // The root's children, bottom to top.
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -87,30 +108,70 @@ bool PopupsOnTop::raiseCovered()
     x->xFree (children);
 
     const auto place = [&stack] (::Window w) { return (int) (std::find (stack.begin(), stack.end(), w) - stack.begin()); };
+    const auto placeOf = [&] (const juce::ComponentPeer& peer)
+    {
+        const auto top = outermost (display, handleOf (peer));
+        return top != 0 && place (top) < (int) stack.size() ? place (top) : -1;
+    };
 
+    std::vector<int> ordinaryPlaces;
     int highestOrdinary = -1;
 
     for (auto* peer : ordinary)
-        if (const auto top = outermost (display, handleOf (*peer)); top != 0 && place (top) < (int) stack.size())
-            highestOrdinary = std::max (highestOrdinary, place (top));
-
-    bool raised = false;
-
-    for (auto* peer : popups)
     {
-        const auto top = outermost (display, handleOf (*peer));
-
-        if (top == 0 || place (top) >= (int) stack.size() || place (top) > highestOrdinary)
-            continue;
-
-        x->xMapRaised (display, top);
-        raised = true;
+        ordinaryPlaces.push_back (placeOf (*peer));
+        highestOrdinary = std::max (highestOrdinary, ordinaryPlaces.back());
     }
 
-    if (raised)
+    std::vector<::Window> toRaise;
+
+    // A tool window or dialog one of the windows it belongs to was raised over, where no manager
+    // keeps it above its owner: the press that opened it asked to raise the owner, which can come
+    // after it. Owners first, so a dialog of a tool window ends above both.
+    if (ownersToKeep)
+    {
+        std::vector<size_t> owners (ordinary.size(), ordinary.size());
+
+        for (size_t i = 0; i < ordinary.size(); ++i)
+            if (const auto owner = (::Window) UI::ownerOfNativeWindow (handleOf (*ordinary[i])); owner != 0)
+                for (size_t j = 0; j < ordinary.size(); ++j)
+                    if (j != i && handleOf (*ordinary[j]) == owner)
+                        owners[i] = j;
+
+        std::vector<std::pair<int, ::Window>> covered; // owners up the chain, frame
+
+        for (size_t i = 0; i < ordinary.size(); ++i)
+        {
+            bool under = false;
+            int depth = 0;
+
+            for (auto j = owners[i]; j < ordinary.size() && depth < 16; j = owners[j], ++depth)
+                under = under || ordinaryPlaces[j] > ordinaryPlaces[i];
+
+            if (under && ordinaryPlaces[i] >= 0)
+                covered.emplace_back (depth, stack[(size_t) ordinaryPlaces[i]]);
+        }
+
+        std::sort (covered.begin(), covered.end());
+
+        for (const auto& c : covered)
+            toRaise.push_back (c.second);
+    }
+
+    // Popups last, above every window of ours, those just raised too.
+    const bool raisedOwned = ! toRaise.empty();
+
+    for (auto* peer : popups)
+        if (const auto at = placeOf (*peer); at >= 0 && (at <= highestOrdinary || raisedOwned))
+            toRaise.push_back (stack[(size_t) at]);
+
+    for (const auto window : toRaise)
+        x->xMapRaised (display, window);
+
+    if (! toRaise.empty())
         x->xFlush (display);
 
-    return raised;
+    return ! toRaise.empty();
 }
 
 unsigned long PopupsOnTop::outermostOf (unsigned long window)

@@ -5,9 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/PopupsOnTop.h"
+#include "ui/window/OwnerWindow.h"
 
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "support/WindowManagerFocus.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,4 +98,50 @@ TEST (MainWindowPopupsOnTop, AMenuTheWindowWasRaisedOverComesBackOnTop)
     PopupsOnTop watching;
     raiseOver (window);
     EXPECT_TRUE (runUntil ([&] { return isAbove (popup, window) && ! PopupsOnTop::raiseCovered(); }, 30000));
+}
+
+// A tool window and the dialog it opened, each belonging to the window it came from: raised over
+// them late, the main window ends under both again, the dialog on top; a window of ours that
+// belongs to none is left under it.
+TEST (MainWindowPopupsOnTop, WindowsTheRaisedWindowOwnsComeBackAboveItInTheirOrder)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    using testsupport::UserInput;
+    juce::Component window ("window"), tool ("tool"), dialog ("dialog"), other ("other");
+    window.setSize (500, 400);
+    UserInput::showOnDesktop (window);
+    ASSERT_NE (window.getPeer(), nullptr);
+    ASSERT_NE (display(), nullptr);
+
+    const auto showOwned = [] (juce::Component& owned, const juce::Component& owner, int width, int height)
+    {
+        owned.setSize (width, height);
+        owned.addToDesktop (0);
+        UI::setOwnerWindow (owned, owner);
+        UserInput::showOnDesktop (owned);
+    };
+    showOwned (tool, window, 300, 200);
+    showOwned (dialog, tool, 200, 120);
+    other.setSize (160, 100);
+    UserInput::showOnDesktop (other);
+    const auto inOrder = [&] { return isAbove (dialog, tool) && isAbove (tool, window); };
+    ASSERT_TRUE (runUntil (inOrder, 30000));
+
+    // Asked straight away: where no manager keeps them above it, raised at once.
+    raiseOver (window);
+    ASSERT_TRUE (runUntil ([&] { return isAbove (window, other); }, 30000));
+    if (! testsupport::displayHasWindowManager() && isAbove (window, tool))
+    {
+        EXPECT_TRUE (PopupsOnTop::raiseCovered());
+    }
+    EXPECT_TRUE (runUntil (inOrder, 30000));
+    EXPECT_FALSE (PopupsOnTop::raiseCovered()) << "the window that belongs to none was raised";
+    EXPECT_TRUE (isAbove (window, other));
+
+    // And by the timer, however late the window is raised.
+    PopupsOnTop watching;
+    raiseOver (window);
+    EXPECT_TRUE (runUntil ([&] { return inOrder() && ! PopupsOnTop::raiseCovered(); }, 30000));
 }

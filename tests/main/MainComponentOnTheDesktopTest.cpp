@@ -5,10 +5,13 @@
 #include "main/MainComponentTestSupport.h"
 #include "main/instruments/InstrumentsArea.h"
 #include "support/DisplayInput.h"
+#include "support/PostedMessages.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "support/XWindowProbe.h"
+#include "ui/mixer/FXChainPanel.h"
 #include "ui/prompt/ControlsWindow.h"
+#include "ui/prompt/PromptPanel.h"
 #include "ui/transport/TransportComponent.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/window/OwnerWindow.h"
@@ -183,6 +186,66 @@ TEST (MainComponentOnTheDesktop, AToolWindowStaysAboveTheMainWindowWhenTheMainWi
 
         ASSERT_TRUE (runUntil ([&] { return ! tool.isVisible(); }, 10000));
     }
+}
+
+// A tool window or dialog a press in the main window opens shows above it, even where the raise of
+// the main window the press asked for comes only after the window showed (a busy manager, or none
+// and another program raising it).
+TEST (MainComponentOnTheDesktop, AWindowAPressOpensStaysAboveTheMainWindowRaisedAfterItMovingThePointer)
+{
+    WindowOnTheDisplay w;
+    ASSERT_TRUE (w.input.isAvailable());
+    ASSERT_TRUE (w.probe.isAvailable());
+    SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+    auto& window = *w.window;
+    auto& chain = *window.getFxChainPanel();
+    auto& prompt = *window.getPromptPanel();
+    window.openToolWindow (MainComponent::fxChainDock);
+    ASSERT_TRUE (runUntil ([&] { return chain.isShowing(); }, 10000));
+    const auto mainWindow = nativeWindowOf (window);
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* press;
+        std::function<juce::Component*()> find;
+    };
+
+    const Case cases[] {
+        { "FX Chain Rack", &chain.getPopOutButton(), [&] { return chain.isPoppedOut() ? chain.getTopLevelComponent() : nullptr; } },
+        { "Agent Settings", testsupport::findButtonByText (prompt, "Settings"),
+          [&] { return (juce::Component*) prompt.getAgentSettingsDialog(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (c.press, nullptr);
+        w.input.click (*c.press);
+        ASSERT_TRUE (runUntil ([&]
+                               {
+                                   auto* shown = c.find();
+                                   return shown != nullptr && shown->isShowing()
+                                          && w.probe.mapState (nativeWindowOf (*shown)) == testsupport::XWindowProbe::MapState::viewable;
+                               },
+                               30000));
+        auto& shown = *c.find();
+        const auto shownWindow = nativeWindowOf (shown);
+
+        // The raise the press asked for, late: through the display, and as the framework asks it.
+        w.probe.raise (mainWindow);
+        window.getPeer()->toFront (false);
+        EXPECT_TRUE (runUntil ([&] { return stackingPlace (w.probe, shownWindow) > stackingPlace (w.probe, mainWindow); }, 30000))
+            << stackingPlace (w.probe, shownWindow) << " under " << stackingPlace (w.probe, mainWindow);
+
+        if (auto* document = dynamic_cast<juce::DocumentWindow*> (&shown))
+            document->closeButtonPressed();
+
+        ASSERT_TRUE (runUntil ([&] { return c.find() == nullptr || ! c.find()->isShowing(); }, 10000));
+    }
+
+    // The closed dialog is deleted by a message of its own.
+    ASSERT_TRUE (testsupport::handlePostedMessages());
 }
 
 // A status longer than the pill at the window's foot can show is narrowed and may end short there;

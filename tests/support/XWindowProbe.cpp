@@ -13,6 +13,7 @@ struct XWindowProbe::Calls
     int (*sync) (Display*, Bool) = nullptr;
     Window (*rootWindow) (Display*) = nullptr;
     XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
+    int (*raiseWindow) (Display*, Window) = nullptr;
 };
 
 XWindowProbe::XWindowProbe() : calls (new Calls())
@@ -20,7 +21,8 @@ XWindowProbe::XWindowProbe() : calls (new Calls())
     auto& c = *calls;
     c.x.open (c.x.find (c.getAttributes, "XGetWindowAttributes") && c.x.find (c.queryTree, "XQueryTree")
               && c.x.find (c.freeData, "XFree") && c.x.find (c.sync, "XSync")
-              && c.x.find (c.rootWindow, "XDefaultRootWindow") && c.x.find (c.getImage, "XGetImage"));
+              && c.x.find (c.rootWindow, "XDefaultRootWindow") && c.x.find (c.getImage, "XGetImage")
+              && c.x.find (c.raiseWindow, "XRaiseWindow"));
 }
 
 XWindowProbe::~XWindowProbe() { delete calls; }
@@ -105,6 +107,20 @@ juce::Rectangle<int> XWindowProbe::outerBounds (unsigned long window)
 
     const int border = attributes.border_width;
     return { attributes.x, attributes.y, attributes.width + 2 * border, attributes.height + 2 * border };
+}
+
+void XWindowProbe::raise (unsigned long window)
+{
+    auto& c = *calls;
+
+    if (c.x.display == nullptr || window == 0)
+        return;
+
+    for (auto parent = parentOf (window); parent != 0; parent = parentOf (window))
+        window = parent;
+
+    c.raiseWindow (c.x.display, window);
+    c.sync (c.x.display, False);
 }
 
 juce::Image XWindowProbe::grabScreen (juce::Rectangle<int> area)

@@ -7,7 +7,7 @@
 namespace testsupport
 {
 /** Reads the state of windows on the test's display through a connection of its own, as another
-    client of the display sees them. Xlib stays in the source file: its macros clash with the
+    client of the display sees them, and raises one as another client would. Xlib stays in the source file: its macros clash with the
     framework's and the test framework's names. */
 class XWindowProbe
 {
@@ -36,6 +36,10 @@ public:
     /** Where the window's outermost ancestor below the root (a window manager's frame, or the
         window itself) is on the screen, border included; empty for a missing window. */
     juce::Rectangle<int> outerBounds (unsigned long window);
+
+    /** Asks the display to raise the window's outermost ancestor below the root (through the
+        manager, where one runs) and waits until the display has taken the request. */
+    void raise (unsigned long window);
 
     /** What the display shows in the area of the screen, as a client reading the root window sees
         it; a null image when it cannot be read. */

@@ -12,4 +12,6 @@ void setOwnerWindow (juce::Component& window, const juce::Component& owner);
 
 /** The window `window` was told it belongs to; 0 when none (for tests and checks). */
 juce::pointer_sized_uint ownerWindowOf (const juce::Component& window);
+/** The same for a display window of ours (a peer's native handle). */
+juce::pointer_sized_uint ownerOfNativeWindow (juce::pointer_sized_uint window);
 } // namespace UI
