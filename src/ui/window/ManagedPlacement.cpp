@@ -47,6 +47,7 @@ public:
         listened = handle;
         XSelectInput (display, handle, StructureNotifyMask);
         XSync (display, False);
+        framed = outermost (handle) != handle;
 
         // Already shown when first heard of: where it is now is all there is to go by.
         XWindowAttributes attributes {};
@@ -132,26 +133,36 @@ private:
         if (! placedAt)
             placedAt = juce::Point<int> (x, y);
 
-        // A manager that heard the hint puts the window there, or its frame's corner.
-        const auto place = juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked.getPosition());
-        const auto inset = juce::Point<int> (x, y) - juce::Point<int> (frameAttributes.x, frameAttributes.y);
-
-        if (place == *placedAt || place == *placedAt - inset)
-            return true;
-
-        // Moved through the framework: behind its back, it would send the window back where it last
-        // heard it was. Until it has heard where the manager put it, its bounds would not change.
         auto* peer = window->getPeer();
 
-        if (peer == nullptr
-            || window->getScreenPosition() != juce::Desktop::getInstance().getDisplays().physicalToLogical (*placedAt))
+        if (peer == nullptr)
             return false;
 
+        // A manager that heard the hint puts the window there, or its frame's corner.
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto place = displays.logicalToPhysical (asked.getPosition());
+        const auto inset = juce::Point<int> (x, y) - juce::Point<int> (frameAttributes.x, frameAttributes.y);
+        const auto heard = window->getScreenPosition();
         // It asks the manager for its frame's corner at its bounds less the frame it knows of.
         juce::BorderSize<int> known;
 
         if (const auto size = peer->getFrameSizeIfPresent())
             known = *size;
+
+        if (place == *placedAt || place == *placedAt - inset)
+        {
+            // Where it shows, but the framework may still hold a place it heard while the manager
+            // framed the window, and would send it there when it next sets its size.
+            if (heard != displays.physicalToLogical (juce::Point<int> (x, y)) && heard != asked.getPosition())
+                window->setBounds (asked.translated (known.getLeft(), known.getTop()));
+
+            return true;
+        }
+
+        // Moved through the framework: behind its back, it would send the window back where it last
+        // heard it was. Until it has heard where the manager put it, its bounds would not change.
+        if (heard != displays.physicalToLogical (*placedAt))
+            return false;
 
         window->setBounds (asked.translated (known.getLeft(), known.getTop()));
         return true;
