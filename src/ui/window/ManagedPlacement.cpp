@@ -151,9 +151,14 @@ private:
 
         if (place == *placedAt || place == *placedAt - inset)
         {
-            // Where it shows, but the framework may still hold a place it heard while the manager
-            // framed the window, and would send it there when it next sets its size.
-            if (heard != displays.physicalToLogical (juce::Point<int> (x, y)) && heard != asked.getPosition())
+            // Where it shows, but the framework may still hold another place (the one it asked for,
+            // or one it heard while the manager framed the window), which it sends to the display
+            // again, less the frame it knows of by then, when it next paints after a rest.
+            const auto shown = displays.physicalToLogical (juce::Point<int> (x, y));
+
+            if (heard != shown && inset == juce::Point<int> (known.getLeft(), known.getTop()))
+                window->setBounds (asked.withPosition (shown));
+            else if (heard != shown && heard != asked.getPosition())
                 window->setBounds (asked.translated (known.getLeft(), known.getTop()));
 
             return true;
@@ -212,6 +217,14 @@ void askToKeepPlace (juce::Component& window)
     // Before the manager hears that the window shows.
     if (const auto found = watches().find (&window); found != watches().end())
         found->second->listen (handle);
+
+    // The framework sends the window's bounds to the display again at its first paint, less the
+    // frame it knows of by then: painted before it shows, that is not after the manager placed it.
+    if (auto* peer = window.getPeer())
+    {
+        peer->repaint (window.getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
 
     if (auto* display = XOpenDisplay (nullptr))
     {
