@@ -1,6 +1,7 @@
 #include "app/AudioSettingsDialog.h"
 
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/ManagedPlacement.h"
 #include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 #include "util/ThreadChecks.h"
@@ -653,7 +654,9 @@ void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* referen
     options.useBottomRightCornerResizer = false;
     options.componentToCentreAround = reference != nullptr ? reference->getTopLevelComponent() : nullptr;
 
-    if (auto* window = options.launchAsync())
+    // Placed before it shows: moved once shown, a loaded manager applies each place in turn, late,
+    // and the dialog is still moving under the pointer after it first showed.
+    if (auto* window = options.create())
     {
         centreToolWindow (*window, dialogWidth, dialogHeight, reference);
         applyDarkTitleBar (*window);
@@ -663,5 +666,8 @@ void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* referen
 
         if (reference != nullptr)
             new ClosesWithItsOwner (*reference, *window);
+
+        UI::askToKeepPlace (*window);
+        window->enterModalState (true, nullptr, true);
     }
 }

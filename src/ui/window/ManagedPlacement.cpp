@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace UI
 {
@@ -29,10 +30,31 @@ class PlacementWatch : private juce::Timer
 public:
     PlacementWatch (juce::Component& w, Display* d) : window (&w), key (&w), asked (w.getBounds()), display (d)
     {
+        if (const auto handle = nativeWindowOf (w))
+            listen (handle);
+
         startTimer (20);
     }
 
     ~PlacementWatch() override { XCloseDisplay (display); }
+
+    /** From here on the watch hears, in order, what the manager does with the window. */
+    void listen (::Window handle)
+    {
+        if (listened == handle)
+            return;
+
+        listened = handle;
+        XSelectInput (display, handle, StructureNotifyMask);
+        XSync (display, False);
+        framed = outermost (handle) != handle;
+
+        // Already shown when first heard of: where it is now is all there is to go by.
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable)
+            mapped = true;
+    }
 
 private:
     void timerCallback() override
@@ -45,48 +67,107 @@ private:
         }
     }
 
-    /** True once the manager has shown the window and it is where it was asked, made so if need be. */
+    /** True once there is nothing more to do: the manager showed the window where it was asked, it
+        was set there again, or it was moved or closed after it first showed. */
     bool check()
     {
         const auto handle = nativeWindowOf (*window);
-        XWindowAttributes attributes {};
 
-        if (handle == 0 || XGetWindowAttributes (display, handle, &attributes) == 0)
+        if (handle == 0)
             return false;
 
-        // The manager maps a window once it has placed it.
-        if (attributes.map_state != IsViewable)
-            return false;
+        listen (handle);
 
-        const auto frame = outermost (handle);
+        // A timer late on a loaded machine must not take a move made after the window showed (the
+        // user's or the application's) for the manager's own placement: the events say which came first.
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+
+            if (event.xany.window != handle)
+                continue;
+
+            if (event.type == ReparentNotify)
+            {
+                framed = event.xreparent.parent != DefaultRootWindow (display);
+                // Where a frame's corner goes is the manager's to say next.
+                lastHeard.reset();
+            }
+            else if (event.type == ConfigureNotify && (event.xconfigure.send_event || ! framed))
+            {
+                // The manager's own notice, or the server's while the root holds the window, is a
+                // place on the screen; the server's inside a frame is relative to the frame.
+                const juce::Point<int> at (event.xconfigure.x, event.xconfigure.y);
+
+                if (! mapped)
+                    lastHeard = at;
+                else if (! placedAt)
+                    placedAt = at;
+                else if (at != *placedAt)
+                    return true;
+            }
+            else if (event.type == MapNotify)
+            {
+                mapped = true;
+                placedAt = lastHeard;
+            }
+            else if (event.type == UnmapNotify && mapped)
+            {
+                return true;
+            }
+        }
+
+        if (! mapped)
+            return false;
 
         int x = 0, y = 0;
         ::Window child = 0;
         XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child);
         XWindowAttributes frameAttributes {};
 
-        if (XGetWindowAttributes (display, frame, &frameAttributes) == 0)
+        if (XGetWindowAttributes (display, outermost (handle), &frameAttributes) == 0)
+            return false;
+
+        // Nothing heard of a move since it showed: it is still where the manager put it.
+        if (! placedAt)
+            placedAt = juce::Point<int> (x, y);
+
+        auto* peer = window->getPeer();
+
+        if (peer == nullptr)
             return false;
 
         // A manager that heard the hint puts the window there, or its frame's corner.
-        const auto place = juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked.getPosition());
-
-        if (place == juce::Point<int> (x, y) || place == juce::Point<int> (frameAttributes.x, frameAttributes.y))
-            return true;
-
-        // Moved through the framework: behind its back, it would send the window back where it last
-        // heard it was. Until it has heard where the manager put it, its bounds would not change.
-        auto* peer = window->getPeer();
-
-        if (peer == nullptr
-            || window->getScreenPosition() != juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (x, y)))
-            return false;
-
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto place = displays.logicalToPhysical (asked.getPosition());
+        const auto inset = juce::Point<int> (x, y) - juce::Point<int> (frameAttributes.x, frameAttributes.y);
+        const auto heard = window->getScreenPosition();
         // It asks the manager for its frame's corner at its bounds less the frame it knows of.
         juce::BorderSize<int> known;
 
         if (const auto size = peer->getFrameSizeIfPresent())
             known = *size;
+
+        if (place == *placedAt || place == *placedAt - inset)
+        {
+            // Where it shows, but the framework may still hold another place (the one it asked for,
+            // or one it heard while the manager framed the window), which it sends to the display
+            // again, less the frame it knows of by then, when it next paints after a rest.
+            const auto shown = displays.physicalToLogical (juce::Point<int> (x, y));
+
+            if (heard != shown && inset == juce::Point<int> (known.getLeft(), known.getTop()))
+                window->setBounds (asked.withPosition (shown));
+            else if (heard != shown && heard != asked.getPosition())
+                window->setBounds (asked.translated (known.getLeft(), known.getTop()));
+
+            return true;
+        }
+
+        // Moved through the framework: behind its back, it would send the window back where it last
+        // heard it was. Until it has heard where the manager put it, its bounds would not change.
+        if (heard != displays.physicalToLogical (*placedAt))
+            return false;
 
         window->setBounds (asked.translated (known.getLeft(), known.getTop()));
         return true;
@@ -117,6 +198,10 @@ private:
     const juce::Component* key;
     const juce::Rectangle<int> asked;
     Display* const display;
+    ::Window listened = 0;
+    bool framed = false, mapped = false;
+    // Where the screen had the window last before it showed, and where it first showed.
+    std::optional<juce::Point<int>> lastHeard, placedAt;
     // A manager that has not shown the window by then is not going to.
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 120000;
 };
@@ -128,6 +213,18 @@ void askToKeepPlace (juce::Component& window)
 
     if (handle == 0)
         return;
+
+    // Before the manager hears that the window shows.
+    if (const auto found = watches().find (&window); found != watches().end())
+        found->second->listen (handle);
+
+    // The framework sends the window's bounds to the display again at its first paint, less the
+    // frame it knows of by then: painted before it shows, that is not after the manager placed it.
+    if (auto* peer = window.getPeer())
+    {
+        peer->repaint (window.getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
 
     if (auto* display = XOpenDisplay (nullptr))
     {
