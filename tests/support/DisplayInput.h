@@ -90,6 +90,13 @@ private:
     /** Presses or lets go of the button where the pointer is, and waits until the framework has read
         it if an application window has it. */
     void button (unsigned int button, bool down);
+    /** The application's window that the display gives the pointer's events at the place; else null. */
+    juce::ComponentPeer* applicationPeerAt (juce::Point<int> screenPosition);
+    /** True when a press at the place goes to one of the application's windows that takes clicks. */
+    bool pressReachesTheApplication (juce::Point<int> screenPosition);
+    /** Moves the pointer to the place, and waits until the framework has read what the display
+        sent it for the move. */
+    void movePointer (juce::Point<int> screenPosition);
     /** Presses and lets go of the button `clicks` times, as one double (or triple) click. */
     void clickInQuickSuccession (unsigned int button, int clicks);
     /** The same for a key, when the keyboard's events reach an application window. */
