@@ -7,6 +7,7 @@
 #include "support/XlibConnection.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -287,6 +288,32 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
         }
 
     settle();
+}
+
+void DisplayInput::clickOn (juce::Component& target, const std::function<juce::Point<int>()>& aim, unsigned int button,
+                            int clicks)
+{
+    if (! isAvailable())
+        return;
+
+    juce::Component::SafePointer<juce::Component> safe (&target), top (target.getTopLevelComponent());
+    auto at = aim();
+
+    // A manager may still move a window it has just shown (a dialog placed again once it shows),
+    // and the framework may take seconds to hear of it on a loaded machine: the hand presses once
+    // the window stayed where it was while the hand came to rest on the place.
+    for (int tries = 0; tries < 10 && safe != nullptr && top != nullptr && top->getPeer() != nullptr; ++tries)
+    {
+        const auto origin = screenPositionIn (*top, {});
+        restAt (at);
+
+        if (safe == nullptr || top == nullptr || top->getPeer() == nullptr || screenPositionIn (*top, {}) == origin)
+            break;
+
+        at = aim();
+    }
+
+    clickAt (at, button, clicks);
 }
 
 void DisplayInput::restAt (juce::Point<int> screenPosition)
@@ -631,8 +658,7 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
 
 void DisplayInput::click (juce::Component& target, juce::Point<int> local)
 {
-    if (isAvailable())
-        clickAt (onScreen (target, local));
+    clickOn (target, [this, &target, local] { return onScreen (target, local); }, 1, 1);
 }
 
 void DisplayInput::rightClick (juce::Component& target, juce::Point<int> local)
