@@ -136,6 +136,8 @@ namespace
 // a hand that went on before its press was read would release at once, and the click would come
 // after the test had looked.
 constexpr int readWithinMs = 180000;
+// How long another window may lie over a place the hand is to press (a window placed late, a tooltip).
+constexpr int uncoveredWithinMs = 30000;
 
 /** True when the place is in one of the application's windows, whose events reach the framework. */
 bool applicationWindowAt (juce::Point<int> screenPosition)
@@ -333,7 +335,7 @@ void DisplayInput::restAt (juce::Point<int> screenPosition)
                   auto* peer = applicationPeerAt (screenPosition);
                   return peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
               },
-              readWithinMs);
+              uncoveredWithinMs);
 }
 
 void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
@@ -596,7 +598,7 @@ bool DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<in
                          const auto top = x->topWindowAt (screenPosition);
                          return top == window || dynamic_cast<juce::TooltipWindow*> (applicationWindowFor (top)) != nullptr;
                      },
-                     readWithinMs);
+                     uncoveredWithinMs);
 }
 
 juce::Component* DisplayInput::applicationWindowFor (unsigned long outermostWindow)
