@@ -38,14 +38,18 @@ class StemService:
         self.idle_offload = DEFAULT_IDLE_S if local_gpu else 0
         self.idle_deadline = float("inf") if not local_gpu else 0.0
         self.offloaded = False
+        self.shown = ""  # the state the last status reported
 
     # ---- status ----
 
     def _tick(self):
         now = self.clock()
-        if self.state == "starting" and now - self.started_at >= STARTING_S:
+        # A start-up stage ends only once a status has shown it, so a card that polls late on a
+        # loaded machine still sees each one.
+        if self.state == "starting" and now - self.started_at >= STARTING_S and self.shown == "starting":
             self.state = "loading_weights"
-        if self.state == "loading_weights" and now - self.started_at >= STARTING_S + LOADING_S:
+        if (self.state == "loading_weights" and now - self.started_at >= STARTING_S + LOADING_S
+                and self.shown == "loading_weights"):
             self.state = "ready"
             self.ready_at = now
             self.idle_deadline = now + self.idle_offload
@@ -71,6 +75,7 @@ class StemService:
                       "available": self._available()[0], "vram_mb": 5120 if warm and self.local_gpu else 0,
                       "idle_remaining_seconds": max(0, int(round(remaining))),
                       "stage_detail": detail, "detail": detail, "progress": round(progress, 3), "error": ""}
+            self.shown = self.state
         return status
 
     def _available(self):

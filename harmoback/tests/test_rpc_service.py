@@ -281,6 +281,19 @@ class LocalGpuSimulationTest(unittest.TestCase):
             b.close()
 
 
+class LocalGpuStagesTest(unittest.TestCase):
+    def test_a_status_read_late_still_sees_each_start_up_stage(self):
+        from harmoback.stems import StemService
+        now = [100.0]
+        stems = StemService({}, "", local_gpu=True, clock=lambda: now[0])
+        self.assertEqual(stems.start_local()["state"], "starting")
+        seen = []
+        for _ in range(3):
+            now[0] += 60.0  # each read comes long after every stage's time ran out
+            seen.append(stems.server_status()["state"])
+        self.assertEqual(seen, ["loading_weights", "ready", "ready"])
+
+
 class SecretTest(unittest.TestCase):
     def test_provider_keys_never_reach_output_or_files(self):
         b = Backend("--no-fluidsynth")

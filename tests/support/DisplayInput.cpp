@@ -1,10 +1,13 @@
 #include "support/DisplayInput.h"
 
+#include "support/FrameworkXEvents.h"
+
 #include "support/TestSupport.h"
 #include "support/XWindowProbe.h"
 #include "support/XlibConnection.h"
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <typeinfo>
 #include <utility>
@@ -97,6 +100,26 @@ struct DisplayInput::Library : XlibConnection
         }
     }
 
+    /** The innermost window at the place, the one the display gives a press there to (a window
+        that takes no clicks passes it to its parent); 0 when it cannot be asked. */
+    Window innermostWindowAt (juce::Point<int> screenPosition)
+    {
+        const auto root = DefaultRootWindow (display);
+        Window window = root;
+
+        for (;;)
+        {
+            Window child = 0;
+            int atX = 0, atY = 0;
+
+            if (translateCoordinates (display, root, window, screenPosition.x, screenPosition.y, &atX, &atY, &child) == 0
+                || child == 0)
+                return window == root ? 0 : window;
+
+            window = child;
+        }
+    }
+
     /** True when the key's unshifted symbol is another (an upper-case letter, most marks). */
     bool needsShift (KeySym sym)
     {
@@ -108,8 +131,13 @@ struct DisplayInput::Library : XlibConnection
 
 namespace
 {
-// How long the framework may take to read an event the display has sent it, on a loaded machine.
-constexpr int readWithinMs = 30000;
+// How long the framework may take to read an event the display has sent it. On a loaded machine
+// the test process can go many seconds without running (17 s seen with four busy loops a core):
+// a hand that went on before its press was read would release at once, and the click would come
+// after the test had looked.
+constexpr int readWithinMs = 180000;
+// How long another window may lie over a place the hand is to press (a window placed late, a tooltip).
+constexpr int uncoveredWithinMs = 30000;
 
 /** True when the place is in one of the application's windows, whose events reach the framework. */
 bool applicationWindowAt (juce::Point<int> screenPosition)
@@ -163,17 +191,55 @@ bool DisplayInput::hasWindowManager() const
     return found;
 }
 
+juce::ComponentPeer* DisplayInput::applicationPeerAt (juce::Point<int> screenPosition)
+{
+    if (x->translateCoordinates == nullptr)
+    {
+        auto* c = juce::Desktop::getInstance().findComponentAt (screenPosition);
+        return c != nullptr ? c->getPeer() : nullptr;
+    }
+
+    const auto window = (void*) (juce::pointer_sized_uint) x->innermostWindowAt (screenPosition);
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer->getNativeHandle() == window)
+            return peer;
+
+    return nullptr;
+}
+
+bool DisplayInput::pressReachesTheApplication (juce::Point<int> screenPosition)
+{
+    // The display gives the press to the window there, or to its parent when it takes no clicks (a
+    // tooltip, whose parent is the root): only one of the application's that takes clicks reads it.
+    auto* peer = applicationPeerAt (screenPosition);
+    return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
+}
+
 void DisplayInput::button (unsigned int button, bool down)
 {
     // A release goes to the window that had the press, wherever the pointer is by then.
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const bool read = down ? applicationWindowAt (pointer) : mouse.getCurrentModifiers().isAnyMouseButtonDown();
+    const bool read = down ? pressReachesTheApplication (pointer) : mouse.getCurrentModifiers().isAnyMouseButtonDown();
     x->fakeButtonEvent (x->display, button, down ? True : False, 0);
     x->sync (x->display, False);
 
     // The framework's own idea of the button, from the events it has read, says the press reached it.
-    if (read)
-        runUntil ([mouse, down] { return mouse.getCurrentModifiers().isAnyMouseButtonDown() == down; }, readWithinMs);
+    if (read && ! runUntil ([mouse, down] { return mouse.getCurrentModifiers().isAnyMouseButtonDown() == down; }, readWithinMs))
+        throw std::runtime_error ((juce::String ("the application did not read the ") + (down ? "press" : "release")
+                                   + " at (" + pointer.toString() + ") that the display gave its window")
+                                      .toStdString());
+}
+
+void DisplayInput::movePointer (juce::Point<int> screenPosition)
+{
+    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
+    x->sync (x->display, False);
+    pointer = screenPosition;
+
+    // A hand's next step (a press, a look at a drag) follows the move it has seen: once the
+    // display has answered, the events of the move wait on the framework's connection.
+    runUntil (frameworkHasReadTheDisplay, readWithinMs);
 }
 
 void DisplayInput::key (unsigned long keysym, bool down)
@@ -226,17 +292,50 @@ void DisplayInput::clickAt (juce::Point<int> screenPosition, unsigned int button
     settle();
 }
 
+void DisplayInput::clickOn (juce::Component& target, const std::function<juce::Point<int>()>& aim, unsigned int button,
+                            int clicks)
+{
+    if (! isAvailable())
+        return;
+
+    juce::Component::SafePointer<juce::Component> safe (&target), top (target.getTopLevelComponent());
+    auto at = aim();
+
+    // A manager may still move a window it has just shown (a dialog placed again once it shows),
+    // and the framework may take seconds to hear of it on a loaded machine: the hand presses once
+    // the window stayed where it was while the hand came to rest on the place.
+    for (int tries = 0; tries < 10 && safe != nullptr && top != nullptr && top->getPeer() != nullptr; ++tries)
+    {
+        const auto origin = screenPositionIn (*top, {});
+        restAt (at);
+
+        if (safe == nullptr || top == nullptr || top->getPeer() == nullptr || screenPositionIn (*top, {}) == origin)
+            break;
+
+        at = aim();
+    }
+
+    clickAt (at, button, clicks);
+}
+
 void DisplayInput::restAt (juce::Point<int> screenPosition)
 {
     // A hand rests on the place a moment before it presses (menus follow the pointer on a timer),
     // unless it rests there already.
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
+    const bool moved = screenPosition != pointer;
+    movePointer (screenPosition);
 
-    if (screenPosition != pointer)
+    if (moved)
         pumpMessages (300);
 
-    pointer = screenPosition;
+    // A tooltip left from the last rest takes no clicks: a press on it would go to the root
+    // window. It goes once the framework sees the pointer moved on.
+    runUntil ([this, screenPosition]
+              {
+                  auto* peer = applicationPeerAt (screenPosition);
+                  return peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresMouseClicks) == 0;
+              },
+              uncoveredWithinMs);
 }
 
 void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
@@ -290,9 +389,7 @@ void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> d
     if (! isAvailable())
         return;
 
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
-    pointer = screenPosition;
+    movePointer (screenPosition);
     pumpMessages (100);
     button (1, true);
 
@@ -300,13 +397,10 @@ void DisplayInput::dragFrom (juce::Point<int> screenPosition, juce::Point<int> d
 
     for (int i = 1; i <= steps; ++i)
     {
-        const auto at = screenPosition + delta * i / steps;
-        x->fakeMotionEvent (x->display, -1, at.x, at.y, 0);
-        x->sync (x->display, False);
+        movePointer (screenPosition + delta * i / steps);
         pumpMessages (30);
     }
 
-    pointer = screenPosition + delta;
     button (1, false);
     settle();
 }
@@ -316,22 +410,17 @@ void DisplayInput::drag (juce::Point<int> from, juce::Point<int> to)
     if (! isAvailable())
         return;
 
-    x->fakeMotionEvent (x->display, -1, from.x, from.y, 0);
-    x->sync (x->display, False);
-    pointer = from;
+    movePointer (from);
     pumpMessages (300);
     button (1, true);
 
     constexpr int steps = 10;
     for (int i = 1; i <= steps; ++i)
     {
-        const auto p = from + (to - from) * i / steps;
-        x->fakeMotionEvent (x->display, -1, p.x, p.y, 0);
-        x->sync (x->display, False);
+        movePointer (from + (to - from) * i / steps);
         pumpMessages (30);
     }
 
-    pointer = to;
     button (1, false);
     settle();
 }
@@ -407,13 +496,12 @@ void DisplayInput::buttonDown (juce::Point<int> screenPosition, unsigned int but
     if (! isAvailable())
         return;
 
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    x->sync (x->display, False);
-
     if (screenPosition != pointer)
+    {
+        movePointer (screenPosition);
         pumpMessages (100);
+    }
 
-    pointer = screenPosition;
     this->button (button, true);
     settle();
 }
@@ -425,12 +513,10 @@ void DisplayInput::buttonUp (juce::Point<int> screenPosition, unsigned int butto
 
     if (screenPosition != pointer)
     {
-        x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-        x->sync (x->display, False);
+        movePointer (screenPosition);
         pumpMessages (30);
     }
 
-    pointer = screenPosition;
     this->button (button, false);
     settle();
 }
@@ -456,8 +542,7 @@ void DisplayInput::moveTo (juce::Point<int> screenPosition)
     if (! isAvailable())
         return;
 
-    x->fakeMotionEvent (x->display, -1, screenPosition.x, screenPosition.y, 0);
-    pointer = screenPosition;
+    movePointer (screenPosition);
     settle();
 }
 
@@ -513,7 +598,7 @@ bool DisplayInput::waitUntilUncovered (juce::Component& topLevel, juce::Point<in
                          const auto top = x->topWindowAt (screenPosition);
                          return top == window || dynamic_cast<juce::TooltipWindow*> (applicationWindowFor (top)) != nullptr;
                      },
-                     readWithinMs);
+                     uncoveredWithinMs);
 }
 
 juce::Component* DisplayInput::applicationWindowFor (unsigned long outermostWindow)
@@ -575,8 +660,7 @@ juce::Point<int> DisplayInput::onScreen (juce::Component& target, juce::Point<in
 
 void DisplayInput::click (juce::Component& target, juce::Point<int> local)
 {
-    if (isAvailable())
-        clickAt (onScreen (target, local));
+    clickOn (target, [this, &target, local] { return onScreen (target, local); }, 1, 1);
 }
 
 void DisplayInput::rightClick (juce::Component& target, juce::Point<int> local)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport
@@ -56,6 +57,9 @@ public:
     void drag (juce::Component& target, juce::Point<int> local, juce::Point<int> delta);
     /** Types the text (letters, digits, space and a few marks), one key press per character. */
     void type (const juce::String& text);
+    /** A click (once or more, as clickAt) where `aim` says the target is, the place asked again
+        when the target's window moved while the hand came to rest there. */
+    void clickOn (juce::Component& target, const std::function<juce::Point<int>()>& aim, unsigned int button, int clicks);
     /** Presses and releases the key (an X keysym), with Control (Shift, Alt) held when asked. */
     void pressKey (unsigned long keysym, bool withControl = false, bool withShift = false, bool withAlt = false);
     /** The key as the framework names it, with its modifiers held (Shift too where the character
@@ -90,6 +94,13 @@ private:
     /** Presses or lets go of the button where the pointer is, and waits until the framework has read
         it if an application window has it. */
     void button (unsigned int button, bool down);
+    /** The application's window that the display gives the pointer's events at the place; else null. */
+    juce::ComponentPeer* applicationPeerAt (juce::Point<int> screenPosition);
+    /** True when a press at the place goes to one of the application's windows that takes clicks. */
+    bool pressReachesTheApplication (juce::Point<int> screenPosition);
+    /** Moves the pointer to the place, and waits until the framework has read what the display
+        sent it for the move. */
+    void movePointer (juce::Point<int> screenPosition);
     /** Presses and lets go of the button `clicks` times, as one double (or triple) click. */
     void clickInQuickSuccession (unsigned int button, int clicks);
     /** The same for a key, when the keyboard's events reach an application window. */

@@ -5,6 +5,8 @@
 
 #include "support/FrameworkXEvents.h"
 
+#include "app/StrandedXEvents.h"
+
 namespace juce
 {
 // The framework's X event loop hands every event to its embeddings through this.
@@ -45,5 +47,25 @@ bool strandCloseRequest (unsigned long window)
 
     x->xSync (display, False);
     return x->xEventsQueued (display, QueuedAlready) > 0;
+}
+
+bool frameworkHasReadTheDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return true;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+        // Reads what the socket holds into Xlib's queue, where only a hand-over reaches it.
+        if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) <= 0)
+            return true;
+    }
+
+    StrandedXEvents::handOver();
+    return false;
 }
 } // namespace testsupport

@@ -10,4 +10,7 @@ bool deliverEmbeddedWindowResize (unsigned long window);
     and waits there for an answer, which reads the request into Xlib's queue and leaves the socket
     empty. True when the request waits in the queue. */
 bool strandCloseRequest (unsigned long window);
+/** True when the framework has handled every event the display has sent it so far; else hands
+    over those that wait (as its own loop does when the socket wakes it) and returns false. */
+bool frameworkHasReadTheDisplay();
 } // namespace testsupport

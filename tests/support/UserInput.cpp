@@ -103,9 +103,8 @@ void UserInput::click (juce::Component& target) { click (target, target.getLocal
 void UserInput::click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys held)
 {
     requireADisplayOfItsOwn();
-    const auto at = onScreen (target, local);
     hand().holdModifiers (held, true);
-    hand().clickAt (at, 1, 1);
+    hand().clickOn (target, [&target, local] { return onScreen (target, local); }, 1, 1);
     hand().holdModifiers (held, false);
 }
 
@@ -128,13 +127,13 @@ void UserInput::doubleClick (juce::Component& target) { doubleClick (target, tar
 void UserInput::doubleClick (juce::Component& target, juce::Point<int> local)
 {
     requireADisplayOfItsOwn();
-    hand().clickAt (onScreen (target, local), 1, 2);
+    hand().clickOn (target, [&target, local] { return onScreen (target, local); }, 1, 2);
 }
 
 void UserInput::rightClick (juce::Component& target, juce::Point<int> local)
 {
     requireADisplayOfItsOwn();
-    hand().clickAt (onScreen (target, local), 3, 1);
+    hand().clickOn (target, [&target, local] { return onScreen (target, local); }, 3, 1);
 }
 
 void UserInput::wheel (juce::Component& target, int notches)
