@@ -2,6 +2,7 @@ orvane_bench(
     InstrumentLibraryBench.cpp
     KeyToPaintedFrame.cpp
     ../tests/support/DisplayInput.cpp
+    ../tests/support/FrameworkXEvents.cpp
     ../tests/support/TestSupport.cpp
     ../tests/support/XWindowProbe.cpp)
 target_include_directories(orvane_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
