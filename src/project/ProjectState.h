@@ -1,9 +1,11 @@
 #pragma once
 
+#include "project/AgentChatStore.h"
 #include "project/FxChainStore.h"
 #include "project/AudioClips.h"
 #include "project/MidiClips.h"
 #include "project/MixerSettings.h"
+#include "project/PadKits.h"
 #include "project/MidiExport.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
@@ -24,19 +26,9 @@ namespace juce
 class MidiFile;
 }
 
-enum class AgentApprovalMode : int;
-
-namespace hxv
-{
-struct MpcPadSettings;
-}
-
 namespace Project
 {
 struct MidiImport;
-struct AgentChatMessage;
-struct RegenerationRevertRecord;
-struct AgentThreadInfo;
 
 /** MIDI track index to its 0-based output channel. */
 using TrackChannelMap = std::map<int, int>;
@@ -239,37 +231,9 @@ public:
     }
 
     //==============================================================================
-    // Agent chat store: never through the undo manager
-    juce::ValueTree getAgentChatNode();
-    juce::ValueTree findAgentChatNode() const;
-    juce::String getActiveAgentThreadId();
-    void setActiveAgentThreadId (const juce::String& threadId);
-    juce::String getStoredActiveAgentThreadId() const;
-    juce::String createAgentThread (const juce::String& title, const juce::String& providerId, AgentApprovalMode mode);
-    bool deleteAgentThread (const juce::String& threadId);
-    void clearAgentThread (const juce::String& threadId);
-    void setAgentThreadProviderAndMode (const juce::String& threadId, const juce::String& providerId,
-                                        AgentApprovalMode mode);
-    std::vector<AgentThreadInfo> listAgentThreads() const;
-    void appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message);
-    std::vector<AgentChatMessage> getAgentMessages (const juce::String& threadId) const;
-    /** Replaces the revert record of one stored message (an absent record removes it); false when
-        the thread has no such message. */
-    bool setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
-                                            const RegenerationRevertRecord& record);
-    /** Marks a stored message's DAW actions as applied (appliedCount of them; -1 when not known) and
-        adds what the apply reported to its body; false when the thread has no such message. */
-    bool setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
-                                        const juce::String& addedBodyLines = {}, int appliedCount = -1);
-    /** The last messages of a thread as [{"role", "text"}], for the language model. */
-    juce::var buildAgentHistory (const juce::String& threadId) const;
-    AgentApprovalMode getAgencyMode() const;
-    void setAgencyMode (AgentApprovalMode mode);
-    bool getAttachContext() const;
-    void setAttachContext (bool shouldAttach);
-    /** The length choice of the chat and of the thread (when it exists): a preset id and, when
-        above 0, its length in seconds. */
-    void setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds);
+    /** The agent chat: its threads and messages, never through the undo manager. */
+    AgentChatStore& getAgentChat() noexcept { return agentChat; }
+    const AgentChatStore& getAgentChat() const noexcept { return agentChat; }
 
     //==============================================================================
     // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
@@ -304,15 +268,9 @@ public:
     const FxChainStore& getFxChains() const noexcept { return fxChains; }
 
     //==============================================================================
-    // Pad kits: sixteen pads, element i for pad i
-    void setTrackPadKit (int trackIndex, const std::array<hxv::MpcPadSettings, 16>& pads,
-                         const juce::String& kitName, const juce::String& kitPath, juce::UndoManager* undo);
-    /** One "Chop Stem to 16 Pads" step; false only when the track to be created could not be made.
-        trackIndex comes in as the track to reuse and goes out as the track used (-1 for none). */
-    bool chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads, int playbackSlot,
-                         const juce::String& muteMasks, bool createTrack, const juce::String& trackName,
-                         int& trackIndex, int& channel, const juce::String& kitName, const juce::String& kitPath);
-    juce::ValueTree getOrCreateProjectPadKit();
+    /** The pad kits: each pad track's sixteen pads and the project's own kit. */
+    PadKits& getPadKits() noexcept { return padKits; }
+    const PadKits& getPadKits() const noexcept { return padKits; }
 
     //==============================================================================
     // The other model code reaches these directly (message thread only).
@@ -336,11 +294,6 @@ private:
 
     template <typename Notes>
     MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
-    juce::ValueTree findAgentThread (const juce::String& threadId) const;
-    juce::ValueTree getOrCreateAgentThread (const juce::String& threadId);
-    juce::ValueTree findEmptyAgentThread() const;
-    juce::String createNewAgentThread (const juce::String& title, const juce::String& providerId,
-                                       AgentApprovalMode mode);
     void swapTree (juce::ValueTree newTree);
     void sendMixerRevision();
 
@@ -353,6 +306,8 @@ private:
     SynthSettings synthSettings { *this };
     MixerSettings mixerSettings { *this };
     AudioClips audioClips { *this };
+    AgentChatStore agentChat { *this };
+    PadKits padKits { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

@@ -2,7 +2,7 @@ orvane_sources(
     MidiImport.cpp
     EngineSequenceBuilder.cpp
     MidiImportNames.cpp
-    ProjectStateAgentChat.cpp
+    AgentChatStore.cpp
     ProjectStateDeleteTrack.cpp
     ProjectStateMoveTrack.cpp
     RegenerationRevertRecord.cpp

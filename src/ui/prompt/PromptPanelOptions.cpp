@@ -210,7 +210,7 @@ void PromptPanel::applyDurationPreset (int presetId, bool store)
 void PromptPanel::storeDurationPreset (int presetId, double seconds)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    appState.getProjectState().setAgentDurationPreset (activeThreadId, presetId, seconds);
+    appState.getProjectState().getAgentChat().setAgentDurationPreset (activeThreadId, presetId, seconds);
     threadsFile.markChangedAndSave();
 }
 

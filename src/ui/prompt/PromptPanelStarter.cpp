@@ -74,7 +74,7 @@ void PromptPanel::restoreThreadDurationPreset (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     namespace IDs = Project::IDs;
-    const auto chat = appState.getProjectState().findAgentChatNode();
+    const auto chat = appState.getProjectState().getAgentChat().findAgentChatNode();
 
     if (! chat.isValid())
         return;
