@@ -420,6 +420,27 @@ void ProjectState::setGenerationBpm (double bpm)
     generation.setProperty (IDs::bpm, bpm, nullptr);
 }
 
+double ProjectState::getBpm (double fallback) const
+{
+    if (!std::isfinite (fallback) || fallback <= 0.0)
+        fallback = 120.0;
+
+    fallback = juce::jlimit (30.0, 300.0, fallback);
+
+    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
+}
+
+bool ProjectState::hasStoredBpm() const
+{
+    const auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
+        return false;
+
+    const double bpm = generation.getProperty (IDs::bpm);
+    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
+}
+
 bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;

@@ -6,7 +6,7 @@
 #include "project/MidiClips.h"
 #include "project/MixerSettings.h"
 #include "project/PadKits.h"
-#include "project/MidiExport.h"
+#include "project/MidiFiles.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
 #include "project/Takes.h"
@@ -29,22 +29,6 @@ class MidiFile;
 namespace Project
 {
 struct MidiImport;
-
-/** MIDI track index to its 0-based output channel. */
-using TrackChannelMap = std::map<int, int>;
-
-/** The song's MIDI read out of the tree a slice of notes at a time, for a song too big to read in
-    one message: what was read so far and the NOTES node it walks. */
-struct MidiSequenceRead
-{
-    MidiExportSource source;
-    juce::ValueTree notesNode;
-    int next = 0;
-    bool byTake = false;
-    TrackChannelMap channels;
-    std::map<int, std::vector<MidiExportNote>> noteGroups;
-    std::map<int, bool> mutedClipTracks; // which tracks hold a muted clip, as asked so far
-};
 
 /** The open project: one value tree with its undo manager, dirty flag and take map.
 
@@ -202,21 +186,10 @@ public:
     const AudioClips& getAudioClips() const noexcept { return audioClips; }
 
     //==============================================================================
-    // MIDI files: built fresh on every call and handed to the engine or a file by value
-    juce::MidiFile buildMidiSequences() const;
-    juce::MidiFile buildSingleTrackMidiFile() const;
-    /** What buildMidiSequences lays out, read out of the tree: layOutMidiExport gives the same
-        file from it on any thread. */
-    MidiExportSource readMidiSequences() const;
-    MidiExportSource readSingleTrackMidi() const;
-    /** readMidiSequences in slices: begin, read more notes until every one is read (true), finish.
-        A change of the tree in between is one the engine follows with a load of its own, which
-        outdates the read's hand-over (Playback's prepared-sequence ticket). */
-    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead() const;
-    bool readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const;
-    MidiExportSource finishMidiSequenceRead (MidiSequenceRead& read) const;
-    juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
-    TrackChannelMap buildTrackChannelMap() const;
+    /** The MIDI files made from the tree, built fresh on every call and handed over by value. */
+    const MidiFiles& getMidiFiles() const noexcept { return midiFiles; }
+
+    // MIDI import and the song's tempo
     double getBpm (double fallback) const;
     /** True when the song holds a tempo of its own that getBpm returns. */
     bool hasStoredBpm() const;
@@ -282,7 +255,6 @@ public:
     bool dirty = false;
 
 private:
-    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool undoHistoryFull = false;
 
@@ -308,6 +280,7 @@ private:
     AudioClips audioClips { *this };
     AgentChatStore agentChat { *this };
     PadKits padKits { *this };
+    MidiFiles midiFiles { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

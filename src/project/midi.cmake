@@ -6,7 +6,7 @@ orvane_sources(
     ProjectStateDeleteTrack.cpp
     ProjectStateMoveTrack.cpp
     RegenerationRevertRecord.cpp
-    ProjectStateMidiExport.cpp
+    MidiFiles.cpp
     ProjectStateMidiImport.cpp
     SongMidiParts.cpp
     TakeNames.cpp)

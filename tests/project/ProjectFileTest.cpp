@@ -374,7 +374,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     }
 
     EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
-    EXPECT_EQ (reopened.buildTrackChannelMap(), state.buildTrackChannelMap());
+    EXPECT_EQ (reopened.getMidiFiles().buildTrackChannelMap(), state.getMidiFiles().buildTrackChannelMap());
 
     bool loop = false, reverse = false;
     float loopStart = 0.0f, loopEnd = 0.0f;
@@ -411,8 +411,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_EQ (reopened.getTakes().buildTakesPayload(), state.getTakes().buildTakesPayload());
 
     juce::MemoryOutputStream before, after;
-    ASSERT_TRUE (state.buildMidiSequences().writeTo (before, 1));
-    ASSERT_TRUE (reopened.buildMidiSequences().writeTo (after, 1));
+    ASSERT_TRUE (state.getMidiFiles().buildMidiSequences().writeTo (before, 1));
+    ASSERT_TRUE (reopened.getMidiFiles().buildMidiSequences().writeTo (after, 1));
     EXPECT_TRUE (before.getMemoryBlock() == after.getMemoryBlock());
 }
 

@@ -420,7 +420,7 @@ TEST_F (MidiImportTest, ExportThenImportKeepsEveryNote)
     const auto file = temp.getChildFile ("round.mid");
     {
         juce::FileOutputStream out (file);
-        ASSERT_TRUE (state.buildSingleTrackMidiFile().writeTo (out, 1));
+        ASSERT_TRUE (state.getMidiFiles().buildSingleTrackMidiFile().writeTo (out, 1));
     }
 
     state.importMidiFile (file);
