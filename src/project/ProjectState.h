@@ -15,16 +15,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <array>
 #include <functional>
-#include <map>
-#include <memory>
 #include <vector>
-
-namespace juce
-{
-class MidiFile;
-}
 
 namespace Project
 {
