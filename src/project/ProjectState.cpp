@@ -420,27 +420,6 @@ void ProjectState::setGenerationBpm (double bpm)
     generation.setProperty (IDs::bpm, bpm, nullptr);
 }
 
-double ProjectState::getBpm (double fallback) const
-{
-    if (!std::isfinite (fallback) || fallback <= 0.0)
-        fallback = 120.0;
-
-    fallback = juce::jlimit (30.0, 300.0, fallback);
-
-    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
-}
-
-bool ProjectState::hasStoredBpm() const
-{
-    const auto generation = tree.getChildWithName (IDs::GENERATION);
-
-    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
-        return false;
-
-    const double bpm = generation.getProperty (IDs::bpm);
-    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
-}
-
 bool ProjectState::renameTrack (int trackIndex, const juce::String& name)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
@@ -489,4 +468,26 @@ juce::ValueTree ProjectState::addAudioTrack (const juce::String& name, bool ster
     return track;
 }
 
+//==============================================================================
+// The song's tempo, as the MIDI files and the engine read it
+double ProjectState::getBpm (double fallback) const
+{
+    if (!std::isfinite (fallback) || fallback <= 0.0)
+        fallback = 120.0;
+
+    fallback = juce::jlimit (30.0, 300.0, fallback);
+
+    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
+}
+
+bool ProjectState::hasStoredBpm() const
+{
+    const auto generation = tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
+        return false;
+
+    const double bpm = generation.getProperty (IDs::bpm);
+    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
+}
 } // namespace Project
