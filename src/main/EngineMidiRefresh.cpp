@@ -164,7 +164,7 @@ void EngineMidiRefresh::rebuild()
 {
     if (sink != nullptr)
     {
-        sink (project.buildMidiSequences());
+        sink (project.getMidiFiles().buildMidiSequences());
         parts.invalidate();
     }
     else

@@ -23,13 +23,13 @@ void EngineSequenceBuilder::play (const ProjectState& project)
         --preparing;
     }
 
-    auto read = project.beginMidiSequenceRead();
+    auto read = project.getMidiFiles().beginMidiSequenceRead();
     const auto ticket = engine.getPlayback().beginPreparedSequence();
 
     if (read->notesNode.getNumChildren() <= notesReadPerMessage)
     {
-        project.readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
-        layOut (project.finishMidiSequenceRead (*read), ticket, false);
+        project.getMidiFiles().readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
+        layOut (project.getMidiFiles().finishMidiSequenceRead (*read), ticket, false);
         return;
     }
 
@@ -48,7 +48,7 @@ void EngineSequenceBuilder::readSlice (const ProjectState& project, juce::uint64
             if (stillHere.expired() || reading == nullptr || readNumber != number)
                 return;
 
-            if (! project.readMoreMidiSequenceNotes (*reading, notesReadPerMessage))
+            if (! project.getMidiFiles().readMoreMidiSequenceNotes (*reading, notesReadPerMessage))
             {
                 readSlice (project, ticket);
                 return;
@@ -56,7 +56,7 @@ void EngineSequenceBuilder::readSlice (const ProjectState& project, juce::uint64
 
             const auto finished = std::move (reading);
             --preparing;
-            layOut (project.finishMidiSequenceRead (*finished), ticket, true);
+            layOut (project.getMidiFiles().finishMidiSequenceRead (*finished), ticket, true);
         });
 }
 
@@ -106,7 +106,7 @@ void EngineSequenceBuilder::finishNow (const ProjectState& project)
 
     // The update outdates what the workers still lay out.
     if (preparing > 0)
-        engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
+        engine.getPlayback().updateMidiFileLive (project.getMidiFiles().buildMidiSequences());
 
     if (reading != nullptr)
     {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "project/AgentChatStore.h"
 #include "project/FxChainStore.h"
 #include "project/GenerationData.h"
 #include "project/AudioClips.h"
 #include "project/MidiClips.h"
 #include "project/MixerSettings.h"
-#include "project/MidiExport.h"
+#include "project/PadKits.h"
+#include "project/MidiFiles.h"
 #include "project/ProjectFile.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
@@ -16,46 +18,12 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <array>
 #include <functional>
-#include <map>
-#include <memory>
 #include <vector>
-
-namespace juce
-{
-class MidiFile;
-}
-
-enum class AgentApprovalMode : int;
-
-namespace hxv
-{
-struct MpcPadSettings;
-}
 
 namespace Project
 {
 struct MidiImport;
-struct AgentChatMessage;
-struct RegenerationRevertRecord;
-struct AgentThreadInfo;
-
-/** MIDI track index to its 0-based output channel. */
-using TrackChannelMap = std::map<int, int>;
-
-/** The song's MIDI read out of the tree a slice of notes at a time, for a song too big to read in
-    one message: what was read so far and the NOTES node it walks. */
-struct MidiSequenceRead
-{
-    MidiExportSource source;
-    juce::ValueTree notesNode;
-    int next = 0;
-    bool byTake = false;
-    TrackChannelMap channels;
-    std::map<int, std::vector<MidiExportNote>> noteGroups;
-    std::map<int, bool> mutedClipTracks; // which tracks hold a muted clip, as asked so far
-};
 
 /** The open project: one value tree with its undo manager, dirty flag and take map.
 
@@ -151,21 +119,10 @@ public:
     const AudioClips& getAudioClips() const noexcept { return audioClips; }
 
     //==============================================================================
-    // MIDI files: built fresh on every call and handed to the engine or a file by value
-    juce::MidiFile buildMidiSequences() const;
-    juce::MidiFile buildSingleTrackMidiFile() const;
-    /** What buildMidiSequences lays out, read out of the tree: layOutMidiExport gives the same
-        file from it on any thread. */
-    MidiExportSource readMidiSequences() const;
-    MidiExportSource readSingleTrackMidi() const;
-    /** readMidiSequences in slices: begin, read more notes until every one is read (true), finish.
-        A change of the tree in between is one the engine follows with a load of its own, which
-        outdates the read's hand-over (Playback's prepared-sequence ticket). */
-    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead() const;
-    bool readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const;
-    MidiExportSource finishMidiSequenceRead (MidiSequenceRead& read) const;
-    juce::MidiFile buildTakeMidiFile (int trackIndex, int takeNumber) const;
-    TrackChannelMap buildTrackChannelMap() const;
+    /** The MIDI files made from the tree, built fresh on every call and handed over by value. */
+    const MidiFiles& getMidiFiles() const noexcept { return midiFiles; }
+
+    // MIDI import and the song's tempo
     double getBpm (double fallback) const;
     /** True when the song holds a tempo of its own that getBpm returns. */
     bool hasStoredBpm() const;
@@ -180,37 +137,9 @@ public:
     }
 
     //==============================================================================
-    // Agent chat store: never through the undo manager
-    juce::ValueTree getAgentChatNode();
-    juce::ValueTree findAgentChatNode() const;
-    juce::String getActiveAgentThreadId();
-    void setActiveAgentThreadId (const juce::String& threadId);
-    juce::String getStoredActiveAgentThreadId() const;
-    juce::String createAgentThread (const juce::String& title, const juce::String& providerId, AgentApprovalMode mode);
-    bool deleteAgentThread (const juce::String& threadId);
-    void clearAgentThread (const juce::String& threadId);
-    void setAgentThreadProviderAndMode (const juce::String& threadId, const juce::String& providerId,
-                                        AgentApprovalMode mode);
-    std::vector<AgentThreadInfo> listAgentThreads() const;
-    void appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message);
-    std::vector<AgentChatMessage> getAgentMessages (const juce::String& threadId) const;
-    /** Replaces the revert record of one stored message (an absent record removes it); false when
-        the thread has no such message. */
-    bool setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
-                                            const RegenerationRevertRecord& record);
-    /** Marks a stored message's DAW actions as applied (appliedCount of them; -1 when not known) and
-        adds what the apply reported to its body; false when the thread has no such message. */
-    bool setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
-                                        const juce::String& addedBodyLines = {}, int appliedCount = -1);
-    /** The last messages of a thread as [{"role", "text"}], for the language model. */
-    juce::var buildAgentHistory (const juce::String& threadId) const;
-    AgentApprovalMode getAgencyMode() const;
-    void setAgencyMode (AgentApprovalMode mode);
-    bool getAttachContext() const;
-    void setAttachContext (bool shouldAttach);
-    /** The length choice of the chat and of the thread (when it exists): a preset id and, when
-        above 0, its length in seconds. */
-    void setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds);
+    /** The agent chat: its threads and messages, never through the undo manager. */
+    AgentChatStore& getAgentChat() noexcept { return agentChat; }
+    const AgentChatStore& getAgentChat() const noexcept { return agentChat; }
 
     //==============================================================================
     // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
@@ -245,15 +174,9 @@ public:
     const FxChainStore& getFxChains() const noexcept { return fxChains; }
 
     //==============================================================================
-    // Pad kits: sixteen pads, element i for pad i
-    void setTrackPadKit (int trackIndex, const std::array<hxv::MpcPadSettings, 16>& pads,
-                         const juce::String& kitName, const juce::String& kitPath, juce::UndoManager* undo);
-    /** One "Chop Stem to 16 Pads" step; false only when the track to be created could not be made.
-        trackIndex comes in as the track to reuse and goes out as the track used (-1 for none). */
-    bool chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads, int playbackSlot,
-                         const juce::String& muteMasks, bool createTrack, const juce::String& trackName,
-                         int& trackIndex, int& channel, const juce::String& kitName, const juce::String& kitPath);
-    juce::ValueTree getOrCreateProjectPadKit();
+    /** The pad kits: each pad track's sixteen pads and the project's own kit. */
+    PadKits& getPadKits() noexcept { return padKits; }
+    const PadKits& getPadKits() const noexcept { return padKits; }
 
     //==============================================================================
     // The other model code reaches these directly (message thread only).
@@ -265,8 +188,6 @@ public:
 private:
     friend class ProjectFile; // swaps a loaded tree in
 
-    std::unique_ptr<MidiSequenceRead> beginMidiSequenceRead (bool byTake) const;
-
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
@@ -275,11 +196,6 @@ private:
 
     template <typename Notes>
     MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
-    juce::ValueTree findAgentThread (const juce::String& threadId) const;
-    juce::ValueTree getOrCreateAgentThread (const juce::String& threadId);
-    juce::ValueTree findEmptyAgentThread() const;
-    juce::String createNewAgentThread (const juce::String& title, const juce::String& providerId,
-                                       AgentApprovalMode mode);
     void swapTree (juce::ValueTree newTree);
     void sendMixerRevision();
 
@@ -295,6 +211,9 @@ private:
     GenerationData generationData { *this };
     TrackInstruments trackInstruments { *this };
     ProjectFile file { *this };
+    AgentChatStore agentChat { *this };
+    PadKits padKits { *this };
+    MidiFiles midiFiles { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

@@ -138,7 +138,7 @@ bool ProjectState::moveTrack (int fromIndex, int toIndex)
 
     // A MIDI track without a stored channel plays on one picked by its place in the order; it keeps
     // the channel it had, so its instrument stays with it.
-    const auto channels = buildTrackChannelMap();
+    const auto channels = getMidiFiles().buildTrackChannelMap();
 
     undoManager.beginNewTransaction ("Move Track");
 

@@ -114,7 +114,7 @@ SongMidiParts::Shape SongMidiParts::readShape() const
     s.midiEventCount = s.midiEvents.getNumChildren();
     s.separateTracks = ! project.getTakes().getMap().empty();
     s.bpm = project.getBpm (120.0);
-    s.channels = project.buildTrackChannelMap();
+    s.channels = project.getMidiFiles().buildTrackChannelMap();
 
     for (const auto& track : midiTracksInFileOrder (s.mixer))
         s.trackOrder.push_back (track.getProperty (IDs::index, -1));

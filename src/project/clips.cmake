@@ -7,4 +7,4 @@ orvane_sources(
     ProjectStateClips.cpp
     FxChainStore.cpp
     FxUnitParameters.cpp
-    ProjectStatePads.cpp)
+    PadKits.cpp)

@@ -2,11 +2,11 @@ orvane_sources(
     MidiImport.cpp
     EngineSequenceBuilder.cpp
     MidiImportNames.cpp
-    ProjectStateAgentChat.cpp
+    AgentChatStore.cpp
     ProjectStateDeleteTrack.cpp
     ProjectStateMoveTrack.cpp
     RegenerationRevertRecord.cpp
-    ProjectStateMidiExport.cpp
+    MidiFiles.cpp
     ProjectStateMidiImport.cpp
     SongMidiParts.cpp
     TakeNames.cpp)

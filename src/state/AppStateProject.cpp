@@ -218,7 +218,7 @@ juce::Result AppState::exportMidi (const juce::File& file)
 {
     // The ".mid" holds no audio tracks, mixer, chains or takes, so neither `modified` nor the project's
     // dirty flag is cleared, and the current project file stays as it is.
-    if (const auto written = writeMidiFile (projectState.buildSingleTrackMidiFile(), file); written.failed())
+    if (const auto written = writeMidiFile (projectState.getMidiFiles().buildSingleTrackMidiFile(), file); written.failed())
         return written;
 
     addRecentFile (file);

@@ -115,7 +115,7 @@ void SongTimeline::projectTempoChanged()
     const auto notes = project.getTree().getChildWithName (IDs::NOTES);
 
     if (engine.getPlayback().isMidiSequenceLoaded() || notes.getNumChildren() > 0)
-        engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
+        engine.getPlayback().updateMidiFileLive (project.getMidiFiles().buildMidiSequences());
 
     const double secondsPerBeat = 60.0 / tempo;
 

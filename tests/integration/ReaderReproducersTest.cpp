@@ -302,7 +302,7 @@ juce::String loadAgentThreads (const juce::File& file)
     {
         AppState state (temp.getChildFile ("settings.xml"));
         PromptPanel panel (state, threads.getFullPathName());
-        count = (int) state.getProjectState().listAgentThreads().size();
+        count = (int) state.getProjectState().getAgentChat().listAgentThreads().size();
     }
 
     return juce::String (count) + " threads" + keptOrLost (file, temp.getChildFile ("agent_threads.json.damaged"));

@@ -257,7 +257,7 @@ protected:
     void expectPlaysItsBuiltFile()
     {
         hxv::MidiSequencePlayer reference;
-        reference.loadMidiFile (project.buildMidiSequences());
+        reference.loadMidiFile (project.getMidiFiles().buildMidiSequences());
         const auto& player = engine.getMidiPlayer();
 
         EXPECT_EQ (describe (player), describe (reference));
@@ -390,7 +390,7 @@ TEST (EngineMidiRefreshParts, ChangesNoRebuildTookAreNotLostByTheNextMerge)
     EXPECT_TRUE (refresh.lastRebuildWasWhole());
 
     hxv::MidiSequencePlayer reference;
-    reference.loadMidiFile (project.buildMidiSequences());
+    reference.loadMidiFile (project.getMidiFiles().buildMidiSequences());
     EXPECT_EQ (describe (engine.getMidiPlayer()), describe (reference));
 }
 

@@ -539,7 +539,7 @@ TEST_F (MainComponentAgentTest, APartlyRefusedBatchAppliedFromTheCardCountsWhatA
         EXPECT_EQ (labels (*card).contains ("Undo"), c.undoOffered) << labels (*card).joinIntoString (" | ");
 
         // The stored reply keeps what the card says, for the card a restart brings back.
-        const auto stored = project().getAgentMessages (project().getActiveAgentThreadId());
+        const auto stored = project().getAgentChat().getAgentMessages (project().getAgentChat().getActiveAgentThreadId());
         ASSERT_FALSE (stored.empty());
         EXPECT_TRUE (stored.back().body.endsWith (c.tail)) << stored.back().body;
         EXPECT_TRUE (stored.back().actionsApplied);

@@ -503,7 +503,7 @@ TEST (MainComponentFilesLongSong, ALongSongReadInTheBackgroundPlaysWhole)
     ASSERT_TRUE (testsupport::runUntil ([&] { return noteCount() == count; }, 60000)) << component.getStatusText();
 
     EXPECT_NEAR (engine.getPlayback().getTotalLength(), seconds, 0.5);
-    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), hxv::PlaySequence::fromMidiFile (appState.getProjectState().buildMidiSequences())->events.size());
+    EXPECT_EQ (engine.getMidiPlayer().getNumEvents(), hxv::PlaySequence::fromMidiFile (appState.getProjectState().getMidiFiles().buildMidiSequences())->events.size());
     EXPECT_TRUE (testsupport::runUntil ([&] { return component.getTransportBar()->totalTimeLabel.getText() == "/ 56:00"; }, 30000))
         << component.getTransportBar()->totalTimeLabel.getText();
 }

@@ -68,7 +68,7 @@ TEST_F (MainComponentProjectTest, TempoAgainstAMasterFileChangesOnlyThePlaybackR
 TEST_F (MainComponentProjectTest, TempoInMidiModeKeepsThePositionInBeats)
 {
     appState.getProjectState().importMidiFile (writeSong ("song.mid"));
-    engine.getPlayback().setMidiFile (appState.getProjectState().buildMidiSequences());
+    engine.getPlayback().setMidiFile (appState.getProjectState().getMidiFiles().buildMidiSequences());
     component.getSongTimeline().setTempoEverywhere (120.0, true);
 
     // Bar 9 is beat 32: 16 s at 120 BPM; a loop over bars 5-9 is 8 s to 16 s.

@@ -87,7 +87,7 @@ protected:
     /** The stored regeneration card of the active thread. */
     Project::AgentChatMessage storedCard()
     {
-        for (const auto& m : project().getAgentMessages (panel().getActiveThreadId()))
+        for (const auto& m : project().getAgentChat().getAgentMessages (panel().getActiveThreadId()))
             if (m.title == "Regeneration Complete")
                 return m;
 

@@ -150,7 +150,7 @@ TEST_F (RegenerationStandInTest, RegeneratedTrackCanBeRevertedToThePreviousFiles
     const auto thread = window->getPromptPanel()->getActiveThreadId();
     Project::AgentChatMessage stored;
 
-    for (const auto& m : appState.getProjectState().getAgentMessages (thread))
+    for (const auto& m : appState.getProjectState().getAgentChat().getAgentMessages (thread))
         if (m.title == "Regeneration Complete")
             stored = m;
 

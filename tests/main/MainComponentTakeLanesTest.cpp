@@ -173,7 +173,7 @@ TEST_F (MainComponentTakeLanesTest, ATakesNoticeThatDoesNotReadLeavesTheLanesAsT
 TEST_F (MainComponentTakeLanesTest, ATakeSwitchLoadsTheEngineOnceAndAtOnce)
 {
     window->refreshTakeLanes ({}, true);
-    engine.getMidiPlayer().loadMidiFile (project().buildMidiSequences());
+    engine.getMidiPlayer().loadMidiFile (project().getMidiFiles().buildMidiSequences());
     ASSERT_EQ (playedPitches (engine), std::set<int> ({ 62 }));
 
     // The switch changes notes, yet posts no refresh of its own: the engine already plays take 3.
@@ -234,7 +234,7 @@ TEST_F (MainComponentTakeLanesTest, TheEngineReloadFollowsTheReferenceAndTheTran
 
         if (c.playing)
         {
-            engine.getMidiPlayer().loadMidiFile (project().buildMidiSequences());
+            engine.getMidiPlayer().loadMidiFile (project().getMidiFiles().buildMidiSequences());
             engine.getPlayback().play();
             enginetest::renderBlocks (engine, 4, 512);
             ASSERT_TRUE (engine.getTransport().isRunning());

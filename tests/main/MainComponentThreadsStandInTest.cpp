@@ -190,12 +190,12 @@ TEST_F (AgentThreadsStandInTest, AfterARestartStoredActionCardsComeBackAsTheyWer
 {
     // A 1-Click thread with one action and an Ask thread with three, written to the threads file.
     const auto oneClick = panel().getActiveThreadId();
-    project().appendAgentMessage (oneClick, agentMessage ("Faster.", { action ("set_bpm", R"({"bpm": 100})") }));
-    const auto ask = project().createAgentThread ("Ask Thread", "orvane_local", AgentApprovalMode::Confirm);
-    project().appendAgentMessage (ask, agentMessage ("Three changes.", { action ("set_bpm", R"({"bpm": 110})"),
-                                                                         action ("set_track_mute", R"({"track": 1, "muted": true})"),
-                                                                         action ("set_key", R"({"key": "D minor"})") }));
-    project().setActiveAgentThreadId (oneClick);
+    project().getAgentChat().appendAgentMessage (oneClick, agentMessage ("Faster.", { action ("set_bpm", R"({"bpm": 100})") }));
+    const auto ask = project().getAgentChat().createAgentThread ("Ask Thread", "orvane_local", AgentApprovalMode::Confirm);
+    project().getAgentChat().appendAgentMessage (ask, agentMessage ("Three changes.", { action ("set_bpm", R"({"bpm": 110})"),
+                                                                                        action ("set_track_mute", R"({"track": 1, "muted": true})"),
+                                                                                        action ("set_key", R"({"key": "D minor"})") }));
+    project().getAgentChat().setActiveAgentThreadId (oneClick);
     ASSERT_TRUE (panel().getThreadsFile().save());
 
     restart();
@@ -280,7 +280,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     generate.bpm = 88;
     generate.bars = 16;
     const auto thread = panel().getActiveThreadId();
-    project().appendAgentMessage (thread, agentMessage ("Try this.", {}, { generate }));
+    project().getAgentChat().appendAgentMessage (thread, agentMessage ("Try this.", {}, { generate }));
     panel().rebuildThreadCards (thread);
 
     auto* card = findCard ("Orvane Agent");
@@ -298,7 +298,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
     EXPECT_TRUE (state().getPrompt().isEmpty()) << "the project takes the prompt with its song";
     EXPECT_TRUE (panel().getComposerText().isEmpty());
     EXPECT_EQ (lastCard()->getBodyText(), "Generate: dusty boom bap with vinyl crackle");
-    EXPECT_EQ (project().getAgentMessages (thread).back().body, "Generate: dusty boom bap with vinyl crackle");
+    EXPECT_EQ (project().getAgentChat().getAgentMessages (thread).back().body, "Generate: dusty boom bap with vinyl crackle");
     EXPECT_EQ (panel().getPromptHistory().getRecentEntries().front().prompt, "dusty boom bap with vinyl crackle");
     EXPECT_EQ (panel().getRefineBasePrompt(), "dusty boom bap with vinyl crackle") << "a follow-up refines it";
     ASSERT_TRUE (runUntil ([&] { return state().isGenerating() || window->getGeneration().getSummaryDialog() != nullptr; }, 20000))
@@ -332,17 +332,17 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
 TEST_F (AgentThreadsStandInTest, AProjectWithoutAChatShowsOneMainThread)
 {
     panel().addUserMessageCard ("a message of the thread before", true);
-    project().createAgentThread ("Other", "orvane_local", AgentApprovalMode::Auto);
+    project().getAgentChat().createAgentThread ("Other", "orvane_local", AgentApprovalMode::Auto);
 
     AppState saved (rig.temp.getChildFile ("other-settings.xml"));
-    ASSERT_FALSE (saved.getProjectState().findAgentChatNode().isValid());
+    ASSERT_FALSE (saved.getProjectState().getAgentChat().findAgentChatNode().isValid());
     const auto file = rig.temp.getChildFile ("no_chat.hxv");
     ASSERT_TRUE (saved.saveProject (file));
     ASSERT_FALSE (file.loadFileAsString().contains ("AGENT_CHAT"));
 
     ASSERT_TRUE (state().loadProject (file));
     ASSERT_TRUE (testsupport::handlePostedMessages());
-    const auto threads = project().listAgentThreads();
+    const auto threads = project().getAgentChat().listAgentThreads();
     ASSERT_EQ (threads.size(), 1u);
     EXPECT_EQ (threads[0].title, "Main Thread");
     EXPECT_EQ (threads[0].providerId, "orvane_local");
@@ -356,7 +356,7 @@ TEST_F (AgentThreadsStandInTest, AProjectWithoutAChatShowsOneMainThread)
 TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAndKeepsEachThreadsLength)
 {
     // One empty thread: Delete is offered disabled, and "+ New Thread" reuses it.
-    ASSERT_EQ (project().listAgentThreads().size(), 1u);
+    ASSERT_EQ (project().getAgentChat().listAgentThreads().size(), 1u);
     ASSERT_TRUE (openThreadsMenu());
     const auto items = testsupport::shownMenuItems();
     ASSERT_GE (items.size(), 7);
@@ -368,7 +368,7 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     EXPECT_TRUE (testsupport::shownMenuItemState ("Main Thread (0)").ticked);
     EXPECT_FALSE (testsupport::shownMenuItemState ("Saved Threads").enabled) << "a header, not a choice";
     ASSERT_TRUE (testsupport::chooseShownMenuItem ("+ New Thread"));
-    EXPECT_EQ (project().listAgentThreads().size(), 1u) << "an empty current thread is reused";
+    EXPECT_EQ (project().getAgentChat().listAgentThreads().size(), 1u) << "an empty current thread is reused";
 
     ASSERT_TRUE (choose ("Vocal Pocket Mode"));
     ASSERT_TRUE (openThreadsMenu());
@@ -410,6 +410,6 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     // Deleting B brings A back.
     ASSERT_TRUE (choose ("Delete Current Thread"));
     ASSERT_TRUE (runUntil ([&] { return panel().getActiveThreadId() == a; }));
-    EXPECT_EQ (project().listAgentThreads().size(), 1u);
+    EXPECT_EQ (project().getAgentChat().listAgentThreads().size(), 1u);
     EXPECT_EQ (panel().getDurationBox().getText(), "Duration: 2 min");
 }

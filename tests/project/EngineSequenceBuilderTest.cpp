@@ -51,7 +51,7 @@ juce::StringArray playedBy (hxv::AudioEngine& engine) { return describe (engine.
 juce::StringArray whatPlays (const Project::ProjectState& project)
 {
     hxv::AudioEngine engine;
-    engine.getPlayback().setMidiFile (project.buildMidiSequences());
+    engine.getPlayback().setMidiFile (project.getMidiFiles().buildMidiSequences());
     return playedBy (engine);
 }
 
@@ -98,7 +98,7 @@ TEST (EngineSequenceBuilder, TheEnginePlaysTheNewestSongWhateverOrderItsLayoutsE
         const auto loaded = songOf (12, 90);
 
         if (c.fileLoadedAfter)
-            engine.getPlayback().setMidiFile (loaded->buildMidiSequences());
+            engine.getPlayback().setMidiFile (loaded->getMidiFiles().buildMidiSequences());
 
         ASSERT_TRUE (testsupport::runUntil ([&] { return ! builder.isPreparing(); }, 60000));
         ASSERT_TRUE (testsupport::handlePostedMessages()); // nothing more lands after the last layout
@@ -159,12 +159,12 @@ TEST (EngineSequenceBuilder, APreparedSequenceIsDroppedOnceAnyLoadCameAfterItsTi
     const Case cases[] = {
         { "nothing", [] (hxv::AudioEngine&) {}, true },
         { "a newer ticket", [] (hxv::AudioEngine& e) { e.getPlayback().beginPreparedSequence(); }, false },
-        { "a file set in place", [&] (hxv::AudioEngine& e) { e.getPlayback().setMidiFile (other->buildMidiSequences()); }, false },
-        { "a live update", [&] (hxv::AudioEngine& e) { e.getPlayback().updateMidiFileLive (other->buildMidiSequences()); }, false },
-        { "a file loaded", [&] (hxv::AudioEngine& e) { e.getPlayback().loadMidiFile (other->buildMidiSequences()); }, false },
+        { "a file set in place", [&] (hxv::AudioEngine& e) { e.getPlayback().setMidiFile (other->getMidiFiles().buildMidiSequences()); }, false },
+        { "a live update", [&] (hxv::AudioEngine& e) { e.getPlayback().updateMidiFileLive (other->getMidiFiles().buildMidiSequences()); }, false },
+        { "a file loaded", [&] (hxv::AudioEngine& e) { e.getPlayback().loadMidiFile (other->getMidiFiles().buildMidiSequences()); }, false },
         { "the sequence cleared", [] (hxv::AudioEngine& e) { e.getPlayback().clearMidiSequence(); }, false },
         { "a take auditioned through the player",
-          [&] (hxv::AudioEngine& e) { e.getMidiPlayer().loadMidiFile (other->buildMidiSequences()); }, false },
+          [&] (hxv::AudioEngine& e) { e.getMidiPlayer().loadMidiFile (other->getMidiFiles().buildMidiSequences()); }, false },
     };
 
     for (const auto& c : cases)
@@ -175,7 +175,7 @@ TEST (EngineSequenceBuilder, APreparedSequenceIsDroppedOnceAnyLoadCameAfterItsTi
         c.afterTicket (engine);
         const auto before = playedBy (engine);
 
-        EXPECT_EQ (engine.getPlayback().setPreparedSequence (ticket, hxv::PlaySequence::fromMidiFile (prepared->buildMidiSequences())),
+        EXPECT_EQ (engine.getPlayback().setPreparedSequence (ticket, hxv::PlaySequence::fromMidiFile (prepared->getMidiFiles().buildMidiSequences())),
                    c.lands);
         EXPECT_EQ (playedBy (engine), c.lands ? whatPlays (*prepared) : before);
     }

@@ -222,7 +222,7 @@ TEST (PadKit, TrackKitStoreWithAndWithoutUndo)
     Project::ProjectState state;
     settle (state);
 
-    state.setTrackPadKit (1, makeKit ("A"), "  Boom Kit ", " /kits/boom ", &state.undoManager);
+    state.getPadKits().setTrackPadKit (1, makeKit ("A"), "  Boom Kit ", " /kits/boom ", &state.undoManager);
     auto track = state.getTrack (1);
     EXPECT_EQ (track[IDs::mpcKitName].toString(), "Boom Kit");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), "/kits/boom");
@@ -233,15 +233,15 @@ TEST (PadKit, TrackKitStoreWithAndWithoutUndo)
     EXPECT_FALSE (track.hasProperty (IDs::mpcKitName));
 
     settle (state);
-    state.setTrackPadKit (1, makeKit ("A"), "Boom", "/kits/boom", nullptr);
-    state.setTrackPadKit (1, makeKit ("B"), " ", "", nullptr);
+    state.getPadKits().setTrackPadKit (1, makeKit ("A"), "Boom", "/kits/boom", nullptr);
+    state.getPadKits().setTrackPadKit (1, makeKit ("B"), " ", "", nullptr);
     EXPECT_FALSE (track.hasProperty (IDs::mpcKitName));
     EXPECT_FALSE (track.hasProperty (IDs::mpcKitPath));
     EXPECT_EQ (track.getChildWithName (IDs::MPC_PADS).getNumChildren(), 16);
     EXPECT_EQ (track.getChildWithName (IDs::MPC_PADS).getChild (0)[IDs::name].toString(), "B1");
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    state.setTrackPadKit (42, makeKit ("C"), "Nope", "", nullptr);
+    state.getPadKits().setTrackPadKit (42, makeKit ("C"), "Nope", "", nullptr);
     EXPECT_FALSE (state.getTrack (42).isValid());
 }
 
@@ -270,15 +270,15 @@ TEST (PadKit, ChopOntoANewTrackIsOneStep)
 
         int trackIndex = 2;
         int channel = 99;
-        ASSERT_TRUE (state.chopStemToPads (makeKit ("S"),
-                                           -1,
-                                           "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
-                                           true,
-                                           c.trackName,
-                                           trackIndex,
-                                           channel,
-                                           c.kitName,
-                                           ""));
+        ASSERT_TRUE (state.getPadKits().chopStemToPads (makeKit ("S"),
+                                                        -1,
+                                                        "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+                                                        true,
+                                                        c.trackName,
+                                                        trackIndex,
+                                                        channel,
+                                                        c.kitName,
+                                                        ""));
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Chop Stem to 16 Pads");
 
         const auto track = state.getTrack (trackIndex);
@@ -320,7 +320,7 @@ TEST (PadKit, ChopReusesATrack)
     int trackIndex = -1;
     int channel = -5;
     ASSERT_TRUE (
-        state.chopStemToPads (makeKit ("V"), 3, "", false, "", trackIndex, channel, "", " /kits/vox "));
+        state.getPadKits().chopStemToPads (makeKit ("V"), 3, "", false, "", trackIndex, channel, "", " /kits/vox "));
     EXPECT_EQ (trackIndex, 5);
     EXPECT_EQ (channel, 3);
     EXPECT_EQ (pads[IDs::mpcKitName].toString(), "Old Kit"); // an empty kit name leaves it alone
@@ -336,7 +336,7 @@ TEST (PadKit, ChopReusesATrack)
     projectKit.setProperty (IDs::trackMuteMasks, "1,0", nullptr);
     plain.setProperty (IDs::mpcKitPath, "/kits/old.xpm", nullptr);
     trackIndex = 4;
-    ASSERT_TRUE (state.chopStemToPads (makeKit ("K"), 3, "", false, "", trackIndex, channel, "Keys Kit", ""));
+    ASSERT_TRUE (state.getPadKits().chopStemToPads (makeKit ("K"), 3, "", false, "", trackIndex, channel, "Keys Kit", ""));
     EXPECT_EQ (trackIndex, 4);
     EXPECT_EQ (plain[IDs::mpcKitName].toString(), "Keys Kit");
     EXPECT_FALSE (plain.hasProperty (IDs::mpcKitPath)) << "the chopped pads play, not the kit file read before";
@@ -357,12 +357,12 @@ TEST (PadKit, ChopWithNoTrackStoresOnlyTheProjectKit)
     int trackIndex = -1;
     int channel = 0;
     ASSERT_TRUE (
-        state.chopStemToPads (makeKit ("N"), -1, "", false, "Sample: Gone", trackIndex, channel, "", ""));
+        state.getPadKits().chopStemToPads (makeKit ("N"), -1, "", false, "Sample: Gone", trackIndex, channel, "", ""));
     EXPECT_EQ (trackIndex, -1);
     EXPECT_EQ (channel, -1);
     EXPECT_EQ (state.getMixerNode().getNumChildren(), tracksBefore);
 
-    const auto projectKit = state.getOrCreateProjectPadKit();
+    const auto projectKit = state.getPadKits().getOrCreateProjectPadKit();
     EXPECT_EQ ((int) projectKit[IDs::playbackTrack], -1);
     EXPECT_EQ (projectKit.getNumChildren(), 16);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Chop Stem to 16 Pads");
@@ -375,9 +375,9 @@ TEST (PadKit, ProjectKitIsCreatedWithoutUndo)
 {
     Project::ProjectState state;
     settle (state);
-    auto kit = state.getOrCreateProjectPadKit();
+    auto kit = state.getPadKits().getOrCreateProjectPadKit();
     EXPECT_TRUE (kit.hasType (IDs::MPC_PADS));
-    EXPECT_EQ (kit, state.getOrCreateProjectPadKit());
+    EXPECT_EQ (kit, state.getPadKits().getOrCreateProjectPadKit());
     EXPECT_FALSE (state.undoManager.canUndo());
 }
 } // namespace

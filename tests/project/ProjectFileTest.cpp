@@ -308,8 +308,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         pads[(size_t) i].gainDb = i == 3 ? -4.5f : 0.0f;
     }
     int padTrack = -1, channel = -1;
-    ASSERT_TRUE (state.chopStemToPads (pads, -1, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", true, "Sample: Vox",
-                                       padTrack, channel, {}, {}));
+    ASSERT_TRUE (state.getPadKits().chopStemToPads (pads, -1, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", true, "Sample: Vox",
+                                                    padTrack, channel, {}, {}));
 
     Project::AgentChatMessage message;
     message.role = "user";
@@ -319,8 +319,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     message.totalTokens = 46;
     message.actionCards.push_back ({});
     message.actionCards.back().bpm = 96;
-    state.appendAgentMessage ({}, message);
-    state.setAttachContext (false);
+    state.getAgentChat().appendAgentMessage ({}, message);
+    state.getAgentChat().setAttachContext (false);
 
     state.getSynthSettings().setSynthDeepParams (0, R"({"osc": 2})", true);
     state.getInstruments().changeInstrument (0, "Piano", "/inst/piano.sf2");
@@ -374,7 +374,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     }
 
     EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
-    EXPECT_EQ (reopened.buildTrackChannelMap(), state.buildTrackChannelMap());
+    EXPECT_EQ (reopened.getMidiFiles().buildTrackChannelMap(), state.getMidiFiles().buildTrackChannelMap());
 
     bool loop = false, reverse = false;
     float loopStart = 0.0f, loopEnd = 0.0f;
@@ -396,14 +396,14 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_FALSE (padKit.getChild (4).hasProperty (IDs::gainDb));
     EXPECT_EQ ((int) reopened.getTrack (padTrack).getProperty (IDs::midiChannel), channel);
 
-    const auto messages = reopened.getAgentMessages (reopened.getActiveAgentThreadId());
+    const auto messages = reopened.getAgentChat().getAgentMessages (reopened.getAgentChat().getActiveAgentThreadId());
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_EQ (messages[0].body, "make it punchier");
     EXPECT_EQ (messages[0].totalTokens, 46);
     ASSERT_EQ (messages[0].actionCards.size(), 1u);
     EXPECT_EQ (messages[0].actionCards[0].bpm, 96);
-    EXPECT_FALSE (reopened.getAttachContext());
-    EXPECT_EQ (reopened.listAgentThreads().front().title, "make it punchier");
+    EXPECT_FALSE (reopened.getAgentChat().getAttachContext());
+    EXPECT_EQ (reopened.getAgentChat().listAgentThreads().front().title, "make it punchier");
 
     EXPECT_EQ (reopened.getTakes().getActiveTakeNumber (1), 2);
     EXPECT_EQ (reopened.getTakes().getTakeRatings (1), (std::vector<int> { -1, 1 }));
@@ -411,8 +411,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_EQ (reopened.getTakes().buildTakesPayload(), state.getTakes().buildTakesPayload());
 
     juce::MemoryOutputStream before, after;
-    ASSERT_TRUE (state.buildMidiSequences().writeTo (before, 1));
-    ASSERT_TRUE (reopened.buildMidiSequences().writeTo (after, 1));
+    ASSERT_TRUE (state.getMidiFiles().buildMidiSequences().writeTo (before, 1));
+    ASSERT_TRUE (reopened.getMidiFiles().buildMidiSequences().writeTo (after, 1));
     EXPECT_TRUE (before.getMemoryBlock() == after.getMemoryBlock());
 }
 

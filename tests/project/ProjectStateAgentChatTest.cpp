@@ -27,20 +27,20 @@ bool isThreadId (const juce::String& id)
 TEST (AgentChatStore, FirstResolutionMakesAMainThread)
 {
     Project::ProjectState state;
-    EXPECT_TRUE (state.listAgentThreads().empty());
-    EXPECT_FALSE (state.findAgentChatNode().isValid()); // listing creates nothing
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), "default");
-    EXPECT_EQ (state.getAgencyMode(), AgentApprovalMode::OneClick);
-    EXPECT_TRUE (state.getAttachContext());
+    EXPECT_TRUE (state.getAgentChat().listAgentThreads().empty());
+    EXPECT_FALSE (state.getAgentChat().findAgentChatNode().isValid()); // listing creates nothing
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), "default");
+    EXPECT_EQ (state.getAgentChat().getAgencyMode(), AgentApprovalMode::OneClick);
+    EXPECT_TRUE (state.getAgentChat().getAttachContext());
     EXPECT_FALSE (state.dirty);
 
-    state.setAgencyMode (AgentApprovalMode::Auto);
-    const auto id = state.getActiveAgentThreadId();
+    state.getAgentChat().setAgencyMode (AgentApprovalMode::Auto);
+    const auto id = state.getAgentChat().getActiveAgentThreadId();
     EXPECT_TRUE (isThreadId (id)) << id;
-    EXPECT_EQ (state.getActiveAgentThreadId(), id);
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), id);
+    EXPECT_EQ (state.getAgentChat().getActiveAgentThreadId(), id);
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), id);
 
-    const auto threads = state.listAgentThreads();
+    const auto threads = state.getAgentChat().listAgentThreads();
     ASSERT_EQ (threads.size(), 1u);
     EXPECT_EQ (threads[0].title, "Main Thread");
     EXPECT_EQ (threads[0].providerId, "orvane_local");
@@ -53,27 +53,27 @@ TEST (AgentChatStore, FirstResolutionMakesAMainThread)
 TEST (AgentChatStore, AppendingFindsOrMakesTheThread)
 {
     Project::ProjectState state;
-    const auto active = state.getActiveAgentThreadId();
+    const auto active = state.getAgentChat().getActiveAgentThreadId();
 
-    state.appendAgentMessage ({}, message ("system", "hello"));
-    state.appendAgentMessage ("thread_custom", message ("agent", "reply"));
+    state.getAgentChat().appendAgentMessage ({}, message ("system", "hello"));
+    state.getAgentChat().appendAgentMessage ("thread_custom", message ("agent", "reply"));
 
-    EXPECT_EQ (state.getAgentMessages (active).size(), 1u);
-    EXPECT_TRUE (state.getAgentMessages ({}).empty()); // no fallback when reading
-    const auto threads = state.listAgentThreads();
+    EXPECT_EQ (state.getAgentChat().getAgentMessages (active).size(), 1u);
+    EXPECT_TRUE (state.getAgentChat().getAgentMessages ({}).empty()); // no fallback when reading
+    const auto threads = state.getAgentChat().listAgentThreads();
     ASSERT_EQ (threads.size(), 2u);
     EXPECT_EQ (threads[1].threadId, "thread_custom");
     EXPECT_EQ (threads[1].title, "Session Thread");
     EXPECT_EQ (threads[1].messageCount, 1);
-    EXPECT_EQ (state.getActiveAgentThreadId(), active); // the new thread does not become active
+    EXPECT_EQ (state.getAgentChat().getActiveAgentThreadId(), active); // the new thread does not become active
 
-    const auto stored = state.getAgentMessages ("thread_custom").front();
+    const auto stored = state.getAgentChat().getAgentMessages ("thread_custom").front();
     EXPECT_EQ (stored.id.length(), 32);
     EXPECT_EQ (stored.role, "agent");
     // Local time with milliseconds and the UTC offset, or "Z" for none.
     const std::regex stamp (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))");
     EXPECT_TRUE (std::regex_match (stored.updatedAt.toStdString(), stamp)) << stored.updatedAt;
-    EXPECT_EQ (state.listAgentThreads()[1].updatedAt, stored.updatedAt);
+    EXPECT_EQ (state.getAgentChat().listAgentThreads()[1].updatedAt, stored.updatedAt);
 }
 
 TEST (AgentChatStore, UserMessagesTitlePlaceholderThreads)
@@ -99,28 +99,28 @@ TEST (AgentChatStore, UserMessagesTitlePlaceholderThreads)
     {
         SCOPED_TRACE (c.body);
         Project::ProjectState state;
-        const auto id = state.getActiveAgentThreadId();
-        state.getAgentChatNode().getChild (0).setProperty (IDs::title, c.startTitle, nullptr);
-        state.appendAgentMessage (id, message (c.role, c.body));
-        EXPECT_EQ (state.listAgentThreads().front().title, c.expectedTitle);
+        const auto id = state.getAgentChat().getActiveAgentThreadId();
+        state.getAgentChat().getAgentChatNode().getChild (0).setProperty (IDs::title, c.startTitle, nullptr);
+        state.getAgentChat().appendAgentMessage (id, message (c.role, c.body));
+        EXPECT_EQ (state.getAgentChat().listAgentThreads().front().title, c.expectedTitle);
     }
 
     Project::ProjectState state;
-    const auto id = state.getActiveAgentThreadId();
-    state.appendAgentMessage (id, message ("user", "first words"));
-    state.appendAgentMessage (id, message ("user", "second words"));
-    EXPECT_EQ (state.listAgentThreads().front().title, "first words");
+    const auto id = state.getAgentChat().getActiveAgentThreadId();
+    state.getAgentChat().appendAgentMessage (id, message ("user", "first words"));
+    state.getAgentChat().appendAgentMessage (id, message ("user", "second words"));
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().title, "first words");
 }
 
 TEST (AgentChatStore, ThreadsHoldAtMost120Messages)
 {
     Project::ProjectState state;
-    const auto id = state.getActiveAgentThreadId();
+    const auto id = state.getAgentChat().getActiveAgentThreadId();
 
     for (int i = 1; i <= 121; ++i)
-        state.appendAgentMessage (id, message ("agent", juce::String (i)));
+        state.getAgentChat().appendAgentMessage (id, message ("agent", juce::String (i)));
 
-    const auto messages = state.getAgentMessages (id);
+    const auto messages = state.getAgentChat().getAgentMessages (id);
     ASSERT_EQ (messages.size(), 120u);
     EXPECT_EQ (messages.front().body, "2");
     EXPECT_EQ (messages.back().body, "121");
@@ -140,11 +140,11 @@ TEST (AgentChatStore, HistoryWindow)
     {
         SCOPED_TRACE (c.messages);
         Project::ProjectState state;
-        const auto id = state.getActiveAgentThreadId();
+        const auto id = state.getAgentChat().getActiveAgentThreadId();
         for (int i = 1; i <= c.messages; ++i)
-            state.appendAgentMessage (id, message (i % 2 == 0 ? "agent" : "user", "m" + juce::String (i)));
+            state.getAgentChat().appendAgentMessage (id, message (i % 2 == 0 ? "agent" : "user", "m" + juce::String (i)));
 
-        const auto history = state.buildAgentHistory (id);
+        const auto history = state.getAgentChat().buildAgentHistory (id);
         ASSERT_TRUE (history.isArray());
         ASSERT_EQ ((size_t) history.size(), c.historySize);
         if (c.historySize > 0)
@@ -154,9 +154,9 @@ TEST (AgentChatStore, HistoryWindow)
     }
 
     Project::ProjectState state;
-    const auto id = state.getActiveAgentThreadId();
-    state.appendAgentMessage (id, message ("user", juce::String::repeatedString ("x", 800)));
-    const auto entry = state.buildAgentHistory (id)[0];
+    const auto id = state.getAgentChat().getActiveAgentThreadId();
+    state.getAgentChat().appendAgentMessage (id, message ("user", juce::String::repeatedString ("x", 800)));
+    const auto entry = state.getAgentChat().buildAgentHistory (id)[0];
     EXPECT_EQ (entry["text"].toString().length(), 500);
     EXPECT_EQ (juce::JSON::toString (entry, true),
                "{\"role\": \"user\", \"text\": \"" + juce::String::repeatedString ("x", 500) + "\"}");
@@ -165,7 +165,7 @@ TEST (AgentChatStore, HistoryWindow)
 TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
 {
     Project::ProjectState state;
-    const auto id = state.getActiveAgentThreadId();
+    const auto id = state.getAgentChat().getActiveAgentThreadId();
 
     auto full = message ("agent", "done");
     full.outputTokens = 12;
@@ -186,10 +186,10 @@ TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
     action.toolName = "set_volume";
     action.target = "track_2";
     full.dawActions = { action };
-    state.appendAgentMessage (id, full);
-    state.appendAgentMessage (id, message ("user", "plain"));
+    state.getAgentChat().appendAgentMessage (id, full);
+    state.getAgentChat().appendAgentMessage (id, message ("user", "plain"));
 
-    const auto thread = state.getAgentChatNode().getChild (0);
+    const auto thread = state.getAgentChat().getAgentChatNode().getChild (0);
     const auto stored = thread.getChild (0);
     EXPECT_EQ (
         stored.getProperty (IDs::dawActionsJson).toString(),
@@ -199,7 +199,7 @@ TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
     EXPECT_FALSE (thread.getChild (1).hasProperty (IDs::dawActionsJson));
     EXPECT_EQ (thread.getProperty (IDs::updatedAt).toString().isNotEmpty(), true);
 
-    const auto messages = state.getAgentMessages (id);
+    const auto messages = state.getAgentChat().getAgentMessages (id);
     ASSERT_EQ (messages.size(), 2u);
     const auto& read = messages[0];
     EXPECT_EQ (read.updatedAt, "2026-01-02T03:04:05.006+01:00");
@@ -219,7 +219,7 @@ TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
     // Stored JSON that is not an array reads as no actions; the rest of the message is kept.
     thread.getChild (0).setProperty (IDs::dawActionsJson, R"({"action_id": "a1"})", nullptr);
     thread.getChild (0).setProperty (IDs::actionCardsJson, "[not json", nullptr);
-    const auto broken = state.getAgentMessages (id)[0];
+    const auto broken = state.getAgentChat().getAgentMessages (id)[0];
     EXPECT_TRUE (broken.dawActions.empty());
     EXPECT_TRUE (broken.actionCards.empty());
     EXPECT_EQ (broken.toolActivities.size(), 1u);
@@ -229,44 +229,44 @@ TEST (AgentChatStore, MessagesKeepTokensCardsActionsAndTools)
 TEST (AgentChatStore, CreatingDeletingAndClearingThreads)
 {
     Project::ProjectState state;
-    const auto first = state.getActiveAgentThreadId();
-    EXPECT_FALSE (state.deleteAgentThread (first)); // the last thread stays
+    const auto first = state.getAgentChat().getActiveAgentThreadId();
+    EXPECT_FALSE (state.getAgentChat().deleteAgentThread (first)); // the last thread stays
 
     // An empty thread is reused instead of making a new one.
-    EXPECT_EQ (state.createAgentThread ("New Thread", "remote", AgentApprovalMode::Confirm), first);
-    EXPECT_EQ (state.listAgentThreads().front().title, "Main Thread");
-    EXPECT_EQ (state.listAgentThreads().front().providerId, "remote");
-    EXPECT_EQ (state.listAgentThreads().front().agencyMode, AgentApprovalMode::Confirm);
+    EXPECT_EQ (state.getAgentChat().createAgentThread ("New Thread", "remote", AgentApprovalMode::Confirm), first);
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().title, "Main Thread");
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().providerId, "remote");
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().agencyMode, AgentApprovalMode::Confirm);
 
-    state.appendAgentMessage (first, message ("user", "hello"));
-    const auto second = state.createAgentThread ("New Thread", {}, AgentApprovalMode::OneClick);
+    state.getAgentChat().appendAgentMessage (first, message ("user", "hello"));
+    const auto second = state.getAgentChat().createAgentThread ("New Thread", {}, AgentApprovalMode::OneClick);
     EXPECT_NE (second, first);
     EXPECT_TRUE (isThreadId (second));
-    EXPECT_EQ (state.getActiveAgentThreadId(), second);
-    EXPECT_EQ (state.listAgentThreads().size(), 2u);
+    EXPECT_EQ (state.getAgentChat().getActiveAgentThreadId(), second);
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().size(), 2u);
 
-    EXPECT_TRUE (state.deleteAgentThread (second)); // the active one: the other becomes active
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), first);
-    const auto third = state.createAgentThread ({}, {}, AgentApprovalMode::Auto);
-    EXPECT_EQ (state.listAgentThreads().back().title, "Session Thread");
-    state.setActiveAgentThreadId (first);
-    EXPECT_TRUE (state.deleteAgentThread (third));
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), first);
-    EXPECT_FALSE (state.deleteAgentThread ({}));
+    EXPECT_TRUE (state.getAgentChat().deleteAgentThread (second)); // the active one: the other becomes active
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), first);
+    const auto third = state.getAgentChat().createAgentThread ({}, {}, AgentApprovalMode::Auto);
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().back().title, "Session Thread");
+    state.getAgentChat().setActiveAgentThreadId (first);
+    EXPECT_TRUE (state.getAgentChat().deleteAgentThread (third));
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), first);
+    EXPECT_FALSE (state.getAgentChat().deleteAgentThread ({}));
 
-    state.setAgentThreadProviderAndMode (first, {}, AgentApprovalMode::Auto);
-    EXPECT_EQ (state.listAgentThreads().front().providerId, "remote");
-    EXPECT_EQ (state.listAgentThreads().front().agencyMode, AgentApprovalMode::Auto);
+    state.getAgentChat().setAgentThreadProviderAndMode (first, {}, AgentApprovalMode::Auto);
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().providerId, "remote");
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().agencyMode, AgentApprovalMode::Auto);
 
-    state.clearAgentThread (first);
-    state.clearAgentThread ("thread_nothing");
-    EXPECT_TRUE (state.getAgentMessages (first).empty());
-    EXPECT_EQ (state.listAgentThreads().front().title, "hello");
+    state.getAgentChat().clearAgentThread (first);
+    state.getAgentChat().clearAgentThread ("thread_nothing");
+    EXPECT_TRUE (state.getAgentChat().getAgentMessages (first).empty());
+    EXPECT_EQ (state.getAgentChat().listAgentThreads().front().title, "hello");
 
-    state.setActiveAgentThreadId ({});
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), "default");
-    EXPECT_EQ (state.getActiveAgentThreadId(), first);
-    EXPECT_EQ (state.getStoredActiveAgentThreadId(), first);
+    state.getAgentChat().setActiveAgentThreadId ({});
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), "default");
+    EXPECT_EQ (state.getAgentChat().getActiveAgentThreadId(), first);
+    EXPECT_EQ (state.getAgentChat().getStoredActiveAgentThreadId(), first);
 }
 
 TEST (AgentChatStore, ChatWideSettingsReadTheirText)
@@ -287,16 +287,16 @@ TEST (AgentChatStore, ChatWideSettingsReadTheirText)
     {
         SCOPED_TRACE (c.stored);
         Project::ProjectState state;
-        state.getAgentChatNode().setProperty (IDs::agencyMode, c.stored, nullptr);
-        EXPECT_EQ (state.getAgencyMode(), c.mode);
+        state.getAgentChat().getAgentChatNode().setProperty (IDs::agencyMode, c.stored, nullptr);
+        EXPECT_EQ (state.getAgentChat().getAgencyMode(), c.mode);
     }
 
     Project::ProjectState state;
-    state.setAgencyMode (AgentApprovalMode::Confirm);
-    state.setAttachContext (false);
-    EXPECT_EQ (state.findAgentChatNode().getProperty (IDs::agencyMode).toString(), "ask");
-    EXPECT_FALSE (state.getAttachContext());
-    state.setAgencyMode ((AgentApprovalMode) 7);
-    EXPECT_EQ (state.findAgentChatNode().getProperty (IDs::agencyMode).toString(), "one_click");
+    state.getAgentChat().setAgencyMode (AgentApprovalMode::Confirm);
+    state.getAgentChat().setAttachContext (false);
+    EXPECT_EQ (state.getAgentChat().findAgentChatNode().getProperty (IDs::agencyMode).toString(), "ask");
+    EXPECT_FALSE (state.getAgentChat().getAttachContext());
+    state.getAgentChat().setAgencyMode ((AgentApprovalMode) 7);
+    EXPECT_EQ (state.getAgentChat().findAgentChatNode().getProperty (IDs::agencyMode).toString(), "one_click");
 }
 } // namespace

@@ -67,8 +67,8 @@ TEST (MidiExport, OneNoteProjectGivesExactlyTheseBytes)
         0x87, 0x40, 0x80, 0x3C, 0x00, // 960 ticks later, note-off
         0x00, 0xFF, 0x2F, 0x00,
     };
-    EXPECT_EQ (fileBytes (state.buildSingleTrackMidiFile()), expected);
-    EXPECT_EQ (fileBytes (state.buildMidiSequences()), expected); // no takes: the same file
+    EXPECT_EQ (fileBytes (state.getMidiFiles().buildSingleTrackMidiFile()), expected);
+    EXPECT_EQ (fileBytes (state.getMidiFiles().buildMidiSequences()), expected); // no takes: the same file
 }
 
 TEST (MidiExport, SingleTrackOrderAtOneTick)
@@ -83,7 +83,7 @@ TEST (MidiExport, SingleTrackOrderAtOneTick)
     addEvent (state, "programChange", 0.0, 1, 0, 33); // same as midiProgram: written once
     addEvent (state, "aftertouch", 0.0, 1, 0, 1);     // unknown: left out
 
-    const auto midi = state.buildSingleTrackMidiFile();
+    const auto midi = state.getMidiFiles().buildSingleTrackMidiFile();
     ASSERT_EQ (midi.getNumTracks(), 1);
     EXPECT_EQ (describe (*midi.getTrack (0)),
                juce::StringArray ({ "0:ff51030927c0",
@@ -103,7 +103,7 @@ TEST (MidiExport, ProgramAtZeroFromAnEventIsOverriddenByTheTrackProgram)
     addEvent (state, "programChange", 0.0, 0, 0, 5);
     addNote (state, 60, 0.0, 1.0, 100, 0);
 
-    EXPECT_EQ (describe (*state.buildSingleTrackMidiFile().getTrack (0)),
+    EXPECT_EQ (describe (*state.getMidiFiles().buildSingleTrackMidiFile().getTrack (0)),
                juce::StringArray ({ "0:ff510307a120", "0:c005", "0:c021", "0:903c64", "960:803c00" }));
 }
 
@@ -127,7 +127,7 @@ TEST (MidiExport, ADrumKitOffTheDrumChannelGetsNoProgramChange)
             addNote (state, 36, 0.0, 1.0, 100, track);
         }
 
-        const auto midi = withTakes ? state.buildMidiSequences() : state.buildSingleTrackMidiFile();
+        const auto midi = withTakes ? state.getMidiFiles().buildMidiSequences() : state.getMidiFiles().buildSingleTrackMidiFile();
         juce::StringArray programChanges;
         for (int t = 0; t < midi.getNumTracks(); ++t)
             for (const auto* holder : *midi.getTrack (t))
@@ -151,7 +151,7 @@ TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
         mixer.appendChild (track, nullptr);
     }
 
-    auto channels = state.buildTrackChannelMap();
+    auto channels = state.getMidiFiles().buildTrackChannelMap();
     for (int i = 0; i < 16; ++i)
     {
         SCOPED_TRACE (i);
@@ -173,7 +173,7 @@ TEST (MidiExport, ChannelMapSkipsTheDrumChannelForMelodicTracks)
             track.setProperty (IDs::midiChannel, tracks[i].second, nullptr);
         mixer.appendChild (track, nullptr);
     }
-    channels = state.buildTrackChannelMap();
+    channels = state.getMidiFiles().buildTrackChannelMap();
     EXPECT_EQ (channels, (Project::TrackChannelMap{ { 0, 0 }, { 1, 9 }, { 2, 9 }, { 3, 1 } }));
 }
 
@@ -190,7 +190,7 @@ TEST (MidiExport, PerTrackFormWhenTakesExist)
     addNote (state, 43, 0.0, 1.0, 90, 7);   // no such track: dropped
     addEvent (state, "cc", 0.0, 0, 7, 100); // track 0 has no notes: no output track
 
-    const auto midi = state.buildMidiSequences();
+    const auto midi = state.getMidiFiles().buildMidiSequences();
     ASSERT_EQ (midi.getNumTracks(), 4);
     EXPECT_EQ (describe (*midi.getTrack (0)), juce::StringArray ({ "0:ff510307a120" }));
     EXPECT_EQ (describe (*midi.getTrack (1)).joinIntoString (" "),
@@ -204,7 +204,7 @@ TEST (MidiExport, PerTrackFormWhenTakesExist)
 TEST (MidiExport, TakeFileForAuditioning)
 {
     Project::ProjectState state;
-    EXPECT_EQ (state.buildTakeMidiFile (1, 1).getNumTracks(), 0);
+    EXPECT_EQ (state.getMidiFiles().buildTakeMidiFile (1, 1).getNumTracks(), 0);
 
     Project::TrackTakes takes;
     takes.displayName = " Lead ";
@@ -213,8 +213,8 @@ TEST (MidiExport, TakeFileForAuditioning)
     takes.takes[0].midiProgram = 130;
     state.getTakes().getMap()[2] = takes;
 
-    EXPECT_EQ (state.buildTakeMidiFile (2, 2).getNumTracks(), 0);
-    const auto midi = state.buildTakeMidiFile (2, 1);
+    EXPECT_EQ (state.getMidiFiles().buildTakeMidiFile (2, 2).getNumTracks(), 0);
+    const auto midi = state.getMidiFiles().buildTakeMidiFile (2, 1);
     ASSERT_EQ (midi.getNumTracks(), 2);
     // Channel of track 2, program limited to 127, a zero-length silent note made audible.
     EXPECT_EQ (describe (*midi.getTrack (1)).joinIntoString (" "),
@@ -239,7 +239,7 @@ TEST (MidiExport, NotesInMutedClipsAreLeftOut)
     addNote (state, 63, 5.0, 1.0, 100, 1);                                         // another track
     state.getTrack (0).setProperty (IDs::mute, true, nullptr); // track mute is not read here
 
-    const auto midi = state.buildSingleTrackMidiFile();
+    const auto midi = state.getMidiFiles().buildSingleTrackMidiFile();
     juce::StringArray pitches;
     for (const auto* holder : *midi.getTrack (0))
         if (holder->message.isNoteOn (true))

@@ -241,7 +241,7 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
 {
     state.addAudioTrack ("Vox", false);
     state.getAudioClips().addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
-    state.getAgentChatNode();
+    state.getAgentChat().getAgentChatNode();
     state.getMixerNode().setProperty (IDs::masterVolume, 0.5, nullptr);
     juce::ValueTree oldTakes (IDs::TAKES);
     state.tree.appendChild (oldTakes, nullptr);
@@ -259,7 +259,7 @@ TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
     EXPECT_EQ ((double) state.getMixerNode().getProperty (IDs::masterVolume), 0.5);
     EXPECT_EQ ((int) state.getAudioClips().getTrackByAudioTrackId (1).getProperty (IDs::index), 2);
     EXPECT_TRUE (state.getAudioClips().findAudioClip ("vox-1").isValid());
-    EXPECT_TRUE (state.findAgentChatNode().isValid());
+    EXPECT_TRUE (state.getAgentChat().findAgentChatNode().isValid());
     EXPECT_FALSE (state.tree.getChildWithName (IDs::TAKES).isValid());
     EXPECT_TRUE (state.getTakes().getMap().empty());
     EXPECT_EQ (state.tree.indexOf (state.getMixerNode()), 1); // in its old place
@@ -420,7 +420,7 @@ TEST_F (MidiImportTest, ExportThenImportKeepsEveryNote)
     const auto file = temp.getChildFile ("round.mid");
     {
         juce::FileOutputStream out (file);
-        ASSERT_TRUE (state.buildSingleTrackMidiFile().writeTo (out, 1));
+        ASSERT_TRUE (state.getMidiFiles().buildSingleTrackMidiFile().writeTo (out, 1));
     }
 
     state.importMidiFile (file);

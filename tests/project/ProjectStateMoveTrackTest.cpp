@@ -55,7 +55,7 @@ protected:
             state.getTakes().getMap()[i] = takes;
         }
 
-        channelsBefore = state.buildTrackChannelMap();
+        channelsBefore = state.getMidiFiles().buildTrackChannelMap();
         state.undoManager.clearUndoHistory();
     }
 
@@ -74,7 +74,7 @@ protected:
             EXPECT_EQ (state.getTakes().getTakeBaseName (index), "takes of " + juce::String (original));
             EXPECT_EQ (childrenOf (IDs::NOTES, index, IDs::n), std::vector<int> { 60 + original });
             EXPECT_EQ (childrenOf (IDs::MIDI_EVENTS, index, IDs::value), std::vector<int> { original });
-            EXPECT_EQ (state.buildTrackChannelMap().at (index), channelsBefore.at (original));
+            EXPECT_EQ (state.getMidiFiles().buildTrackChannelMap().at (index), channelsBefore.at (original));
             EXPECT_EQ (track.getProperty (IDs::name).toString(),
                        original < 2 ? "Track " + juce::String (index + 1) : "Lead " + juce::String (original));
         }

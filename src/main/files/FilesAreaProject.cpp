@@ -94,7 +94,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     const auto generationNode = project.getTree().getChildWithName (IDs::GENERATION);
     timeline.setTempoEverywhere (tempo, storedTempoNeedsRewrite (generationNode));
 
-    const auto sequences = project.buildMidiSequences();
+    const auto sequences = project.getMidiFiles().buildMidiSequences();
     audioEngine.getPlayback().stop();
     audioEngine.getPlayback().unloadAudioFile();
     audioEngine.getPlayback().setMidiFile (sequences);

@@ -347,7 +347,7 @@ void RegenerationArea::revertLastRegeneration()
         }
 
         if (project.getTakes().anyTrackHasTakes())
-            audioEngine.getPlayback().setMidiFile (project.buildMidiSequences());
+            audioEngine.getPlayback().setMidiFile (project.getMidiFiles().buildMidiSequences());
 
         areas.files->setCurrentMidiFile (midi.getFullPathName());
 

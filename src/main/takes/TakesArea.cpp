@@ -328,7 +328,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
     {
         if (! soloAuditionActive)
         {
-            savedProjectMidi = project.buildMidiSequences();
+            savedProjectMidi = project.getMidiFiles().buildMidiSequences();
             soloAuditionActive = true;
         }
 
@@ -338,7 +338,7 @@ void TakesArea::takeAuditionRequested (const juce::String& track, const juce::St
 
     if (trackIndex >= 0 && number > 0 && project.getTakes().getTakeCount (trackIndex) >= 2)
     {
-        const auto solo = project.buildTakeMidiFile (trackIndex, number);
+        const auto solo = project.getMidiFiles().buildTakeMidiFile (trackIndex, number);
 
         if (solo.getNumTracks() >= 2)
         {
@@ -397,7 +397,7 @@ void TakesArea::auditionStopRequested (const juce::String&)
     else if (project.getTakes().anyTrackHasTakes())
     {
         context.engine.getPlayback().unloadAudioFile();
-        context.engine.getMidiPlayer().loadMidiFile (project.buildMidiSequences());
+        context.engine.getMidiPlayer().loadMidiFile (project.getMidiFiles().buildMidiSequences());
     }
 
     clearAuditionMarks();

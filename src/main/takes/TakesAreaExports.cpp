@@ -128,7 +128,7 @@ void TakesArea::compMidiFileChosen (const juce::File& chosen)
 
     file.getParentDirectory().createDirectory();
     takeSnapshots.clear();
-    const auto midi = context.appState.getProjectState().buildMidiSequences();
+    const auto midi = context.appState.getProjectState().getMidiFiles().buildMidiSequences();
 
     // Written beside the target and swapped in, so a failed write keeps the old file.
     const auto written = util::replaceFile (file, [&midi] (juce::OutputStream& out) { return midi.writeTo (out, 1); });

@@ -129,7 +129,7 @@ void TakesArea::clearTakeLanes()
 void TakesArea::reloadEngineMidiFromProject (bool startPlayback)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto midi = context.appState.getProjectState().buildMidiSequences();
+    const auto midi = context.appState.getProjectState().getMidiFiles().buildMidiSequences();
     const auto running = [this]
     {
         return hxv::isRunning (context.engine.getTransport().getState());

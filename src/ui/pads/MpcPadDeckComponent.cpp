@@ -244,7 +244,7 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
         for (int pad = 0; pad < 16; ++pad)
             pads[(size_t) pad] = scratch.getPadSettings (pad);
 
-        project.setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
+        project.getPadKits().setTrackPadKit (boundTrack, pads, result.programName, file.getFullPathName(), nullptr);
     }
 
     engine.getPads().setActivePadSampler (juce::jlimit (0, 15, channel >= 0 ? channel : boundChannel));

@@ -153,8 +153,8 @@ AgentThreadsFile::AgentThreadsFile (const juce::String& given, Links linksToUse)
 juce::var AgentThreadsFile::toJson() const
 {
     auto& project = links.appState.getProjectState();
-    const auto chat = project.findAgentChatNode();
-    auto active = project.getStoredActiveAgentThreadId();
+    const auto chat = project.getAgentChat().findAgentChatNode();
+    auto active = project.getAgentChat().getStoredActiveAgentThreadId();
 
     if (chat.isValid() && chat.hasProperty (IDs::activeThreadId) && chat[IDs::activeThreadId].toString().isEmpty())
         active = links.activeThreadId();
@@ -162,8 +162,8 @@ juce::var AgentThreadsFile::toJson() const
     auto* root = new juce::DynamicObject();
     root->setProperty ("schema_version", 1);
     root->setProperty ("active_thread_id", active);
-    root->setProperty ("agency_mode", approvalModeToText (project.getAgencyMode()));
-    root->setProperty ("attach_session_context", project.getAttachContext());
+    root->setProperty ("agency_mode", approvalModeToText (project.getAgentChat().getAgencyMode()));
+    root->setProperty ("attach_session_context", project.getAgentChat().getAttachContext());
     const auto [boxPresetId, boxSeconds] = links.durationChoice();
     root->setProperty ("duration_preset_id", boxPresetId);
 
@@ -174,7 +174,7 @@ juce::var AgentThreadsFile::toJson() const
 
     juce::Array<juce::var> threads;
 
-    for (const auto& info : project.listAgentThreads())
+    for (const auto& info : project.getAgentChat().listAgentThreads())
     {
         auto* thread = new juce::DynamicObject();
         thread->setProperty ("thread_id", info.threadId);
@@ -203,7 +203,7 @@ juce::var AgentThreadsFile::toJson() const
 
         juce::Array<juce::var> messages;
 
-        for (const auto& m : project.getAgentMessages (info.threadId))
+        for (const auto& m : project.getAgentChat().getAgentMessages (info.threadId))
             messages.add (messageToVar (m));
 
         thread->setProperty ("messages", messages);
@@ -240,7 +240,7 @@ bool AgentThreadsFile::load (const juce::var& json, bool restore)
         return false;
 
     auto& project = links.appState.getProjectState();
-    auto chat = project.getAgentChatNode();
+    auto chat = project.getAgentChat().getAgentChatNode();
     chat.removeAllChildren (nullptr);
 
     const auto* rootObject = json.getDynamicObject();
@@ -316,7 +316,7 @@ bool AgentThreadsFile::load (const juce::var& json, bool restore)
     if (firstId.isEmpty())
         return false;
 
-    project.setActiveAgentThreadId (activeId.isNotEmpty() ? activeId : firstId);
+    project.getAgentChat().setActiveAgentThreadId (activeId.isNotEmpty() ? activeId : firstId);
     links.loaded (restore);
 
     return true;
@@ -365,7 +365,7 @@ void AgentThreadsFile::saveOnClose()
     if (saveSuppressed)
         return;
 
-    const auto threads = links.appState.getProjectState().listAgentThreads();
+    const auto threads = links.appState.getProjectState().getAgentChat().listAgentThreads();
     const bool anyMessage = std::any_of (threads.begin(), threads.end(),
                                          [] (const Project::AgentThreadInfo& t) { return t.messageCount > 0; });
 

@@ -151,7 +151,7 @@ void PromptOptions::barsChosen()
 
 void PromptOptions::storeDurationPreset (int presetId, double seconds)
 {
-    links.appState.getProjectState().setAgentDurationPreset (links.activeThreadId(), presetId, seconds);
+    links.appState.getProjectState().getAgentChat().setAgentDurationPreset (links.activeThreadId(), presetId, seconds);
     links.stored();
 }
 
@@ -174,7 +174,7 @@ void PromptOptions::restoreThreadDurationPreset (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     namespace IDs = Project::IDs;
-    const auto chat = links.appState.getProjectState().findAgentChatNode();
+    const auto chat = links.appState.getProjectState().getAgentChat().findAgentChatNode();
 
     if (! chat.isValid())
         return;

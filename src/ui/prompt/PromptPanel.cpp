@@ -64,7 +64,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
                        [this] { return std::make_pair (durationBox.getSelectedId(), options.getDurationSeconds()); },
                        [this] (bool restore)
                        {
-                           activeThreadId = appState.getProjectState().getStoredActiveAgentThreadId();
+                           activeThreadId = appState.getProjectState().getAgentChat().getStoredActiveAgentThreadId();
 
                            if (restore)
                                restoreAgentChatState();
@@ -111,7 +111,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
         [this]
         {
             if (activeThreadId.isEmpty())
-                activeThreadId = appState.getProjectState().getActiveAgentThreadId();
+                activeThreadId = appState.getProjectState().getAgentChat().getActiveAgentThreadId();
 
             return activeThreadId;
         },
@@ -574,7 +574,7 @@ void PromptPanel::onProviderChanged()
     auto& project = appState.getProjectState();
 
     if (providerId.isNotEmpty() && ! providerId.equalsIgnoreCase (newId) && workspaceMode == 0
-        && activeThreadId.isNotEmpty() && ! project.getAgentMessages (activeThreadId).empty())
+        && activeThreadId.isNotEmpty() && ! project.getAgentChat().getAgentMessages (activeThreadId).empty())
         addAgentMessageCard ("Model / Provider Switched",
                              "Switched chat provider: " + (providerLabel.isNotEmpty() ? providerLabel : providerId)
                                  + " -> " + newLabel
@@ -588,7 +588,7 @@ void PromptPanel::onProviderChanged()
 
     if (activeThreadId.isNotEmpty())
     {
-        project.setAgentThreadProviderAndMode (activeThreadId, providerId, (AgentApprovalMode) agencyMode);
+        project.getAgentChat().setAgentThreadProviderAndMode (activeThreadId, providerId, (AgentApprovalMode) agencyMode);
         threadsFile.markChangedAndSave();
     }
 
@@ -604,10 +604,10 @@ void PromptPanel::setAgencyMode (int mode, bool persist)
     if (persist)
     {
         auto& project = appState.getProjectState();
-        project.setAgencyMode ((AgentApprovalMode) mode);
+        project.getAgentChat().setAgencyMode ((AgentApprovalMode) mode);
 
         if (activeThreadId.isNotEmpty())
-            project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) mode);
+            project.getAgentChat().setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) mode);
 
         threadsFile.markChangedAndSave();
     }
@@ -623,7 +623,7 @@ void PromptPanel::setAttachSessionContext (bool attach, bool persist)
 
     if (persist)
     {
-        appState.getProjectState().setAttachContext (attach);
+        appState.getProjectState().getAgentChat().setAttachContext (attach);
         threadsFile.markChangedAndSave();
     }
 

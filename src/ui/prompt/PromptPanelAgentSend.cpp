@@ -54,9 +54,9 @@ void PromptPanel::sendAgentMessage()
     auto& project = appState.getProjectState();
 
     if (activeThreadId.isEmpty())
-        activeThreadId = project.getActiveAgentThreadId();
+        activeThreadId = project.getAgentChat().getActiveAgentThreadId();
 
-    project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
+    project.getAgentChat().setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
     threadsFile.markChangedAndSave();
 
     const auto length = options.resolvePromptLength (text);
@@ -118,7 +118,7 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
     request.stream = true;
     request.sessionContext = buildSessionContext();
 
-    const auto history = appState.getProjectState().buildAgentHistory (activeThreadId);
+    const auto history = appState.getProjectState().getAgentChat().buildAgentHistory (activeThreadId);
 
     if (const auto* entries = history.getArray())
         request.history = *entries;
@@ -171,7 +171,7 @@ void PromptPanel::clearAgentConversation()
     abandonAgentTurn();
 
     if (activeThreadId.isNotEmpty())
-        appState.getProjectState().clearAgentThread (activeThreadId);
+        appState.getProjectState().getAgentChat().clearAgentThread (activeThreadId);
 
     threadsFile.markChangedAndSave();
 

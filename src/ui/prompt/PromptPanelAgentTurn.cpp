@@ -237,8 +237,9 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         selectProvider (effectiveProvider);
 
         if (activeThreadId.isNotEmpty())
-            appState.getProjectState().setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(),
-                                                                      (AgentApprovalMode) mode);
+            appState.getProjectState().getAgentChat().setAgentThreadProviderAndMode (activeThreadId,
+                                                                                     getSelectedProviderId(),
+                                                                                     (AgentApprovalMode) mode);
 
         resized();
     }
@@ -301,7 +302,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
 
     // Stored in its thread, also when that thread is not shown.
     auto& project = appState.getProjectState();
-    const auto storeThread = targetThread.isNotEmpty() ? targetThread : project.getActiveAgentThreadId();
+    const auto storeThread = targetThread.isNotEmpty() ? targetThread : project.getAgentChat().getActiveAgentThreadId();
 
     if (activeThreadId.isEmpty())
         activeThreadId = storeThread;
@@ -329,7 +330,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         message.tokensEstimated = reply.usage.estimated;
     }
 
-    project.appendAgentMessage (storeThread, message);
+    project.getAgentChat().appendAgentMessage (storeThread, message);
     threadsFile.markChangedAndSave();
     plan.storedThreadId = storeThread;
     plan.storedMessageId = message.id;
@@ -557,8 +558,8 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
                         showActionsApplied (*safeCard, outcome.appliedCount, hasPrompt, undo, generate);
                     }
 
-                    safeThis->appState.getProjectState().setAgentMessageActionsApplied (storedThread, storedMessage, lines,
-                                                                                       outcome.appliedCount);
+                    auto& chat = safeThis->appState.getProjectState().getAgentChat();
+                    chat.setAgentMessageActionsApplied (storedThread, storedMessage, lines, outcome.appliedCount);
                     safeThis->threadsFile.markChangedAndSave();
                 };
             }

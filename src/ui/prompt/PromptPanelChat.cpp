@@ -51,9 +51,9 @@ PromptPanel::ChatMessageCard& PromptPanel::addAgentMessageCard (const juce::Stri
         message.suggestedPrompt = cleanPrompt;
 
         if (activeThreadId.isEmpty())
-            activeThreadId = appState.getProjectState().getActiveAgentThreadId();
+            activeThreadId = appState.getProjectState().getAgentChat().getActiveAgentThreadId();
 
-        appState.getProjectState().appendAgentMessage (activeThreadId, message);
+        appState.getProjectState().getAgentChat().appendAgentMessage (activeThreadId, message);
         threadsFile.markChangedAndSave();
     }
 
@@ -75,9 +75,9 @@ PromptPanel::ChatMessageCard& PromptPanel::addUserMessageCard (const juce::Strin
         message.providerId = getSelectedProviderId().isNotEmpty() ? getSelectedProviderId() : juce::String ("orvane_local");
 
         if (activeThreadId.isEmpty())
-            activeThreadId = appState.getProjectState().getActiveAgentThreadId();
+            activeThreadId = appState.getProjectState().getAgentChat().getActiveAgentThreadId();
 
-        appState.getProjectState().appendAgentMessage (activeThreadId, message);
+        appState.getProjectState().getAgentChat().appendAgentMessage (activeThreadId, message);
         threadsFile.markChangedAndSave();
     }
 
@@ -166,11 +166,11 @@ void PromptPanel::restoreAgentChatState()
     ORVANE_ASSERT_MESSAGE_THREAD;
     abandonAgentTurn();
     auto& project = appState.getProjectState();
-    activeThreadId = project.getActiveAgentThreadId();
-    setAgencyMode ((int) project.getAgencyMode(), false);
-    setAttachSessionContext (project.getAttachContext(), false);
+    activeThreadId = project.getAgentChat().getActiveAgentThreadId();
+    setAgencyMode ((int) project.getAgentChat().getAgencyMode(), false);
+    setAttachSessionContext (project.getAgentChat().getAttachContext(), false);
 
-    for (const auto& t : project.listAgentThreads())
+    for (const auto& t : project.getAgentChat().listAgentThreads())
         if (t.threadId == activeThreadId && t.providerId.isNotEmpty())
             selectProvider (t.providerId);
 
@@ -190,7 +190,7 @@ void PromptPanel::rebuildThreadCards (const juce::String& threadId)
     agentTurn.finish();
     updateAgentSendButton();
 
-    const auto messages = project.getAgentMessages (threadId);
+    const auto messages = project.getAgentChat().getAgentMessages (threadId);
 
     if (messages.empty())
     {

@@ -77,9 +77,9 @@ void PromptPanel::requestStemRefine (const StemRefineContext& context)
     auto& project = appState.getProjectState();
 
     if (activeThreadId.isEmpty())
-        activeThreadId = project.getActiveAgentThreadId();
+        activeThreadId = project.getAgentChat().getActiveAgentThreadId();
 
-    project.setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
+    project.getAgentChat().setAgentThreadProviderAndMode (activeThreadId, getSelectedProviderId(), (AgentApprovalMode) agencyMode);
     threadsFile.markChangedAndSave();
 
     auto request = makeAgentTurnRequest (buildStemRefineRequestText (c));

@@ -10,7 +10,7 @@
 void PromptPanel::showThreadsMenu()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto threads = appState.getProjectState().listAgentThreads();
+    const auto threads = appState.getProjectState().getAgentChat().listAgentThreads();
 
     juce::PopupMenu menu;
     menu.addItem (1, "+ New Thread");
@@ -62,7 +62,7 @@ void PromptPanel::handleThreadsMenuResult (int result)
         requestVocalOverdub();
     else if (result >= 100)
     {
-        const auto threads = appState.getProjectState().listAgentThreads();
+        const auto threads = appState.getProjectState().getAgentChat().listAgentThreads();
 
         if (const auto index = (size_t) (result - 100); index < threads.size())
             selectThread (threads[index].threadId);
@@ -73,7 +73,7 @@ juce::String PromptPanel::newThread()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
-    const auto id = project.createAgentThread ("New Thread", getSelectedProviderId(), (AgentApprovalMode) agencyMode);
+    const auto id = project.getAgentChat().createAgentThread ("New Thread", getSelectedProviderId(), (AgentApprovalMode) agencyMode);
 
     if (id != activeThreadId)
     {
@@ -93,11 +93,11 @@ bool PromptPanel::deleteCurrentThread()
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
 
-    if (! project.deleteAgentThread (activeThreadId))
+    if (! project.getAgentChat().deleteAgentThread (activeThreadId))
         return false;
 
     abandonAgentTurn();
-    const auto next = project.getActiveAgentThreadId();
+    const auto next = project.getAgentChat().getActiveAgentThreadId();
     activeThreadId.clear();
     selectThread (next);
     return true;
@@ -112,9 +112,9 @@ void PromptPanel::selectThread (const juce::String& threadId)
     abandonAgentTurn();
     auto& project = appState.getProjectState();
     activeThreadId = threadId;
-    project.setActiveAgentThreadId (threadId);
+    project.getAgentChat().setActiveAgentThreadId (threadId);
 
-    for (const auto& t : project.listAgentThreads())
+    for (const auto& t : project.getAgentChat().listAgentThreads())
     {
         if (t.threadId != threadId)
             continue;

@@ -39,7 +39,7 @@ void PromptPanel::RegenerationCards::keepRegenerationCard (ChatMessageCard& card
         message.regenerationRevert = revert;
 
     const auto threadId = links.activeThreadId();
-    links.appState.getProjectState().appendAgentMessage (threadId, message);
+    links.appState.getProjectState().getAgentChat().appendAgentMessage (threadId, message);
     links.threadsChanged();
 
     if (! offerRevert)
@@ -98,7 +98,7 @@ void PromptPanel::RegenerationCards::noteRegenerationReverted (const juce::Strin
 {
     auto& project = links.appState.getProjectState();
 
-    for (const auto& m : project.getAgentMessages (threadId))
+    for (const auto& m : project.getAgentChat().getAgentMessages (threadId))
     {
         if (m.id != messageId || ! m.regenerationRevert.present)
             continue;
@@ -106,7 +106,7 @@ void PromptPanel::RegenerationCards::noteRegenerationReverted (const juce::Strin
         auto record = m.regenerationRevert;
         record.reverted = true;
 
-        if (project.setAgentMessageRegenerationRevert (threadId, messageId, record))
+        if (project.getAgentChat().setAgentMessageRegenerationRevert (threadId, messageId, record))
             links.threadsChanged();
 
         return;

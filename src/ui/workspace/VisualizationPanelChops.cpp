@@ -368,7 +368,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
         tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
         tree.setProperty (IDs::mpcKitName, kitName, nullptr);
         tree.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
-        project.setTrackPadKit (t, pads, kitName, file.getFullPathName(), nullptr);
+        project.getPadKits().setTrackPadKit (t, pads, kitName, file.getFullPathName(), nullptr);
     }
 
     markPadTrack (t);
@@ -601,8 +601,8 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     bool stored = false;
     {
         const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
-        stored = project.chopStemToPads (pads, channel, masks.joinIntoString (","), reused < 0, trackName, index,
-                                         storedChannel, base, {});
+        stored = project.getPadKits().chopStemToPads (pads, channel, masks.joinIntoString (","), reused < 0,
+                                                      trackName, index, storedChannel, base, {});
     }
 
     if (!stored)

@@ -61,7 +61,7 @@ protected:
 
 TEST_F (PianoRollPlaybackTest, ANoteAddedInTheRollPlaysAndItsUndoSilencesIt)
 {
-    engine.getPlayback().setMidiFile (project.buildMidiSequences());
+    engine.getPlayback().setMidiFile (project.getMidiFiles().buildMidiSequences());
     EXPECT_LT (playFromStart(), 1e-5f);
 
     const int key = roll.yToKey (300.0f);

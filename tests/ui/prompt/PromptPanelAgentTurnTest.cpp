@@ -154,7 +154,7 @@ TEST_F (AgentTurnTest, OfflineTheAgentAnswersWithAPromptDraftThatTheNextMessageE
     EXPECT_EQ (labels (*lastCard()), juce::StringArray ({ "Confirm & Generate", "Edit Prompt" }));
 
     // Every message and reply is in the thread.
-    const auto stored = appState.getProjectState().getAgentMessages (panel->getActiveThreadId());
+    const auto stored = appState.getProjectState().getAgentChat().getAgentMessages (panel->getActiveThreadId());
     ASSERT_EQ (stored.size(), 6u);
     EXPECT_EQ (stored[4].body, "c");
     EXPECT_EQ (stored[5].suggestedPrompt, "a, b, c");
@@ -431,7 +431,7 @@ TEST_F (AgentTurnTest, TempoBarsAndNegativePromptFollowTheModeAndTheirRanges)
     }
 
     // What is stored carries a generate card and a tempo card made from the suggestions.
-    const auto stored = appState.getProjectState().getAgentMessages (panel->getActiveThreadId());
+    const auto stored = appState.getProjectState().getAgentChat().getAgentMessages (panel->getActiveThreadId());
     const auto& cards = stored.back().actionCards;
     ASSERT_EQ (cards.size(), 2u);
     EXPECT_EQ (cards[0].actionId, "persisted_gen");
@@ -485,15 +485,15 @@ TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
     const auto running = pendingId();
     const int cards = panel->getChatCards().size();
     auto& project = appState.getProjectState();
-    const auto other = project.createAgentThread ("Other", "orvane_local", AgentApprovalMode::Auto);
-    project.setActiveAgentThreadId (panel->getActiveThreadId());
+    const auto other = project.getAgentChat().createAgentThread ("Other", "orvane_local", AgentApprovalMode::Auto);
+    project.getAgentChat().setActiveAgentThreadId (panel->getActiveThreadId());
 
     panel->setAgencyMode (3, false);
     auto json = juce::String (twoActions).replace ("\"status\"", "\"thread_id\": \"" + other + "\", \"status\"");
     reply (json, "elsewhere");
     EXPECT_EQ (panel->getChatCards().size(), cards);
     EXPECT_TRUE (turns.applied.isEmpty());
-    EXPECT_EQ (project.getAgentMessages (other).size(), 1u);
+    EXPECT_EQ (project.getAgentChat().getAgentMessages (other).size(), 1u);
     EXPECT_TRUE (panel->isAgentTurnBusy()) << "another turn's reply leaves the running one alone";
 
     // The running turn's own reply still finds its live card, so it is shown there, ends the busy
@@ -506,7 +506,7 @@ TEST_F (AgentTurnTest, AReplyForAThreadNotShownIsOnlyStoredThere)
     EXPECT_EQ (panel->getChatCards().size(), cards);
     EXPECT_FALSE (live->isStreamingTurn());
     EXPECT_EQ (turns.applied.size(), 1);
-    EXPECT_EQ (project.getAgentMessages (other).size(), 2u);
+    EXPECT_EQ (project.getAgentChat().getAgentMessages (other).size(), 2u);
 }
 
 TEST_F (AgentTurnTest, AStemRefineReplyProposesTheStemOncePerPress)
@@ -559,7 +559,7 @@ TEST_F (AgentTurnTest, ClearingTheConversationAbandonsTheTurnAndShowsTheStarter)
     EXPECT_EQ (turns.cancelled.size(), 2);
     ASSERT_EQ (panel->getChatCards().size(), 1);
     EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);
-    EXPECT_TRUE (appState.getProjectState().getAgentMessages (panel->getActiveThreadId()).empty());
+    EXPECT_TRUE (appState.getProjectState().getAgentChat().getAgentMessages (panel->getActiveThreadId()).empty());
     EXPECT_EQ (panel->getRefineBasePrompt(), "");
     EXPECT_EQ (panel->getAskButton().getButtonText(), "Ask Agent");
 }
@@ -584,8 +584,8 @@ TEST_F (AgentTurnTest, ARestoredAppliedCardCountsWhatApplied)
         m.actionsAppliedCount = appliedCount;
         return m;
     };
-    project.appendAgentMessage (thread, applied (3, 2));
-    project.appendAgentMessage (thread, applied (3, -1));
+    project.getAgentChat().appendAgentMessage (thread, applied (3, 2));
+    project.getAgentChat().appendAgentMessage (thread, applied (3, -1));
 
     const auto check = [&] (const char* road)
     {
@@ -598,7 +598,7 @@ TEST_F (AgentTurnTest, ARestoredAppliedCardCountsWhatApplied)
     check ("the project");
 
     const auto json = panel->getThreadsFile().toJson();
-    project.clearAgentThread (thread);
+    project.getAgentChat().clearAgentThread (thread);
     ASSERT_TRUE (panel->getThreadsFile().load (json, true));
     check ("the threads file");
 }
@@ -638,14 +638,14 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     Project::AgentChatMessage note;
     note.role = "system";
     note.body = "a note";
-    project.appendAgentMessage (thread, user);
-    project.appendAgentMessage (thread, note);
-    project.appendAgentMessage (thread, agent ("one", 1, {}));
-    project.appendAgentMessage (thread, agent ("three", 3, { card ("generate", 0, "a prompt") }));
-    project.appendAgentMessage (thread, agent ("tempo", 0, { card ("set_bpm", 128) }));
-    project.appendAgentMessage (thread, agent ("too fast", 0, { card ("set_bpm", 300) }));
-    project.appendAgentMessage (thread, agent ("", 0, { card ("generate", 95, "gen") }));
-    project.appendAgentMessage (thread, agent ("tempo card", 0, { card ("generate", 0, "slow jam"), card ("set_bpm", 72) }));
+    project.getAgentChat().appendAgentMessage (thread, user);
+    project.getAgentChat().appendAgentMessage (thread, note);
+    project.getAgentChat().appendAgentMessage (thread, agent ("one", 1, {}));
+    project.getAgentChat().appendAgentMessage (thread, agent ("three", 3, { card ("generate", 0, "a prompt") }));
+    project.getAgentChat().appendAgentMessage (thread, agent ("tempo", 0, { card ("set_bpm", 128) }));
+    project.getAgentChat().appendAgentMessage (thread, agent ("too fast", 0, { card ("set_bpm", 300) }));
+    project.getAgentChat().appendAgentMessage (thread, agent ("", 0, { card ("generate", 95, "gen") }));
+    project.getAgentChat().appendAgentMessage (thread, agent ("tempo card", 0, { card ("generate", 0, "slow jam"), card ("set_bpm", 72) }));
 
     struct Expect
     {
@@ -691,10 +691,10 @@ TEST_F (AgentTurnTest, AStoredThreadComesBackWithCardsWhoseButtonsWorkAgain)
     click (*tempoCard, 0);
     EXPECT_TRUE (runUntil ([&] { return turns.tempos.size() == 2; }));
     EXPECT_EQ (turns.tempos, juce::StringArray ({ "128 ", "72 " }));
-    EXPECT_EQ (project.getAgentMessages (thread).size(), 9u) << "rebuilding wrote nothing back; the generation added its card";
+    EXPECT_EQ (project.getAgentChat().getAgentMessages (thread).size(), 9u) << "rebuilding wrote nothing back; the generation added its card";
 
     // A thread without messages shows the starter card.
-    project.clearAgentThread (thread);
+    project.getAgentChat().clearAgentThread (thread);
     panel->rebuildThreadCards (thread);
     ASSERT_EQ (panel->getChatCards().size(), 1);
     EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);

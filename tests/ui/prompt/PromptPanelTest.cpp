@@ -56,7 +56,7 @@ TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
     EXPECT_EQ (appState.getBars(), 32);
     EXPECT_TRUE (panel->getOptions().isExplicitLength());
     EXPECT_EQ (panel->getOptions().getDurationSeconds(), 0.0);
-    EXPECT_EQ ((int) appState.getProjectState().getAgentChatNode().getProperty (Project::IDs::durationPresetId), 32);
+    EXPECT_EQ ((int) appState.getProjectState().getAgentChat().getAgentChatNode().getProperty (Project::IDs::durationPresetId), 32);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 32);
 
     // a length in minutes converts at the tempo, and follows a tempo change within 40..240
@@ -461,7 +461,7 @@ TEST_F (PromptPanelTest, TheThreadsFileIsWrittenOnlyWhenTheChatHoldsSomething)
 
     // a fresh project reads it back when it has no thread of its own
     AppState fresh (temp.getChildFile ("fresh.xml"));
-    fresh.getProjectState().getAgentChatNode().removeAllChildren (nullptr);
+    fresh.getProjectState().getAgentChat().getAgentChatNode().removeAllChildren (nullptr);
     PromptPanel reader (fresh, threadsFile().getFullPathName());
     bool found = false;
 

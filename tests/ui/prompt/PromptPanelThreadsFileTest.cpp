@@ -27,7 +27,7 @@ TEST_F (PromptPanelTest, TheThreadsFileIsOneLineInKeyOrderAndReplacedWhole)
     reply.role = "agent";
     reply.body = "ok";
     reply.inputTokens = 3;
-    appState.getProjectState().appendAgentMessage (panel->getActiveThreadId(), reply);
+    appState.getProjectState().getAgentChat().appendAgentMessage (panel->getActiveThreadId(), reply);
     panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
 
     const auto file = threadsFile();
@@ -68,14 +68,14 @@ TEST_F (PromptPanelTest, ReadingTheThreadsFileAppliesItsDefaultsAndLeavesTheStor
 {
     panel->addUserMessageCard ("keep me", true);
     EXPECT_FALSE (panel->getThreadsFile().load (util::parseJson (R"({"threads": []})"), true));
-    EXPECT_EQ (appState.getProjectState().getAgentMessages (panel->getActiveThreadId()).size(), 1u);
+    EXPECT_EQ (appState.getProjectState().getAgentChat().getAgentMessages (panel->getActiveThreadId()).size(), 1u);
 
     const auto file = util::parseJson (R"({"agency_mode": "auto", "active_thread_id": "nope", "threads": [
         {"thread_id": "", "messages": [{"text": "only text"}, 7, {"body": "b", "text": "t", "suggested_prompt": "[memory: x]"}]},
         {"thread_id": "t2", "agency_mode": "ask", "duration_preset_id": 16, "messages": []}]})");
     ASSERT_TRUE (panel->getThreadsFile().load (file, true));
 
-    const auto chat = appState.getProjectState().findAgentChatNode();
+    const auto chat = appState.getProjectState().getAgentChat().findAgentChatNode();
     const auto first = chat.getChild (0);
     EXPECT_TRUE (first[IDs::threadId].toString().matchesWildcard ("thread_????????", false));
     EXPECT_EQ (first[IDs::agencyMode].toString(), "auto");
@@ -143,7 +143,7 @@ TEST_F (PromptPanelTest, LengthWordsInThePromptSetTheGenerationsLengthUnlessAPre
     const auto plain = panel->getOptions().resolvePromptLength ("chill groove");
     EXPECT_EQ (plain.bars, 24);
     EXPECT_FALSE (plain.explicitLength);
-    EXPECT_FALSE (appState.getProjectState().findAgentChatNode().hasProperty (IDs::durationSeconds))
+    EXPECT_FALSE (appState.getProjectState().getAgentChat().findAgentChatNode().hasProperty (IDs::durationSeconds))
         << "Auto forgets the stored seconds";
 }
 
@@ -151,18 +151,18 @@ TEST_F (PromptPanelTest, AThreadsLengthChoiceComesBackFromItselfOrElseTheChat)
 {
     auto& project = appState.getProjectState();
     const auto thread = panel->getActiveThreadId();
-    project.setAgentDurationPreset ({}, 1180, 180.0);
-    project.getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 0, nullptr);
+    project.getAgentChat().setAgentDurationPreset ({}, 1180, 180.0);
+    project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 0, nullptr);
 
     panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "a thread without its own falls back to the chat's";
     EXPECT_EQ (panel->getOptions().getDurationSeconds(), 180.0);
 
-    project.getAgentChatNode().setProperty (IDs::durationPresetId, 0, nullptr);
+    project.getAgentChat().getAgentChatNode().setProperty (IDs::durationPresetId, 0, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "with neither the choice stays";
 
-    project.getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 100, nullptr);
+    project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 100, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);
     EXPECT_EQ (appState.getBars(), 100) << "a slider count not in the box still applies";
 }
@@ -197,7 +197,7 @@ TEST_F (PromptPanelTest, NoteCardsOfferButtonsOnlyForARealPrompt)
     EXPECT_TRUE (recorder.prompts.isEmpty()) << "a label without a prompt does nothing";
     EXPECT_EQ (panel->getChatCards().size(), before + 2);
 
-    const auto messages = appState.getProjectState().getAgentMessages (panel->getActiveThreadId());
+    const auto messages = appState.getProjectState().getAgentChat().getAgentMessages (panel->getActiveThreadId());
     ASSERT_EQ (messages.size(), 1u) << "only the stored note";
     EXPECT_EQ (messages[0].role, "system");
     EXPECT_EQ (messages[0].suggestedPrompt, "");
@@ -217,7 +217,7 @@ TEST_F (PromptPanelTest, AChatReplacedByAProjectIsNotWrittenOverTheThreadsFileUn
     Project::AgentChatMessage theirs;
     theirs.role = "user";
     theirs.body = "from the project";
-    appState.getProjectState().appendAgentMessage (appState.getProjectState().getActiveAgentThreadId(), theirs);
+    appState.getProjectState().getAgentChat().appendAgentMessage (appState.getProjectState().getAgentChat().getActiveAgentThreadId(), theirs);
     appState.sendProjectCleared();
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
 

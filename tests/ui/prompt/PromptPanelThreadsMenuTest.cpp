@@ -13,7 +13,7 @@ juce::StringArray threadTitles (Project::ProjectState& project)
 {
     juce::StringArray titles;
 
-    for (const auto& t : project.listAgentThreads())
+    for (const auto& t : project.getAgentChat().listAgentThreads())
         titles.add (t.title + " (" + juce::String (t.messageCount) + ")");
 
     return titles;
@@ -58,7 +58,7 @@ TEST_F (ThreadsMenuOnItsOwnDisplay, TheThreadsMenuListsTheThreadsAndAChoiceSwitc
     testsupport::writeSnapshotWithMenus (*panel, "prompt_panel_threads_menu");
     ASSERT_TRUE (testsupport::chooseShownMenuItem (threadTitles (project)[0]));
     ASSERT_TRUE (testsupport::runUntil ([&] { return panel->getActiveThreadId() == first; }));
-    EXPECT_EQ (project.getStoredActiveAgentThreadId(), first);
+    EXPECT_EQ (project.getAgentChat().getStoredActiveAgentThreadId(), first);
     EXPECT_EQ (panel->getChatCards().getLast()->getBodyText(), "first thread's message");
 }
 
@@ -66,13 +66,13 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
 {
     auto& project = appState.getProjectState();
     const auto start = panel->getActiveThreadId();
-    const int threadsAtStart = (int) project.listAgentThreads().size();
+    const int threadsAtStart = (int) project.getAgentChat().listAgentThreads().size();
 
     // An empty current thread is reused, taking the current mode.
     panel->setAgencyMode (3, false);
     EXPECT_EQ (panel->newThread(), start);
-    EXPECT_EQ ((int) project.listAgentThreads().size(), threadsAtStart);
-    EXPECT_EQ (project.listAgentThreads()[0].agencyMode, AgentApprovalMode::Auto);
+    EXPECT_EQ ((int) project.getAgentChat().listAgentThreads().size(), threadsAtStart);
+    EXPECT_EQ (project.getAgentChat().listAgentThreads()[0].agencyMode, AgentApprovalMode::Auto);
     EXPECT_FALSE (panel->deleteCurrentThread()) << "the only thread stays";
 
     // With a message it is kept, and a new one is made; going back picks the thread's own mode.
@@ -86,7 +86,7 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
 
     // From a thread with messages, "+ New Thread" goes to the empty one instead of making a third.
     EXPECT_EQ (panel->newThread(), second);
-    EXPECT_EQ ((int) project.listAgentThreads().size(), threadsAtStart + 1);
+    EXPECT_EQ ((int) project.getAgentChat().listAgentThreads().size(), threadsAtStart + 1);
 
     // Deleting the current thread shows the one that is left.
     ASSERT_TRUE (panel->deleteCurrentThread());
@@ -112,6 +112,6 @@ TEST_F (PromptPanelTest, NewDeleteAndTheVocalEntriesOfTheThreadsMenu)
 
     // "Clear Current Thread" empties it and shows the starter.
     panel->handleThreadsMenuResult (2);
-    EXPECT_TRUE (project.getAgentMessages (start).empty());
+    EXPECT_TRUE (project.getAgentChat().getAgentMessages (start).empty());
     EXPECT_EQ (panel->getChatCards().get (0)->getRole(), 3);
 }

@@ -496,7 +496,7 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     }
     project.getAudioClips().addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
                           false, 0xff00d4aa, false);
-    engine.getPlayback().updateMidiFileLive (project.buildMidiSequences());
+    engine.getPlayback().updateMidiFileLive (project.getMidiFiles().buildMidiSequences());
     panel.setGenreTheme ("lofi chill");
 
     std::vector<float> tone (4096);

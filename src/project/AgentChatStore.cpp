@@ -1,3 +1,5 @@
+#include "project/AgentChatStore.h"
+
 #include "project/ProjectState.h"
 
 #include "project/AgentChatRecords.h"
@@ -84,9 +86,12 @@ std::vector<AgentAction> dawActionsFromJson (const juce::String& json)
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::findAgentChatNode() const { return tree.getChildWithName (IDs::AGENT_CHAT); }
+juce::ValueTree AgentChatStore::findAgentChatNode() const
+{
+    return project.tree.getChildWithName (IDs::AGENT_CHAT);
+}
 
-juce::ValueTree ProjectState::getAgentChatNode()
+juce::ValueTree AgentChatStore::getAgentChatNode()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = findAgentChatNode();
@@ -94,13 +99,13 @@ juce::ValueTree ProjectState::getAgentChatNode()
     if (!chat.isValid())
     {
         chat = juce::ValueTree (IDs::AGENT_CHAT);
-        tree.appendChild (chat, nullptr);
+        project.tree.appendChild (chat, nullptr);
     }
 
     return chat;
 }
 
-juce::ValueTree ProjectState::findAgentThread (const juce::String& threadId) const
+juce::ValueTree AgentChatStore::findAgentThread (const juce::String& threadId) const
 {
     for (const auto& child : findAgentChatNode())
         if (child.hasType (IDs::AGENT_THREAD) && child.getProperty (IDs::threadId).toString() == threadId)
@@ -109,7 +114,7 @@ juce::ValueTree ProjectState::findAgentThread (const juce::String& threadId) con
     return {};
 }
 
-juce::ValueTree ProjectState::findEmptyAgentThread() const
+juce::ValueTree AgentChatStore::findEmptyAgentThread() const
 {
     for (const auto& child : findAgentChatNode())
         if (child.hasType (IDs::AGENT_THREAD) && child.getProperty (IDs::threadId).toString().isNotEmpty()
@@ -119,9 +124,9 @@ juce::ValueTree ProjectState::findEmptyAgentThread() const
     return {};
 }
 
-juce::String ProjectState::createNewAgentThread (const juce::String& title,
-                                                 const juce::String& providerId,
-                                                 AgentApprovalMode mode)
+juce::String AgentChatStore::createNewAgentThread (const juce::String& title,
+                                                   const juce::String& providerId,
+                                                   AgentApprovalMode mode)
 {
     auto chat = getAgentChatNode();
     const auto id = newThreadId();
@@ -138,7 +143,7 @@ juce::String ProjectState::createNewAgentThread (const juce::String& title,
     return id;
 }
 
-juce::String ProjectState::getActiveAgentThreadId()
+juce::String AgentChatStore::getActiveAgentThreadId()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = getAgentChatNode();
@@ -164,7 +169,7 @@ juce::String ProjectState::getActiveAgentThreadId()
     return createNewAgentThread ("Main Thread", defaultProviderId, getAgencyMode());
 }
 
-void ProjectState::setActiveAgentThreadId (const juce::String& threadId)
+void AgentChatStore::setActiveAgentThreadId (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::activeThreadId,
@@ -172,15 +177,15 @@ void ProjectState::setActiveAgentThreadId (const juce::String& threadId)
                                     nullptr);
 }
 
-juce::String ProjectState::getStoredActiveAgentThreadId() const
+juce::String AgentChatStore::getStoredActiveAgentThreadId() const
 {
     const auto stored = findAgentChatNode().getProperty (IDs::activeThreadId).toString();
     return stored.isNotEmpty() ? stored : defaultActiveThreadId;
 }
 
-juce::String ProjectState::createAgentThread (const juce::String& title,
-                                              const juce::String& providerId,
-                                              AgentApprovalMode mode)
+juce::String AgentChatStore::createAgentThread (const juce::String& title,
+                                                const juce::String& providerId,
+                                                AgentApprovalMode mode)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto empty = findEmptyAgentThread();
@@ -199,7 +204,7 @@ juce::String ProjectState::createAgentThread (const juce::String& title,
     return id;
 }
 
-bool ProjectState::deleteAgentThread (const juce::String& threadId)
+bool AgentChatStore::deleteAgentThread (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto chat = findAgentChatNode();
@@ -243,7 +248,7 @@ bool ProjectState::deleteAgentThread (const juce::String& threadId)
     return true;
 }
 
-void ProjectState::clearAgentThread (const juce::String& threadId)
+void AgentChatStore::clearAgentThread (const juce::String& threadId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = findAgentThread (threadId);
@@ -252,9 +257,9 @@ void ProjectState::clearAgentThread (const juce::String& threadId)
         thread.removeAllChildren (nullptr);
 }
 
-void ProjectState::setAgentThreadProviderAndMode (const juce::String& threadId,
-                                                  const juce::String& providerId,
-                                                  AgentApprovalMode mode)
+void AgentChatStore::setAgentThreadProviderAndMode (const juce::String& threadId,
+                                                    const juce::String& providerId,
+                                                    AgentApprovalMode mode)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = findAgentThread (threadId);
@@ -268,7 +273,7 @@ void ProjectState::setAgentThreadProviderAndMode (const juce::String& threadId,
     thread.setProperty (IDs::agencyMode, approvalModeToText (mode), nullptr);
 }
 
-std::vector<AgentThreadInfo> ProjectState::listAgentThreads() const
+std::vector<AgentThreadInfo> AgentChatStore::listAgentThreads() const
 {
     std::vector<AgentThreadInfo> threads;
 
@@ -297,7 +302,7 @@ std::vector<AgentThreadInfo> ProjectState::listAgentThreads() const
 }
 
 //==============================================================================
-juce::ValueTree ProjectState::getOrCreateAgentThread (const juce::String& threadId)
+juce::ValueTree AgentChatStore::getOrCreateAgentThread (const juce::String& threadId)
 {
     const auto id = threadId.isNotEmpty() ? threadId : getActiveAgentThreadId();
 
@@ -314,7 +319,7 @@ juce::ValueTree ProjectState::getOrCreateAgentThread (const juce::String& thread
     return thread;
 }
 
-void ProjectState::appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message)
+void AgentChatStore::appendAgentMessage (const juce::String& threadId, const AgentChatMessage& message)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto thread = getOrCreateAgentThread (threadId);
@@ -379,7 +384,7 @@ void ProjectState::appendAgentMessage (const juce::String& threadId, const Agent
         thread.removeChild (0, nullptr);
 }
 
-std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String& threadId) const
+std::vector<AgentChatMessage> AgentChatStore::getAgentMessages (const juce::String& threadId) const
 {
     std::vector<AgentChatMessage> messages;
 
@@ -417,8 +422,9 @@ std::vector<AgentChatMessage> ProjectState::getAgentMessages (const juce::String
     return messages;
 }
 
-bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& threadId, const juce::String& messageId,
-                                                      const RegenerationRevertRecord& record)
+bool AgentChatStore::setAgentMessageRegenerationRevert (const juce::String& threadId,
+                                                        const juce::String& messageId,
+                                                        const RegenerationRevertRecord& record)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
@@ -434,8 +440,8 @@ bool ProjectState::setAgentMessageRegenerationRevert (const juce::String& thread
     return true;
 }
 
-bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
-                                                 const juce::String& addedBodyLines, int appliedCount)
+bool AgentChatStore::setAgentMessageActionsApplied (const juce::String& threadId, const juce::String& messageId,
+                                                   const juce::String& addedBodyLines, int appliedCount)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto node = findAgentThread (threadId).getChildWithProperty (IDs::id, messageId);
@@ -454,7 +460,7 @@ bool ProjectState::setAgentMessageActionsApplied (const juce::String& threadId, 
     return true;
 }
 
-juce::var ProjectState::buildAgentHistory (const juce::String& threadId) const
+juce::var AgentChatStore::buildAgentHistory (const juce::String& threadId) const
 {
     const auto messages = getAgentMessages (threadId);
     const size_t first =
@@ -473,7 +479,7 @@ juce::var ProjectState::buildAgentHistory (const juce::String& threadId) const
 }
 
 //==============================================================================
-AgentApprovalMode ProjectState::getAgencyMode() const
+AgentApprovalMode AgentChatStore::getAgencyMode() const
 {
     const auto chat = findAgentChatNode();
 
@@ -483,25 +489,25 @@ AgentApprovalMode ProjectState::getAgencyMode() const
     return parseApprovalMode (chat.getProperty (IDs::agencyMode, "one_click").toString());
 }
 
-void ProjectState::setAgencyMode (AgentApprovalMode mode)
+void AgentChatStore::setAgencyMode (AgentApprovalMode mode)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::agencyMode, approvalModeToText (mode), nullptr);
 }
 
-bool ProjectState::getAttachContext() const
+bool AgentChatStore::getAttachContext() const
 {
     const auto chat = findAgentChatNode();
     return !chat.isValid() || (bool) chat.getProperty (IDs::attachContext, true);
 }
 
-void ProjectState::setAttachContext (bool shouldAttach)
+void AgentChatStore::setAttachContext (bool shouldAttach)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     getAgentChatNode().setProperty (IDs::attachContext, shouldAttach, nullptr);
 }
 
-void ProjectState::setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds)
+void AgentChatStore::setAgentDurationPreset (const juce::String& threadId, int presetId, double seconds)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const auto apply = [presetId, seconds] (juce::ValueTree node)

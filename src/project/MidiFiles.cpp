@@ -1,3 +1,5 @@
+#include "project/MidiFiles.h"
+
 #include "project/ProjectState.h"
 
 #include "project/DrumKitName.h"
@@ -254,34 +256,13 @@ juce::MidiFile layOutMidiExport (MidiExportSource&& source)
 }
 
 //==============================================================================
-double ProjectState::getBpm (double fallback) const
-{
-    if (!std::isfinite (fallback) || fallback <= 0.0)
-        fallback = 120.0;
-
-    fallback = juce::jlimit (30.0, 300.0, fallback);
-
-    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
-}
-
-bool ProjectState::hasStoredBpm() const
-{
-    const auto generation = tree.getChildWithName (IDs::GENERATION);
-
-    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
-        return false;
-
-    const double bpm = generation.getProperty (IDs::bpm);
-    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
-}
-
-TrackChannelMap ProjectState::buildTrackChannelMap() const
+TrackChannelMap MidiFiles::buildTrackChannelMap() const
 {
     TrackChannelMap channels;
     std::array<bool, 16> used{};
     std::vector<MidiTrackRef> deferred;
 
-    for (const auto& track : midiTracksSortedByIndex (getMixerNode()))
+    for (const auto& track : midiTracksSortedByIndex (project.getMixerNode()))
     {
         const int index = track.node.getProperty (IDs::index, -1);
 
@@ -337,66 +318,67 @@ TrackChannelMap ProjectState::buildTrackChannelMap() const
     return channels;
 }
 
-juce::MidiFile ProjectState::buildSingleTrackMidiFile() const
+juce::MidiFile MidiFiles::buildSingleTrackMidiFile() const
 {
     return layOutMidiExport (readSingleTrackMidi());
 }
 
-MidiExportSource ProjectState::readSingleTrackMidi() const
+MidiExportSource MidiFiles::readSingleTrackMidi() const
 {
     auto read = beginMidiSequenceRead (false);
     readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
     return finishMidiSequenceRead (*read);
 }
 
-juce::MidiFile ProjectState::buildMidiSequences() const
+juce::MidiFile MidiFiles::buildMidiSequences() const
 {
     return layOutMidiExport (readMidiSequences());
 }
 
-MidiExportSource ProjectState::readMidiSequences() const
+MidiExportSource MidiFiles::readMidiSequences() const
 {
-    auto read = beginMidiSequenceRead (! takes.getMap().empty());
+    auto read = beginMidiSequenceRead (! project.getTakes().getMap().empty());
     readMoreMidiSequenceNotes (*read, std::numeric_limits<int>::max());
     return finishMidiSequenceRead (*read);
 }
 
-std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead() const
+std::unique_ptr<MidiSequenceRead> MidiFiles::beginMidiSequenceRead() const
 {
-    return beginMidiSequenceRead (! takes.getMap().empty());
+    return beginMidiSequenceRead (! project.getTakes().getMap().empty());
 }
 
-std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead (bool byTake) const
+std::unique_ptr<MidiSequenceRead> MidiFiles::beginMidiSequenceRead (bool byTake) const
 {
     auto read = std::make_unique<MidiSequenceRead>();
     read->byTake = byTake;
-    read->notesNode = tree.getChildWithName (IDs::NOTES);
+    read->notesNode = project.tree.getChildWithName (IDs::NOTES);
     auto& source = read->source;
 
     if (byTake)
     {
-        source.tracks.emplace_back().events.push_back ({ 0, MidiExportPriority::meta, 0, tempoEvent (getBpm (120.0)) });
+        source.tracks.emplace_back().events.push_back (
+            { 0, MidiExportPriority::meta, 0, tempoEvent (project.getBpm (120.0)) });
         return read;
     }
 
     auto& track = source.tracks.emplace_back();
     auto& events = track.events;
     auto& counter = track.nextSequence;
-    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (getBpm (120.0)) });
+    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (project.getBpm (120.0)) });
 
     read->channels = buildTrackChannelMap();
     const auto channelOf = [&read] (int trackIndex) { return singleTrackChannel (read->channels, trackIndex); };
 
     std::map<int, int> programAtZero;
 
-    for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
+    for (const auto& event : project.tree.getChildWithName (IDs::MIDI_EVENTS))
     {
         if (!event.hasType (IDs::MIDI_EVENT))
             continue;
 
         const int c = event.getProperty (IDs::c, -1);
 
-        if (c < 0 || isAudioTrackIndex (c))
+        if (c < 0 || project.isAudioTrackIndex (c))
             continue;
 
         if (event.getProperty (IDs::eventType).toString() == "programChange"
@@ -406,7 +388,7 @@ std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead (bool byTa
         appendMidiEventRecord (events, counter, event, toMidiChannel (channelOf (c)));
     }
 
-    for (const auto& mixerTrack : getMixerNode())
+    for (const auto& mixerTrack : project.getMixerNode())
     {
         if (!mixerTrack.hasType (IDs::TRACK) || isAudioTrack (mixerTrack) || !mixerTrack.hasProperty (IDs::midiProgram))
             continue;
@@ -432,9 +414,9 @@ std::unique_ptr<MidiSequenceRead> ProjectState::beginMidiSequenceRead (bool byTa
     return read;
 }
 
-bool ProjectState::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const
+bool MidiFiles::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) const
 {
-    MutedClipTracks mutedClips (*this, read.mutedClipTracks);
+    MutedClipTracks mutedClips (project, read.mutedClipTracks);
     const int end = (int) juce::jmin ((juce::int64) read.notesNode.getNumChildren(), (juce::int64) read.next + count);
 
     for (; read.next < end; ++read.next)
@@ -450,14 +432,16 @@ bool ProjectState::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count)
         {
             const auto note = readNote (node, 0);
 
-            if (! mutedClips.mayMute (c) || ! isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+            if (! mutedClips.mayMute (c)
+                || ! project.isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
                 read.noteGroups[c].push_back (note);
         }
         else
         {
             const auto note = readNote (node, toMidiChannel (singleTrackChannel (read.channels, c)));
 
-            if (mutedClips.mayMute (c) && isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+            if (mutedClips.mayMute (c)
+                && project.isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
                 continue;
 
             read.source.tracks.front().notes.push_back (note);
@@ -467,7 +451,7 @@ bool ProjectState::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count)
     return read.next >= read.notesNode.getNumChildren();
 }
 
-MidiExportSource ProjectState::finishMidiSequenceRead (MidiSequenceRead& read) const
+MidiExportSource MidiFiles::finishMidiSequenceRead (MidiSequenceRead& read) const
 {
     auto& source = read.source;
 
@@ -477,13 +461,13 @@ MidiExportSource ProjectState::finishMidiSequenceRead (MidiSequenceRead& read) c
     auto& noteGroups = read.noteGroups;
     std::map<int, std::vector<juce::ValueTree>> eventGroups;
 
-    for (const auto& event : tree.getChildWithName (IDs::MIDI_EVENTS))
+    for (const auto& event : project.tree.getChildWithName (IDs::MIDI_EVENTS))
         if (event.hasType (IDs::MIDI_EVENT) && (int) event.getProperty (IDs::c, -1) >= 0)
             eventGroups[(int) event.getProperty (IDs::c, -1)].push_back (event);
 
     const auto channels = buildTrackChannelMap();
 
-    for (const auto& track : midiTracksSortedByIndex (getMixerNode()))
+    for (const auto& track : midiTracksSortedByIndex (project.getMixerNode()))
     {
         const int index = track.node.getProperty (IDs::index, -1);
         const auto notes = noteGroups.find (index);
@@ -545,11 +529,11 @@ MidiExportSource ProjectState::finishMidiSequenceRead (MidiSequenceRead& read) c
     return std::move (source);
 }
 
-juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) const
+juce::MidiFile MidiFiles::buildTakeMidiFile (int trackIndex, int takeNumber) const
 {
-    const auto found = takes.getMap().find (trackIndex);
+    const auto found = project.getTakes().getMap().find (trackIndex);
 
-    if (found == takes.getMap().end())
+    if (found == project.getTakes().getMap().end())
         return {};
 
     const auto& trackTakes = found->second;
@@ -563,11 +547,11 @@ juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) 
 
     {
         juce::MidiMessageSequence tempoTrack;
-        tempoTrack.addEvent (tempoEvent (getBpm (120.0)), 0.0);
+        tempoTrack.addEvent (tempoEvent (project.getBpm (120.0)), 0.0);
         file.addTrack (tempoTrack);
     }
 
-    const auto track = getTrack (trackIndex);
+    const auto track = project.getTrack (trackIndex);
     int channel = take->midiChannel;
 
     if (channel < 0)
@@ -599,7 +583,7 @@ juce::MidiFile ProjectState::buildTakeMidiFile (int trackIndex, int takeNumber) 
 
     for (const auto& note : take->notes)
     {
-        if (isBeatInMutedMidiClip (trackIndex, note.startBeats, {}))
+        if (project.isBeatInMutedMidiClip (trackIndex, note.startBeats, {}))
             continue;
 
         // An audition always hears the note: at least one tick long and never silent.

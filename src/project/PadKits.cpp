@@ -1,8 +1,9 @@
+#include "project/PadKits.h"
+
 #include "project/ProjectState.h"
 
 #include "engine/pads/MpcPadSettings.h"
 #include "project/Identifiers.h"
-#include "project/PadNodes.h"
 #include "project/ProjectTree.h"
 #include "util/ThreadChecks.h"
 
@@ -57,14 +58,14 @@ juce::String chopKitName (const juce::String& kitName, const juce::String& track
 }
 } // namespace
 
-void ProjectState::setTrackPadKit (int trackIndex,
-                                   const std::array<hxv::MpcPadSettings, 16>& pads,
-                                   const juce::String& kitName,
-                                   const juce::String& kitPath,
-                                   juce::UndoManager* undo)
+void PadKits::setTrackPadKit (int trackIndex,
+                              const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
+                              const juce::String& kitName,
+                              const juce::String& kitPath,
+                              juce::UndoManager* undo)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = getTrack (trackIndex);
+    auto track = project.getTrack (trackIndex);
 
     if (!track.isValid())
         return;
@@ -74,30 +75,30 @@ void ProjectState::setTrackPadKit (int trackIndex,
     writeTrackKit (track, pads, undo);
 }
 
-juce::ValueTree ProjectState::getOrCreateProjectPadKit()
+juce::ValueTree PadKits::getOrCreateProjectPadKit()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto kit = tree.getOrCreateChildWithName (IDs::MPC_PADS, nullptr);
+    auto kit = project.tree.getOrCreateChildWithName (IDs::MPC_PADS, nullptr);
 
     return kit;
 }
 
-bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pads,
-                                   int playbackSlot,
-                                   const juce::String& muteMasks,
-                                   bool createTrack,
-                                   const juce::String& trackName,
-                                   int& trackIndex,
-                                   int& channel,
-                                   const juce::String& kitName,
-                                   const juce::String& kitPath)
+bool PadKits::chopStemToPads (const std::array<hxv::MpcPadSettings, padsPerKit>& pads,
+                              int playbackSlot,
+                              const juce::String& muteMasks,
+                              bool createTrack,
+                              const juce::String& trackName,
+                              int& trackIndex,
+                              int& channel,
+                              const juce::String& kitName,
+                              const juce::String& kitPath)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const int requestedTrack = trackIndex;
     trackIndex = -1;
     channel = playbackSlot;
 
-    undoManager.beginNewTransaction ("Chop Stem to 16 Pads");
+    project.undoManager.beginNewTransaction ("Chop Stem to 16 Pads");
 
     juce::ValueTree track;
     int slot = playbackSlot;
@@ -110,7 +111,7 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
             name = "Sample: Chop";
 
         // No transaction of its own: the new track is part of the chop's step.
-        track = addMidiTrack (name, padInstrumentId, false);
+        track = project.addMidiTrack (name, padInstrumentId, false);
 
         if (!track.isValid())
             return false;
@@ -121,8 +122,8 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
         // Channel N drives pad sampler N, and 9 is the drum channel: a pad track never takes it.
         if (channel < 0 || channel == drumChannel)
         {
-            channel = findFreeMidiChannel();
-            track.setProperty (IDs::midiChannel, channel, &undoManager);
+            channel = project.findFreeMidiChannel();
+            track.setProperty (IDs::midiChannel, channel, &project.undoManager);
         }
 
         if (slot < 0)
@@ -131,13 +132,13 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
     else
     {
         if (requestedTrack >= 0)
-            track = getTrack (requestedTrack);
+            track = project.getTrack (requestedTrack);
 
         if (!track.isValid() && playbackSlot >= 0)
         {
             juce::ValueTree firstOnSlot;
 
-            for (const auto& child : getMixerNode())
+            for (const auto& child : project.getMixerNode())
             {
                 if (!child.hasType (IDs::TRACK) || isAudioTrack (child)
                     || trackMidiChannel (child, -1) != playbackSlot)
@@ -169,24 +170,24 @@ bool ProjectState::chopStemToPads (const std::array<hxv::MpcPadSettings, 16>& pa
         // Unlike a kit store, an empty name leaves the track's own alone. A kit file the track still
         // names goes: it would be read in place of the chopped pads, live and when reopened.
         if (name.isNotEmpty())
-            track.setProperty (IDs::mpcKitName, name, &undoManager);
+            track.setProperty (IDs::mpcKitName, name, &project.undoManager);
 
         if (path.isNotEmpty())
-            track.setProperty (IDs::mpcKitPath, path, &undoManager);
+            track.setProperty (IDs::mpcKitPath, path, &project.undoManager);
         else
-            track.removeProperty (IDs::mpcKitPath, &undoManager);
+            track.removeProperty (IDs::mpcKitPath, &project.undoManager);
 
-        writeTrackKit (track, pads, &undoManager);
+        writeTrackKit (track, pads, &project.undoManager);
     }
 
-    auto projectKit = tree.getOrCreateChildWithName (IDs::MPC_PADS, &undoManager);
+    auto projectKit = project.tree.getOrCreateChildWithName (IDs::MPC_PADS, &project.undoManager);
 
-    projectKit.setProperty (IDs::playbackTrack, slot, &undoManager);
+    projectKit.setProperty (IDs::playbackTrack, slot, &project.undoManager);
 
     if (muteMasks.isNotEmpty() || projectKit.hasProperty (IDs::trackMuteMasks))
-        projectKit.setProperty (IDs::trackMuteMasks, muteMasks, &undoManager);
+        projectKit.setProperty (IDs::trackMuteMasks, muteMasks, &project.undoManager);
 
-    writePadNodes (projectKit, pads, &undoManager);
+    writePadNodes (projectKit, pads, &project.undoManager);
     return true;
 }
 } // namespace Project
