@@ -13,6 +13,16 @@ struct FakeIconifier::Calls
     int (*changeProperty) (Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
     Status (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
+    Window (*defaultRoot) (Display*) = nullptr;
+    Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
+
+    /** A manager takes the root's substructure redirect; it alone then maps and marks windows. */
+    bool managerRuns()
+    {
+        XWindowAttributes attributes {};
+        return getAttributes (x.display, defaultRoot (x.display), &attributes) != 0
+               && (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+    }
 };
 
 FakeIconifier::FakeIconifier() : calls (new Calls())
@@ -21,7 +31,8 @@ FakeIconifier::FakeIconifier() : calls (new Calls())
     c.x.open (c.x.find (c.internAtom, "XInternAtom") && c.x.find (c.unmapWindow, "XUnmapWindow")
               && c.x.find (c.mapWindow, "XMapWindow")
               && c.x.find (c.changeProperty, "XChangeProperty") && c.x.find (c.getAttributes, "XGetWindowAttributes")
-              && c.x.find (c.sync, "XSync"));
+              && c.x.find (c.sync, "XSync") && c.x.find (c.defaultRoot, "XDefaultRootWindow")
+              && c.x.find (c.sendEvent, "XSendEvent"));
 }
 
 FakeIconifier::~FakeIconifier() { delete calls; }
@@ -39,14 +50,38 @@ void FakeIconifier::setWmState (unsigned long window, long wmState)
 
 void FakeIconifier::iconify (unsigned long window)
 {
-    calls->unmapWindow (calls->x.display, window);
+    auto& c = *calls;
+
+    // Under a manager, a window that unmaps itself is withdrawn, not iconified: ask the manager, as
+    // its minimise control does (the ICCCM request), and let it mark the window.
+    if (c.managerRuns())
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (Window) window;
+        event.xclient.message_type = c.internAtom (c.x.display, "WM_CHANGE_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = IconicState;
+        c.sendEvent (c.x.display, c.defaultRoot (c.x.display), False,
+                     SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        c.sync (c.x.display, False);
+        return;
+    }
+
+    c.unmapWindow (c.x.display, window);
     setWmState (window, IconicState);
 }
 
 void FakeIconifier::restore (unsigned long window)
 {
-    calls->mapWindow (calls->x.display, window);
-    setWmState (window, NormalState);
+    auto& c = *calls;
+    c.mapWindow (c.x.display, window);
+
+    // Mapping an iconic window asks a manager to restore it; it marks the window itself.
+    if (c.managerRuns())
+        c.sync (c.x.display, False);
+    else
+        setWmState (window, NormalState);
 }
 
 bool FakeIconifier::isMapped (unsigned long window)

@@ -2,8 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** What a window manager does to a window it iconifies, on a display that has none: unmaps it and
-    marks it iconic in its WM_STATE, which is what the framework reads as minimised. Xlib stays in
+/** Iconifies a window as a user does: under a window manager by asking it, on a display that has
+    none by doing what a manager does (unmaps it and marks it iconic in its WM_STATE, which is what
+    the framework reads as minimised). Xlib stays in
     the source file: its macros (None, KeyPress, Bool) clash with the framework's and the test
     framework's names. */
 class FakeIconifier
