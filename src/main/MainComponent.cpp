@@ -1,5 +1,6 @@
 #include "main/MainComponent.h"
 
+#include "ui/window/ClickThroughTooltip.h"
 #include "ui/window/NoticeArea.h"
 #include "util/FileManagerLauncher.h"
 #include "ui/window/TextFieldFocusKeeper.h"
@@ -147,7 +148,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
     textFieldFocus = std::make_unique<UI::TextFieldFocusKeeper>();
     // One for the whole application: it shows the hint of whatever the pointer rests on, in this
     // window and in every tool window; the framework shows none without it.
-    tooltips = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+    tooltips = std::make_unique<UI::ClickThroughTooltip> (nullptr, tooltipDelayMs);
     noticeArea = std::make_unique<UI::NoticeArea>();
     addChildComponent (*noticeArea);
     noticeArea->onChanged = [this] { resized(); };

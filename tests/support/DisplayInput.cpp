@@ -622,7 +622,17 @@ void DisplayInput::requireUncovered (juce::Component& topLevel, juce::Point<int>
     juce::String over ("a window of another program");
 
     if (auto* c = applicationWindowFor (x->topWindowAt (screenPosition)))
-        over = juce::String ("\"") + c->getName() + "\" (" + typeid (*c).name() + ")";
+    {
+        // Where the framework holds it and the frame it knows of: a place the placement never
+        // asks for tells who moved it.
+        over = juce::String ("\"") + c->getName() + "\" (" + typeid (*c).name() + ", at "
+               + c->getScreenBounds().toString() + ")";
+
+        if (auto* peer = c->getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                over << " framed by " << frame->getTop() << " " << frame->getLeft() << " " << frame->getBottom()
+                     << " " << frame->getRight();
+    }
 
     throw std::runtime_error ((over + " lies over (" + screenPosition.toString() + ") of \"" + topLevel.getName()
                                + "\", where the hand would press").toStdString());

@@ -1,4 +1,5 @@
 orvane_sources(
+    ClickThroughTooltip.cpp
     DesktopWorkArea.cpp
     FloatingToolWindow.cpp
     ManagedPlacement.cpp

@@ -1,4 +1,5 @@
 orvane_tests(
+    ClickThroughTooltipTest.cpp
     FakeIconifier.cpp
     FloatingToolWindowTest.cpp
     ShowingCheckTest.cpp
