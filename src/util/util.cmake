@@ -7,6 +7,7 @@ orvane_sources(
     Json.cpp
     LeadingInteger.cpp
     MidiFileReader.cpp
+    PoolStop.cpp
     RegularFile.cpp
     ReplacementFile.cpp
     Subprocess.cpp

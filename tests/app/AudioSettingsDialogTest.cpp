@@ -50,8 +50,12 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
     EXPECT_EQ (list.getItemText (0), "Same as Output (Low-Latency Duplex)");
     EXPECT_EQ (list.getSelectedId(), AudioSettingsDialog::sameAsOutputId);
 
+    juce::Component::SafePointer<juce::Component> shown (window);
     testsupport::UserInput::click (dialog->getCloseButton());
-    EXPECT_TRUE (testsupport::runUntil ([&] { return modalManager->getNumModalComponents() == before; }));
+    EXPECT_TRUE (testsupport::runUntil ([&] { return shown == nullptr; }));
+    EXPECT_EQ (modalManager->getNumModalComponents(), before);
+    // A missed click leaves it open with no owner to close it; it must not outlive the engine.
+    delete shown.getComponent();
 }
 
 // The dialog holds the engine, which outlives the window the dialog was opened from but not the

@@ -2,6 +2,7 @@ orvane_tests(
     ChildSpawnTest.cpp
     JsonTest.cpp
     MidiFileReaderTest.cpp
+    PoolStopTest.cpp
     PublishedSnapshotTest.cpp
     PythonJson.cpp
     ReplacementFileTest.cpp

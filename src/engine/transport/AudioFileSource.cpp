@@ -4,6 +4,14 @@
 
 namespace hxv
 {
+AudioFileSource::~AudioFileSource()
+{
+    // The framework's own stop kills a thread slower than 2 s to wake, as on a loaded machine; with
+    // no source left to read it ends at its next wake.
+    transportSource.setSource (nullptr);
+    readAheadThread.stopThread (-1);
+}
+
 bool AudioFileSource::load (juce::AudioFormatManager& formats, const juce::File& file, int blockSize, double sampleRate,
                             double ratio)
 {

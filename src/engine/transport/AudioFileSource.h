@@ -23,6 +23,7 @@ class AudioFileSource
 {
 public:
     AudioFileSource() = default;
+    ~AudioFileSource();
 
     /** Reads the file through the formats, to play at the ratio, prepared for the block size and
         rate when both are set. Call it unloaded; false (and nothing loaded) when the file is no

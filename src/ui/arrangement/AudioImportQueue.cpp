@@ -1,6 +1,7 @@
 #include "ui/arrangement/AudioImportQueue.h"
 
 #include "dsp/AudioFileChecks.h"
+#include "util/PoolStop.h"
 #include "util/RegularFile.h"
 
 #include <juce_events/juce_events.h>
@@ -13,7 +14,6 @@ namespace
 {
 constexpr int maxTrackNameLength = 24;
 constexpr int decodeBlockFrames = 32768;
-constexpr int stopWaitMs = 10000;
 
 const char* const supportedExtensions[] = { ".wav", ".wave", ".aif", ".aiff", ".flac", ".mp3", ".ogg" };
 
@@ -142,7 +142,7 @@ AudioImportQueue::AudioImportQueue (juce::AudioFormatManager& formatsToUse) : fo
 
 AudioImportQueue::~AudioImportQueue()
 {
-    pool.removeAllJobs (true, stopWaitMs);
+    util::stopPoolWithoutKill (pool);
     masterReference.clear();
 }
 

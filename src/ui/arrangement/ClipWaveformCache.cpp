@@ -3,6 +3,7 @@
 #include "dsp/AudioFileChecks.h"
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackNode.h"
+#include "util/PoolStop.h"
 #include "util/RegularFile.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ ClipWaveformCache::ClipWaveformCache() = default;
 ClipWaveformCache::~ClipWaveformCache()
 {
     // Jobs report into this object, so none may outlive it.
-    pool.removeAllJobs (true, 10000);
+    util::stopPoolWithoutKill (pool);
 }
 
 juce::String ClipWaveformCache::makeKey (const juce::String& clipId, const juce::String& path)

@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/browser/RecentFilesFileListBox.h"
 #include "ui/browser/RecentFilesFolderButton.h"
+#include "util/PoolStop.h"
 #include "util/ThreadChecks.h"
 
 namespace
@@ -151,7 +152,7 @@ RecentFilesPanel::~RecentFilesPanel()
     stopTimer();
     ++scanGeneration;
     // A running scan notices the request within one file-system call.
-    scanPool.removeAllJobs (true, 2000);
+    util::stopPoolWithoutKill (scanPool);
 }
 
 void RecentFilesPanel::setStudioFolder (const juce::File& folder)

@@ -83,7 +83,8 @@ public:
             [[maybe_unused]] auto written = write (wake[1], &byte, 1);
         }
 
-        stopThread (2000);
+        // Woken above, it ends within one poll; a slow machine must not get it killed.
+        stopThread (-1);
     }
 
     void run() override

@@ -42,7 +42,8 @@ SamplePreviewPanel::~SamplePreviewPanel()
     player.setSource (nullptr);
     transport.setSource (nullptr);
     readerSource.reset();
-    readAheadThread.stopThread (2000);
+    // It has no client left, so it ends at its next wake; killed, it would take the process with it.
+    readAheadThread.stopThread (-1);
 }
 
 void SamplePreviewPanel::setEntry (const SampleLibraryEntry& newEntry)

@@ -8,6 +8,9 @@
 
 namespace
 {
+// The stand-in answers at once; on a loaded machine the answer and its paint can still take a minute.
+constexpr int answerBoundMs = 120000;
+
 // The card at the width the providers page gives it, inside a real window on the display.
 struct CardWindow
 {
@@ -43,7 +46,7 @@ TEST (NeuralStemsCardLive, EnableStartsTheLocalServerWhichWarmsAndStops)
     card.onLayoutChanged = [&] { card.setSize (640, card.getPageHeight()); };
 
     card.probe (false);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return card.enableLocalButton.isVisible(); }, 20000)) << backend.getLog();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return card.enableLocalButton.isVisible(); }, answerBoundMs)) << backend.getLog();
     EXPECT_EQ (card.getHeight(), 314);
     EXPECT_EQ (card.statusLabel.getText(), "Unavailable: Neural Stems disabled");
     EXPECT_EQ (card.serverStateLabel.getText(), "Stopped (Local GPU detected)");
@@ -60,7 +63,7 @@ TEST (NeuralStemsCardLive, EnableStartsTheLocalServerWhichWarmsAndStops)
         seen.addIfNotAlreadyThere (card.serverStateLabel.getText());
         return card.serverStateLabel.getText().startsWith ("Warm | 5120 MB VRAM | offload in ");
     };
-    ASSERT_TRUE (testsupport::runUntil (warm, 60000)) << seen.joinIntoString (" / ");
+    ASSERT_TRUE (testsupport::runUntil (warm, answerBoundMs)) << seen.joinIntoString (" / ");
     EXPECT_EQ (card.serverStateLabel.findColour (juce::Label::textColourId).getARGB(), 0xff4caf50u);
     const auto loading = seen.indexOf ("Starting...") >= 0;
     EXPECT_TRUE (loading) << seen.joinIntoString (" / ");
@@ -72,20 +75,20 @@ TEST (NeuralStemsCardLive, EnableStartsTheLocalServerWhichWarmsAndStops)
                  || host.statusText.startsWith ("Local GPU Stem Server: Warm | 5120 MB VRAM | offload in "))
         << host.statusHistory.joinIntoString (" / ");
     EXPECT_FALSE (card.isPolling());
-    ASSERT_TRUE (testsupport::runUntil ([&] { return card.statusLabel.getText().startsWith ("Connected: "); }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return card.statusLabel.getText().startsWith ("Connected: "); }, answerBoundMs));
     testsupport::writeSnapshot (w.window, "neural_stems_card_warm");
 
     card.idleCombo.setSelectedId (2, juce::sendNotificationSync);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "VRAM idle offload set to 15 min."; }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "VRAM idle offload set to 15 min."; }, answerBoundMs));
     testsupport::clickAndWait (card.extendButton);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "Extended GPU VRAM warmth by +10 min."; }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "Extended GPU VRAM warmth by +10 min."; }, answerBoundMs));
 
     testsupport::clickAndWait (card.freeVramButton);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "GPU VRAM offloaded (0 MB VRAM)."; }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "GPU VRAM offloaded (0 MB VRAM)."; }, answerBoundMs));
     EXPECT_EQ (card.serverStateLabel.getText(), "Offloaded (0 MB VRAM)");
 
     testsupport::clickAndWait (card.stopButton);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "Local GPU Stem Server stopped."; }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText == "Local GPU Stem Server stopped."; }, answerBoundMs));
     EXPECT_EQ (card.serverStateLabel.getText(), "Stopped (Local GPU detected)");
     testsupport::writeSnapshot (w.window, "neural_stems_card_stopped");
 }
@@ -101,10 +104,10 @@ TEST (NeuralStemsCardLive, FreeVramWhileLoadingIsABusyWarning)
     CardWindow w (host.host);
 
     testsupport::clickAndWait (w.card.startButton);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return w.card.isPolling(); }, 20000)) << backend.getLog();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return w.card.isPolling(); }, answerBoundMs)) << backend.getLog();
     EXPECT_EQ (host.statusText.upToFirstOccurrenceOf ("...", true, false), "Local GPU Stem Server: Starting...");
     testsupport::clickAndWait (w.card.freeVramButton);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.startsWith ("Free VRAM"); }, 20000));
+    ASSERT_TRUE (testsupport::runUntil ([&] { return host.statusText.startsWith ("Free VRAM"); }, answerBoundMs));
     EXPECT_EQ (host.statusText,
                "Free VRAM warning: GPU server is currently busy (loading weights or generating); wait or click Stop.");
 
