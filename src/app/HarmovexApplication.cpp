@@ -1,6 +1,7 @@
 #include "app/HarmovexApplication.h"
 
 #include "app/AppLookAndFeel.h"
+#include "app/DisplayCheck.h"
 #include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
@@ -16,6 +17,8 @@
 #include "ui/window/UnsavedChangesPrompt.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 
 HarmovexApplication::HarmovexApplication()
@@ -53,6 +56,18 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     std::setlocale (LC_CTYPE, "C.UTF-8");
 
 #if JUCE_LINUX
+    // Without a display the framework runs on with no window at all: a process nobody can see or
+    // quit, holding the backend's ports and the channel a later start looks for.
+    if (! app::hasDisplay())
+    {
+        const auto* name = std::getenv ("DISPLAY");
+        std::fprintf (stderr, "Orvane cannot open the display \"%s\": it needs an X display to show its window.\n",
+                      name != nullptr ? name : "");
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     // Writes to a child process or socket that went away must fail as values, not end the app.
     std::signal (SIGPIPE, SIG_IGN);
 

@@ -1,5 +1,6 @@
 orvane_sources(
     AppLookAndFeel.cpp
+    DisplayCheck.cpp
     HarmovexApplication.cpp
     MainWindow.cpp
     MenuFocusReturn.cpp

@@ -271,3 +271,43 @@ TEST_F (QuitPathTest, AKilledApplicationTakesItsBackendAndItsPortsWithIt)
     ::kill (pid, SIGKILL);
     process->terminateGroup (500, 500);
 }
+
+// Started where there is no display, the application says so and ends: before this it ran on with
+// no window, its backend and the channel a later start looks for held by a process no one could see.
+TEST_F (QuitPathTest, WithoutADisplayTheApplicationSaysSoAndEndsStartingNoBackend)
+{
+    testsupport::TempFolder temp;
+    const auto log = temp.getChildFile ("no-display.log");
+    const juce::String noDisplay ("DISPLAY=:987");
+
+    PosixProcess::Options options;
+
+    if (isolated)
+    {
+        options = launchOptions (log, noDisplay + " exec \"$0\"");
+    }
+    else
+    {
+        options.executable = "env";
+        options.arguments = { noDisplay, app.getFullPathName() };
+        options.workingFolder = app.getParentDirectory();
+        options.outputLog = log;
+    }
+
+    int error = 0;
+    auto process = PosixProcess::start (options, error);
+    ASSERT_NE (process, nullptr) << "errno " << error;
+    const int pid = (int) process->getPid();
+
+    const bool exited = process->waitForExit (60000);
+    const int backend = exited ? -1 : backendChildOf (pid);
+
+    EXPECT_TRUE (exited) << "still running without a display\n" << log.loadFileAsString();
+    EXPECT_EQ (process->describeExit(), "exit status 1");
+    EXPECT_TRUE (log.loadFileAsString().contains ("Orvane cannot open the display \":987\"")) << log.loadFileAsString();
+
+    if (backend > 0 && ! processEnded (backend))
+        ::kill (backend, SIGKILL);
+
+    process->terminateGroup (500, 500);
+}
