@@ -359,7 +359,7 @@ Outcome feedAgentThreads (const void* data, size_t size)
     const auto file = writeFileAlone ("threads-check", "agent_threads.json", data, size);
     AppState appState (file.getSiblingFile ("settings.xml"));
     PromptPanel panel (appState, file.getFullPathName());
-    return { "read " + juce::String ((int) appState.getProjectState().listAgentThreads().size()) + " threads" };
+    return { "read " + juce::String ((int) appState.getProjectState().getAgentChat().listAgentThreads().size()) + " threads" };
 }
 
 //==============================================================================
