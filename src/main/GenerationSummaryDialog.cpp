@@ -5,6 +5,7 @@
 
 #include "ui/Palette.h"
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/ManagedPlacement.h"
 #include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 #include "util/FileManagerLauncher.h"
@@ -202,7 +203,10 @@ void GenerationSummaryDialog::Content::resized()
 //==============================================================================
 GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summary,
                                                   juce::Component* reference)
-    : juce::DialogWindow ("Generation Summary", juce::Colour (dialogBackground), true, true)
+    // Off the desktop until placed: the framework maps a window on the desktop whose title bar or
+    // resizing changes, at its first size in the screen's corner, and a loaded machine could keep
+    // that size (the buttons cut off) when the manager answers late.
+    : juce::DialogWindow ("Generation Summary", juce::Colour (dialogBackground), true, false)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     setUsingNativeTitleBar (true);
@@ -217,11 +221,13 @@ GenerationSummaryDialog::GenerationSummaryDialog (const GenerationSummary& summa
     setContentOwned (content, false);
 
     centreToolWindow (*this, 520, 270, reference);
+    addToDesktop();
 
     // Stays above the window it belongs to when the user clicks there.
     if (reference != nullptr)
         UI::setOwnerWindow (*this, *reference);
 
+    UI::askToKeepPlace (*this);
     setVisible (true);
     applyDarkTitleBar (*this);
     toFront (true);

@@ -6,8 +6,72 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
+// After the test framework: Xlib's macros clash with its names and the framework's.
+#include "support/XlibConnection.h"
+#undef KeyPress
+
 namespace
 {
+/** Hears, through a connection of its own, where each window on the root is when it first shows:
+    mapped there, or taken into a window manager's frame. */
+struct FirstShowings : testsupport::XlibConnection
+{
+    int (*selectInput) (Display*, Window, long) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    int (*pending) (Display*) = nullptr;
+    int (*nextEvent) (Display*, XEvent*) = nullptr;
+
+    FirstShowings()
+    {
+        open (find (selectInput, "XSelectInput") && find (sync, "XSync") && find (pending, "XPending")
+              && find (nextEvent, "XNextEvent"));
+
+        if (display != nullptr)
+        {
+            selectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+            sync (display, False);
+        }
+    }
+
+    /** Where the window was as it first showed, once it has. */
+    std::optional<juce::Rectangle<int>> of (unsigned long window)
+    {
+        while (display != nullptr && pending (display) > 0)
+        {
+            XEvent event {};
+            nextEvent (display, &event);
+
+            // Heard on the root: each event names the root, then the window it is about.
+            if (event.type == CreateNotify)
+            {
+                const auto& e = event.xcreatewindow;
+                heard[e.window] = { e.x, e.y, e.width, e.height };
+            }
+            else if (event.type == ConfigureNotify)
+            {
+                const auto& e = event.xconfigure;
+                heard[e.window] = { e.x, e.y, e.width, e.height };
+            }
+            else if (event.type == MapNotify || event.type == ReparentNotify)
+            {
+                const auto shownWindow = event.type == MapNotify ? event.xmap.window : event.xreparent.window;
+
+                if (! shown.count (shownWindow))
+                    shown[shownWindow] = heard[shownWindow];
+            }
+        }
+
+        if (const auto found = shown.find (window); found != shown.end())
+            return found->second;
+
+        return std::nullopt;
+    }
+
+    std::map<unsigned long, juce::Rectangle<int>> heard, shown;
+};
 class GenerationSummaryDialogTest : public ::testing::Test
 {
 protected:
@@ -86,6 +150,24 @@ TEST_F (GenerationSummaryDialogTest, DetailsNameEachPartThatIsKnown)
 
     EXPECT_EQ (GenerationSummaryDialog::buildDetailsText ({}),
                "\nRecent Files updated. Full details are shown in the Last Generation banner.");
+}
+
+// Under a window manager the display maps the dialog at what it was when the manager took it on:
+// shown at the framework's first size in the screen's corner, a loaded machine could keep that
+// size, the Close button cut off.
+TEST_F (GenerationSummaryDialogTest, ItFirstShowsAtItsOwnPlaceAndSize)
+{
+    FirstShowings showings;
+    ASSERT_NE (showings.display, nullptr);
+
+    auto dialog = std::make_unique<GenerationSummaryDialog> (GenerationSummary {}, nullptr);
+    ASSERT_NE (dialog->getPeer(), nullptr);
+    const auto window = (unsigned long) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle();
+    std::optional<juce::Rectangle<int>> first;
+    ASSERT_TRUE (testsupport::runUntil ([&] { return (first = showings.of (window)).has_value(); }));
+
+    const auto asked = toolWindowBounds (displayUserAreaFor (dialog.get()), {}, 520, 270, true);
+    EXPECT_EQ (first->toString(), juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked).toString());
 }
 
 TEST_F (GenerationSummaryDialogTest, ShowsCentredAndClosesFromItsButtonsAndKeys)
