@@ -205,6 +205,12 @@ juce::MessageBoxOptions HarmovexApplication::quitPromptOptions()
     return UnsavedChangesPrompt::options ("quitting");
 }
 
+void HarmovexApplication::showQuitPrompt (juce::Component* owner, std::function<void (int)> answered)
+{
+    // Built at its final size before it maps: the framework's own box first shows button-less.
+    UnsavedChangesPrompt::show ("quitting", owner, std::move (answered));
+}
+
 void HarmovexApplication::systemRequestedQuit()
 {
     if (!needsQuitPrompt (appState.get()))
@@ -219,14 +225,11 @@ void HarmovexApplication::systemRequestedQuit()
 
     quitPromptShowing = true;
 
-    juce::AlertWindow::showAsync (quitPromptOptions(),
-                                  [this] (int answer)
-                                  {
-                                      quitPromptShowing = false;
-                                      handleQuitAnswer (answer,
-                                                        mainWindow != nullptr ? mainWindow->getMainComponent()
-                                                                              : nullptr,
-                                                        appState.get(),
-                                                        [] { quit(); });
-                                  });
+    showQuitPrompt (mainWindow.get(),
+                    [this] (int answer)
+                    {
+                        quitPromptShowing = false;
+                        handleQuitAnswer (answer, mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr,
+                                          appState.get(), [] { quit(); });
+                    });
 }

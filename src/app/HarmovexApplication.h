@@ -108,6 +108,8 @@ public:
 
     /** The "Unsaved Changes" box; its buttons answer saveAndQuit, quitWithoutSaving and cancelQuit. */
     static juce::MessageBoxOptions quitPromptOptions();
+    /** Shows that box as belonging to `owner`'s window (none when null); `answered` gets the answer. */
+    static void showQuitPrompt (juce::Component* owner, std::function<void (int)> answered);
 
     /** True when quitting must ask about unsaved changes first. */
     static bool needsQuitPrompt (const AppState* appState);

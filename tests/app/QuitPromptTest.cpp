@@ -5,10 +5,13 @@
 #include "main/MainComponent.h"
 #include "main/MainComponentTestSupport.h"
 
+#include "support/FirstShowings.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -122,8 +125,8 @@ TEST_F (QuitPromptTest, BoxAsksWithThreeButtonsInOrder)
     {
         SCOPED_TRACE (buttonText);
         int answer = -1;
-        juce::AlertWindow::showAsync (HarmovexApplication::quitPromptOptions(),
-                                      [&answer] (int result) { answer = result; });
+        testsupport::FirstShowings showings;
+        HarmovexApplication::showQuitPrompt (nullptr, [&answer] (int result) { answer = result; });
 
         juce::AlertWindow* box = nullptr;
         ASSERT_TRUE (testsupport::runUntil (
@@ -137,6 +140,14 @@ TEST_F (QuitPromptTest, BoxAsksWithThreeButtonsInOrder)
             }));
 
         EXPECT_EQ (box->getName(), "Unsaved Changes");
+
+        // Shown at a passing size first (without its buttons), it could stay so under a manager
+        // that answers late, and a click on a button would be lost.
+        std::optional<juce::Rectangle<int>> first;
+        const auto window = (unsigned long) (juce::pointer_sized_uint) box->getPeer()->getNativeHandle();
+        ASSERT_TRUE (testsupport::runUntil ([&] { return (first = showings.of (window)).has_value(); }));
+        EXPECT_EQ (first->getWidth(), box->getWidth());
+        EXPECT_EQ (first->getHeight(), box->getHeight());
         EXPECT_EQ (HarmovexApplication::quitPromptOptions().getMessage(),
                    "You have unsaved changes (recorded notes or project edits). Do you want to save before "
                    "quitting?");

@@ -1,77 +1,16 @@
 #include "main/GenerationSummaryDialog.h"
 
+#include "support/FirstShowings.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
 #include "ui/window/ToolWindowPlacement.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-
-// After the test framework: Xlib's macros clash with its names and the framework's.
-#include "support/XlibConnection.h"
-#undef KeyPress
 
 namespace
 {
-/** Hears, through a connection of its own, where each window on the root is when it first shows:
-    mapped there, or taken into a window manager's frame. */
-struct FirstShowings : testsupport::XlibConnection
-{
-    int (*selectInput) (Display*, Window, long) = nullptr;
-    int (*sync) (Display*, Bool) = nullptr;
-    int (*pending) (Display*) = nullptr;
-    int (*nextEvent) (Display*, XEvent*) = nullptr;
-
-    FirstShowings()
-    {
-        open (find (selectInput, "XSelectInput") && find (sync, "XSync") && find (pending, "XPending")
-              && find (nextEvent, "XNextEvent"));
-
-        if (display != nullptr)
-        {
-            selectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
-            sync (display, False);
-        }
-    }
-
-    /** Where the window was as it first showed, once it has. */
-    std::optional<juce::Rectangle<int>> of (unsigned long window)
-    {
-        while (display != nullptr && pending (display) > 0)
-        {
-            XEvent event {};
-            nextEvent (display, &event);
-
-            // Heard on the root: each event names the root, then the window it is about.
-            if (event.type == CreateNotify)
-            {
-                const auto& e = event.xcreatewindow;
-                heard[e.window] = { e.x, e.y, e.width, e.height };
-            }
-            else if (event.type == ConfigureNotify)
-            {
-                const auto& e = event.xconfigure;
-                heard[e.window] = { e.x, e.y, e.width, e.height };
-            }
-            else if (event.type == MapNotify || event.type == ReparentNotify)
-            {
-                const auto shownWindow = event.type == MapNotify ? event.xmap.window : event.xreparent.window;
-
-                if (! shown.count (shownWindow))
-                    shown[shownWindow] = heard[shownWindow];
-            }
-        }
-
-        if (const auto found = shown.find (window); found != shown.end())
-            return found->second;
-
-        return std::nullopt;
-    }
-
-    std::map<unsigned long, juce::Rectangle<int>> heard, shown;
-};
 class GenerationSummaryDialogTest : public ::testing::Test
 {
 protected:
@@ -157,8 +96,8 @@ TEST_F (GenerationSummaryDialogTest, DetailsNameEachPartThatIsKnown)
 // size, the Close button cut off.
 TEST_F (GenerationSummaryDialogTest, ItFirstShowsAtItsOwnPlaceAndSize)
 {
-    FirstShowings showings;
-    ASSERT_NE (showings.display, nullptr);
+    testsupport::FirstShowings showings;
+    ASSERT_TRUE (showings.isAvailable());
 
     auto dialog = std::make_unique<GenerationSummaryDialog> (GenerationSummary {}, nullptr);
     ASSERT_NE (dialog->getPeer(), nullptr);

@@ -3,6 +3,7 @@ orvane_tests(
     DisplayInput.cpp
     FakeWebView.cpp
     FileDialogAnswer.cpp
+    FirstShowings.cpp
     MagentaPageServer.cpp
     PostedMessages.cpp
     FrameworkXEvents.cpp

@@ -18,6 +18,11 @@ juce::MessageBoxOptions options (const juce::String& beforeWhat)
 
 void show (const juce::String& beforeWhat, juce::Component& owner, std::function<void (int)> answered)
 {
+    show (beforeWhat, &owner, std::move (answered));
+}
+
+void show (const juce::String& beforeWhat, juce::Component* owner, std::function<void (int)> answered)
+{
     const auto box = options (beforeWhat);
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
 
@@ -33,7 +38,9 @@ void show (const juce::String& beforeWhat, juce::Component& owner, std::function
     // button-less height, below which a click on a button is lost. Made again at its final size.
     window->removeFromDesktop();
     window->addToDesktop();
-    UI::setOwnerWindow (*window, owner);
+    if (owner != nullptr)
+        UI::setOwnerWindow (*window, *owner);
+
     window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), true);
     window.release();
 }

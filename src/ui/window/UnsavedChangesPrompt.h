@@ -23,4 +23,7 @@ juce::MessageBoxOptions options (const juce::String& beforeWhat);
     and gives it the keyboard even when it maps it while the user is still busy there; `answered`
     gets the Answer. */
 void show (const juce::String& beforeWhat, juce::Component& owner, std::function<void (int)> answered);
+
+/** The same where there may be no window to belong to (quitting before the main window shows). */
+void show (const juce::String& beforeWhat, juce::Component* owner, std::function<void (int)> answered);
 } // namespace UnsavedChangesPrompt
