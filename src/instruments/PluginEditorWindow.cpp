@@ -6,14 +6,19 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPr
                                         std::function<void()> closeCallback, bool visible)
     : juce::DocumentWindow (title.isNotEmpty() || processor == nullptr ? title : processor->getName(),
                             juce::Colour (0xff1e1e22), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
-                            true),
+                            false),
       plugin (processor),
       onClose (std::move (closeCallback))
 {
+    // Off the desktop until it has its size: the framework maps a window on the desktop whose title
+    // bar changes, at its first size in the screen's corner, and a loaded window manager could keep it.
     setUsingNativeTitleBar (true);
 
     if (plugin == nullptr)
+    {
+        addToDesktop();
         return;
+    }
 
     juce::AudioProcessorEditor* editor = nullptr;
 
@@ -37,6 +42,7 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPr
         setConstrainer (constrainer);
 
     centreWithSize (getWidth(), getHeight());
+    addToDesktop();
     setVisible (visible);
 }
 

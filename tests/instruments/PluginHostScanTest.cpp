@@ -2,10 +2,13 @@
 #include "instruments/PluginEditorWindow.h"
 #include "instruments/PluginHostManager.h"
 #include "instruments/Vst3HostedInstrument.h"
+#include "support/FirstShowings.h"
 #include "support/TestSupport.h"
 #include "ui/PostedMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace hxv;
 
@@ -138,9 +141,18 @@ TEST (PluginHostScan, EditorWindowsFallBackToTheGenericEditorAndCloseOnce)
     ASSERT_NE (instrument, nullptr);
 
     int closed = 0;
+    testsupport::FirstShowings showings;
     auto first = std::make_unique<PluginEditorWindow> ("Track 1 - " + instrument->getName(),
                                                        instrument->getPluginInstance(), [&closed] { ++closed; }, true);
     EXPECT_FALSE (first->showsGenericEditor());
+
+    // First shown at its editor's size, not at a passing one a late window manager could keep.
+    ASSERT_NE (first->getPeer(), nullptr);
+    const auto window = (unsigned long) (juce::pointer_sized_uint) first->getPeer()->getNativeHandle();
+    std::optional<juce::Rectangle<int>> shownAt;
+    ASSERT_TRUE (testsupport::runUntil ([&] { return (shownAt = showings.of (window)).has_value(); }));
+    EXPECT_EQ (shownAt->getWidth(), first->getWidth());
+    EXPECT_EQ (shownAt->getHeight(), first->getHeight());
     EXPECT_EQ (first->getName(), "Track 1 - " + instrument->getName());
     EXPECT_GT (first->getContentComponent()->getWidth(), 0);
     testsupport::runMessagesPostedSoFar();
