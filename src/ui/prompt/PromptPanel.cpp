@@ -61,7 +61,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
       threadsFile (threadsFilePath,
                    AgentThreadsFile::Links{
                        appState, [this] { return activeThreadId; },
-                       [this] { return std::make_pair (durationBox.getSelectedId(), options.getDurationSeconds()); },
+                       [this] { return std::make_pair (durationControls.getPresetId(), options.getDurationSeconds()); },
                        [this] (bool restore)
                        {
                            activeThreadId = appState.getProjectState().getAgentChat().getStoredActiveAgentThreadId();
@@ -74,7 +74,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
       chatCards (std::make_unique<ChatCards>()),
       resizeHandle (std::make_unique<ComposerResizeHandle>()),
       options (PromptOptions::Links{
-          appState, composerEditor, durationBox, barsSlider, [this] { return activeThreadId; },
+          appState, composerEditor, durationControls, [this] { return activeThreadId; },
           [this] { threadsFile.markChangedAndSave(); },
           [this] { return std::make_pair (getPlannerProviderFamily(), getPlannerProviderLabel()); },
           [this] { resized(); } })
@@ -311,28 +311,11 @@ void PromptPanel::createComposer()
 
 void PromptPanel::createOptions()
 {
-    styleLabel (durationLabel, "Duration", 12.0f, false, Palette::secondaryText);
-    styleSlider (barsSlider, " bars", 4.0, 256.0, 4.0, appState.getBars());
-    barsSlider.onValueChange = [this] { options.barsChosen(); };
+    durationControls.onPresetPicked = [this] (int presetId) { options.applyDurationPreset (presetId, true); };
+    durationControls.onBarsPicked = [this] (int bars) { options.barsChosen (bars); };
     styleLabel (takesLabel, "Takes", 12.0f, false, Palette::secondaryText);
     styleSlider (takesSlider, " takes", 1.0, 8.0, 1.0, appState.getNumTakes());
     takesSlider.onValueChange = [this] { takesSliderChanged(); };
-
-    durationBox.addItem ("Duration: Auto", 1000);
-    durationBox.addSeparator();
-
-    for (const int minutes : { 1, 2, 3, 4 })
-        durationBox.addItem ("Duration: " + juce::String (minutes) + " min", 1000 + 60 * minutes);
-
-    durationBox.addSeparator();
-
-    for (const int bars : { 8, 16, 32, 64 })
-        durationBox.addItem ("Duration: " + juce::String (bars) + " bars", bars);
-
-    durationBox.setSelectedId (1000, juce::dontSendNotification);
-    durationBox.setTooltip ("Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
-                            "(persisted per thread)");
-    durationBox.onChange = [this] { options.applyDurationPreset (durationBox.getSelectedId(), true); };
 
     for (int takes = 1; takes <= 8; ++takes)
         takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
@@ -341,8 +324,8 @@ void PromptPanel::createOptions()
     takesBox.setTooltip ("Number of comping takes per track");
     takesBox.onChange = [this] { takesBoxChanged(); };
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &durationLabel, &barsSlider, &takesLabel,
-                                                                        &takesSlider, &durationBox, &takesBox })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &durationControls, &takesLabel,
+                                                                        &takesSlider, &takesBox })
         addAndMakeVisible (c);
 }
 

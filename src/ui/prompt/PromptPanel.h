@@ -14,6 +14,7 @@
 #include "ui/prompt/AgentThreadsFile.h"
 #include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
+#include "ui/prompt/DurationControls.h"
 #include "ui/prompt/PromptHistoryMenu.h"
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
@@ -168,10 +169,12 @@ public:
     juce::String getNegativePromptText() const { return excludeEditor.getText(); }
     void appendToComposer (const juce::String& text);
     void useReferencePage (const juce::String& title, const juce::String& url);
-    /** The length, genre and vocal pocket a request takes, kept with the duration box and the
-        bars slider (ui/prompt/PromptOptions.h). */
+    /** The length, genre and vocal pocket a request takes, kept with the duration controls
+        (ui/prompt/PromptOptions.h). */
     PromptOptions& getOptions() noexcept { return options; }
     const PromptOptions& getOptions() const noexcept { return options; }
+    /** The duration box, the label and the bars slider (ui/prompt/DurationControls.h). */
+    DurationControls& getDurationControls() noexcept { return durationControls; }
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
     /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
     RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
@@ -277,9 +280,7 @@ public:
     juce::StringArray takePendingNotices();
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
     juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
-    juce::ComboBox& getDurationBox() noexcept { return durationBox; }
     juce::ComboBox& getTakesBox() noexcept { return takesBox; }
-    juce::Slider& getBarsSlider() noexcept { return barsSlider; }
     juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getAskButton() noexcept { return askButton; }
@@ -410,7 +411,7 @@ private:
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
-    juce::ComboBox durationBox, takesBox;
+    juce::ComboBox takesBox;
     juce::TextButton excludeButton{ "Exclude" }, askButton{ "Ask" };
     std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
@@ -422,8 +423,7 @@ private:
     juce::Label promptLabel;
     juce::TextEditor excludeEditor;
     juce::Label excludeLabel;
-    juce::Label durationLabel;
-    juce::Slider barsSlider;
+    DurationControls durationControls{ appState.getBars() };
     juce::Label takesLabel;
     juce::Slider takesSlider;
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };

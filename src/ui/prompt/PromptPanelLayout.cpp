@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/ComboBoxWidth.h"
 #include "ui/prompt/PromptPanelControls.h"
 #include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
@@ -43,15 +44,6 @@ struct TopDown
     int left() const noexcept { return juce::jmax (0, bottom - top); }
 };
 
-/** The width of the box's current text in the font the look-and-feel draws it with, plus the
-    room its arrow and text insets take. */
-int comboWidth (juce::ComboBox& box, int minimum, int maximum)
-{
-    box.setSize (box.getWidth(), 24); // the font follows the height the box is laid out at
-    const auto font = box.getLookAndFeel().getComboBoxFont (box);
-    const auto text = font.getStringWidthFloat (box.getText());
-    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 40);
-}
 } // namespace
 
 void PromptPanel::resized()
@@ -74,7 +66,7 @@ void PromptPanel::resized()
     const int chevron = juce::jmin (l, 28);
     collapseButton->setBounds (8 + l - chevron, 6, chevron, rowHeight);
     const int a = l - chevron - juce::jmin (l - chevron, 4);
-    const int mode = juce::jmin (a, comboWidth (workspaceModeBox, 64, juce::jmin (a / 2, 96)));
+    const int mode = juce::jmin (a, comboBoxTextWidth (workspaceModeBox, 64, juce::jmin (a / 2, 96)));
     workspaceModeBox.setBounds (8, 6, mode, rowHeight);
     const int gap = juce::jmin (a - mode, 6);
     providerBox.setBounds (8 + mode + gap, 6, juce::jmax (0, a - mode - gap), rowHeight);
@@ -143,8 +135,8 @@ void PromptPanel::layoutChat (int top, int height)
     cancelButton.setBounds (generateButton.getBounds());
     column.take (4);
 
-    const int durationWidth = comboWidth (durationBox, 114, 156);
-    const int takesWidth = comboWidth (takesBox, 68, 96);
+    const int durationWidth = durationControls.getBoxWidth();
+    const int takesWidth = comboBoxTextWidth (takesBox, 68, 96);
     const bool oneRow = l >= durationWidth + takesWidth + 204;
 
     const int composer = composerHeight < 52 ? 52 : juce::jmin (composerLimitFor (height, oneRow), composerHeight);
@@ -163,7 +155,7 @@ void PromptPanel::layoutChat (int top, int height)
 
     if (oneRow)
     {
-        durationBox.setBounds (8, optionsY, d, 24);
+        durationControls.placeBox ({ 8, optionsY, d, 24 });
         takesBox.setBounds (8 + d + g, optionsY, k, 24);
         int right = 8 + l;
         int space = juce::jmax (0, right - (8 + d + g + k));
@@ -191,7 +183,7 @@ void PromptPanel::layoutChat (int top, int height)
 
         column.take (4);
         const int secondY = column.take (24);
-        durationBox.setBounds (8, secondY, d, 24);
+        durationControls.placeBox ({ 8, secondY, d, 24 });
         takesBox.setBounds (8 + d + g, secondY, k, 24);
     }
 
@@ -212,7 +204,7 @@ void PromptPanel::layoutChat (int top, int height)
     chatCards->getViewport().setBounds (8, top, l, column.left() - juce::jmin (column.left(), 2));
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &askButton, &composerEditor, &contextButton, &durationBox, &takesBox, &analyzeButton, &historyButton,
+             &askButton, &composerEditor, &contextButton, &takesBox, &analyzeButton, &historyButton,
              &excludeButton, resizeHandle.get(), &chatCards->getViewport() })
         c->setVisible (true);
 
@@ -257,12 +249,11 @@ void PromptPanel::layoutBuilder (int top, int height)
     place (excludeEditor, 26);
 
     column.take (8);
-    const int durationY = column.top;
-    const int labelWidth = juce::jmin (l, 62);
-    place (durationLabel, 26, 8, labelWidth);
-    barsSlider.setBounds (8 + labelWidth, durationY, l - labelWidth, durationLabel.getHeight());
-    barsSlider.setVisible (true);
+    const int durationHeight = juce::jmin (26, column.left());
+    const int durationY = column.take (26);
+    durationControls.placeSlider ({ 8, durationY, l, durationHeight });
     column.take (6);
+    const int labelWidth = juce::jmin (l, 62);
     const int takesY = column.top;
     place (takesLabel, 26, 8, labelWidth);
     takesSlider.setBounds (8 + labelWidth, takesY, l - labelWidth, takesLabel.getHeight());

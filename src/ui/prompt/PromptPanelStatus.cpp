@@ -55,9 +55,11 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
 
 void PromptPanel::setComposerControlsEnabled (bool enabled)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &barsSlider,
-                                                                        &durationBox, &takesBox, &askButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &takesBox,
+                                                                        &askButton })
         c->setEnabled (enabled);
+
+    durationControls.setPickingEnabled (enabled);
 }
 
 void PromptPanel::updateGenerateButton()

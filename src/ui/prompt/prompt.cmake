@@ -12,6 +12,7 @@ orvane_sources(
     ChatMessageCardPaint.cpp
     ControlsPanel.cpp
     ControlsWindow.cpp
+    DurationControls.cpp
     GenreMixPopover.cpp
     GenrePackProposals.cpp
     GenrePackInfo.cpp
