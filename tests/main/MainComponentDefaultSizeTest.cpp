@@ -150,7 +150,7 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
         auto& exclude = panel.getExcludeButton();
         auto& field = panel.getExcludeEditor();
         juce::Component* const rowControls[] = { &exclude, &panel.getHistoryButton(), &panel.getAnalyzeButton(),
-                                                 &panel.getDurationControls(), &panel.getTakesBox(),
+                                                 &panel.getDurationControls(), &panel.getTakesControls(),
                                                  &panel.getComposerEditor(), &panel.getGenerateButton() };
         const auto places = [&]
         {

@@ -1,14 +1,10 @@
 #include "ui/prompt/DurationControls.h"
 
-#include "ui/Palette.h"
 #include "ui/prompt/ComboBoxWidth.h"
 #include "util/ThreadChecks.h"
 
-DurationControls::DurationControls (int bars)
+DurationControls::DurationControls (int bars) : OptionControls ("Duration", " bars", 4.0, 256.0, 4.0, bars)
 {
-    // Only the controls take the pointer; between them it goes to the panel.
-    setInterceptsMouseClicks (false, true);
-
     box.addItem ("Duration: Auto", 1000);
     box.addSeparator();
 
@@ -29,48 +25,11 @@ DurationControls::DurationControls (int bars)
             onPresetPicked (box.getSelectedId());
     };
 
-    label.setText ("Duration", juce::dontSendNotification);
-    label.setFont (juce::Font (12.0f, juce::Font::plain));
-    label.setColour (juce::Label::textColourId, juce::Colour (Palette::secondaryText));
-
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
-    slider.setRange (4.0, 256.0, 4.0);
-    slider.setTextValueSuffix (" bars");
-    slider.setValue (bars, juce::dontSendNotification);
     slider.onValueChange = [this]
     {
         if (onBarsPicked != nullptr)
             onBarsPicked ((int) slider.getValue());
     };
-
-    addChildComponent (box);
-    addChildComponent (label);
-    addChildComponent (slider);
-}
-
-void DurationControls::placeBox (juce::Rectangle<int> area)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    setBounds (area);
-    box.setBounds (getLocalBounds());
-    box.setVisible (true);
-    label.setVisible (false);
-    slider.setVisible (false);
-    setVisible (true);
-}
-
-void DurationControls::placeSlider (juce::Rectangle<int> area)
-{
-    ORVANE_ASSERT_MESSAGE_THREAD;
-    setBounds (area);
-    const int labelWidth = juce::jmin (getWidth(), 62);
-    label.setBounds (0, 0, labelWidth, getHeight());
-    slider.setBounds (labelWidth, 0, getWidth() - labelWidth, getHeight());
-    box.setVisible (false);
-    label.setVisible (true);
-    slider.setVisible (true);
-    setVisible (true);
 }
 
 int DurationControls::getBoxWidth() { return comboBoxTextWidth (box, 114, 156); }

@@ -45,14 +45,6 @@ void styleLabel (juce::Label& label, const juce::String& text, float size, bool 
     label.setColour (juce::Label::textColourId, juce::Colour (colour));
 }
 
-void styleSlider (juce::Slider& slider, const juce::String& suffix, double low, double high, double step, double value)
-{
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
-    slider.setRange (low, high, step);
-    slider.setTextValueSuffix (suffix);
-    slider.setValue (value, juce::dontSendNotification);
-}
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
@@ -313,20 +305,8 @@ void PromptPanel::createOptions()
 {
     durationControls.onPresetPicked = [this] (int presetId) { options.applyDurationPreset (presetId, true); };
     durationControls.onBarsPicked = [this] (int bars) { options.barsChosen (bars); };
-    styleLabel (takesLabel, "Takes", 12.0f, false, Palette::secondaryText);
-    styleSlider (takesSlider, " takes", 1.0, 8.0, 1.0, appState.getNumTakes());
-    takesSlider.onValueChange = [this] { takesSliderChanged(); };
-
-    for (int takes = 1; takes <= 8; ++takes)
-        takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
-
-    takesBox.setSelectedId (juce::jlimit (1, 8, appState.getNumTakes()), juce::dontSendNotification);
-    takesBox.setTooltip ("Number of comping takes per track");
-    takesBox.onChange = [this] { takesBoxChanged(); };
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &durationControls, &takesLabel,
-                                                                        &takesSlider, &takesBox })
-        addAndMakeVisible (c);
+    addAndMakeVisible (durationControls);
+    addAndMakeVisible (takesControls);
 }
 
 void PromptPanel::createActions()
@@ -417,25 +397,6 @@ void PromptPanel::addQuickTag (const juce::String& tag)
 
     composerEditor.setText (text + tag + ",", juce::sendNotification);
     composerEditor.grabKeyboardFocus();
-}
-
-void PromptPanel::takesSliderChanged()
-{
-    const int takes = (int) takesSlider.getValue();
-    appState.setNumTakes (juce::jmax (1, takes));
-    takesBox.setSelectedId (takes, juce::dontSendNotification);
-}
-
-void PromptPanel::takesBoxChanged()
-{
-    const int takes = takesBox.getSelectedId();
-
-    if (takes < 1)
-        return;
-
-    appState.setNumTakes (takes);
-    takesSlider.setValue (takes, juce::dontSendNotification);
-    resized();
 }
 
 void PromptPanel::setComposerHeight (int height)

@@ -19,6 +19,7 @@
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
 #include "ui/prompt/StemRefineTurns.h"
+#include "ui/prompt/TakesControls.h"
 #include "ui/prompt/UpdateChecks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -175,6 +176,8 @@ public:
     const PromptOptions& getOptions() const noexcept { return options; }
     /** The duration box, the label and the bars slider (ui/prompt/DurationControls.h). */
     DurationControls& getDurationControls() noexcept { return durationControls; }
+    /** The takes box, the label and the takes slider (ui/prompt/TakesControls.h). */
+    TakesControls& getTakesControls() noexcept { return takesControls; }
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
     /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
     RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
@@ -280,8 +283,6 @@ public:
     juce::StringArray takePendingNotices();
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
     juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
-    juce::ComboBox& getTakesBox() noexcept { return takesBox; }
-    juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getAskButton() noexcept { return askButton; }
     juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
@@ -339,8 +340,6 @@ private:
     void sayWhatToType();
     void sayWhatToAsk();
     void addQuickTag (const juce::String& tag);
-    void takesSliderChanged();
-    void takesBoxChanged();
     void showAnalyzeMenu();
     void chooseFileToAnalyze();
     void onProviderChanged();
@@ -411,7 +410,6 @@ private:
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
-    juce::ComboBox takesBox;
     juce::TextButton excludeButton{ "Exclude" }, askButton{ "Ask" };
     std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
@@ -424,8 +422,7 @@ private:
     juce::TextEditor excludeEditor;
     juce::Label excludeLabel;
     DurationControls durationControls{ appState.getBars() };
-    juce::Label takesLabel;
-    juce::Slider takesSlider;
+    TakesControls takesControls{ appState, [this] { resized(); } };
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };
     juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
     PromptHistoryMenu historyMenu{ appState, composerEditor, historyButton };

@@ -136,7 +136,7 @@ void PromptPanel::layoutChat (int top, int height)
     column.take (4);
 
     const int durationWidth = durationControls.getBoxWidth();
-    const int takesWidth = comboBoxTextWidth (takesBox, 68, 96);
+    const int takesWidth = takesControls.getBoxWidth();
     const bool oneRow = l >= durationWidth + takesWidth + 204;
 
     const int composer = composerHeight < 52 ? 52 : juce::jmin (composerLimitFor (height, oneRow), composerHeight);
@@ -156,7 +156,7 @@ void PromptPanel::layoutChat (int top, int height)
     if (oneRow)
     {
         durationControls.placeBox ({ 8, optionsY, d, 24 });
-        takesBox.setBounds (8 + d + g, optionsY, k, 24);
+        takesControls.placeBox ({ 8 + d + g, optionsY, k, 24 });
         int right = 8 + l;
         int space = juce::jmax (0, right - (8 + d + g + k));
         const int analyze = juce::jmin (space, 64);
@@ -184,7 +184,7 @@ void PromptPanel::layoutChat (int top, int height)
         column.take (4);
         const int secondY = column.take (24);
         durationControls.placeBox ({ 8, secondY, d, 24 });
-        takesBox.setBounds (8 + d + g, secondY, k, 24);
+        takesControls.placeBox ({ 8 + d + g, secondY, k, 24 });
     }
 
     // The field opens above the option rows, out of the chat's room, so that the Exclude button
@@ -204,7 +204,7 @@ void PromptPanel::layoutChat (int top, int height)
     chatCards->getViewport().setBounds (8, top, l, column.left() - juce::jmin (column.left(), 2));
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &askButton, &composerEditor, &contextButton, &takesBox, &analyzeButton, &historyButton,
+             &askButton, &composerEditor, &contextButton, &analyzeButton, &historyButton,
              &excludeButton, resizeHandle.get(), &chatCards->getViewport() })
         c->setVisible (true);
 
@@ -253,11 +253,9 @@ void PromptPanel::layoutBuilder (int top, int height)
     const int durationY = column.take (26);
     durationControls.placeSlider ({ 8, durationY, l, durationHeight });
     column.take (6);
-    const int labelWidth = juce::jmin (l, 62);
-    const int takesY = column.top;
-    place (takesLabel, 26, 8, labelWidth);
-    takesSlider.setBounds (8 + labelWidth, takesY, l - labelWidth, takesLabel.getHeight());
-    takesSlider.setVisible (true);
+    const int takesHeight = juce::jmin (26, column.left());
+    const int takesY = column.take (26);
+    takesControls.placeSlider ({ 8, takesY, l, takesHeight });
 
     column.take (10);
     place (generateButton, 32);

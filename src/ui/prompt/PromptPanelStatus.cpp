@@ -55,11 +55,11 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
 
 void PromptPanel::setComposerControlsEnabled (bool enabled)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &takesBox,
-                                                                        &askButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &askButton })
         c->setEnabled (enabled);
 
     durationControls.setPickingEnabled (enabled);
+    takesControls.setPickingEnabled (enabled);
 }
 
 void PromptPanel::updateGenerateButton()

@@ -17,6 +17,7 @@ orvane_sources(
     GenrePackProposals.cpp
     GenrePackInfo.cpp
     GenreSelector.cpp
+    OptionControls.cpp
     ProgressOverlay.cpp
     ProgressOverlayLayout.cpp
     ProgressOverlaySponsors.cpp
@@ -44,6 +45,7 @@ orvane_sources(
     StemRefineRequest.cpp
     StemRefineTurns.cpp
     UpdateChecks.cpp
+    TakesControls.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp
     SponsorWebView.cpp)

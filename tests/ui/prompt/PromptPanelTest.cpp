@@ -40,17 +40,17 @@ TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
 
 TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
 {
-    panel->getTakesBox().setSelectedId (8, juce::sendNotificationSync);
+    panel->getTakesControls().getBox().setSelectedId (8, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 8);
-    EXPECT_EQ (panel->getTakesSlider().getValue(), 8.0);
+    EXPECT_EQ (panel->getTakesControls().getSlider().getValue(), 8.0);
 
     // nothing selected changes nothing
-    panel->getTakesBox().setSelectedId (0, juce::sendNotificationSync);
+    panel->getTakesControls().getBox().setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 8);
 
-    panel->getTakesSlider().setValue (3.0, juce::sendNotificationSync);
+    panel->getTakesControls().getSlider().setValue (3.0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 3);
-    EXPECT_EQ (panel->getTakesBox().getSelectedId(), 3);
+    EXPECT_EQ (panel->getTakesControls().getBox().getSelectedId(), 3);
 
     panel->getDurationControls().getSlider().setValue (32.0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getBars(), 32);
@@ -107,7 +107,7 @@ TEST_F (PromptPanelTest, TheOptionsTakeTwoRowsWhenNarrowAndTheComposerLimitDrops
     panel->setSize (560, 700);
     const int oneRowHeight = panel->getComposerEditor().getHeight();
     EXPECT_EQ (panel->getDurationControls().getY(), panel->getExcludeButton().getY());
-    EXPECT_EQ (panel->getDurationControls().getY(), panel->getTakesBox().getY());
+    EXPECT_EQ (panel->getDurationControls().getY(), panel->getTakesControls().getY());
     EXPECT_EQ (oneRowHeight - twoRowsHeight, 28);
 
     // Every control of the Chat mode lies inside the panel.
@@ -358,7 +358,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
     EXPECT_FALSE (panel->getGenerateButton().isVisible());
     EXPECT_TRUE (panel->getCancelButton().isVisible());
     EXPECT_FALSE (panel->getComposerEditor().isEnabled());
-    EXPECT_TRUE (panel->getTakesSlider().isEnabled());
+    EXPECT_TRUE (panel->getTakesControls().getSlider().isEnabled());
 
     struct Step
     {
