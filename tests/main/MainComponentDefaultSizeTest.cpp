@@ -147,8 +147,8 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
         SCOPED_TRACE (sizeName (size).toStdString());
         DefaultSizeWindow fixture (size);
         auto& panel = *fixture.window->getPromptPanel();
-        auto& exclude = panel.getExcludeButton();
-        auto& field = panel.getExcludeEditor();
+        auto& exclude = panel.getExclude().getButton();
+        auto& field = panel.getExclude().getEditor();
         juce::Component* const rowControls[] = { &exclude, &panel.getHistoryButton(), &panel.getAnalyzeButton(),
                                                  &panel.getDurationControls(), &panel.getTakesControls(),
                                                  &panel.getComposerEditor(), &panel.getGenerateButton() };

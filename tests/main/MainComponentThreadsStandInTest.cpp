@@ -290,7 +290,7 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
 
     // Every step of the one road from a prompt to a song, as the window shows it.
     const juce::String request = "dusty boom bap with vinyl crackle negative prompt: no vocals";
-    EXPECT_EQ (panel().getNegativePromptText(), "no vocals");
+    EXPECT_EQ (panel().getExclude().getText(), "no vocals");
     EXPECT_EQ (state().getBars(), 16);
     EXPECT_EQ ((int) panel().getDurationControls().getSlider().getValue(), 16);
     EXPECT_EQ (state().getBpm(), 88);

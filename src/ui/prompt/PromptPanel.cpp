@@ -115,7 +115,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     resizeHandle->onDragStart = [this] { composerDragStartHeight = composerHeight; };
     resizeHandle->onDrag = [this] (int upward)
     {
-        const int limit = juce::jmax (96, getHeight() - 322 - (excludeVisible ? 32 : 0));
+        const int limit = juce::jmax (96, getHeight() - 322 - (exclude.isOpen() ? 32 : 0));
         const int height = juce::jlimit (54, juce::jmax (54, limit), composerDragStartHeight + upward);
 
         if (height != composerHeight)
@@ -277,28 +277,7 @@ void PromptPanel::createComposer()
     composerEditor.onReturnKey = [this] { submitFromComposer(); };
     addAndMakeVisible (composerEditor);
 
-    styleLabel (excludeLabel, "Exclude (optional)", 12.0f, false, Palette::secondaryText);
-    addAndMakeVisible (excludeLabel);
-
-    excludeEditor.setMultiLine (false);
-    excludeEditor.setFont (juce::Font (12.5f));
-    excludeEditor.setTextToShowWhenEmpty ("Exclude e.g. hi-hat rolls, 808, brass...",
-                                          juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xbf));
-    excludeEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::panelBackground).darker (0.15f));
-    excludeEditor.onReturnKey = [this] { submitToGeneration(); };
-    addAndMakeVisible (excludeEditor);
-
-    styleButton (excludeButton, Palette::trackBackground, "Show/hide Exclude (negative prompt) field");
-    excludeButton.setClickingTogglesState (true);
-    excludeButton.setColour (juce::TextButton::buttonOnColourId,
-                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x73));
-    excludeButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
-    excludeButton.onClick = [this]
-    {
-        excludeVisible = excludeButton.getToggleState();
-        resized();
-    };
-    addAndMakeVisible (excludeButton);
+    exclude.addTo (*this);
 }
 
 void PromptPanel::createOptions()

@@ -15,6 +15,7 @@
 #include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
 #include "ui/prompt/DurationControls.h"
+#include "ui/prompt/ExcludeField.h"
 #include "ui/prompt/PromptHistoryMenu.h"
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
@@ -167,7 +168,9 @@ public:
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
     juce::String getPromptWithNegative() const;
     juce::String getComposerText() const { return composerEditor.getText(); }
-    juce::String getNegativePromptText() const { return excludeEditor.getText(); }
+    /** The Exclude button, the negative prompt's field and its label (ui/prompt/ExcludeField.h). */
+    ExcludeField& getExclude() noexcept { return exclude; }
+    const ExcludeField& getExclude() const noexcept { return exclude; }
     void appendToComposer (const juce::String& text);
     void useReferencePage (const juce::String& title, const juce::String& url);
     /** The length, genre and vocal pocket a request takes, kept with the duration controls
@@ -282,12 +285,10 @@ public:
     std::function<void (const juce::String&)> onNoticeToKeep;
     juce::StringArray takePendingNotices();
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
-    juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getAskButton() noexcept { return askButton; }
     juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
-    juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
     ComposerResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
@@ -399,7 +400,7 @@ private:
     juce::String providerId{ "orvane_local" }, providerLabel{ "Orvane Local" };
     int workspaceMode = 0;
     int agencyMode = 2;
-    bool sidebarCollapsed = false, excludeVisible = false;
+    bool sidebarCollapsed = false;
     juce::String activeThreadId{ "default" };
     AgentTurnState agentTurn;
     AgentSessionContext sessionContext;
@@ -410,7 +411,7 @@ private:
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
-    juce::TextButton excludeButton{ "Exclude" }, askButton{ "Ask" };
+    juce::TextButton askButton{ "Ask" };
     std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
     int composerDragStartHeight = 76;
@@ -419,8 +420,7 @@ private:
     // what the user typed.
     juce::String referenceText;
     juce::Label promptLabel;
-    juce::TextEditor excludeEditor;
-    juce::Label excludeLabel;
+    ExcludeField exclude{ [this] { resized(); }, [this] { submitToGeneration(); } };
     DurationControls durationControls{ appState.getBars() };
     TakesControls takesControls{ appState, [this] { resized(); } };
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };

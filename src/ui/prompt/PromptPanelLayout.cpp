@@ -117,7 +117,7 @@ void PromptPanel::resized()
 
 int PromptPanel::composerLimitFor (int columnHeight, bool oneRow) const
 {
-    return juce::jmax (52, columnHeight - 156 - (oneRow ? 24 : 52) - (excludeVisible ? 30 : 0));
+    return juce::jmax (52, columnHeight - 156 - (oneRow ? 24 : 52) - (exclude.isOpen() ? 30 : 0));
 }
 
 void PromptPanel::layoutChat (int top, int height)
@@ -167,15 +167,15 @@ void PromptPanel::layoutChat (int top, int height)
         historyButton.setBounds (right - history, optionsY, history, 24);
         right -= history + 4;
         space = juce::jmax (0, space - history - 4);
-        const int exclude = juce::jmin (space, 62);
-        excludeButton.setBounds (right - exclude, optionsY, exclude, 24);
+        const int excludeWidth = juce::jmin (space, 62);
+        exclude.placeButton ({ right - excludeWidth, optionsY, excludeWidth, 24 });
     }
     else
     {
         const int third = (l - 8) / 3;
-        const int exclude = juce::jmin (l, third);
-        excludeButton.setBounds (8, optionsY, exclude, 24);
-        int x = 8 + exclude + 4;
+        const int excludeWidth = juce::jmin (l, third);
+        exclude.placeButton ({ 8, optionsY, excludeWidth, 24 });
+        int x = 8 + excludeWidth + 4;
         const int history = juce::jmax (0, juce::jmin (8 + l - x, third));
         historyButton.setBounds (x, optionsY, history, 24);
         x += history + 4;
@@ -189,12 +189,11 @@ void PromptPanel::layoutChat (int top, int height)
 
     // The field opens above the option rows, out of the chat's room, so that the Exclude button
     // and its row stay under the pointer that toggled it.
-    if (excludeVisible)
+    if (exclude.isOpen())
     {
         column.take (4);
         const int excludeY = column.take (24);
-        excludeEditor.setBounds (8, excludeY, l, column.taken);
-        excludeEditor.setVisible (true);
+        exclude.placeField ({ 8, excludeY, l, column.taken });
     }
 
     column.take (2);
@@ -205,7 +204,7 @@ void PromptPanel::layoutChat (int top, int height)
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &askButton, &composerEditor, &contextButton, &analyzeButton, &historyButton,
-             &excludeButton, resizeHandle.get(), &chatCards->getViewport() })
+             resizeHandle.get(), &chatCards->getViewport() })
         c->setVisible (true);
 
     chatCards->layout (false, nullptr);
@@ -216,13 +215,19 @@ void PromptPanel::layoutBuilder (int top, int height)
     const int l = juce::jmax (0, getWidth() - 16);
     TopDown column { top, top + height };
 
-    const auto place = [&column, l] (juce::Component& c, int h, int x = 8, int w = -1)
+    // The next band of (at most) h pixels across the column.
+    const auto band = [&column, l] (int h)
     {
-        const int y = column.top;
         const int taken = juce::jmin (h, column.left());
-        c.setBounds (x, y, w < 0 ? l : w, taken);
+        const int y = column.take (h);
+        return juce::Rectangle<int> (8, y, l, taken);
+    };
+
+    const auto place = [&band] (juce::Component& c, int h, int x = 8, int w = -1)
+    {
+        auto area = band (h);
+        c.setBounds (x, area.getY(), w < 0 ? area.getWidth() : w, area.getHeight());
         c.setVisible (true);
-        column.take (h);
     };
 
     place (promptLabel, 20);
@@ -244,18 +249,14 @@ void PromptPanel::layoutBuilder (int top, int height)
     }
 
     column.take (8);
-    place (excludeLabel, 18);
+    exclude.placeLabel (band (18));
     column.take (2);
-    place (excludeEditor, 26);
+    exclude.placeField (band (26));
 
     column.take (8);
-    const int durationHeight = juce::jmin (26, column.left());
-    const int durationY = column.take (26);
-    durationControls.placeSlider ({ 8, durationY, l, durationHeight });
+    durationControls.placeSlider (band (26));
     column.take (6);
-    const int takesHeight = juce::jmin (26, column.left());
-    const int takesY = column.take (26);
-    takesControls.placeSlider ({ 8, takesY, l, takesHeight });
+    takesControls.placeSlider (band (26));
 
     column.take (10);
     place (generateButton, 32);

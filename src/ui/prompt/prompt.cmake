@@ -13,6 +13,7 @@ orvane_sources(
     ControlsPanel.cpp
     ControlsWindow.cpp
     DurationControls.cpp
+    ExcludeField.cpp
     GenreMixPopover.cpp
     GenrePackProposals.cpp
     GenrePackInfo.cpp

@@ -102,11 +102,11 @@ TEST_F (PromptPanelTest, TheOptionsTakeTwoRowsWhenNarrowAndTheComposerLimitDrops
 {
     panel->setComposerHeight (2000);
     const int twoRowsHeight = panel->getComposerEditor().getHeight();
-    EXPECT_NE (panel->getDurationControls().getY(), panel->getExcludeButton().getY());
+    EXPECT_NE (panel->getDurationControls().getY(), panel->getExclude().getButton().getY());
 
     panel->setSize (560, 700);
     const int oneRowHeight = panel->getComposerEditor().getHeight();
-    EXPECT_EQ (panel->getDurationControls().getY(), panel->getExcludeButton().getY());
+    EXPECT_EQ (panel->getDurationControls().getY(), panel->getExclude().getButton().getY());
     EXPECT_EQ (panel->getDurationControls().getY(), panel->getTakesControls().getY());
     EXPECT_EQ (oneRowHeight - twoRowsHeight, 28);
 
@@ -159,7 +159,7 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
         EXPECT_EQ (panel->getQuickTagButton (i).isVisible(), i < 4) << i;
 
     EXPECT_TRUE (panel->getDurationControls().getSlider().isVisible());
-    EXPECT_TRUE (panel->getExcludeEditor().isVisible());
+    EXPECT_TRUE (panel->getExclude().getEditor().isVisible());
     EXPECT_FALSE (panel->getChatCards().getViewport().isVisible());
     EXPECT_FALSE (panel->getDurationControls().getBox().isVisible());
     testsupport::writeSnapshot (*panel, "PromptPanel_360x700_builder");
@@ -291,7 +291,7 @@ TEST_F (PromptPanelTest, TheAutoPromptIsBuiltFromWhatWasChosen)
 TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheChat)
 {
     panel->getComposerEditor().setText ("  lofi chill  ", juce::dontSendNotification);
-    panel->getExcludeEditor().setText (" 808 ", juce::dontSendNotification);
+    panel->getExclude().getEditor().setText (" 808 ", juce::dontSendNotification);
     EXPECT_EQ (panel->getPromptWithNegative(), "lofi chill negative prompt: 808");
 
     UserInput::showOnDesktop (*panel);
