@@ -363,7 +363,7 @@ TEST_F (ChatCardsStandInTest, AStarterPromptGeneratesAndLengthWordsSetTheSongsLe
     ASSERT_TRUE (typeIntoComposer ("chill lofi, make it 2 minutes long")) << panel().getComposerText();
     testsupport::UserInput::click (panel().getGenerateButton());
     EXPECT_TRUE (runUntil ([&] { return appState.getBars() == expected; })) << appState.getBars();
-    EXPECT_EQ ((int) panel().getBarsSlider().getValue(), expected);
+    EXPECT_EQ ((int) panel().getDurationControls().getSlider().getValue(), expected);
     EXPECT_EQ ((double) panel().getOptions().buildGenerationOptions()["duration_seconds"], 120.0);
     ASSERT_TRUE (waitForSong()) << backend.getLog();
 

@@ -147,10 +147,10 @@ TEST (MainComponentDefaultSize, TheExcludeFieldOpensWithoutMovingTheOptionRows)
         SCOPED_TRACE (sizeName (size).toStdString());
         DefaultSizeWindow fixture (size);
         auto& panel = *fixture.window->getPromptPanel();
-        auto& exclude = panel.getExcludeButton();
-        auto& field = panel.getExcludeEditor();
+        auto& exclude = panel.getExclude().getButton();
+        auto& field = panel.getExclude().getEditor();
         juce::Component* const rowControls[] = { &exclude, &panel.getHistoryButton(), &panel.getAnalyzeButton(),
-                                                 &panel.getDurationBox(), &panel.getTakesBox(),
+                                                 &panel.getDurationControls(), &panel.getTakesControls(),
                                                  &panel.getComposerEditor(), &panel.getGenerateButton() };
         const auto places = [&]
         {

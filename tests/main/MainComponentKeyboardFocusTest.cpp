@@ -90,7 +90,7 @@ TEST (MainComponentKeyboardFocus, AClickIntoTheComposerAfterAMenuOrADialogTakesT
     SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
     auto& panel = *w.window->getPromptPanel();
     auto& composer = panel.getComposerEditor();
-    auto& takes = panel.getTakesBox();
+    auto& takes = panel.getTakesControls().getBox();
     ASSERT_TRUE (takes.isShowing());
     ASSERT_TRUE (composer.isShowing());
 
@@ -175,7 +175,7 @@ TEST (MainComponentKeyboardFocus, CtrlZRightAfterAMenuPickWithTheMouseUndoesMovi
     project.getMixer().setTrackMute (index, true);
     ASSERT_TRUE (muted());
 
-    auto& takes = w.window->getPromptPanel()->getTakesBox();
+    auto& takes = w.window->getPromptPanel()->getTakesControls().getBox();
     const int otherTakes = takes.getSelectedId() == 2 ? 3 : 2;
     ASSERT_TRUE (testsupport::chooseFromMenuOf (takes, juce::String (otherTakes) + " takes"));
     ASSERT_EQ (takes.getSelectedId(), otherTakes);

@@ -241,7 +241,7 @@ TEST (MainComponentNewUser, ThePanelsChoicesReachTheGenerateRequest)
     ASSERT_TRUE (runUntil ([&] { return window.isBackendConnected(); }));
 
     auto& panel = *window.getPromptPanel();
-    panel.getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel.getDurationControls().getBox().setSelectedId (1120, juce::sendNotificationSync);
     ASSERT_TRUE (panel.selectProvider ("gemini_cli"));
     panel.generateFromPrompt ({});
     ASSERT_TRUE (runUntil ([&] { return peer.countOf ("/generate") == 1; }));

@@ -339,7 +339,7 @@ TEST_F (MainComponentProjectTest, ApplyingAnAnalysis)
 TEST_F (MainComponentProjectTest, TheLengthChoiceComesBackFromTheProject)
 {
     auto generation = appState.getProjectState().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr);
-    auto& box = component.getPromptPanel()->getDurationBox();
+    auto& box = component.getPromptPanel()->getDurationControls().getBox();
 
     generation.setProperty (IDs::durationPreset, 1120, nullptr);
     component.restoreDurationPresetFromProject();

@@ -309,7 +309,7 @@ TEST (MainComponentSongTracksStandIn, TheChipsOfAMultiTakeGenerationSwitchWhatPl
 {
     testsupport::StandInWindow rig;
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
-    rig.window->getPromptPanel()->getTakesBox().setSelectedId (3, juce::sendNotificationSync);
+    rig.window->getPromptPanel()->getTakesControls().getBox().setSelectedId (3, juce::sendNotificationSync);
     ASSERT_TRUE (generateSong (rig, "bright pop 120 bpm"));
     auto* header = headerNamed (rig, "Bass");
     ASSERT_NE (header, nullptr);

@@ -290,9 +290,9 @@ TEST_F (AgentThreadsStandInTest, ARestoredGenerateButtonStartsTheSongWithItsStor
 
     // Every step of the one road from a prompt to a song, as the window shows it.
     const juce::String request = "dusty boom bap with vinyl crackle negative prompt: no vocals";
-    EXPECT_EQ (panel().getNegativePromptText(), "no vocals");
+    EXPECT_EQ (panel().getExclude().getText(), "no vocals");
     EXPECT_EQ (state().getBars(), 16);
-    EXPECT_EQ ((int) panel().getBarsSlider().getValue(), 16);
+    EXPECT_EQ ((int) panel().getDurationControls().getSlider().getValue(), 16);
     EXPECT_EQ (state().getBpm(), 88);
     EXPECT_EQ (projectBpm(), 88);
     EXPECT_TRUE (state().getPrompt().isEmpty()) << "the project takes the prompt with its song";
@@ -378,11 +378,11 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     // Thread A takes two minutes from the duration box, thread B eight bars.
     const auto a = panel().getActiveThreadId();
     panel().addUserMessageCard ("thread A's first message", true);
-    panel().getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel().getDurationControls().getBox().setSelectedId (1120, juce::sendNotificationSync);
     ASSERT_TRUE (choose ("+ New Thread"));
     ASSERT_TRUE (runUntil ([&] { return panel().getActiveThreadId() != a; }));
     const auto b = panel().getActiveThreadId();
-    panel().getDurationBox().setSelectedId (8, juce::sendNotificationSync);
+    panel().getDurationControls().getBox().setSelectedId (8, juce::sendNotificationSync);
 
     // A thread takes its first message as its title.
     const juce::String itemA = "thread A's first message (1)";
@@ -394,12 +394,12 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     testsupport::writeSnapshotWithMenus (*window, "threads_menu_two_threads_1100x700");
     ASSERT_TRUE (testsupport::chooseShownMenuItem (itemA));
     ASSERT_TRUE (runUntil ([&] { return panel().getActiveThreadId() == a; }));
-    EXPECT_EQ (panel().getDurationBox().getText(), "Duration: 2 min");
+    EXPECT_EQ (panel().getDurationControls().getBox().getText(), "Duration: 2 min");
     EXPECT_EQ (lastCard()->getBodyText(), "thread A's first message");
 
     ASSERT_TRUE (choose ("New Thread (0)"));
     ASSERT_TRUE (runUntil ([&] { return panel().getActiveThreadId() == b; }));
-    EXPECT_EQ (panel().getDurationBox().getText(), "Duration: 8 bars");
+    EXPECT_EQ (panel().getDurationControls().getBox().getText(), "Duration: 8 bars");
 
     window->setSize (1920, 1080);
     ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -411,5 +411,5 @@ TEST_F (AgentThreadsMenuStandInOnItsOwnDisplay, TheThreadsMenuCreatesSwitchesAnd
     ASSERT_TRUE (choose ("Delete Current Thread"));
     ASSERT_TRUE (runUntil ([&] { return panel().getActiveThreadId() == a; }));
     EXPECT_EQ (project().getAgentChat().listAgentThreads().size(), 1u);
-    EXPECT_EQ (panel().getDurationBox().getText(), "Duration: 2 min");
+    EXPECT_EQ (panel().getDurationControls().getBox().getText(), "Duration: 2 min");
 }

@@ -195,7 +195,7 @@ void RegenerationArea::sendRegeneration (int startBar, int endBar, const juce::S
     if (panels.prompt != nullptr)
     {
         prompt.editorPrompt = panels.prompt->getComposerText();
-        prompt.negativePrompt = panels.prompt->getNegativePromptText();
+        prompt.negativePrompt = panels.prompt->getExclude().getText();
         prompt.panelPrompt = panels.prompt->getPromptWithNegative();
     }
 

@@ -2,6 +2,7 @@
 
 #include "project/Identifiers.h"
 #include "state/AppState.h"
+#include "ui/prompt/DurationControls.h"
 #include "ui/prompt/PromptLengthText.h"
 #include "ui/prompt/PromptText.h"
 #include "util/ThreadChecks.h"
@@ -94,9 +95,7 @@ void PromptOptions::selectDurationPreset (int presetId)
     if (presetId <= 0)
         return;
 
-    if (links.durationBox.indexOfItemId (presetId) >= 0)
-        links.durationBox.setSelectedId (presetId, juce::dontSendNotification);
-
+    links.controls.showPreset (presetId);
     applyDurationPreset (presetId, false);
 }
 
@@ -138,10 +137,10 @@ void PromptOptions::applyDurationPreset (int presetId, bool store)
     links.relayout();
 }
 
-void PromptOptions::barsChosen()
+void PromptOptions::barsChosen (int chosen)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const int bars = juce::jlimit (4, 256, (int) links.barsSlider.getValue());
+    const int bars = juce::jlimit (4, 256, chosen);
     durationPresetActive = true;
     durationPresetSeconds = 0.0;
     links.appState.setBars (bars);
@@ -158,16 +157,16 @@ void PromptOptions::storeDurationPreset (int presetId, double seconds)
 void PromptOptions::setBarsValue (int bars)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    links.barsSlider.setValue (juce::jlimit (4, 256, bars), juce::dontSendNotification);
+    links.controls.showBars (juce::jlimit (4, 256, bars));
 
     if (bars == 8 || bars == 16 || bars == 32 || bars == 64)
-        links.durationBox.setSelectedId (bars, juce::dontSendNotification);
+        links.controls.showPreset (bars);
 }
 
 void PromptOptions::applyBars (int bars)
 {
     links.appState.setBars (bars);
-    links.barsSlider.setValue (bars, juce::dontSendNotification);
+    links.controls.showBars (bars);
 }
 
 void PromptOptions::restoreThreadDurationPreset (const juce::String& threadId)

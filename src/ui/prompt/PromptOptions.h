@@ -4,9 +4,9 @@
     and the length the last request took), the genre and tempo a genre pick left, and the vocal
     pocket; and what a request takes from them ("duration_seconds", the automatic prompt).
 
-    What it owns: those values. The duration box, the bars slider and the composer belong to the
-    panel; the options keep the box and the slider in step with the chosen length. A chosen length
-    is stored with the active thread in the project.
+    What it owns: those values. The duration controls (ui/prompt/DurationControls.h) and the
+    composer belong to the panel; the options keep the controls in step with the chosen length. A
+    chosen length is stored with the active thread in the project.
 
     Threads: the message thread only.
 */
@@ -17,6 +17,7 @@
 #include <utility>
 
 class AppState;
+class DurationControls;
 
 class PromptOptions
 {
@@ -35,8 +36,7 @@ public:
     {
         AppState& appState;
         juce::TextEditor& composer;
-        juce::ComboBox& durationBox;
-        juce::Slider& barsSlider;
+        DurationControls& controls;
         /** The thread a chosen length is stored with. */
         std::function<juce::String()> activeThreadId;
         /** A length was stored in the project. */
@@ -62,7 +62,7 @@ public:
     void selectDurationPreset (int presetId);
     void applyDurationPreset (int presetId, bool store);
     /** The bars slider moved: a chosen bar count, stored with the thread. */
-    void barsChosen();
+    void barsChosen (int bars);
     void setBarsValue (int bars);
     /** The application's bar count and the slider, without a preset. */
     void applyBars (int bars);

@@ -45,14 +45,6 @@ void styleLabel (juce::Label& label, const juce::String& text, float size, bool 
     label.setColour (juce::Label::textColourId, juce::Colour (colour));
 }
 
-void styleSlider (juce::Slider& slider, const juce::String& suffix, double low, double high, double step, double value)
-{
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
-    slider.setRange (low, high, step);
-    slider.setTextValueSuffix (suffix);
-    slider.setValue (value, juce::dontSendNotification);
-}
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
@@ -61,7 +53,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
       threadsFile (threadsFilePath,
                    AgentThreadsFile::Links{
                        appState, [this] { return activeThreadId; },
-                       [this] { return std::make_pair (durationBox.getSelectedId(), options.getDurationSeconds()); },
+                       [this] { return std::make_pair (durationControls.getPresetId(), options.getDurationSeconds()); },
                        [this] (bool restore)
                        {
                            activeThreadId = appState.getProjectState().getAgentChat().getStoredActiveAgentThreadId();
@@ -74,7 +66,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
       chatCards (std::make_unique<ChatCards>()),
       resizeHandle (std::make_unique<ComposerResizeHandle>()),
       options (PromptOptions::Links{
-          appState, composerEditor, durationBox, barsSlider, [this] { return activeThreadId; },
+          appState, composerEditor, durationControls, [this] { return activeThreadId; },
           [this] { threadsFile.markChangedAndSave(); },
           [this] { return std::make_pair (getPlannerProviderFamily(), getPlannerProviderLabel()); },
           [this] { resized(); } })
@@ -123,7 +115,7 @@ PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
     resizeHandle->onDragStart = [this] { composerDragStartHeight = composerHeight; };
     resizeHandle->onDrag = [this] (int upward)
     {
-        const int limit = juce::jmax (96, getHeight() - 322 - (excludeVisible ? 32 : 0));
+        const int limit = juce::jmax (96, getHeight() - 322 - (exclude.isOpen() ? 32 : 0));
         const int height = juce::jlimit (54, juce::jmax (54, limit), composerDragStartHeight + upward);
 
         if (height != composerHeight)
@@ -285,65 +277,15 @@ void PromptPanel::createComposer()
     composerEditor.onReturnKey = [this] { submitFromComposer(); };
     addAndMakeVisible (composerEditor);
 
-    styleLabel (excludeLabel, "Exclude (optional)", 12.0f, false, Palette::secondaryText);
-    addAndMakeVisible (excludeLabel);
-
-    excludeEditor.setMultiLine (false);
-    excludeEditor.setFont (juce::Font (12.5f));
-    excludeEditor.setTextToShowWhenEmpty ("Exclude e.g. hi-hat rolls, 808, brass...",
-                                          juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xbf));
-    excludeEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::panelBackground).darker (0.15f));
-    excludeEditor.onReturnKey = [this] { submitToGeneration(); };
-    addAndMakeVisible (excludeEditor);
-
-    styleButton (excludeButton, Palette::trackBackground, "Show/hide Exclude (negative prompt) field");
-    excludeButton.setClickingTogglesState (true);
-    excludeButton.setColour (juce::TextButton::buttonOnColourId,
-                             juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x73));
-    excludeButton.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
-    excludeButton.onClick = [this]
-    {
-        excludeVisible = excludeButton.getToggleState();
-        resized();
-    };
-    addAndMakeVisible (excludeButton);
+    exclude.addTo (*this);
 }
 
 void PromptPanel::createOptions()
 {
-    styleLabel (durationLabel, "Duration", 12.0f, false, Palette::secondaryText);
-    styleSlider (barsSlider, " bars", 4.0, 256.0, 4.0, appState.getBars());
-    barsSlider.onValueChange = [this] { options.barsChosen(); };
-    styleLabel (takesLabel, "Takes", 12.0f, false, Palette::secondaryText);
-    styleSlider (takesSlider, " takes", 1.0, 8.0, 1.0, appState.getNumTakes());
-    takesSlider.onValueChange = [this] { takesSliderChanged(); };
-
-    durationBox.addItem ("Duration: Auto", 1000);
-    durationBox.addSeparator();
-
-    for (const int minutes : { 1, 2, 3, 4 })
-        durationBox.addItem ("Duration: " + juce::String (minutes) + " min", 1000 + 60 * minutes);
-
-    durationBox.addSeparator();
-
-    for (const int bars : { 8, 16, 32, 64 })
-        durationBox.addItem ("Duration: " + juce::String (bars) + " bars", bars);
-
-    durationBox.setSelectedId (1000, juce::dontSendNotification);
-    durationBox.setTooltip ("Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
-                            "(persisted per thread)");
-    durationBox.onChange = [this] { options.applyDurationPreset (durationBox.getSelectedId(), true); };
-
-    for (int takes = 1; takes <= 8; ++takes)
-        takesBox.addItem (juce::String (takes) + (takes == 1 ? " take" : " takes"), takes);
-
-    takesBox.setSelectedId (juce::jlimit (1, 8, appState.getNumTakes()), juce::dontSendNotification);
-    takesBox.setTooltip ("Number of comping takes per track");
-    takesBox.onChange = [this] { takesBoxChanged(); };
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &durationLabel, &barsSlider, &takesLabel,
-                                                                        &takesSlider, &durationBox, &takesBox })
-        addAndMakeVisible (c);
+    durationControls.onPresetPicked = [this] (int presetId) { options.applyDurationPreset (presetId, true); };
+    durationControls.onBarsPicked = [this] (int bars) { options.barsChosen (bars); };
+    addAndMakeVisible (durationControls);
+    addAndMakeVisible (takesControls);
 }
 
 void PromptPanel::createActions()
@@ -434,25 +376,6 @@ void PromptPanel::addQuickTag (const juce::String& tag)
 
     composerEditor.setText (text + tag + ",", juce::sendNotification);
     composerEditor.grabKeyboardFocus();
-}
-
-void PromptPanel::takesSliderChanged()
-{
-    const int takes = (int) takesSlider.getValue();
-    appState.setNumTakes (juce::jmax (1, takes));
-    takesBox.setSelectedId (takes, juce::dontSendNotification);
-}
-
-void PromptPanel::takesBoxChanged()
-{
-    const int takes = takesBox.getSelectedId();
-
-    if (takes < 1)
-        return;
-
-    appState.setNumTakes (takes);
-    takesSlider.setValue (takes, juce::dontSendNotification);
-    resized();
 }
 
 void PromptPanel::setComposerHeight (int height)

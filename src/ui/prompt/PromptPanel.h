@@ -14,10 +14,13 @@
 #include "ui/prompt/AgentThreadsFile.h"
 #include "ui/prompt/AgentTurnState.h"
 #include "ui/prompt/ChatSongSection.h"
+#include "ui/prompt/DurationControls.h"
+#include "ui/prompt/ExcludeField.h"
 #include "ui/prompt/PromptHistoryMenu.h"
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
 #include "ui/prompt/StemRefineTurns.h"
+#include "ui/prompt/TakesControls.h"
 #include "ui/prompt/UpdateChecks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -165,13 +168,19 @@ public:
     /** The composer's trimmed text (or the last prompt used), with " negative prompt: " and the exclusions. */
     juce::String getPromptWithNegative() const;
     juce::String getComposerText() const { return composerEditor.getText(); }
-    juce::String getNegativePromptText() const { return excludeEditor.getText(); }
+    /** The Exclude button, the negative prompt's field and its label (ui/prompt/ExcludeField.h). */
+    ExcludeField& getExclude() noexcept { return exclude; }
+    const ExcludeField& getExclude() const noexcept { return exclude; }
     void appendToComposer (const juce::String& text);
     void useReferencePage (const juce::String& title, const juce::String& url);
-    /** The length, genre and vocal pocket a request takes, kept with the duration box and the
-        bars slider (ui/prompt/PromptOptions.h). */
+    /** The length, genre and vocal pocket a request takes, kept with the duration controls
+        (ui/prompt/PromptOptions.h). */
     PromptOptions& getOptions() noexcept { return options; }
     const PromptOptions& getOptions() const noexcept { return options; }
+    /** The duration box, the label and the bars slider (ui/prompt/DurationControls.h). */
+    DurationControls& getDurationControls() noexcept { return durationControls; }
+    /** The takes box, the label and the takes slider (ui/prompt/TakesControls.h). */
+    TakesControls& getTakesControls() noexcept { return takesControls; }
     void noteTargetedRegeneration (const juce::String& title, const juce::String& message);
     /** The regeneration cards: the next one's notice and Revert (ui/prompt/RegenerationCards.h). */
     RegenerationCards& getRegenerationCards() noexcept { return *regenerationCards; }
@@ -276,16 +285,10 @@ public:
     std::function<void (const juce::String&)> onNoticeToKeep;
     juce::StringArray takePendingNotices();
     juce::TextEditor& getComposerEditor() noexcept { return composerEditor; }
-    juce::TextEditor& getExcludeEditor() noexcept { return excludeEditor; }
-    juce::ComboBox& getDurationBox() noexcept { return durationBox; }
-    juce::ComboBox& getTakesBox() noexcept { return takesBox; }
-    juce::Slider& getBarsSlider() noexcept { return barsSlider; }
-    juce::Slider& getTakesSlider() noexcept { return takesSlider; }
     juce::TextButton& getGenerateButton() noexcept { return generateButton; }
     juce::TextButton& getAskButton() noexcept { return askButton; }
     juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
-    juce::TextButton& getExcludeButton() noexcept { return excludeButton; }
     juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
     juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
     ComposerResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
@@ -338,8 +341,6 @@ private:
     void sayWhatToType();
     void sayWhatToAsk();
     void addQuickTag (const juce::String& tag);
-    void takesSliderChanged();
-    void takesBoxChanged();
     void showAnalyzeMenu();
     void chooseFileToAnalyze();
     void onProviderChanged();
@@ -399,7 +400,7 @@ private:
     juce::String providerId{ "orvane_local" }, providerLabel{ "Orvane Local" };
     int workspaceMode = 0;
     int agencyMode = 2;
-    bool sidebarCollapsed = false, excludeVisible = false;
+    bool sidebarCollapsed = false;
     juce::String activeThreadId{ "default" };
     AgentTurnState agentTurn;
     AgentSessionContext sessionContext;
@@ -410,8 +411,7 @@ private:
     void keepNotice (const juce::String& text);
     juce::Label quickTagsLabel;
     juce::OwnedArray<juce::TextButton> quickTagButtons;
-    juce::ComboBox durationBox, takesBox;
-    juce::TextButton excludeButton{ "Exclude" }, askButton{ "Ask" };
+    juce::TextButton askButton{ "Ask" };
     std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
     int composerDragStartHeight = 76;
@@ -420,12 +420,9 @@ private:
     // what the user typed.
     juce::String referenceText;
     juce::Label promptLabel;
-    juce::TextEditor excludeEditor;
-    juce::Label excludeLabel;
-    juce::Label durationLabel;
-    juce::Slider barsSlider;
-    juce::Label takesLabel;
-    juce::Slider takesSlider;
+    ExcludeField exclude{ [this] { resized(); }, [this] { submitToGeneration(); } };
+    DurationControls durationControls{ appState.getBars() };
+    TakesControls takesControls{ appState, [this] { resized(); } };
     juce::TextButton generateButton{ "Generate" }, cancelButton{ "Cancel" };
     juce::TextButton analyzeButton{ "Analyze" }, historyButton{ "History" };
     PromptHistoryMenu historyMenu{ appState, composerEditor, historyButton };

@@ -109,7 +109,7 @@ AgentChatRequest PromptPanel::makeAgentTurnRequest (const juce::String& message)
     request.providerId = getSelectedProviderId();
     request.agencyMode = (AgentApprovalMode) agencyMode;
     request.message = message;
-    request.negativePrompt = excludeEditor.getText().trim();
+    request.negativePrompt = exclude.getText().trim();
     request.genre = options.getGenreId().isNotEmpty() ? options.getGenreId() : appState.getGenre();
     request.bpm = appState.getBpm();
     request.key = appState.getKey();

@@ -263,7 +263,7 @@ void PromptPanel::handleAgentReply (const AgentReply& reply)
         if (mode != 1)
         {
             if (reply.suggestedNegativePrompt.isNotEmpty())
-                excludeEditor.setText (reply.suggestedNegativePrompt, juce::dontSendNotification);
+                exclude.setText (reply.suggestedNegativePrompt);
 
             if (isReplyBarsValid (reply.suggestedBars))
             {
@@ -460,7 +460,7 @@ void PromptPanel::wireAgentTurnCard (ChatMessageCard& card, const AgentReply& re
         turn.recordOutcome ("kept", 1);
 
         if (negative.isNotEmpty())
-            safeThis->excludeEditor.setText (negative, juce::dontSendNotification);
+            safeThis->exclude.setText (negative);
 
         if (isReplyBarsValid (bars))
         {

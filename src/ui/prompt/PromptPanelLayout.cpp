@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/prompt/ComboBoxWidth.h"
 #include "ui/prompt/PromptPanelControls.h"
 #include "util/ThreadChecks.h"
 #include "ui/window/PaintedText.h"
@@ -43,15 +44,6 @@ struct TopDown
     int left() const noexcept { return juce::jmax (0, bottom - top); }
 };
 
-/** The width of the box's current text in the font the look-and-feel draws it with, plus the
-    room its arrow and text insets take. */
-int comboWidth (juce::ComboBox& box, int minimum, int maximum)
-{
-    box.setSize (box.getWidth(), 24); // the font follows the height the box is laid out at
-    const auto font = box.getLookAndFeel().getComboBoxFont (box);
-    const auto text = font.getStringWidthFloat (box.getText());
-    return juce::jlimit (minimum, juce::jmax (minimum, maximum), (int) std::ceil (text) + 40);
-}
 } // namespace
 
 void PromptPanel::resized()
@@ -74,7 +66,7 @@ void PromptPanel::resized()
     const int chevron = juce::jmin (l, 28);
     collapseButton->setBounds (8 + l - chevron, 6, chevron, rowHeight);
     const int a = l - chevron - juce::jmin (l - chevron, 4);
-    const int mode = juce::jmin (a, comboWidth (workspaceModeBox, 64, juce::jmin (a / 2, 96)));
+    const int mode = juce::jmin (a, comboBoxTextWidth (workspaceModeBox, 64, juce::jmin (a / 2, 96)));
     workspaceModeBox.setBounds (8, 6, mode, rowHeight);
     const int gap = juce::jmin (a - mode, 6);
     providerBox.setBounds (8 + mode + gap, 6, juce::jmax (0, a - mode - gap), rowHeight);
@@ -125,7 +117,7 @@ void PromptPanel::resized()
 
 int PromptPanel::composerLimitFor (int columnHeight, bool oneRow) const
 {
-    return juce::jmax (52, columnHeight - 156 - (oneRow ? 24 : 52) - (excludeVisible ? 30 : 0));
+    return juce::jmax (52, columnHeight - 156 - (oneRow ? 24 : 52) - (exclude.isOpen() ? 30 : 0));
 }
 
 void PromptPanel::layoutChat (int top, int height)
@@ -143,8 +135,8 @@ void PromptPanel::layoutChat (int top, int height)
     cancelButton.setBounds (generateButton.getBounds());
     column.take (4);
 
-    const int durationWidth = comboWidth (durationBox, 114, 156);
-    const int takesWidth = comboWidth (takesBox, 68, 96);
+    const int durationWidth = durationControls.getBoxWidth();
+    const int takesWidth = takesControls.getBoxWidth();
     const bool oneRow = l >= durationWidth + takesWidth + 204;
 
     const int composer = composerHeight < 52 ? 52 : juce::jmin (composerLimitFor (height, oneRow), composerHeight);
@@ -163,8 +155,8 @@ void PromptPanel::layoutChat (int top, int height)
 
     if (oneRow)
     {
-        durationBox.setBounds (8, optionsY, d, 24);
-        takesBox.setBounds (8 + d + g, optionsY, k, 24);
+        durationControls.placeBox ({ 8, optionsY, d, 24 });
+        takesControls.placeBox ({ 8 + d + g, optionsY, k, 24 });
         int right = 8 + l;
         int space = juce::jmax (0, right - (8 + d + g + k));
         const int analyze = juce::jmin (space, 64);
@@ -175,15 +167,15 @@ void PromptPanel::layoutChat (int top, int height)
         historyButton.setBounds (right - history, optionsY, history, 24);
         right -= history + 4;
         space = juce::jmax (0, space - history - 4);
-        const int exclude = juce::jmin (space, 62);
-        excludeButton.setBounds (right - exclude, optionsY, exclude, 24);
+        const int excludeWidth = juce::jmin (space, 62);
+        exclude.placeButton ({ right - excludeWidth, optionsY, excludeWidth, 24 });
     }
     else
     {
         const int third = (l - 8) / 3;
-        const int exclude = juce::jmin (l, third);
-        excludeButton.setBounds (8, optionsY, exclude, 24);
-        int x = 8 + exclude + 4;
+        const int excludeWidth = juce::jmin (l, third);
+        exclude.placeButton ({ 8, optionsY, excludeWidth, 24 });
+        int x = 8 + excludeWidth + 4;
         const int history = juce::jmax (0, juce::jmin (8 + l - x, third));
         historyButton.setBounds (x, optionsY, history, 24);
         x += history + 4;
@@ -191,18 +183,17 @@ void PromptPanel::layoutChat (int top, int height)
 
         column.take (4);
         const int secondY = column.take (24);
-        durationBox.setBounds (8, secondY, d, 24);
-        takesBox.setBounds (8 + d + g, secondY, k, 24);
+        durationControls.placeBox ({ 8, secondY, d, 24 });
+        takesControls.placeBox ({ 8 + d + g, secondY, k, 24 });
     }
 
     // The field opens above the option rows, out of the chat's room, so that the Exclude button
     // and its row stay under the pointer that toggled it.
-    if (excludeVisible)
+    if (exclude.isOpen())
     {
         column.take (4);
         const int excludeY = column.take (24);
-        excludeEditor.setBounds (8, excludeY, l, column.taken);
-        excludeEditor.setVisible (true);
+        exclude.placeField ({ 8, excludeY, l, column.taken });
     }
 
     column.take (2);
@@ -212,8 +203,8 @@ void PromptPanel::layoutChat (int top, int height)
     chatCards->getViewport().setBounds (8, top, l, column.left() - juce::jmin (column.left(), 2));
 
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &askButton, &composerEditor, &contextButton, &durationBox, &takesBox, &analyzeButton, &historyButton,
-             &excludeButton, resizeHandle.get(), &chatCards->getViewport() })
+             &askButton, &composerEditor, &contextButton, &analyzeButton, &historyButton,
+             resizeHandle.get(), &chatCards->getViewport() })
         c->setVisible (true);
 
     chatCards->layout (false, nullptr);
@@ -224,13 +215,19 @@ void PromptPanel::layoutBuilder (int top, int height)
     const int l = juce::jmax (0, getWidth() - 16);
     TopDown column { top, top + height };
 
-    const auto place = [&column, l] (juce::Component& c, int h, int x = 8, int w = -1)
+    // The next band of (at most) h pixels across the column.
+    const auto band = [&column, l] (int h)
     {
-        const int y = column.top;
         const int taken = juce::jmin (h, column.left());
-        c.setBounds (x, y, w < 0 ? l : w, taken);
+        const int y = column.take (h);
+        return juce::Rectangle<int> (8, y, l, taken);
+    };
+
+    const auto place = [&band] (juce::Component& c, int h, int x = 8, int w = -1)
+    {
+        auto area = band (h);
+        c.setBounds (x, area.getY(), w < 0 ? area.getWidth() : w, area.getHeight());
         c.setVisible (true);
-        column.take (h);
     };
 
     place (promptLabel, 20);
@@ -252,21 +249,14 @@ void PromptPanel::layoutBuilder (int top, int height)
     }
 
     column.take (8);
-    place (excludeLabel, 18);
+    exclude.placeLabel (band (18));
     column.take (2);
-    place (excludeEditor, 26);
+    exclude.placeField (band (26));
 
     column.take (8);
-    const int durationY = column.top;
-    const int labelWidth = juce::jmin (l, 62);
-    place (durationLabel, 26, 8, labelWidth);
-    barsSlider.setBounds (8 + labelWidth, durationY, l - labelWidth, durationLabel.getHeight());
-    barsSlider.setVisible (true);
+    durationControls.placeSlider (band (26));
     column.take (6);
-    const int takesY = column.top;
-    place (takesLabel, 26, 8, labelWidth);
-    takesSlider.setBounds (8 + labelWidth, takesY, l - labelWidth, takesLabel.getHeight());
-    takesSlider.setVisible (true);
+    takesControls.placeSlider (band (26));
 
     column.take (10);
     place (generateButton, 32);

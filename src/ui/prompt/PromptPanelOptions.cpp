@@ -35,8 +35,8 @@ juce::String PromptPanel::getPromptWithNegative() const
     if (prompt.isEmpty())
         prompt = historyMenu.getLastPrompt();
 
-    if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
-        return prompt + " negative prompt: " + exclude;
+    if (const auto negative = exclude.getText().trim(); negative.isNotEmpty())
+        return prompt + " negative prompt: " + negative;
 
     return prompt;
 }
@@ -165,8 +165,8 @@ void PromptPanel::startGenerationFromPrompt (const juce::String& prompt)
 
     auto requestPrompt = text;
 
-    if (const auto exclude = excludeEditor.getText().trim(); exclude.isNotEmpty())
-        requestPrompt << " negative prompt: " << exclude;
+    if (const auto negative = exclude.getText().trim(); negative.isNotEmpty())
+        requestPrompt << " negative prompt: " << negative;
 
     if (workspaceMode == 0)
     {

@@ -55,9 +55,12 @@ void PromptPanel::setStatus (const juce::String& status, const juce::String& det
 
 void PromptPanel::setComposerControlsEnabled (bool enabled)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &excludeEditor, &barsSlider,
-                                                                        &durationBox, &takesBox, &askButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &composerEditor, &askButton })
         c->setEnabled (enabled);
+
+    exclude.setFieldEnabled (enabled);
+    durationControls.setPickingEnabled (enabled);
+    takesControls.setPickingEnabled (enabled);
 }
 
 void PromptPanel::updateGenerateButton()

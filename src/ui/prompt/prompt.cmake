@@ -12,10 +12,13 @@ orvane_sources(
     ChatMessageCardPaint.cpp
     ControlsPanel.cpp
     ControlsWindow.cpp
+    DurationControls.cpp
+    ExcludeField.cpp
     GenreMixPopover.cpp
     GenrePackProposals.cpp
     GenrePackInfo.cpp
     GenreSelector.cpp
+    OptionControls.cpp
     ProgressOverlay.cpp
     ProgressOverlayLayout.cpp
     ProgressOverlaySponsors.cpp
@@ -43,6 +46,7 @@ orvane_sources(
     StemRefineRequest.cpp
     StemRefineTurns.cpp
     UpdateChecks.cpp
+    TakesControls.cpp
     SponsorFeed.cpp
     SponsorFeedDownload.cpp
     SponsorWebView.cpp)

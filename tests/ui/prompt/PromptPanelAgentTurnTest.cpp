@@ -418,14 +418,14 @@ TEST_F (AgentTurnTest, TempoBarsAndNegativePromptFollowTheModeAndTheirRanges)
         turns.tempos.clear();
         appState.setBars (8);
         panel->getOptions().setBarsValue (8);
-        panel->getExcludeEditor().clear();
+        panel->getExclude().getEditor().clear();
         panel->setAgencyMode (c.mode, false);
         reply ("{\"request_id\": \"\", \"reply_text\": \"Ok.\", \"suggested_prompt\": \"p\", \"suggested_genre\": \"lofi\","
                " \"suggested_negative_prompt\": \"no vocals\", \"status\": \"" + juce::String (c.status) + "\","
                " \"suggested_bpm\": " + juce::String (c.bpm) + ", \"suggested_bars\": " + juce::String (c.bars) + "}", {});
         EXPECT_EQ (turns.tempos.joinIntoString ("|"), c.tempos);
         EXPECT_EQ (appState.getBars(), c.barsAfter);
-        EXPECT_EQ (panel->getNegativePromptText(), c.mode == 1 ? "" : "no vocals");
+        EXPECT_EQ (panel->getExclude().getText(), c.mode == 1 ? "" : "no vocals");
         EXPECT_EQ (labels (*lastCard()), c.buttons);
         EXPECT_EQ (lastCard()->getBodyText().endsWith ("\n[Auto-applied project parameters - Undo available]"), c.note);
     }

@@ -40,32 +40,32 @@ TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
 
 TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
 {
-    panel->getTakesBox().setSelectedId (8, juce::sendNotificationSync);
+    panel->getTakesControls().getBox().setSelectedId (8, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 8);
-    EXPECT_EQ (panel->getTakesSlider().getValue(), 8.0);
+    EXPECT_EQ (panel->getTakesControls().getSlider().getValue(), 8.0);
 
     // nothing selected changes nothing
-    panel->getTakesBox().setSelectedId (0, juce::sendNotificationSync);
+    panel->getTakesControls().getBox().setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 8);
 
-    panel->getTakesSlider().setValue (3.0, juce::sendNotificationSync);
+    panel->getTakesControls().getSlider().setValue (3.0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getNumTakes(), 3);
-    EXPECT_EQ (panel->getTakesBox().getSelectedId(), 3);
+    EXPECT_EQ (panel->getTakesControls().getBox().getSelectedId(), 3);
 
-    panel->getBarsSlider().setValue (32.0, juce::sendNotificationSync);
+    panel->getDurationControls().getSlider().setValue (32.0, juce::sendNotificationSync);
     EXPECT_EQ (appState.getBars(), 32);
     EXPECT_TRUE (panel->getOptions().isExplicitLength());
     EXPECT_EQ (panel->getOptions().getDurationSeconds(), 0.0);
     EXPECT_EQ ((int) appState.getProjectState().getAgentChat().getAgentChatNode().getProperty (Project::IDs::durationPresetId), 32);
-    EXPECT_EQ (panel->getDurationBox().getSelectedId(), 32);
+    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 32);
 
     // a length in minutes converts at the tempo, and follows a tempo change within 40..240
     appState.setBpm (120);
-    panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel->getDurationControls().getBox().setSelectedId (1120, juce::sendNotificationSync);
     EXPECT_EQ (appState.getBars(), 60);
     appState.setBpm (90);
     EXPECT_EQ (appState.getBars(), 44);
-    EXPECT_EQ (panel->getBarsSlider().getValue(), 44.0);
+    EXPECT_EQ (panel->getDurationControls().getSlider().getValue(), 44.0);
     appState.setBpm (250);
     EXPECT_EQ (appState.getBars(), 44);
 }
@@ -102,12 +102,12 @@ TEST_F (PromptPanelTest, TheOptionsTakeTwoRowsWhenNarrowAndTheComposerLimitDrops
 {
     panel->setComposerHeight (2000);
     const int twoRowsHeight = panel->getComposerEditor().getHeight();
-    EXPECT_NE (panel->getDurationBox().getY(), panel->getExcludeButton().getY());
+    EXPECT_NE (panel->getDurationControls().getY(), panel->getExclude().getButton().getY());
 
     panel->setSize (560, 700);
     const int oneRowHeight = panel->getComposerEditor().getHeight();
-    EXPECT_EQ (panel->getDurationBox().getY(), panel->getExcludeButton().getY());
-    EXPECT_EQ (panel->getDurationBox().getY(), panel->getTakesBox().getY());
+    EXPECT_EQ (panel->getDurationControls().getY(), panel->getExclude().getButton().getY());
+    EXPECT_EQ (panel->getDurationControls().getY(), panel->getTakesControls().getY());
     EXPECT_EQ (oneRowHeight - twoRowsHeight, 28);
 
     // Every control of the Chat mode lies inside the panel.
@@ -158,10 +158,10 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (panel->getQuickTagButton (i).isVisible(), i < 4) << i;
 
-    EXPECT_TRUE (panel->getBarsSlider().isVisible());
-    EXPECT_TRUE (panel->getExcludeEditor().isVisible());
+    EXPECT_TRUE (panel->getDurationControls().getSlider().isVisible());
+    EXPECT_TRUE (panel->getExclude().getEditor().isVisible());
     EXPECT_FALSE (panel->getChatCards().getViewport().isVisible());
-    EXPECT_FALSE (panel->getDurationBox().isVisible());
+    EXPECT_FALSE (panel->getDurationControls().getBox().isVisible());
     testsupport::writeSnapshot (*panel, "PromptPanel_360x700_builder");
 
     // Return in the composer generates straight away in Builder mode.
@@ -236,7 +236,7 @@ TEST_F (PromptPanelTest, TheOptionsHoldExactlyTheFourKeysUntilALengthIsResolved)
     EXPECT_EQ (options["planner_provider_label"].toString(), "Orvane Local");
 
     // A timed length resolved by Generate travels first, explicitly.
-    panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel->getDurationControls().getBox().setSelectedId (1120, juce::sendNotificationSync);
     panel->selectProvider ("CLAUDE_SDK");
     panel->generateFromPrompt ("lofi");
     options = panel->getOptions().buildGenerationOptions();
@@ -281,7 +281,7 @@ TEST_F (PromptPanelTest, TheAutoPromptIsBuiltFromWhatWasChosen)
         appState.setBpm (c.stateBpm);
         appState.setGenre (c.stateGenre);
         panel->getComposerEditor().setText (c.composer, juce::dontSendNotification);
-        panel->getDurationBox().setSelectedId (c.preset, juce::sendNotificationSync);
+        panel->getDurationControls().getBox().setSelectedId (c.preset, juce::sendNotificationSync);
         panel->getOptions().setGenreContext (c.genreId, c.genreLabel, c.genreBpm);
         panel->getOptions().setVocalPocket (c.vocalPocket);
         EXPECT_EQ (panel->getOptions().composeAutoPrompt(), juce::String (c.expected));
@@ -291,7 +291,7 @@ TEST_F (PromptPanelTest, TheAutoPromptIsBuiltFromWhatWasChosen)
 TEST_F (PromptPanelTest, GenerateSendsThePromptWithItsExclusionsAndShowsItInTheChat)
 {
     panel->getComposerEditor().setText ("  lofi chill  ", juce::dontSendNotification);
-    panel->getExcludeEditor().setText (" 808 ", juce::dontSendNotification);
+    panel->getExclude().getEditor().setText (" 808 ", juce::dontSendNotification);
     EXPECT_EQ (panel->getPromptWithNegative(), "lofi chill negative prompt: 808");
 
     UserInput::showOnDesktop (*panel);
@@ -358,7 +358,7 @@ TEST_F (PromptPanelTest, TheStatusFollowsAGeneration)
     EXPECT_FALSE (panel->getGenerateButton().isVisible());
     EXPECT_TRUE (panel->getCancelButton().isVisible());
     EXPECT_FALSE (panel->getComposerEditor().isEnabled());
-    EXPECT_TRUE (panel->getTakesSlider().isEnabled());
+    EXPECT_TRUE (panel->getTakesControls().getSlider().isEnabled());
 
     struct Step
     {

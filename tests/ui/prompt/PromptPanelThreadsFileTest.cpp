@@ -28,7 +28,7 @@ TEST_F (PromptPanelTest, TheThreadsFileIsOneLineInKeyOrderAndReplacedWhole)
     reply.body = "ok";
     reply.inputTokens = 3;
     appState.getProjectState().getAgentChat().appendAgentMessage (panel->getActiveThreadId(), reply);
-    panel->getDurationBox().setSelectedId (1120, juce::sendNotificationSync);
+    panel->getDurationControls().getBox().setSelectedId (1120, juce::sendNotificationSync);
 
     const auto file = threadsFile();
     ASSERT_TRUE (file.existsAsFile()) << "the folder is created on the first save";
@@ -128,17 +128,17 @@ TEST_F (PromptPanelTest, LengthWordsInThePromptSetTheGenerationsLengthUnlessAPre
 
     for (const auto& c : cases)
     {
-        panel->getDurationBox().setSelectedId (c.preset, juce::sendNotificationSync);
+        panel->getDurationControls().getBox().setSelectedId (c.preset, juce::sendNotificationSync);
         panel->generateFromPrompt (c.prompt);
         EXPECT_EQ (appState.getBars(), c.bars) << c.prompt;
-        EXPECT_EQ ((int) panel->getBarsSlider().getValue(), c.bars) << c.prompt;
+        EXPECT_EQ ((int) panel->getDurationControls().getSlider().getValue(), c.bars) << c.prompt;
         EXPECT_EQ ((double) panel->getOptions().buildGenerationOptions().getProperty ("duration_seconds", 0.0), c.seconds) << c.prompt;
         EXPECT_TRUE ((bool) panel->getOptions().buildGenerationOptions()["explicit_duration"]) << c.prompt;
     }
 
     EXPECT_EQ (appState.getBpm(), 120) << "a tempo in the prompt leaves the project's alone";
 
-    panel->getDurationBox().setSelectedId (1000, juce::sendNotificationSync);
+    panel->getDurationControls().getBox().setSelectedId (1000, juce::sendNotificationSync);
     appState.setBars (24);
     const auto plain = panel->getOptions().resolvePromptLength ("chill groove");
     EXPECT_EQ (plain.bars, 24);
@@ -155,12 +155,12 @@ TEST_F (PromptPanelTest, AThreadsLengthChoiceComesBackFromItselfOrElseTheChat)
     project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 0, nullptr);
 
     panel->getOptions().restoreThreadDurationPreset (thread);
-    EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "a thread without its own falls back to the chat's";
+    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180) << "a thread without its own falls back to the chat's";
     EXPECT_EQ (panel->getOptions().getDurationSeconds(), 180.0);
 
     project.getAgentChat().getAgentChatNode().setProperty (IDs::durationPresetId, 0, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);
-    EXPECT_EQ (panel->getDurationBox().getSelectedId(), 1180) << "with neither the choice stays";
+    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180) << "with neither the choice stays";
 
     project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 100, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);
