@@ -120,6 +120,28 @@ beginClipEdit (ProjectState& state, const juce::String& editName, int trackIndex
     return state.getNotes().findMidiClip (trackIndex, clipId);
 }
 
+// The notes are gathered against the clip list of the moment, before the edit's transaction opens
+// and stores the clip (an invalid node when it cannot be stored).
+struct ClipEdit
+{
+    juce::ValueTree notes;
+    ClipNotes gathered;
+    juce::ValueTree node;
+};
+
+ClipEdit openClipEdit (ProjectState& state,
+                       const juce::String& editName,
+                       int trackIndex,
+                       const MidiClipList& clips,
+                       const juce::String& clipId)
+{
+    ClipEdit edit;
+    edit.notes = state.tree.getChildWithName (IDs::NOTES);
+    edit.gathered = gatherClipNotes (edit.notes, trackIndex, clips, clipId);
+    edit.node = beginClipEdit (state, editName, trackIndex, clipId);
+    return edit;
+}
+
 // Notes of implicit clips can only be pinned once those clips are stored, even when the edited
 // clip was stored already; otherwise a copy or a moved clip laid over them would take them.
 void pinBystanders (ProjectState& state,
@@ -159,9 +181,7 @@ bool MidiNotes::deleteMidiClip (int trackIndex, const juce::String& clipId)
     if (findRecord (clips, clipId) == nullptr)
         return false;
 
-    auto notes = project.tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
-    auto node = beginClipEdit (project, "Delete MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Delete MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return false;
@@ -237,10 +257,8 @@ juce::String MidiNotes::splitMidiClip (int trackIndex, const juce::String& clipI
         return {};
 
     const double clipEnd = record->endBeats;
-    auto notes = project.tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
     const auto rightId = makeRandomHexId();
-    auto node = beginClipEdit (project, "Split MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Split MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return {};
@@ -300,10 +318,8 @@ juce::String MidiNotes::duplicateMidiClip (int trackIndex, const juce::String& c
 
     const double clipEnd = record->endBeats;
     const double step = juce::jmax (record->endBeats - record->startBeats, minimumClipBeats);
-    auto notes = project.tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
     const auto copyId = makeRandomHexId();
-    auto node = beginClipEdit (project, "Duplicate MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Duplicate MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return {};
