@@ -85,7 +85,7 @@ static void BM_EngineFollowNoteDrag (benchmark::State& state)
     const int key = note.getProperty (IDs::n);
 
     timeFrames (state, rig, [&] (int frame)
-                { rig.project.moveNote (note, start + 0.25 * (frame % 8), key + frame % 5); });
+                { rig.project.getNotes().moveNote (note, start + 0.25 * (frame % 8), key + frame % 5); });
 }
 BENCHMARK (BM_EngineFollowNoteDrag)->Unit (benchmark::kMillisecond)->Iterations (60);
 
@@ -93,7 +93,7 @@ static void BM_EngineFollowNoteAdd (benchmark::State& state)
 {
     Rig rig;
     timeFrames (state, rig, [&rig] (int frame)
-                { rig.project.addNote (40 + frame % 40, 0.25 * (frame % 64), 0.5, 100, frame % bench::trackCount); });
+                { rig.project.getNotes().addNote (40 + frame % 40, 0.25 * (frame % 64), 0.5, 100, frame % bench::trackCount); });
 }
 BENCHMARK (BM_EngineFollowNoteAdd)->Unit (benchmark::kMillisecond)->Iterations (60);
 

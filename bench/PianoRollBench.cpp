@@ -21,7 +21,7 @@ struct Rig
 
         // Columns of 64 keys, a quarter beat apart; key 30 and below stay empty for the lasso.
         for (int i = 0; i < noteCount; ++i)
-            project.addNote (lowestKey + i % keysUsed, (i / keysUsed) * 0.25, 0.2, 100, 0);
+            project.getNotes().addNote (lowestKey + i % keysUsed, (i / keysUsed) * 0.25, 0.2, 100, 0);
 
         undo.clearUndoHistory();
         roll.setSize (1920, 1080);

@@ -24,7 +24,7 @@ void TrackListRebuild64Tracks (benchmark::State& state)
             project.addMidiTrack ({}, "default_sine", false);
     }
     for (int i = 0; i < noteCount; ++i)
-        project.addNote (36 + i % 48, (i / 64) * 0.25, 0.2, 100, i % trackCount);
+        project.getNotes().addNote (36 + i % 48, (i / 64) * 0.25, 0.2, 100, i % trackCount);
     project.getUndoManager().clearUndoHistory();
 
     UI::TrackListComponent list;

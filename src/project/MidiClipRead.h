@@ -7,11 +7,9 @@
 
 namespace Project
 {
-class ProjectState;
-
-/** A track's clips read from its notes a few at a time (beginMidiClipRead): its
+/** A track's clips read from its notes a few at a time (MidiNotes::beginMidiClipRead): its
     stored clips, then each loose note brings the implicit clip of its four-bar block's free stretch.
-    Reading all of the notes finishes with what getMidiClips gives. A value. */
+    Reading all of the notes finishes with what MidiNotes::getMidiClips gives. A value. */
 class MidiClipRead
 {
 public:
@@ -47,8 +45,4 @@ private:
     std::vector<ImplicitSegment> segments;
     size_t readUpTo = 0; // of the list readSome walks
 };
-
-/** ProjectState::getMidiClips read a slice of notes at a time, for a track whose notes are too
-    many for one message. */
-MidiClipRead beginMidiClipRead (const ProjectState&, int trackIndex);
 } // namespace Project

@@ -433,7 +433,7 @@ bool MidiFiles::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) co
             const auto note = readNote (node, 0);
 
             if (! mutedClips.mayMute (c)
-                || ! project.isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+                || ! project.getNotes().isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
                 read.noteGroups[c].push_back (note);
         }
         else
@@ -441,7 +441,7 @@ bool MidiFiles::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) co
             const auto note = readNote (node, toMidiChannel (singleTrackChannel (read.channels, c)));
 
             if (mutedClips.mayMute (c)
-                && project.isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+                && project.getNotes().isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
                 continue;
 
             read.source.tracks.front().notes.push_back (note);
@@ -583,7 +583,7 @@ juce::MidiFile MidiFiles::buildTakeMidiFile (int trackIndex, int takeNumber) con
 
     for (const auto& note : take->notes)
     {
-        if (project.isBeatInMutedMidiClip (trackIndex, note.startBeats, {}))
+        if (project.getNotes().isBeatInMutedMidiClip (trackIndex, note.startBeats, {}))
             continue;
 
         // An audition always hears the note: at least one tick long and never silent.

@@ -39,7 +39,7 @@ void ProjectState::resetToDefaultProject()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     takes.getMap().clear();
-    notesEditedSinceImport = true;
+    midiNotes.markEdited();
 
     tree.removeAllChildren (&undoManager);
     tree.removeAllProperties (&undoManager);
@@ -105,7 +105,7 @@ void ProjectState::removeListener (juce::ValueTree::Listener* listener)
 
 void ProjectState::swapTree (juce::ValueTree newTree)
 {
-    notesEditedSinceImport = true;
+    midiNotes.markEdited();
 
     // Listeners move by hand so that none of them gets a redirect callback.
     for (auto* listener : projectListeners)
@@ -136,7 +136,7 @@ void ProjectState::valueTreePropertyChanged (juce::ValueTree& changed, const juc
         dirty = true;
 
     if (changed.hasType (IDs::NOTE))
-        notesEditedSinceImport = true;
+        midiNotes.markEdited();
 
     // A take switch that is undone or redone brings the take map's active take along.
     if (property == IDs::activeTakeNumber && changed.hasType (IDs::TRACK))
@@ -155,7 +155,7 @@ void ProjectState::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
     dirty = true;
 
     if (child.hasType (IDs::NOTE) || child.hasType (IDs::NOTES))
-        notesEditedSinceImport = true;
+        midiNotes.markEdited();
 }
 
 void ProjectState::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
@@ -163,7 +163,7 @@ void ProjectState::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chi
     dirty = true;
 
     if (child.hasType (IDs::NOTE) || child.hasType (IDs::NOTES))
-        notesEditedSinceImport = true;
+        midiNotes.markEdited();
 }
 
 void ProjectState::valueTreeChildOrderChanged (juce::ValueTree&, int, int)

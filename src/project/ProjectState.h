@@ -4,10 +4,10 @@
 #include "project/FxChainStore.h"
 #include "project/GenerationData.h"
 #include "project/AudioClips.h"
-#include "project/MidiClips.h"
 #include "project/MixerSettings.h"
 #include "project/PadKits.h"
 #include "project/MidiFiles.h"
+#include "project/MidiNotes.h"
 #include "project/ProjectFile.h"
 #include "project/SynthSettings.h"
 #include "project/TakeRecords.h"
@@ -130,11 +130,6 @@ public:
     void importMidiFile (const juce::File& file);
     /** The same for a file readMidiImport has read, perhaps on another thread. */
     void applyMidiImport (MidiImport&& import);
-    /** True while the notes are still those the last import of this file gave, unedited. */
-    bool holdsUneditedMidiImport (const juce::File& file) const
-    {
-        return !notesEditedSinceImport && file == lastImportedMidiFile;
-    }
 
     //==============================================================================
     /** The agent chat: its threads and messages, never through the undo manager. */
@@ -142,31 +137,9 @@ public:
     const AgentChatStore& getAgentChat() const noexcept { return agentChat; }
 
     //==============================================================================
-    // Notes and MIDI clips. The note primitives open no transaction: callers open one per gesture.
-    void addNote (int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex);
-    void moveNote (juce::ValueTree note, double newStart, int newNoteNumber);
-    void resizeNote (juce::ValueTree note, double newLength);
-    void deleteNotes (const juce::Array<juce::ValueTree>& notes);
-    /** The track's stored clips in child order, then its implicit clips by start; built afresh. */
-    MidiClipList getMidiClips (int trackIndex) const;
-    /** The same, from notes known to hold all of the track's (in their tree order), instead of
-        every note of the project. */
-    MidiClipList getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const;
-    juce::ValueTree findMidiClip (int trackIndex, const juce::String& clipId) const;
-    /** Playback and export ask this once per note; false at once when no clip of the track is muted. */
-    bool isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const;
-
-    // MIDI clip edits: each is one named undo step, and a refused edit records nothing
-    bool deleteMidiClip (int trackIndex, const juce::String& clipId);
-    bool renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName);
-    bool setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted);
-    /** The id of the new right-hand clip, empty when refused. */
-    juce::String splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat);
-    /** The id of the new clip, empty when refused. */
-    juce::String duplicateMidiClip (int trackIndex, const juce::String& clipId);
-    bool moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats);
-    /** Stores every implicit clip of the track when clipId names one of them; no transaction. */
-    bool ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo);
+    /** The notes and the MIDI tracks' clips: the note edits, the clips' reads and the clip edits. */
+    MidiNotes& getNotes() noexcept { return midiNotes; }
+    const MidiNotes& getNotes() const noexcept { return midiNotes; }
 
     //==============================================================================
     /** The effect chains and their units' parameters. */
@@ -194,14 +167,10 @@ private:
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
 
-    template <typename Notes>
-    MidiClipList collectMidiClips (int trackIndex, const Notes& notes) const;
     void swapTree (juce::ValueTree newTree);
     void sendMixerRevision();
 
     juce::Array<juce::ValueTree::Listener*> projectListeners;
-    juce::File lastImportedMidiFile;
-    bool notesEditedSinceImport = true;
     UndoHistory undoHistory { undoManager };
     Takes takes { *this };
     FxChainStore fxChains { *this };
@@ -214,6 +183,7 @@ private:
     AgentChatStore agentChat { *this };
     PadKits padKits { *this };
     MidiFiles midiFiles { *this };
+    MidiNotes midiNotes { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectState)
 };

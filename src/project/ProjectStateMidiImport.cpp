@@ -130,8 +130,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
 
     if (oldEvents.isValid() && heldOnlyHere (oldEvents, 1))
         import.replacedEvents = std::move (oldEvents);
-    lastImportedMidiFile = import.file;
-    notesEditedSinceImport = false;
+    midiNotes.markImported (import.file);
 
     statusText = "Imported " + juce::String (import.noteCount) + " notes from " + juce::String (trackIndex)
                  + " musical tracks";

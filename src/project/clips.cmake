@@ -1,10 +1,10 @@
 orvane_sources(
+    MidiClipEdits.cpp
     MidiClipRead.cpp
     MidiClips.cpp
+    MidiNotes.cpp
     NoteClipIndex.cpp
     PadNodes.cpp
-    ProjectStateClipEdits.cpp
-    ProjectStateClips.cpp
     FxChainStore.cpp
     FxUnitParameters.cpp
     PadKits.cpp)

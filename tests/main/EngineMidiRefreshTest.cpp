@@ -46,7 +46,7 @@ TEST_F (EngineMidiRefreshTest, ABurstOfEditsCostsOneRebuild)
 
     for (int i = 0; i < 20; ++i)
     {
-        project.addNote (60 + i % 12, i * 0.5, 0.25, 100, 0);
+        project.getNotes().addNote (60 + i % 12, i * 0.5, 0.25, 100, 0);
         refresh.schedule();
     }
 
@@ -67,7 +67,7 @@ TEST_F (EngineMidiRefreshTest, WaitsForTheEndOfAMidiRecordingPass)
     engine.getPlayback().play();
     ASSERT_TRUE (engine.getTransport().isRunning());
 
-    project.addNote (64, 0.0, 1.0, 90, 0);
+    project.getNotes().addNote (64, 0.0, 1.0, 90, 0);
     refresh.schedule();
     ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (rebuilds, 0);
@@ -298,17 +298,17 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         { "a drag in three steps", [&]
           {
               for (int step = 1; step <= 3; ++step)
-                  project.moveNote (noteOf (11, 4), 2.0 + 0.25 * step, 50 + step);
+                  project.getNotes().moveNote (noteOf (11, 4), 2.0 + 0.25 * step, 50 + step);
           },
           false },
-        { "a note ended where the next starts", [&] { project.resizeNote (noteOf (6, 3), 1.0); }, false },
+        { "a note ended where the next starts", [&] { project.getNotes().resizeNote (noteOf (6, 3), 1.0); }, false },
         { "a velocity inside the muted clip", [&] { noteOf (2, 9).setProperty (IDs::v, 30, &undo); }, false },
-        { "the muted clip heard", [&] { project.setMidiClipMuted (2, "c1", false); }, false },
-        { "a drag onto another track's note", [&] { project.moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
+        { "the muted clip heard", [&] { project.getNotes().setMidiClipMuted (2, "c1", false); }, false },
+        { "a drag onto another track's note", [&] { project.getNotes().moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
         { "a program beside a drag", [&]
           {
               project.getTrack (7).setProperty (IDs::midiProgram, 12, nullptr);
-              project.moveNote (noteOf (0, 2), 5.0, 61);
+              project.getNotes().moveNote (noteOf (0, 2), 5.0, 61);
           },
           false },
         { "an undo", [&] { undo.undo(); }, false },
@@ -317,24 +317,24 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         { "a note moved to another track", [&] { noteOf (3, 1).setProperty (IDs::c, 4, &undo); }, true },
         { "notes added", [&]
           {
-              project.addNote (40, 3.0, 0.5, 100, 9);
-              project.addNote (41, 0.0, 0.5, 100, 14);
+              project.getNotes().addNote (40, 3.0, 0.5, 100, 9);
+              project.getNotes().addNote (41, 0.0, 0.5, 100, 14);
           },
           false },
         { "a note added beside a drag", [&]
           {
-              project.moveNote (noteOf (14, 2), 4.0, 52);
-              project.addNote (42, 1.0, 0.5, 100, 14);
+              project.getNotes().moveNote (noteOf (14, 2), 4.0, 52);
+              project.getNotes().addNote (42, 1.0, 0.5, 100, 14);
           },
           false },
         { "the added notes undone", [&] { undo.undo(); }, false },
-        { "notes deleted", [&] { project.deleteNotes ({ noteOf (8, 5), noteOf (2, 10), noteOf (19, 11) }); }, false },
+        { "notes deleted", [&] { project.getNotes().deleteNotes ({ noteOf (8, 5), noteOf (2, 10), noteOf (19, 11) }); }, false },
         { "the deletion undone", [&] { undo.undo(); }, true },
         { "a note deleted and one drawn", [&]
           {
-              project.deleteNotes ({ noteOf (17, 0) });
-              project.addNote (43, 2.0, 0.5, 100, 17);
-              project.addNote (44, 2.0, 0.5, 100, 3);
+              project.getNotes().deleteNotes ({ noteOf (17, 0) });
+              project.getNotes().addNote (43, 2.0, 0.5, 100, 17);
+              project.getNotes().addNote (44, 2.0, 0.5, 100, 3);
           },
           false },
         { "all of a track's notes deleted", [&]
@@ -343,13 +343,13 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
               for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
                   if ((int) note.getProperty (IDs::c) == 16)
                       track16.add (note);
-              project.deleteNotes (track16);
+              project.getNotes().deleteNotes (track16);
           },
           false },
         { "a controller changed", [&]
           { project.getTree().getChildWithName (IDs::MIDI_EVENTS).getChild (0).setProperty (IDs::value, 20, &undo); },
           true },
-        { "a drag after all that", [&] { project.moveNote (firstNoteOf (19), 0.0, 30); }, false },
+        { "a drag after all that", [&] { project.getNotes().moveNote (firstNoteOf (19), 0.0, 30); }, false },
     };
 
     for (const auto& c : cases)
@@ -383,9 +383,9 @@ TEST (EngineMidiRefreshParts, ChangesNoRebuildTookAreNotLostByTheNextMerge)
     auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (5);
 
     refresh.setHeld (true);
-    project.moveNote (note, 6.0, 70);
+    project.getNotes().moveNote (note, 6.0, 70);
     refresh.setHeld (false);
-    project.moveNote (project.getTree().getChildWithName (IDs::NOTES).getChild (6), 6.5, 71);
+    project.getNotes().moveNote (project.getTree().getChildWithName (IDs::NOTES).getChild (6), 6.5, 71);
     settle();
     EXPECT_TRUE (refresh.lastRebuildWasWhole());
 
@@ -398,7 +398,7 @@ TEST_F (EngineMidiRefreshTest, AHoldForReplacedContentEndsOnceTheMessageIsDone)
 {
     int afterwards = 0;
     refresh.holdUntilMessageDone ([&] { ++afterwards; });
-    project.addNote (60, 0.0, 0.5, 100, 0);
+    project.getNotes().addNote (60, 0.0, 0.5, 100, 0);
     refresh.schedule();
 
     EXPECT_TRUE (refresh.isHeld());

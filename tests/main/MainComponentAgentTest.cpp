@@ -555,7 +555,7 @@ TEST_F (MainComponentAgentTest, APartlyRefusedBatchAppliedFromTheCardCountsWhatA
 TEST_F (MainComponentAgentTest, AnAutoChangeUndoneAfterAnAskReplyPlaysAsBefore)
 {
     for (int step = 0; step < 6; ++step)
-        project().addNote (48 + step, step * 0.75, 0.5, 100, 1);
+        project().getNotes().addNote (48 + step, step * 0.75, 0.5, 100, 1);
 
     // A synth of the engine's own on the track, as a generated song has.
     drums().setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);

@@ -62,8 +62,8 @@ TEST (MainComponentDamagedProject, ADamagedProjectIsRefusedWithItsReasonUntilRea
 {
     ProjectWindow w;
     auto& project = w.appState.getProjectState();
-    project.addNote (60, 0.0, 0.5, 100, 1);
-    project.addNote (64, 0.5, 0.5, 100, 1);
+    project.getNotes().addNote (60, 0.0, 0.5, 100, 1);
+    project.getNotes().addNote (64, 0.5, 0.5, 100, 1);
     const auto good = w.temp.getChildFile ("good.hxv");
     ASSERT_TRUE (w.appState.saveProject (good).wasOk());
     juce::MemoryBlock bytes;

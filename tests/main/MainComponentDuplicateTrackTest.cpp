@@ -77,9 +77,9 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     project().getTree().getChildWithName (IDs::MIDI_EVENTS).appendChild (programChange, nullptr);
 
     for (int step = 0; step < 8; ++step)
-        project().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
+        project().getNotes().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 100, 0);
 
-    project().addNote (40, 0.0, 2.0, 90, 1);
+    project().getNotes().addNote (40, 0.0, 2.0, 90, 1);
     project().getMixer().setTrackVolume (0, 0.55f);
     project().getMixer().setTrackPan (0, 0.35f);
     project().getMixer().setTrackSend (0, 0, 0.4f);

@@ -35,7 +35,7 @@ protected:
 
         // A short line on the keys track, so that a moved note changes what plays.
         for (int step = 0; step < 4; ++step)
-            project().addNote (60 + step * 2, step * 1.0, 0.5, 100, 1);
+            project().getNotes().addNote (60 + step * 2, step * 1.0, 0.5, 100, 1);
 
         project().getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -166,7 +166,7 @@ TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNote
 
     for (int t = 0; t < 16; ++t)
         for (int step = 0; step < 6; ++step)
-            project().addNote (48 + (t * 5 + step) % 24, step * 0.5, 0.5, 70 + t, t);
+            project().getNotes().addNote (48 + (t * 5 + step) % 24, step * 0.5, 0.5, 70 + t, t);
 
     project().getUndoManager().clearUndoHistory();
     ASSERT_TRUE (runUntil ([&] { return testsupport::LiveMixOracle::settled (appState, engine); }, 60000));
@@ -184,7 +184,7 @@ TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNote
     const auto allBefore = playedEventsWithout (-1, 0.0, 0.0);
 
     project().getUndoManager().beginNewTransaction ("Move Note");
-    project().moveNote (moving, 2.25, 80);
+    project().getNotes().moveNote (moving, 2.25, 80);
     ASSERT_TRUE (runUntil ([&] { return ! window->getMidiRefresh().isPosted(); }, 30000));
     EXPECT_FALSE (window->getMidiRefresh().lastRebuildWasWhole()) << "the drag rebuilt every track";
     EXPECT_EQ (playedEventsWithout (80, 2.25 * secondsPerBeat, 2.75 * secondsPerBeat), othersBefore)

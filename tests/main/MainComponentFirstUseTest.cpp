@@ -60,8 +60,8 @@ protected:
 
         for (int beat = 0; beat < 4; ++beat)
         {
-            project.addNote (48, beat, 0.9, 110, indexOf ("Bass"));
-            project.addNote (72, 4.0 + beat, 0.9, 110, indexOf ("Keys"));
+            project.getNotes().addNote (48, beat, 0.9, 110, indexOf ("Bass"));
+            project.getNotes().addNote (72, 4.0 + beat, 0.9, 110, indexOf ("Keys"));
         }
 
         project.getUndoManager().clearUndoHistory();

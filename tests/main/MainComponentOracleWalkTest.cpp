@@ -81,10 +81,10 @@ protected:
 
         for (int step = 0; step < 4; ++step)
         {
-            p.addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
-            p.addNote (36 + 5 * (step % 2), step * 1.0, 0.9, 110, bass);
-            p.addNote (72 - step, 1.0 + step * 0.25, 0.2, 90, lead);
-            p.addNote (36 + 2 * (step % 2), step * 0.5, 0.25, 120, beat);
+            p.getNotes().addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
+            p.getNotes().addNote (36 + 5 * (step % 2), step * 1.0, 0.9, 110, bass);
+            p.getNotes().addNote (72 - step, 1.0 + step * 0.25, 0.2, 90, lead);
+            p.getNotes().addNote (36 + 2 * (step % 2), step * 0.5, 0.25, 120, beat);
         }
 
         rig.temp.getChildFile ("clips").createDirectory();
@@ -853,7 +853,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
               ASSERT_TRUE (runUntil ([&] { return lane->isShowing(); }));
               ASSERT_TRUE (testsupport::handlePostedMessages());
-              const auto clips = project().getMidiClips (bass);
+              const auto clips = project().getNotes().getMidiClips (bass);
               ASSERT_FALSE (clips.empty());
               const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
               input.rightClick (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getCentreY()) });
@@ -871,7 +871,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
               lanes.setViewPosition (0, juce::jmax (0, lanes.getViewedComponent()->getLocalPoint (lane, juce::Point<int>()).y - 10));
               ASSERT_TRUE (runUntil ([&] { return lane->isShowing(); }));
               ASSERT_TRUE (testsupport::handlePostedMessages());
-              const auto clips = project().getMidiClips (lead);
+              const auto clips = project().getNotes().getMidiClips (lead);
               ASSERT_FALSE (clips.empty());
               const auto r = lane->getMidiClipBounds (clips.front(), 0.0);
               input.drag (*lane, { juce::roundToInt (r.getX()) + 20, juce::roundToInt (r.getY()) + 5 },
@@ -905,7 +905,7 @@ TEST_F (MainComponentOracleWalkOnItsOwnDisplay, EveryEditUndoAndRedoPlaysWhatThe
                   << window().getStatusText();
 
               for (int step = 0; step < 4; ++step)
-                  project().addNote (36 + step, step * 0.5, 0.25, 110, padTrack);
+                  project().getNotes().addNote (36 + step, step * 0.5, 0.25, 110, padTrack);
           },
           nullptr, true },
         { "arrangement Duplicate Track", [&]

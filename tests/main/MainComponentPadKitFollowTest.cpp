@@ -92,9 +92,9 @@ protected:
 
         for (int step = 0; step < 4; ++step)
         {
-            p.addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
-            p.addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 120, drums);
-            p.addNote (42, step * 0.5 + 0.25, 0.2, 90, drums);
+            p.getNotes().addNote (60 + 2 * step, step * 0.5, 0.45, 96, keys);
+            p.getNotes().addNote (step % 2 == 0 ? 36 : 38, step * 0.5, 0.25, 120, drums);
+            p.getNotes().addNote (42, step * 0.5 + 0.25, 0.2, 90, drums);
         }
 
         p.getUndoManager().clearUndoHistory();
@@ -211,7 +211,7 @@ protected:
         }
 
         for (int step = 0; step < 4; ++step)
-            p.addNote (36 + step, step * 0.5, 0.3, 110, padTrack);
+            p.getNotes().addNote (36 + step, step * 0.5, 0.3, 110, padTrack);
 
         p.getUndoManager().clearUndoHistory();
         window().refreshEngineMidiIfPending();

@@ -101,7 +101,7 @@ protected:
 
         // A short line on the keys track, played within two seconds.
         for (int step = 0; step < 4; ++step)
-            project().addNote (60 + step * 2, step * 0.5, 0.45, 100, keysTrack);
+            project().getNotes().addNote (60 + step * 2, step * 0.5, 0.45, 100, keysTrack);
 
         project().getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::LiveMixOracle::settled (*window, appState, engine));
@@ -118,7 +118,7 @@ protected:
 
     bool clipMuted() const
     {
-        const auto clips = appState.getProjectState().getMidiClips (keysTrack);
+        const auto clips = appState.getProjectState().getNotes().getMidiClips (keysTrack);
         return ! clips.empty() && clips.front().muted;
     }
 
@@ -230,7 +230,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AMidiClipMutedFromItsMenuI
 
     auto* lane = workspace().getArrangementView()->getLaneComponent (keysTrack);
     ASSERT_NE (lane, nullptr);
-    const auto clips = project().getMidiClips (keysTrack);
+    const auto clips = project().getNotes().getMidiClips (keysTrack);
     ASSERT_EQ (clips.size(), 1u);
     const auto bounds = lane->getMidiClipBounds (clips.front(), 0.0);
     ASSERT_TRUE (lane->isShowing());

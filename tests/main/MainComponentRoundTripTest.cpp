@@ -224,7 +224,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
             const auto f = (float) n;
 
             for (int beat = 0; beat < 4; ++beat)
-                project.addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
+                project.getNotes().addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
                                  70 + 6 * beat, i);
 
             project.getMixer().setTrackVolume (i, 0.5f + 0.04f * f);

@@ -157,7 +157,7 @@ TEST_F (MainComponentSaveFailuresOnItsOwnDisplay, ASaveThatFillsTheDiskKeepsTheO
         GTEST_SKIP() << "a small file system of the test's own needs root";
 
     const auto saved = disk.getFolder().getChildFile ("song.hxv");
-    project().addNote (60, 0.0, 0.5, 100, 1);
+    project().getNotes().addNote (60, 0.0, 0.5, 100, 1);
     window->getFiles().handleSaveChooserResult (saved, ".hxv", {});
     ASSERT_TRUE (runUntil ([&] { return window->getStatusText() == "Saved: song.hxv"; }, 30000)) << window->getStatusText();
     const auto before = saved.loadFileAsString();
@@ -165,7 +165,7 @@ TEST_F (MainComponentSaveFailuresOnItsOwnDisplay, ASaveThatFillsTheDiskKeepsTheO
     // Many more notes than the disk has room for.
     ASSERT_TRUE (disk.fillLeaving (16 * 1024));
     for (int i = 0; i < 4000; ++i)
-        project().addNote (40 + i % 40, i * 0.25, 0.2, 90, 1);
+        project().getNotes().addNote (40 + i % 40, i * 0.25, 0.2, 90, 1);
     ASSERT_TRUE (appState.hasUnsavedChanges());
 
     pressSave();

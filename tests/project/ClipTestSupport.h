@@ -14,7 +14,7 @@ namespace IDs = Project::IDs;
 inline juce::ValueTree addNote (
     Project::ProjectState& state, int track, double start, double length = 1.0, const juce::String& pin = {})
 {
-    state.addNote (60, start, length, 100, track);
+    state.getNotes().addNote (60, start, length, 100, track);
     const auto notes = state.tree.getChildWithName (IDs::NOTES);
     auto note = notes.getChild (notes.getNumChildren() - 1);
 

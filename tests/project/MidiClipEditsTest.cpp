@@ -37,16 +37,16 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
         std::function<bool (Project::ProjectState&)> edit;
     };
     const EditCase cases[] = {
-        { "Delete MIDI Clip", [] (Project::ProjectState& s) { return s.deleteMidiClip (0, "synth_0_4"); } },
+        { "Delete MIDI Clip", [] (Project::ProjectState& s) { return s.getNotes().deleteMidiClip (0, "synth_0_4"); } },
         { "Rename MIDI Clip",
-          [] (Project::ProjectState& s) { return s.renameMidiClip (0, "synth_0_4", "Chorus"); } },
+          [] (Project::ProjectState& s) { return s.getNotes().renameMidiClip (0, "synth_0_4", "Chorus"); } },
         { "Mute MIDI Clip",
-          [] (Project::ProjectState& s) { return s.setMidiClipMuted (0, "synth_0_4", true); } },
+          [] (Project::ProjectState& s) { return s.getNotes().setMidiClipMuted (0, "synth_0_4", true); } },
         { "Split MIDI Clip",
-          [] (Project::ProjectState& s) { return s.splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
+          [] (Project::ProjectState& s) { return s.getNotes().splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
         { "Duplicate MIDI Clip",
-          [] (Project::ProjectState& s) { return s.duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
-        { "Move MIDI Clip", [] (Project::ProjectState& s) { return s.moveMidiClip (0, "synth_0_4", 2.0); } },
+          [] (Project::ProjectState& s) { return s.getNotes().duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
+        { "Move MIDI Clip", [] (Project::ProjectState& s) { return s.getNotes().moveMidiClip (0, "synth_0_4", 2.0); } },
     };
 
     for (const auto& c : cases)
@@ -67,7 +67,7 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
         ASSERT_TRUE (project.undoManager.undo());
         EXPECT_FALSE (project.undoManager.canUndo());
         EXPECT_TRUE (project.tree.isEquivalentTo (before));
-        expectClips (project.getMidiClips (0),
+        expectClips (project.getNotes().getMidiClips (0),
                      { { "synth_0_0", 0.0, 16.0, true },
                        { "synth_0_4", 16.0, 32.0, true },
                        { "synth_0_8", 32.0, 48.0, true } });
@@ -81,8 +81,8 @@ TEST_F (MidiClipEdits, DeletingOneImplicitClipStoresTheOthers)
     addNote (state, 0, 33.0);
     settle (state);
 
-    ASSERT_TRUE (state.deleteMidiClip (0, "synth_0_4"));
-    const auto clips = state.getMidiClips (0);
+    ASSERT_TRUE (state.getNotes().deleteMidiClip (0, "synth_0_4"));
+    const auto clips = state.getNotes().getMidiClips (0);
     expectClips (clips, { { "synth_0_0", 0.0, 16.0, false }, { "synth_0_8", 32.0, 48.0, false } });
     EXPECT_EQ (clips[0].name, "Keys 1");
     EXPECT_EQ (clips[1].name, "Keys 3");
@@ -93,7 +93,7 @@ TEST_F (MidiClipEdits, DeletingOneImplicitClipStoresTheOthers)
     // with the old id, and a note in a stored range joins that clip.
     addNote (state, 0, 20.0);
     addNote (state, 0, 40.0);
-    expectClips (state.getMidiClips (0),
+    expectClips (state.getNotes().getMidiClips (0),
                  { { "synth_0_0", 0.0, 16.0, false },
                    { "synth_0_8", 32.0, 48.0, false },
                    { "synth_0_4", 16.0, 32.0, true } });
@@ -109,12 +109,12 @@ TEST_F (MidiClipEdits, DeleteTakesPinnedAndUnpinnedNotesButNotOthersPins)
     addNote (state, 1, 2.0);
     settle (state);
 
-    ASSERT_TRUE (state.deleteMidiClip (0, "verse"));
+    ASSERT_TRUE (state.getNotes().deleteMidiClip (0, "verse"));
     const auto left = notesOfTrack (state, 0);
     ASSERT_EQ (left.size(), 1u);
     EXPECT_EQ (left[0][IDs::clipId].toString(), "hook");
     EXPECT_EQ (notesOfTrack (state, 1).size(), 1u);
-    expectClips (state.getMidiClips (0), { { "hook", 8.0, 16.0, false } });
+    expectClips (state.getNotes().getMidiClips (0), { { "hook", 8.0, 16.0, false } });
 }
 
 TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
@@ -126,7 +126,7 @@ TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
     addNote (state, 0, 4.0, 1.0);
     settle (state);
 
-    const auto rightId = state.splitMidiClip (0, "verse", 4.0);
+    const auto rightId = state.getNotes().splitMidiClip (0, "verse", 4.0);
     ASSERT_TRUE (isHexId (rightId));
 
     const auto clipsNode = state.getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
@@ -134,7 +134,7 @@ TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
     EXPECT_EQ (clipsNode.getChild (1)[IDs::clipId].toString(), rightId);
     EXPECT_EQ (clipsNode.getChild (1)[IDs::name].toString(), "verse");
     EXPECT_EQ ((juce::int64) clipsNode.getChild (1)[IDs::colour], (juce::int64) 0xff112233);
-    expectClips (state.getMidiClips (0),
+    expectClips (state.getNotes().getMidiClips (0),
                  { { "verse", 0.0, 4.0, false },
                    { rightId.toRawUTF8(), 4.0, 16.0, false },
                    { "after", 16.0, 20.0, false } });
@@ -182,7 +182,7 @@ TEST_F (MidiClipEdits, SplitKeepsOnlyRestsLongEnoughToHear)
         Project::ProjectState project;
         addStoredClip (project, 0, "verse", 0.0, 16.0);
         auto note = addNote (project, 0, c.start, c.length);
-        const auto rightId = project.splitMidiClip (0, "verse", 4.0);
+        const auto rightId = project.getNotes().splitMidiClip (0, "verse", 4.0);
         ASSERT_TRUE (rightId.isNotEmpty());
 
         EXPECT_NEAR ((double) note[IDs::l], c.keptLength, 1e-9);
@@ -215,23 +215,23 @@ TEST_F (MidiClipEdits, RefusedEditsRecordNothing)
     };
     const RefusalCase cases[] = {
         { "split 0.05 after the start",
-          [] (auto& s) { return s.splitMidiClip (0, "verse", 0.05).isNotEmpty(); } },
+          [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 0.05).isNotEmpty(); } },
         { "split 0.05 before the end",
-          [] (auto& s) { return s.splitMidiClip (0, "verse", 15.95).isNotEmpty(); } },
-        { "split outside", [] (auto& s) { return s.splitMidiClip (0, "verse", 17.0).isNotEmpty(); } },
+          [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 15.95).isNotEmpty(); } },
+        { "split outside", [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 17.0).isNotEmpty(); } },
         { "split at no number",
-          [] (auto& s) { return s.splitMidiClip (0, "verse", std::nan ("")).isNotEmpty(); } },
-        { "move by almost nothing", [] (auto& s) { return s.moveMidiClip (0, "verse", 1.0e-7); } },
-        { "move left of beat 0", [] (auto& s) { return s.moveMidiClip (0, "verse", -3.0); } },
-        { "move by no number", [] (auto& s) { return s.moveMidiClip (0, "tiny", std::nan ("")); } },
-        { "move by infinity", [] (auto& s) { return s.moveMidiClip (0, "tiny", HUGE_VAL); } },
-        { "rename to spaces", [] (auto& s) { return s.renameMidiClip (0, "verse", "   "); } },
-        { "negative track", [] (auto& s) { return s.deleteMidiClip (-1, "verse"); } },
-        { "empty id", [] (auto& s) { return s.deleteMidiClip (0, ""); } },
-        { "unknown id", [] (auto& s) { return s.setMidiClipMuted (0, "gone", false); } },
-        { "missing track", [] (auto& s) { return s.duplicateMidiClip (12, "synth_12_0").isNotEmpty(); } },
-        { "audio track", [] (auto& s) { return s.moveMidiClip (2, "synth_2_0", 4.0); } },
-        { "implicit clip of another track", [] (auto& s) { return s.deleteMidiClip (0, "synth_1_0"); } },
+          [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", std::nan ("")).isNotEmpty(); } },
+        { "move by almost nothing", [] (auto& s) { return s.getNotes().moveMidiClip (0, "verse", 1.0e-7); } },
+        { "move left of beat 0", [] (auto& s) { return s.getNotes().moveMidiClip (0, "verse", -3.0); } },
+        { "move by no number", [] (auto& s) { return s.getNotes().moveMidiClip (0, "tiny", std::nan ("")); } },
+        { "move by infinity", [] (auto& s) { return s.getNotes().moveMidiClip (0, "tiny", HUGE_VAL); } },
+        { "rename to spaces", [] (auto& s) { return s.getNotes().renameMidiClip (0, "verse", "   "); } },
+        { "negative track", [] (auto& s) { return s.getNotes().deleteMidiClip (-1, "verse"); } },
+        { "empty id", [] (auto& s) { return s.getNotes().deleteMidiClip (0, ""); } },
+        { "unknown id", [] (auto& s) { return s.getNotes().setMidiClipMuted (0, "gone", false); } },
+        { "missing track", [] (auto& s) { return s.getNotes().duplicateMidiClip (12, "synth_12_0").isNotEmpty(); } },
+        { "audio track", [] (auto& s) { return s.getNotes().moveMidiClip (2, "synth_2_0", 4.0); } },
+        { "implicit clip of another track", [] (auto& s) { return s.getNotes().deleteMidiClip (0, "synth_1_0"); } },
     };
 
     for (const auto& c : cases)
@@ -244,14 +244,14 @@ TEST_F (MidiClipEdits, RefusedEditsRecordNothing)
     }
 
     // Muting a muted clip is no failure, and records nothing either.
-    EXPECT_TRUE (state.setMidiClipMuted (0, "verse", true));
+    EXPECT_TRUE (state.getNotes().setMidiClipMuted (0, "verse", true));
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    EXPECT_FALSE (state.ensureMidiClipNode (0, "synth_0_0", &state.undoManager));
-    EXPECT_TRUE (state.ensureMidiClipNode (0, "verse", &state.undoManager));
+    EXPECT_FALSE (state.getNotes().ensureMidiClipNode (0, "synth_0_0", &state.undoManager));
+    EXPECT_TRUE (state.getNotes().ensureMidiClipNode (0, "verse", &state.undoManager));
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    EXPECT_TRUE (state.splitMidiClip (0, "verse", 0.07).isNotEmpty());
+    EXPECT_TRUE (state.getNotes().splitMidiClip (0, "verse", 0.07).isNotEmpty());
 }
 
 TEST_F (MidiClipEdits, RenameAndMute)
@@ -259,17 +259,17 @@ TEST_F (MidiClipEdits, RenameAndMute)
     addNote (state, 0, 1.0);
     settle (state);
 
-    ASSERT_TRUE (state.renameMidiClip (0, "synth_0_0", "  Verse  "));
-    EXPECT_EQ (state.findMidiClip (0, "synth_0_0")[IDs::name].toString(), "Verse");
-    EXPECT_TRUE (state.renameMidiClip (0, "synth_0_0", "Verse"));
+    ASSERT_TRUE (state.getNotes().renameMidiClip (0, "synth_0_0", "  Verse  "));
+    EXPECT_EQ (state.getNotes().findMidiClip (0, "synth_0_0")[IDs::name].toString(), "Verse");
+    EXPECT_TRUE (state.getNotes().renameMidiClip (0, "synth_0_0", "Verse"));
 
-    ASSERT_TRUE (state.setMidiClipMuted (0, "synth_0_0", true));
+    ASSERT_TRUE (state.getNotes().setMidiClipMuted (0, "synth_0_0", true));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Mute MIDI Clip");
-    EXPECT_TRUE (state.isBeatInMutedMidiClip (0, 1.0, {}));
+    EXPECT_TRUE (state.getNotes().isBeatInMutedMidiClip (0, 1.0, {}));
 
-    ASSERT_TRUE (state.setMidiClipMuted (0, "synth_0_0", false));
+    ASSERT_TRUE (state.getNotes().setMidiClipMuted (0, "synth_0_0", false));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Unmute MIDI Clip");
-    EXPECT_FALSE (state.isBeatInMutedMidiClip (0, 1.0, {}));
+    EXPECT_FALSE (state.getNotes().isBeatInMutedMidiClip (0, 1.0, {}));
     EXPECT_EQ (notesOfTrack (state, 0).at (0)[IDs::clipId].toString(), "");
 }
 
@@ -282,7 +282,7 @@ TEST_F (MidiClipEdits, DuplicatePlacesACopyRightAfterTheClip)
     addNote (state, 0, 30.0, 1.0, "verse");
     settle (state);
 
-    const auto copyId = state.duplicateMidiClip (0, "verse");
+    const auto copyId = state.getNotes().duplicateMidiClip (0, "verse");
     ASSERT_TRUE (isHexId (copyId));
 
     const auto clipsNode = state.getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
@@ -293,7 +293,7 @@ TEST_F (MidiClipEdits, DuplicatePlacesACopyRightAfterTheClip)
     EXPECT_EQ (copy[IDs::name].toString(), "verse");
     EXPECT_EQ ((juce::int64) copy[IDs::colour], (juce::int64) 0xff445566);
 
-    const auto clips = state.getMidiClips (0);
+    const auto clips = state.getNotes().getMidiClips (0);
     const auto notes = notesOfTrack (state, 0);
     ASSERT_EQ (notes.size(), 4u);
     EXPECT_EQ (Project::resolveNoteClipId (notes[0], clips), "verse");
@@ -313,9 +313,9 @@ TEST_F (MidiClipEdits, NewAndMovedClipsNeverTakeOtherClipsNotes)
         std::function<bool (Project::ProjectState&)> edit;
     };
     const Case cases[] = {
-        { "duplicate", [] (auto& s) { return s.duplicateMidiClip (0, "hook").isNotEmpty(); } },
-        { "move", [] (auto& s) { return s.moveMidiClip (0, "hook", 4.0); } },
-        { "move back over another stored clip", [] (auto& s) { return s.moveMidiClip (0, "hook", -4.0); } },
+        { "duplicate", [] (auto& s) { return s.getNotes().duplicateMidiClip (0, "hook").isNotEmpty(); } },
+        { "move", [] (auto& s) { return s.getNotes().moveMidiClip (0, "hook", 4.0); } },
+        { "move back over another stored clip", [] (auto& s) { return s.getNotes().moveMidiClip (0, "hook", -4.0); } },
     };
 
     for (const auto& c : cases)
@@ -329,12 +329,12 @@ TEST_F (MidiClipEdits, NewAndMovedClipsNeverTakeOtherClipsNotes)
         auto loose = addNote (project, 0, 9.0); // in the implicit clip over 8..16
 
         ASSERT_TRUE (c.edit (project));
-        const auto clips = project.getMidiClips (0);
+        const auto clips = project.getNotes().getMidiClips (0);
         EXPECT_EQ (Project::resolveNoteClipId (inVerse, clips), "verse");
         EXPECT_EQ (inVerse[IDs::clipId].toString(), "verse");
         EXPECT_EQ (Project::resolveNoteClipId (loose, clips), "synth_0_0");
         EXPECT_EQ (loose[IDs::clipId].toString(), "synth_0_0");
-        EXPECT_TRUE (project.findMidiClip (0, "synth_0_0").isValid());
+        EXPECT_TRUE (project.getNotes().findMidiClip (0, "synth_0_0").isValid());
     }
 }
 
@@ -363,8 +363,8 @@ TEST_F (MidiClipEdits, MoveIsLimitedToBeatZero)
         auto note = addNote (project, 0, c.noteStart, 0.5, "verse");
         auto loose = addNote (project, 0, c.clipStart + 0.05);
 
-        ASSERT_TRUE (project.moveMidiClip (0, "verse", c.delta));
-        const auto clip = project.findMidiClip (0, "verse");
+        ASSERT_TRUE (project.getNotes().moveMidiClip (0, "verse", c.delta));
+        const auto clip = project.getNotes().findMidiClip (0, "verse");
         const double newStart = c.clipStart + c.expectedShift;
         EXPECT_NEAR ((double) clip[IDs::startBeats], newStart, 1e-9);
         EXPECT_NEAR ((double) clip[IDs::endBeats],
@@ -384,12 +384,12 @@ TEST_F (MidiClipEdits, MoveLeftNeverPushesANoteBeforeZeroToTheRight)
     auto early = addNote (state, 0, -3.0, 0.5, "verse");
     settle (state);
 
-    EXPECT_FALSE (state.moveMidiClip (0, "verse", -1.0));
-    EXPECT_DOUBLE_EQ ((double) state.findMidiClip (0, "verse")[IDs::startBeats], 2.0);
+    EXPECT_FALSE (state.getNotes().moveMidiClip (0, "verse", -1.0));
+    EXPECT_DOUBLE_EQ ((double) state.getNotes().findMidiClip (0, "verse")[IDs::startBeats], 2.0);
     EXPECT_FALSE (state.undoManager.canUndo());
 
-    ASSERT_TRUE (state.moveMidiClip (0, "verse", 1.0));
-    EXPECT_DOUBLE_EQ ((double) state.findMidiClip (0, "verse")[IDs::startBeats], 3.0);
+    ASSERT_TRUE (state.getNotes().moveMidiClip (0, "verse", 1.0));
+    EXPECT_DOUBLE_EQ ((double) state.getNotes().findMidiClip (0, "verse")[IDs::startBeats], 3.0);
     EXPECT_GE ((double) early[IDs::s], 0.0);
 }
 } // namespace

@@ -26,7 +26,7 @@ TEST_F (MidiClips, LooseNotesFormSixteenBeatImplicitClips)
     const auto third = addNote (state, 1, 17.5);
     addNote (state, 2, 40.0); // another track's note makes no clip here
 
-    const auto clips = state.getMidiClips (1);
+    const auto clips = state.getNotes().getMidiClips (1);
     expectClips (clips, { { "synth_1_0", 0.0, 16.0, true }, { "synth_1_4", 16.0, 32.0, true } });
     EXPECT_EQ (clips[0].name, "Keys 1");
     EXPECT_EQ (clips[1].name, "Keys 2");
@@ -47,7 +47,7 @@ TEST_F (MidiClips, StoredClipsComeFirstAndCutTheBlocksAroundThem)
     const auto inside = addNote (state, 1, 6.0);
     addNote (state, 1, 10.0);
 
-    const auto clips = state.getMidiClips (1);
+    const auto clips = state.getNotes().getMidiClips (1);
     expectClips (clips,
                  { { "verse", 4.0, 8.0, false },
                    { "synth_1_0", 0.0, 4.0, true },
@@ -63,7 +63,7 @@ TEST_F (MidiClips, LaterBlocksNumberTheirPiecesAndShortPiecesAreWidened)
     addStoredClip (state, 2, "hook", 36.0, 40.0);
     addNote (state, 2, 41.0);
     addNote (state, 2, 33.0);
-    expectClips (state.getMidiClips (2),
+    expectClips (state.getNotes().getMidiClips (2),
                  { { "hook", 36.0, 40.0, false },
                    { "synth_2_8", 32.0, 36.0, true },
                    { "synth_2_8_1", 40.0, 48.0, true } });
@@ -72,7 +72,7 @@ TEST_F (MidiClips, LaterBlocksNumberTheirPiecesAndShortPiecesAreWidened)
     addStoredClip (state, 3, "a", 0.0, 4.0);
     addStoredClip (state, 3, "b", 4.1, 16.0);
     addNote (state, 3, 4.05);
-    expectClips (state.getMidiClips (3),
+    expectClips (state.getNotes().getMidiClips (3),
                  { { "a", 0.0, 4.0, false }, { "b", 4.1, 16.0, false }, { "synth_3_0", 4.0, 4.25, true } });
 }
 
@@ -103,7 +103,7 @@ TEST_F (MidiClips, StoredClipNodesAreReadWithTheirLimits)
         else
             clip.setProperty (IDs::endBeats, c.end, nullptr);
 
-        expectClips (project.getMidiClips (0), { { "c", c.expectedStart, c.expectedEnd, false } });
+        expectClips (project.getNotes().getMidiClips (0), { { "c", c.expectedStart, c.expectedEnd, false } });
     }
 
     // The colour is the low 32 bits of a 64-bit value; a clip without an id is not listed and its
@@ -112,10 +112,10 @@ TEST_F (MidiClips, StoredClipNodesAreReadWithTheirLimits)
         .setProperty (IDs::colour, (juce::int64) 0x1ff00ff00, nullptr);
     addStoredClip (state, 0, "", 8.0, 12.0, true);
     addNote (state, 0, 9.0);
-    const auto clips = state.getMidiClips (0);
+    const auto clips = state.getNotes().getMidiClips (0);
     expectClips (clips, { { "coloured", 0.0, 4.0, false }, { "synth_0_0", 4.0, 16.0, true } });
     EXPECT_EQ (clips[0].colour, 0xff00ff00u);
-    EXPECT_FALSE (state.isBeatInMutedMidiClip (0, 9.0, {}));
+    EXPECT_FALSE (state.getNotes().isBeatInMutedMidiClip (0, 9.0, {}));
 }
 
 TEST_F (MidiClips, NoteMembership)
@@ -123,7 +123,7 @@ TEST_F (MidiClips, NoteMembership)
     addStoredClip (state, 1, "early", 0.0, 8.0);
     addStoredClip (state, 1, "late", 4.0, 12.0);
     addStoredClip (state, 1, "next", 12.0, 16.0);
-    const auto clips = state.getMidiClips (1);
+    const auto clips = state.getNotes().getMidiClips (1);
 
     struct MembershipCase
     {
@@ -166,7 +166,7 @@ TEST_F (MidiClips, ImplicitClipNames)
 
     state.getTrack (2).setProperty (IDs::name, " ", nullptr);
     addNote (state, 2, 20.0);
-    EXPECT_EQ (state.getMidiClips (2).at (0).name, "Track 3 2");
+    EXPECT_EQ (state.getNotes().getMidiClips (2).at (0).name, "Track 3 2");
 }
 
 TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
@@ -179,8 +179,8 @@ TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
     for (int index : { -1, 9, 3 })
     {
         SCOPED_TRACE (index);
-        EXPECT_TRUE (state.getMidiClips (index).empty());
-        EXPECT_FALSE (state.findMidiClip (index, "synth_" + juce::String (index) + "_0").isValid());
+        EXPECT_TRUE (state.getNotes().getMidiClips (index).empty());
+        EXPECT_FALSE (state.getNotes().findMidiClip (index, "synth_" + juce::String (index) + "_0").isValid());
     }
 
     EXPECT_FALSE (Project::getOrCreateMidiClipsNode (state.getTrack (3), nullptr).isValid());
@@ -214,16 +214,16 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
     // Track 1 holds many notes and two stored clips, track 2 one note; 3 is audio, 9 missing.
     for (const int track : { 1, 2, 3, 9 })
     {
-        const auto whole = state.getMidiClips (track);
+        const auto whole = state.getNotes().getMidiClips (track);
         const auto ownNotes = notesOfTrack (state, track);
-        expectSameClips (state.getMidiClips (track, ownNotes), whole);
+        expectSameClips (state.getNotes().getMidiClips (track, ownNotes), whole);
 
         for (const auto* notes : { &ownNotes, &everyNote })
             for (const int slice : { 1, 2, 5, 1000 })
             {
                 SCOPED_TRACE (juce::String (track) + (notes == &ownNotes ? " own notes" : " every note") + " by "
                               + juce::String (slice));
-                auto read = Project::beginMidiClipRead (state, track);
+                auto read = state.getNotes().beginMidiClipRead (track);
                 size_t calls = 1;
 
                 while (! read.readSome (*notes, slice))
@@ -234,7 +234,7 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
             }
     }
 
-    EXPECT_EQ (state.getMidiClips (1).size(), 10u); // two stored, eight implicit (blocks 0 and 32 cut in two)
+    EXPECT_EQ (state.getNotes().getMidiClips (1).size(), 10u); // two stored, eight implicit (blocks 0 and 32 cut in two)
 }
 
 TEST_F (MidiClips, MutedClipTest)
@@ -261,19 +261,19 @@ TEST_F (MidiClips, MutedClipTest)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        EXPECT_EQ (state.isBeatInMutedMidiClip (1, c.beat, c.pin), c.expected);
+        EXPECT_EQ (state.getNotes().isBeatInMutedMidiClip (1, c.beat, c.pin), c.expected);
     }
 
     addStoredClip (state, 2, "quiet", 0.0, 4.0);
-    EXPECT_FALSE (state.isBeatInMutedMidiClip (2, 1.0, {}));
-    EXPECT_FALSE (state.isBeatInMutedMidiClip (-1, 1.0, {}));
-    EXPECT_FALSE (state.isBeatInMutedMidiClip (7, 1.0, {}));
+    EXPECT_FALSE (state.getNotes().isBeatInMutedMidiClip (2, 1.0, {}));
+    EXPECT_FALSE (state.getNotes().isBeatInMutedMidiClip (-1, 1.0, {}));
+    EXPECT_FALSE (state.getNotes().isBeatInMutedMidiClip (7, 1.0, {}));
 }
 
 TEST_F (MidiClips, NotePrimitivesRecordIntoTheCallersTransaction)
 {
     state.undoManager.beginNewTransaction ("Add Note");
-    state.addNote (64, 2.5, 0.5, 90, 1);
+    state.getNotes().addNote (64, 2.5, 0.5, 90, 1);
     const auto note = state.tree.getChildWithName (IDs::NOTES).getChild (0);
     ASSERT_EQ (note.getNumProperties(), 5);
 
@@ -287,8 +287,8 @@ TEST_F (MidiClips, NotePrimitivesRecordIntoTheCallersTransaction)
     EXPECT_TRUE (state.dirty);
 
     state.undoManager.beginNewTransaction ("Move Note");
-    state.moveNote (note, 3.0, 65);
-    state.resizeNote (note, 2.0);
+    state.getNotes().moveNote (note, 3.0, 65);
+    state.getNotes().resizeNote (note, 2.0);
     EXPECT_EQ ((int) note[IDs::n], 65);
     EXPECT_EQ ((double) note[IDs::l], 2.0);
 
@@ -298,16 +298,16 @@ TEST_F (MidiClips, NotePrimitivesRecordIntoTheCallersTransaction)
 
     const juce::ValueTree stray (IDs::NOTE);
     state.undoManager.beginNewTransaction ("Delete Notes");
-    state.deleteNotes ({ note, stray });
+    state.getNotes().deleteNotes ({ note, stray });
     EXPECT_EQ (state.tree.getChildWithName (IDs::NOTES).getNumChildren(), 0);
     state.undoManager.undo();
     EXPECT_EQ (state.tree.getChildWithName (IDs::NOTES).getNumChildren(), 1);
 
     state.tree.removeChild (state.tree.getChildWithName (IDs::NOTES), nullptr);
     settle (state);
-    state.addNote (60, 0.0, 1.0, 100, 0);
-    state.moveNote ({}, 1.0, 61);
-    state.resizeNote ({}, 1.0);
+    state.getNotes().addNote (60, 0.0, 1.0, 100, 0);
+    state.getNotes().moveNote ({}, 1.0, 61);
+    state.getNotes().resizeNote ({}, 1.0);
     EXPECT_FALSE (state.tree.getChildWithName (IDs::NOTES).isValid());
     EXPECT_FALSE (state.dirty);
 }
@@ -334,7 +334,7 @@ TEST_F (MidiClips, MovingANoteOutOfItsClipDropsThePin)
     {
         SCOPED_TRACE (c.label);
         auto note = addNote (state, 1, 5.0, 1.0, c.pin);
-        state.moveNote (note, c.newStart, 61);
+        state.getNotes().moveNote (note, c.newStart, 61);
         EXPECT_EQ (note.hasProperty (IDs::clipId), c.keepsPin);
     }
 }
@@ -352,11 +352,11 @@ TEST_F (MidiClips, ClipsReadTheSameAfterTheProjectIsSavedAndOpened)
 
     Project::ProjectState loaded;
     ASSERT_TRUE (loaded.getFile().loadFromFile (file));
-    expectSameClips (loaded.getMidiClips (1), state.getMidiClips (1));
+    expectSameClips (loaded.getNotes().getMidiClips (1), state.getNotes().getMidiClips (1));
 
-    EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 5.0, {}));
-    EXPECT_TRUE (loaded.isBeatInMutedMidiClip (1, 30.0, "verse"));
-    EXPECT_FALSE (loaded.isBeatInMutedMidiClip (1, 1.0, {}));
+    EXPECT_TRUE (loaded.getNotes().isBeatInMutedMidiClip (1, 5.0, {}));
+    EXPECT_TRUE (loaded.getNotes().isBeatInMutedMidiClip (1, 30.0, "verse"));
+    EXPECT_FALSE (loaded.getNotes().isBeatInMutedMidiClip (1, 1.0, {}));
 }
 
 // The index must name the very clip the walk names, for every note of a list, at edges and overlaps too.

@@ -74,7 +74,7 @@ TEST_F (MidiImportJobTest, AReadOnAWorkerGivesTheProjectAReadInPlaceGives)
     EXPECT_EQ (fromWorker.statusText, "Imported 36000 notes from 3 musical tracks (1 multi-take tracks collapsed)");
     EXPECT_EQ (projectText (fromWorker), projectText (inPlace));
     EXPECT_EQ (fromWorker.getTakes().getMap().size(), 1u);
-    EXPECT_TRUE (fromWorker.holdsUneditedMidiImport (song));
+    EXPECT_TRUE (fromWorker.getNotes().holdsUneditedMidiImport (song));
 
     // A saved project keeps its attribute order: the index, then the defaults, then what the file gave.
     const auto track = fromWorker.getMixerNode().getChildWithName (IDs::TRACK);

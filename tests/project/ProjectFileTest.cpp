@@ -282,11 +282,11 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     const auto file = temp.getChildFile ("full.hxv");
 
     Project::ProjectState state;
-    state.addNote (60, 1.0, 2.0, 90, 1);
-    state.addNote (62, 5.0, 1.0, 80, 1);
-    state.addNote (64, 20.0, 0.5, 70, 2);
-    ASSERT_TRUE (state.splitMidiClip (1, "synth_1_0", 4.0).isNotEmpty());
-    ASSERT_TRUE (state.setMidiClipMuted (2, "synth_2_4", true));
+    state.getNotes().addNote (60, 1.0, 2.0, 90, 1);
+    state.getNotes().addNote (62, 5.0, 1.0, 80, 1);
+    state.getNotes().addNote (64, 20.0, 0.5, 70, 2);
+    ASSERT_TRUE (state.getNotes().splitMidiClip (1, "synth_1_0", 4.0).isNotEmpty());
+    ASSERT_TRUE (state.getNotes().setMidiClipMuted (2, "synth_2_4", true));
 
     const auto audio = state.addAudioTrack ("Vox", true);
     const int audioIndex = audio.getProperty (IDs::index);
@@ -351,8 +351,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     for (int track = 0; track < 7; ++track)
     {
         SCOPED_TRACE ("track " + juce::String (track));
-        const auto before = state.getMidiClips (track);
-        const auto after = reopened.getMidiClips (track);
+        const auto before = state.getNotes().getMidiClips (track);
+        const auto after = reopened.getNotes().getMidiClips (track);
         ASSERT_EQ (after.size(), before.size());
 
         for (size_t i = 0; i < before.size(); ++i)
@@ -373,7 +373,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
         EXPECT_EQ (reopened.getSynthSettings().getSynthMacro (track, 0, -1.0f), state.getSynthSettings().getSynthMacro (track, 0, -1.0f));
     }
 
-    EXPECT_TRUE (reopened.isBeatInMutedMidiClip (2, 20.0, {}));
+    EXPECT_TRUE (reopened.getNotes().isBeatInMutedMidiClip (2, 20.0, {}));
     EXPECT_EQ (reopened.getMidiFiles().buildTrackChannelMap(), state.getMidiFiles().buildTrackChannelMap());
 
     bool loop = false, reverse = false;
@@ -467,7 +467,7 @@ TEST (ProjectFile, AnOldProjectsEffectUnitsLoadTypedAndSaveAsTheSameBytes)
     // An older file: the app's own save, with units whose text is no object or missing added by hand.
     {
         Project::ProjectState state;
-        state.addNote (60, 1.0, 2.0, 90, 1);
+        state.getNotes().addNote (60, 1.0, 2.0, 90, 1);
         state.getFxChains().setFxChainFromJson ("master", R"([{"id": "u1", "type": "limiter",
                                                "parameters": {"ceiling": -0.3, "routing": 1, "mode": "soft"}},
                                               {"id": "u2", "type": "gain"}])");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace IDs = Project::IDs;
 
 namespace
@@ -288,6 +290,45 @@ TEST_F (MidiImportTest, ImportedNotesAreNeverMigratedAfterASave)
     ASSERT_TRUE (state.getFile().loadFromFile (project));
     EXPECT_EQ (notesOf (state),
                (std::vector<NoteRecord>{ { 60, 0.0, 1.0, 100, 1 }, { 62, 0.0, 1.0, 100, 1 } }));
+}
+
+TEST_F (MidiImportTest, TheNotesAreTheImportsUntilANoteIsEditedOrTheProjectReplaced)
+{
+    const auto file =
+        writeMidiFile (temp.getChildFile ("two.mid"),
+                       { FileTrack{ "Meta", {} }, noteTrack ("A", 1, 60), noteTrack ("B", 2, 62) });
+    const auto saved = temp.getChildFile ("song.hxv");
+    const auto firstNote = [this] { return state.tree.getChildWithName (IDs::NOTES).getChild (0); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool stillTheImport;
+    };
+
+    const std::vector<Case> cases{
+        { "a setting that is no note", [&] { state.tree.setProperty (IDs::preferLiveMix, true, nullptr); }, true },
+        { "a note added", [&] { state.getNotes().addNote (64, 2.0, 1.0, 90, 0); }, false },
+        { "a note moved", [&] { state.getNotes().moveNote (firstNote(), 1.0, 61); }, false },
+        { "a note resized", [&] { state.getNotes().resizeNote (firstNote(), 2.0); }, false },
+        { "a note deleted", [&] { state.getNotes().deleteNotes ({ firstNote() }); }, false },
+        { "a new project", [&] { state.newProject(); }, false },
+        { "the project saved and opened",
+          [&] { ASSERT_TRUE (state.getFile().saveToFile (saved) && state.getFile().loadFromFile (saved)); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        state.importMidiFile (file);
+        ASSERT_TRUE (state.getNotes().holdsUneditedMidiImport (file));
+        EXPECT_FALSE (state.getNotes().holdsUneditedMidiImport (temp.getChildFile ("other.mid")));
+
+        c.change();
+        EXPECT_EQ (state.getNotes().holdsUneditedMidiImport (file), c.stillTheImport);
+    }
 }
 
 TEST_F (MidiImportTest, TakeTracksWriteTheActiveTakeBeforeTheirChannel)

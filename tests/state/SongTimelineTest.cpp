@@ -175,7 +175,7 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
 {
     engine.prepareToPlay (512, 44100.0);
     auto& project = appState.getProjectState();
-    project.addNote (60, 0.0, 1.0, 100, 0);
+    project.getNotes().addNote (60, 0.0, 1.0, 100, 0);
     timeline.setTempoEverywhere (90.0, true);
     engine.getPlayback().setMidiFile (project.getMidiFiles().buildMidiSequences());
     ASSERT_TRUE (engine.getPlayback().loadAudioFile (writeRenderedMix (temp.getChildFile ("master.wav"))));

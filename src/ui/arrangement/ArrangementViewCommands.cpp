@@ -317,7 +317,7 @@ bool ArrangementView::keyPressed (const juce::KeyPress& key)
 
     if (command == KeyCommand::deleteClip)
     {
-        if (! project->deleteMidiClip (selectedMidiClipTrack, selectedMidiClipId))
+        if (! project->getNotes().deleteMidiClip (selectedMidiClipTrack, selectedMidiClipId))
             return false;
 
         selectMidiClipInLanes ({});
@@ -328,12 +328,12 @@ bool ArrangementView::keyPressed (const juce::KeyPress& key)
 
     if (command == KeyCommand::duplicateClip)
     {
-        newClip = project->duplicateMidiClip (selectedMidiClipTrack, selectedMidiClipId);
+        newClip = project->getNotes().duplicateMidiClip (selectedMidiClipTrack, selectedMidiClipId);
     }
     else
     {
         const double tempo = bpm >= 1 ? (double) bpm : getProjectBpm (project->getTree(), 120.0);
-        newClip = project->splitMidiClip (selectedMidiClipTrack, selectedMidiClipId,
+        newClip = project->getNotes().splitMidiClip (selectedMidiClipTrack, selectedMidiClipId,
                                           ArrangementTrackMenu::splitBeatAt (playheadSeconds, tempo));
     }
 

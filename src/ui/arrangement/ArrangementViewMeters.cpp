@@ -43,7 +43,7 @@ void ArrangementView::updateTrackMeters()
         const auto notes = project->getTree().getChildWithName (Project::IDs::NOTES);
         activity = TrackMeterFeed::computeNoteActivity (notes, bpm / 60.0 * playheadSeconds, count,
                                                         [this] (int track, double beat, const juce::String& clip)
-                                                        { return project->isBeatInMutedMidiClip (track, beat, clip); });
+                                                        { return project->getNotes().isBeatInMutedMidiClip (track, beat, clip); });
     }
 
     const auto levels = TrackMeterFeed::computeMeterLevels (

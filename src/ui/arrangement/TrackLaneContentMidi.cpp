@@ -197,7 +197,7 @@ bool TrackLaneContent::readTrackClipsSome (int maxNotes)
         slices = std::make_unique<NoteWatcher::Slices>();
 
     if (! std::exchange (slices->readingClips, true))
-        slices->clipRead = projectState != nullptr ? Project::beginMidiClipRead (*projectState, trackIndex)
+        slices->clipRead = projectState != nullptr ? projectState->getNotes().beginMidiClipRead (trackIndex)
                                                    : Project::MidiClipRead();
 
     // The track's notes are at hand, so the clips need not walk every note of the project.
@@ -346,7 +346,7 @@ void TrackLaneContent::midiMouseUp()
     resetMidiDrag();
 
     if (moved && std::abs (offset) > 1.0e-6 && projectState != nullptr && clipId.isNotEmpty())
-        projectState->moveMidiClip (trackIndex, clipId, offset);
+        projectState->getNotes().moveMidiClip (trackIndex, clipId, offset);
 
     repaint();
 }
@@ -393,7 +393,7 @@ bool TrackLaneContent::duplicateSelectedMidiClip()
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
-    const auto newId = projectState->duplicateMidiClip (trackIndex, selectedMidiClipId);
+    const auto newId = projectState->getNotes().duplicateMidiClip (trackIndex, selectedMidiClipId);
 
     if (newId.isEmpty())
         return false;
@@ -409,7 +409,7 @@ bool TrackLaneContent::splitSelectedMidiClipAtPlayhead()
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
-    const auto newId = projectState->splitMidiClip (trackIndex, selectedMidiClipId, playheadBeat());
+    const auto newId = projectState->getNotes().splitMidiClip (trackIndex, selectedMidiClipId, playheadBeat());
 
     if (newId.isEmpty())
         return false;
@@ -427,7 +427,7 @@ bool TrackLaneContent::deleteSelectedMidiClip()
 
     const auto clipId = selectedMidiClipId;
     selectMidiClipAndNotify ({});
-    const bool deleted = projectState->deleteMidiClip (trackIndex, clipId);
+    const bool deleted = projectState->getNotes().deleteMidiClip (trackIndex, clipId);
     repaint();
     return deleted;
 }
@@ -476,13 +476,13 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
         case duplicateItem:
         case splitItem:
         {
-            const auto newId = item == duplicateItem ? projectState->duplicateMidiClip (trackIndex, clip.clipId)
-                                                     : projectState->splitMidiClip (trackIndex, clip.clipId, beat);
+            const auto newId = item == duplicateItem ? projectState->getNotes().duplicateMidiClip (trackIndex, clip.clipId)
+                                                     : projectState->getNotes().splitMidiClip (trackIndex, clip.clipId, beat);
             if (newId.isNotEmpty())
                 selectMidiClipAndNotify (newId);
             break;
         }
-        case muteItem: projectState->setMidiClipMuted (trackIndex, clip.clipId, !clip.muted); break;
+        case muteItem: projectState->getNotes().setMidiClipMuted (trackIndex, clip.clipId, !clip.muted); break;
         case renameItem: showRenameMidiClipDialog (clip); break;
         case openItem:
             if (onClipOpenRequested != nullptr)
@@ -491,7 +491,7 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
         case deleteItem:
             if (clip.clipId == selectedMidiClipId)
                 selectMidiClipAndNotify ({});
-            projectState->deleteMidiClip (trackIndex, clip.clipId);
+            projectState->getNotes().deleteMidiClip (trackIndex, clip.clipId);
             break;
         default: break;
     }
@@ -519,7 +519,7 @@ void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& cl
 
                                          if (name.isNotEmpty())
                                          {
-                                             safeThis->projectState->renameMidiClip (safeThis->trackIndex, clipId, name);
+                                             safeThis->projectState->getNotes().renameMidiClip (safeThis->trackIndex, clipId, name);
                                              safeThis->repaint();
                                          }
                                      }

@@ -292,7 +292,7 @@ bool PianoRollComponent::loadMidiFile (const juce::File& file)
     {
         // The main window imports a generation's file itself before it shows it here; importing
         // it again would drop the track settings it restored meanwhile.
-        if (project->holdsUneditedMidiImport (file))
+        if (project->getNotes().holdsUneditedMidiImport (file))
         {
             loadedFile = file;
             reloadFromProject();

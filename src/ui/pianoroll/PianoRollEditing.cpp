@@ -268,14 +268,14 @@ void PianoRollComponent::dragSelection (float x, float y, bool alt)
             if (!alt)
                 start = snapToDivision (start, division);
 
-            project->moveNote (origin.node, start, juce::jlimit (0, 127, origin.note + keyDelta));
+            project->getNotes().moveNote (origin.node, start, juce::jlimit (0, 127, origin.note + keyDelta));
         }
         else
         {
             double length = origin.lengthBeats + deltaBeats;
             length = alt ? juce::jmax (length, 0.1)
                          : juce::jmax (snapToDivision (length, division), 1.0 / juce::jmax (division, 1));
-            project->resizeNote (origin.node, length);
+            project->getNotes().resizeNote (origin.node, length);
         }
 
         // The echo of the drag: the tree's own rebuild follows on the next message.
@@ -339,7 +339,7 @@ void PianoRollComponent::deleteSelection()
 
     clearSelection();
     project->getUndoManager().beginNewTransaction ("Delete Notes");
-    project->deleteNotes (doomed);
+    project->getNotes().deleteNotes (doomed);
 }
 
 void PianoRollComponent::seekTo (double seconds)
@@ -629,7 +629,7 @@ void PianoRollComponent::mouseDoubleClick (const juce::MouseEvent& e)
 
     // No hit test: the first click of the pair already selected the note under the pointer.
     project->getUndoManager().beginNewTransaction ("Add Note");
-    project->addNote (key, beat, 1.0, addedVelocity, track);
+    project->getNotes().addNote (key, beat, 1.0, addedVelocity, track);
     engine.getNoteRouting().playNoteForDuration (slotForTrack (track), key, addedVelocity / 127.0f, auditionSeconds);
 }
 

@@ -41,7 +41,7 @@ void PianoRollComponent::applyTimingCorrection (int divisionIndex, double swing)
         const int n = node.getProperty (IDs::n, 60);
         const double q = hxv::snapBeatToRepeatGrid (s, divisionIndex, swing);
         if (std::abs (q - s) > 1e-6)
-            project->moveNote (node, q, n);
+            project->getNotes().moveNote (node, q, n);
     }
 
     repaint();

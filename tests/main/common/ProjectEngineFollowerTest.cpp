@@ -48,7 +48,7 @@ protected:
     {
         project.resetToDefaultProject();
         follower.setOwners (&host, &host, &host);
-        project.addNote (60, 0.0, 1.0, 100, 1);
+        project.getNotes().addNote (60, 0.0, 1.0, 100, 1);
         project.getUndoManager().clearUndoHistory();
         host.calls.clear();
     }
@@ -80,12 +80,12 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         std::function<void()> edit;
         const char* calls;
     } cases[] = {
-        { "a note moved", [&] { project.moveNote (note(), 2.0, 64); }, "k1" },
-        { "a note resized", [&] { project.resizeNote (note(), 3.0); }, "k1" },
+        { "a note moved", [&] { project.getNotes().moveNote (note(), 2.0, 64); }, "k1" },
+        { "a note resized", [&] { project.getNotes().resizeNote (note(), 3.0); }, "k1" },
         { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "k1" },
         { "a note moved to another track", [&] { note().setProperty (IDs::c, 2, &project.getUndoManager()); }, "n" },
-        { "a note added", [&] { project.addNote (62, 1.0, 1.0, 90, 0); }, "k0" },
-        { "notes deleted", [&] { project.deleteNotes ({ note() }); }, "k2" }, // moved to track 2 above
+        { "a note added", [&] { project.getNotes().addNote (62, 1.0, 1.0, 90, 0); }, "k0" },
+        { "notes deleted", [&] { project.getNotes().deleteNotes ({ note() }); }, "k2" }, // moved to track 2 above
         { "a note put back before another", [&]
           { project.getTree().getChildWithName (IDs::NOTES).addChild (Project::makeNoteNode (62, 1.0, 1.0, 90, 0), 0, nullptr); },
           "n" },

@@ -274,7 +274,7 @@ TEST_F (ArrangementLanesTest, AZoomStepAfterANoteEditAndItsUndoShowsTheNoteWhere
         EXPECT_GT (litAt (8.0), 0);
         EXPECT_EQ (litAt (20.0), 0);
 
-        project.moveNote (note, 20.0, 60);
+        project.getNotes().moveNote (note, 20.0, 60);
         zoomStep (true);
         EXPECT_EQ (litAt (8.0), 0) << "the moved note left its place";
         EXPECT_GT (litAt (20.0), 0) << "and shows where it went";
@@ -326,7 +326,7 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
     EXPECT_GT (noteAt (image, 4.0), 0);
     EXPECT_EQ (noteAt (image, 10.0), 0);
 
-    project.moveNote (note, 10.0, 60);
+    project.getNotes().moveNote (note, 10.0, 60);
     image = frame();
     EXPECT_EQ (noteAt (image, 4.0), 0) << "the moved note left its place";
     EXPECT_GT (noteAt (image, 10.0), 0);
@@ -338,7 +338,7 @@ TEST_F (ArrangementLanesTest, ACollapsedClipDrawnFromItsPictureShowsEveryEditAtT
     EXPECT_EQ (noteAt (image, 10.0), 0);
 
     // A move of the clip by 16 beats takes its note along.
-    ASSERT_TRUE (project.moveMidiClip (0, "m", 16.0));
+    ASSERT_TRUE (project.getNotes().moveMidiClip (0, "m", 16.0));
     image = frame();
     EXPECT_EQ (noteAt (image, 4.0), 0);
     EXPECT_GT (noteAt (image, 20.0), 0);
@@ -623,7 +623,7 @@ TEST_F (ArrangementLanesTest, AClipPictureIsDrawnAfterTheFramesAndNeverFromAStat
     // in between would then be taken for theirs.
     auto note = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
     const std::pair<const char*, std::function<void (bool)>> changes[] = {
-        { "a note moved", [&] (bool there) { project.moveNote (note, there ? 10.0 : 4.0, 60); } },
+        { "a note moved", [&] (bool there) { project.getNotes().moveNote (note, there ? 10.0 : 4.0, 60); } },
         { "the clip selected", [&] (bool there) { lane->setSelectedMidiClip (there ? "m" : ""); } },
     };
 

@@ -469,19 +469,19 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     {
         SCOPED_TRACE (key.getTextDescription().toStdString());
         type (key);
-        EXPECT_EQ (project.getMidiClips (0).size(), 1u);
+        EXPECT_EQ (project.getNotes().getMidiClips (0).size(), 1u);
         EXPECT_EQ (view->getSelectedMidiClip(), "m");
     }
 
     // S splits at the playhead: 3 s at 120 BPM is beat 6, and the right part becomes the selection.
     type (juce::KeyPress ('s'));
-    ASSERT_TRUE (testsupport::runUntil ([this] { return project.getMidiClips (0).size() == 2; }));
-    const auto right = project.findMidiClip (0, view->getSelectedMidiClip());
+    ASSERT_TRUE (testsupport::runUntil ([this] { return project.getNotes().getMidiClips (0).size() == 2; }));
+    const auto right = project.getNotes().findMidiClip (0, view->getSelectedMidiClip());
     ASSERT_TRUE (right.isValid());
     EXPECT_DOUBLE_EQ ((double) right[IDs::startBeats], 6.0);
 
     type (juce::KeyPress ('d', ctrl, 0));
-    EXPECT_TRUE (testsupport::runUntil ([this] { return project.getMidiClips (0).size() == 3; }));
+    EXPECT_TRUE (testsupport::runUntil ([this] { return project.getNotes().getMidiClips (0).size() == 3; }));
 
     // With an audio clip selected, Delete removes that clip only.
     auto* audioLane = view->getLaneComponent (audioTrack);
@@ -489,7 +489,7 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
     ASSERT_TRUE (testsupport::runUntil ([this] { return view->getSelectedAudioClip() == "a"; }));
     type (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_TRUE (testsupport::runUntil ([this] { return ! project.getAudioClips().findAudioClip ("a").isValid(); }));
-    EXPECT_EQ (project.getMidiClips (0).size(), 3u);
+    EXPECT_EQ (project.getNotes().getMidiClips (0).size(), 3u);
 }
 
 // A big song's notes reload the view on a later message, not inside the step that put them in, and

@@ -96,7 +96,7 @@ TEST_F (ArrangementViewSongTest, AGeneratedSongShowsEveryTrackWithItsHeaderClips
                 own += (int) note.getProperty (IDs::c, -1) == i ? 1 : 0;
 
             EXPECT_GT (own, 0) << header->trackName;
-            EXPECT_FALSE (project.getMidiClips (i).empty()) << header->trackName;
+            EXPECT_FALSE (project.getNotes().getMidiClips (i).empty()) << header->trackName;
         }
     }
 

@@ -15,7 +15,7 @@ protected:
 
 double clipStart (Project::ProjectState& project, int track, const juce::String& id)
 {
-    return project.findMidiClip (track, id).getProperty (IDs::startBeats);
+    return project.getNotes().findMidiClip (track, id).getProperty (IDs::startBeats);
 }
 } // namespace
 
@@ -101,9 +101,9 @@ TEST_F (TrackLaneTest, ACollapsedLanesRollReadsTheProjectsNotesOnlyOnceShown)
 {
     // Every lane's roll reading all the project's notes on each change made a song's arrival walk
     // them once a lane; a collapsed lane's roll reads them when it is shown.
-    project.addNote (60, 0.0, 1.0, 100, 0);
-    project.addNote (62, 1.0, 1.0, 100, 0);
-    project.addNote (40, 0.0, 1.0, 100, 1);
+    project.getNotes().addNote (60, 0.0, 1.0, 100, 0);
+    project.getNotes().addNote (62, 1.0, 1.0, 100, 0);
+    project.getNotes().addNote (40, 0.0, 1.0, 100, 1);
     auto& lane = makeLane (0, TrackLaneContent::midiLane);
     auto& roll = lane.getPianoRoll();
     roll.flushPendingRebuild();
@@ -112,13 +112,13 @@ TEST_F (TrackLaneTest, ACollapsedLanesRollReadsTheProjectsNotesOnlyOnceShown)
     lane.setExpanded (true);
     EXPECT_EQ (roll.getNotes().size(), 2u);
 
-    project.addNote (64, 2.0, 1.0, 100, 0);
+    project.getNotes().addNote (64, 2.0, 1.0, 100, 0);
     roll.flushPendingRebuild();
     EXPECT_EQ (roll.getNotes().size(), 3u);
 
     // Collapsed again, it lets go of the notes and shows the edits made meanwhile when it comes back.
     lane.setExpanded (false);
-    project.addNote (65, 3.0, 1.0, 100, 0);
+    project.getNotes().addNote (65, 3.0, 1.0, 100, 0);
     roll.flushPendingRebuild();
     EXPECT_TRUE (roll.getNotes().empty());
 
@@ -229,7 +229,7 @@ TEST_F (TrackLaneTest, SplitNeedsTheSixteenthOfABeatOnBothSides)
     addMidiClip (0, "a", "Verse", 2.0, 6.0);
     auto& lane = makeLane (0, TrackLaneContent::midiLane);
     lane.setSelectedMidiClip ("a");
-    const auto clip = project.getMidiClips (0).front();
+    const auto clip = project.getNotes().getMidiClips (0).front();
 
     const auto splitEnabled = [&]
     {
@@ -256,7 +256,7 @@ TEST_F (TrackLaneTest, ClipMenuMutesOpensAndDeletes)
     addMidiClip (0, "a", "Verse", 0.0, 4.0, true);
     addMidiClip (0, "b", "Chorus", 8.0, 12.0);
     auto& lane = makeLane (0, TrackLaneContent::midiLane);
-    auto clips = project.getMidiClips (0);
+    auto clips = project.getNotes().getMidiClips (0);
 
     juce::StringArray texts;
     const auto menu = lane.buildMidiClipMenu (clips[0]);
@@ -267,7 +267,7 @@ TEST_F (TrackLaneTest, ClipMenuMutesOpensAndDeletes)
                                            "Open in Piano Roll", "Delete Clip" }));
 
     lane.performMidiClipMenuItem (clips[0], 3, 0.0);
-    EXPECT_FALSE ((bool) project.findMidiClip (0, "a").getProperty (IDs::clipMuted));
+    EXPECT_FALSE ((bool) project.getNotes().findMidiClip (0, "a").getProperty (IDs::clipMuted));
     lane.performMidiClipMenuItem (clips[1], 5, 0.0);
     EXPECT_EQ (calls.opened, (std::vector<std::pair<double, double>> { { 8.0, 12.0 } }));
 
@@ -277,7 +277,7 @@ TEST_F (TrackLaneTest, ClipMenuMutesOpensAndDeletes)
     EXPECT_EQ (lane.getSelectedMidiClip(), "b");
     lane.onMidiClipSelected = [this] (int, const juce::String& id)
     {
-        calls.midiSelections.push_back (id + (project.findMidiClip (0, "b").isValid() ? "+present" : "+gone"));
+        calls.midiSelections.push_back (id + (project.getNotes().findMidiClip (0, "b").isValid() ? "+present" : "+gone"));
     };
     lane.performMidiClipMenuItem (clips[1], 6, 0.0);
     EXPECT_EQ (calls.midiSelections, (std::vector<juce::String> { "+present" }));
@@ -288,7 +288,7 @@ TEST_F (TrackLaneTest, RenameDialogRenamesWithTrimmedTextAndIgnoresBlank)
 {
     addMidiClip (0, "a", "Verse", 0.0, 4.0);
     auto& lane = makeLane (0, TrackLaneContent::midiLane);
-    const auto clip = project.getMidiClips (0).front();
+    const auto clip = project.getNotes().getMidiClips (0).front();
 
     for (const auto* typed : { "   ", "  Hook  " })
     {
@@ -301,7 +301,7 @@ TEST_F (TrackLaneTest, RenameDialogRenamesWithTrimmedTextAndIgnoresBlank)
         ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     }
 
-    EXPECT_EQ (project.findMidiClip (0, "a").getProperty (IDs::name).toString(), "Hook");
+    EXPECT_EQ (project.getNotes().findMidiClip (0, "a").getProperty (IDs::name).toString(), "Hook");
     EXPECT_EQ (undoNames(), juce::StringArray ("Rename MIDI Clip"));
 }
 
@@ -322,13 +322,13 @@ TEST_F (TrackLaneTest, ZeroLengthClipsAndLooseNotesStillDrawAsClips)
 {
     addMidiClip (0, "z", "Zero", 4.0, 4.0);
     auto& lane = makeLane (0, TrackLaneContent::midiLane);
-    const auto bounds = lane.getMidiClipBounds (project.getMidiClips (0).front(), 0.0);
+    const auto bounds = lane.getMidiClipBounds (project.getNotes().getMidiClips (0).front(), 0.0);
     EXPECT_FLOAT_EQ (bounds.getX(), 201.0f);
     EXPECT_FLOAT_EQ (bounds.getWidth(), 18.0f); // a quarter beat is 12.5 px
 
     addNote (1, 60, 1.0, 1.0); // no stored clip on track 1
     auto& loose = makeLane (1, TrackLaneContent::midiLane);
-    ASSERT_FALSE (project.getMidiClips (1).empty());
+    ASSERT_FALSE (project.getNotes().getMidiClips (1).empty());
     EXPECT_TRUE (loose.hitTestMidiClip ({ 60.0f, 50.0f }).hit);
 }
 
@@ -342,7 +342,7 @@ TEST_F (TrackLaneTest, WithoutAProjectNothingIsEditedOrConsumed)
     // A unit test of the lane's own key map, as above.
     EXPECT_FALSE (lane.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_FALSE (lane.duplicateSelectedMidiClip());
-    EXPECT_TRUE (project.findMidiClip (0, "a").isValid());
+    EXPECT_TRUE (project.getNotes().findMidiClip (0, "a").isValid());
 }
 
 TEST_F (TrackLaneTest, SnapshotOfMidiLanes)

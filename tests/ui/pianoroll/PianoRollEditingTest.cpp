@@ -59,7 +59,7 @@ TEST_F (RollTest, ThePressInTheResizeZoneResizesElseItMoves)
 
             EXPECT_NEAR (prop (node, IDs::l), inside ? c.lengthBeats + 1.0 : c.lengthBeats, 1e-9);
             EXPECT_NEAR (prop (node, IDs::s), inside ? 1.0 : 2.0, 1e-9);
-            project.deleteNotes ({ node });
+            project.getNotes().deleteNotes ({ node });
             roll.flushPendingRebuild();
         }
     }
@@ -171,7 +171,7 @@ TEST_F (RollTest, MovesSnapUnlessAltAndResizesStopAtTheirFloors)
         EXPECT_NEAR (prop (node, IDs::s), c.start, 1e-6);
         EXPECT_NEAR (prop (node, IDs::l), c.length, 1e-6);
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), c.resize ? "Resize Note" : "Move Note");
-        project.deleteNotes ({ node });
+        project.getNotes().deleteNotes ({ node });
         roll.flushPendingRebuild();
     }
 }

@@ -61,12 +61,12 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         std::function<void()> change;
         bool shows = true; // the drop leaves the note where the drag showed it
     } changes[] = {
-        { "note moved", [&] { undo.beginNewTransaction ("Move"); project.moveNote (edited, 3.0, 71); roll.flushPendingRebuild(); } },
+        { "note moved", [&] { undo.beginNewTransaction ("Move"); project.getNotes().moveNote (edited, 3.0, 71); roll.flushPendingRebuild(); } },
         { "undo", [&] { undo.undo(); roll.flushPendingRebuild(); } },
         { "redo", [&] { undo.redo(); roll.flushPendingRebuild(); } },
-        { "resized by the tree", [&] { undo.beginNewTransaction ("Resize"); project.resizeNote (edited, 2.0); roll.flushPendingRebuild(); } },
+        { "resized by the tree", [&] { undo.beginNewTransaction ("Resize"); project.getNotes().resizeNote (edited, 2.0); roll.flushPendingRebuild(); } },
         { "velocity changed", [&] { edited.setProperty (Project::IDs::v, 20, &undo); roll.flushPendingRebuild(); } },
-        { "ghost moved", [&] { undo.beginNewTransaction ("Ghost"); project.moveNote (ghost, 8.0, 73); roll.flushPendingRebuild(); } },
+        { "ghost moved", [&] { undo.beginNewTransaction ("Ghost"); project.getNotes().moveNote (ghost, 8.0, 73); roll.flushPendingRebuild(); } },
         { "selected", [&] { click ({ xForBeat (3.5), yForKey (71) }); } },
         { "hovered", [&] { roll.mouseMove (event ({ xForBeat (8.7), yForKey (65) }, {})); } },
         { "hovered, then a row down before the paint", [&] { pointer = { xForBeat (9.3), yForKey (63) }; roll.mouseMove (event (pointer, {})); rowsDown (1.0); } },

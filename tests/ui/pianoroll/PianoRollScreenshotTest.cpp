@@ -14,13 +14,13 @@ void addSong (Project::ProjectState& project)
     for (int bar = 0; bar < 4; ++bar)
     {
         for (int i = 0; i < 3; ++i)
-            project.addNote (chords[bar][i], bar * 4.0, 3.5, 70 + i * 20, 0);
+            project.getNotes().addNote (chords[bar][i], bar * 4.0, 3.5, 70 + i * 20, 0);
 
-        project.addNote (chords[bar][0] - 12, bar * 4.0, 1.0, 120, 0);
-        project.addNote (chords[bar][0] - 12, bar * 4.0 + 2.5, 0.5, 60, 0);
+        project.getNotes().addNote (chords[bar][0] - 12, bar * 4.0, 1.0, 120, 0);
+        project.getNotes().addNote (chords[bar][0] - 12, bar * 4.0 + 2.5, 0.5, 60, 0);
 
         for (int beat = 0; beat < 4; ++beat)
-            project.addNote (beat % 2 == 0 ? 48 : 50, bar * 4.0 + beat, 0.25, 100, 1);
+            project.getNotes().addNote (beat % 2 == 0 ? 48 : 50, bar * 4.0 + beat, 0.25, 100, 1);
     }
 }
 /** An arrangement lane's roll showing track 0 of the project. */
@@ -151,7 +151,7 @@ TEST_F (RollTest, AZoomedInRollOfManyNotesShowsEveryNoteThatReachesTheView)
     EXPECT_EQ (lit (67, 120.0, 140.0), 0);
 
     project.getUndoManager().beginNewTransaction ("Move");
-    project.moveNote (moved, 125.0, 67);
+    project.getNotes().moveNote (moved, 125.0, 67);
     roll.flushPendingRebuild();
     EXPECT_GT (lit (67, 125.0, 126.0), 30) << "moved into view";
 

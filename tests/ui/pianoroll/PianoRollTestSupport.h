@@ -40,7 +40,7 @@ protected:
     juce::ValueTree addNote (int n, double s, double l, int c = 0, int v = 100)
     {
         project.getUndoManager().beginNewTransaction ("Setup");
-        project.addNote (n, s, l, v, c);
+        project.getNotes().addNote (n, s, l, v, c);
         roll.flushPendingRebuild();
         return notesNode().getChild (notesNode().getNumChildren() - 1);
     }

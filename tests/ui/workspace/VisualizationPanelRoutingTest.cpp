@@ -216,13 +216,13 @@ TEST_F (VisualizationPanelTest, ProjectChangesCoalesceIntoOneRefreshEach)
 
     // MIDI clips: the engine takes them from the project's one road to it (the window's follower),
     // never from the panel as well.
-    project.addNote (60, 0.0, 1.0, 100, firstMidi);
-    project.addNote (64, 1.0, 1.0, 100, firstMidi);
-    const auto clips = project.getMidiClips (firstMidi);
+    project.getNotes().addNote (60, 0.0, 1.0, 100, firstMidi);
+    project.getNotes().addNote (64, 1.0, 1.0, 100, firstMidi);
+    const auto clips = project.getNotes().getMidiClips (firstMidi);
     ASSERT_FALSE (clips.empty());
     const int engineUpdates = engine.getPlayback().getLiveMidiUpdateCount();
-    ASSERT_TRUE (project.duplicateMidiClip (firstMidi, clips.front().clipId).isNotEmpty());
-    ASSERT_TRUE (project.setMidiClipMuted (firstMidi, clips.front().clipId, true));
+    ASSERT_TRUE (project.getNotes().duplicateMidiClip (firstMidi, clips.front().clipId).isNotEmpty());
+    ASSERT_TRUE (project.getNotes().setMidiClipMuted (firstMidi, clips.front().clipId, true));
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (engine.getPlayback().getLiveMidiUpdateCount(), engineUpdates) << "the panel loaded the engine itself";
 
@@ -257,7 +257,7 @@ TEST (VisualizationPanelLifetime, APostedRefreshForADeletedPanelDoesNothing)
         VisualizationPanel panel (appState, engine);
         auto pads = appState.getProjectState().getTree().getOrCreateChildWithName (IDs::MPC_PADS, nullptr);
         pads.appendChild (juce::ValueTree (IDs::PAD), nullptr);
-        appState.getProjectState().addNote (60, 0.0, 1.0, 100, 0);
+        appState.getProjectState().getNotes().addNote (60, 0.0, 1.0, 100, 0);
     }
 
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());

@@ -491,8 +491,8 @@ TEST_F (VisualizationPanelTest, ScreenshotsWithSongAndCard)
     auto& project = appState.getProjectState();
     for (int beat = 0; beat < 32; ++beat)
     {
-        project.addNote (beat % 2 == 0 ? 36 : 38, beat, 0.25, 110, firstMidi);
-        project.addNote (40 + (beat / 4) % 5, beat, 0.9, 90, firstMidi + 1);
+        project.getNotes().addNote (beat % 2 == 0 ? 36 : 38, beat, 0.25, 110, firstMidi);
+        project.getNotes().addNote (40 + (beat / 4) % 5, beat, 0.9, 90, firstMidi + 1);
     }
     project.getAudioClips().addAudioClip (audioTrack, "vocal-1", "Vocal", "/tmp/vocal.wav", 8.0, 120.0, 0.0, 8.0, 0.0f, 0.0, 0.0,
                           false, 0xff00d4aa, false);

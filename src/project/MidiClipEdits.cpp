@@ -1,3 +1,5 @@
+#include "project/MidiNotes.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -62,13 +64,13 @@ double noteStart (const juce::ValueTree& note) { return note.getProperty (IDs::s
 } // namespace
 
 //==============================================================================
-bool ProjectState::ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo)
+bool MidiNotes::ensureMidiClipNode (int trackIndex, const juce::String& clipId, juce::UndoManager* undo)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (findMidiClip (trackIndex, clipId).isValid())
         return true;
 
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = project.getExistingMidiTrack (trackIndex);
 
     if (!track.isValid())
         return false;
@@ -112,10 +114,32 @@ beginClipEdit (ProjectState& state, const juce::String& editName, int trackIndex
 {
     state.undoManager.beginNewTransaction (editName);
 
-    if (!state.ensureMidiClipNode (trackIndex, clipId, &state.undoManager))
+    if (!state.getNotes().ensureMidiClipNode (trackIndex, clipId, &state.undoManager))
         return {};
 
-    return state.findMidiClip (trackIndex, clipId);
+    return state.getNotes().findMidiClip (trackIndex, clipId);
+}
+
+// The notes are gathered against the clip list of the moment, before the edit's transaction opens
+// and stores the clip (an invalid node when it cannot be stored).
+struct ClipEdit
+{
+    juce::ValueTree notes;
+    ClipNotes gathered;
+    juce::ValueTree node;
+};
+
+ClipEdit openClipEdit (ProjectState& state,
+                       const juce::String& editName,
+                       int trackIndex,
+                       const MidiClipList& clips,
+                       const juce::String& clipId)
+{
+    ClipEdit edit;
+    edit.notes = state.tree.getChildWithName (IDs::NOTES);
+    edit.gathered = gatherClipNotes (edit.notes, trackIndex, clips, clipId);
+    edit.node = beginClipEdit (state, editName, trackIndex, clipId);
+    return edit;
 }
 
 // Notes of implicit clips can only be pinned once those clips are stored, even when the edited
@@ -129,14 +153,14 @@ void pinBystanders (ProjectState& state,
     {
         if (clip.isImplicit)
         {
-            state.ensureMidiClipNode (trackIndex, clip.clipId, &state.undoManager);
+            state.getNotes().ensureMidiClipNode (trackIndex, clip.clipId, &state.undoManager);
             break;
         }
     }
 
     for (const auto& bystander : bystanders)
     {
-        if (state.findMidiClip (trackIndex, bystander.clipId).isValid())
+        if (state.getNotes().findMidiClip (trackIndex, bystander.clipId).isValid())
         {
             auto note = bystander.note;
             note.setProperty (IDs::clipId, bystander.clipId, &state.undoManager);
@@ -146,7 +170,7 @@ void pinBystanders (ProjectState& state,
 } // namespace
 
 //==============================================================================
-bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
+bool MidiNotes::deleteMidiClip (int trackIndex, const juce::String& clipId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
@@ -157,9 +181,7 @@ bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
     if (findRecord (clips, clipId) == nullptr)
         return false;
 
-    auto notes = tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
-    auto node = beginClipEdit (*this, "Delete MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Delete MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return false;
@@ -169,14 +191,14 @@ bool ProjectState::deleteMidiClip (int trackIndex, const juce::String& clipId)
         auto note = gathered.own.getReference (i);
 
         if (note.getParent() == notes)
-            notes.removeChild (note, &undoManager);
+            notes.removeChild (note, &project.undoManager);
     }
 
-    node.getParent().removeChild (node, &undoManager);
+    node.getParent().removeChild (node, &project.undoManager);
     return true;
 }
 
-bool ProjectState::renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName)
+bool MidiNotes::renameMidiClip (int trackIndex, const juce::String& clipId, const juce::String& newName)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
@@ -187,16 +209,16 @@ bool ProjectState::renameMidiClip (int trackIndex, const juce::String& clipId, c
     if (findRecord (getMidiClips (trackIndex), clipId) == nullptr || name.isEmpty())
         return false;
 
-    auto node = beginClipEdit (*this, "Rename MIDI Clip", trackIndex, clipId);
+    auto node = beginClipEdit (project, "Rename MIDI Clip", trackIndex, clipId);
 
     if (!node.isValid())
         return false;
 
-    node.setProperty (IDs::name, name, &undoManager);
+    node.setProperty (IDs::name, name, &project.undoManager);
     return true;
 }
 
-bool ProjectState::setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted)
+bool MidiNotes::setMidiClipMuted (int trackIndex, const juce::String& clipId, bool muted)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
@@ -211,16 +233,16 @@ bool ProjectState::setMidiClipMuted (int trackIndex, const juce::String& clipId,
     if (record->muted == muted)
         return true;
 
-    auto node = beginClipEdit (*this, muted ? "Mute MIDI Clip" : "Unmute MIDI Clip", trackIndex, clipId);
+    auto node = beginClipEdit (project, muted ? "Mute MIDI Clip" : "Unmute MIDI Clip", trackIndex, clipId);
 
     if (!node.isValid())
         return false;
 
-    node.setProperty (IDs::clipMuted, muted, &undoManager);
+    node.setProperty (IDs::clipMuted, muted, &project.undoManager);
     return true;
 }
 
-juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat)
+juce::String MidiNotes::splitMidiClip (int trackIndex, const juce::String& clipId, double splitBeat)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
@@ -235,10 +257,8 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
         return {};
 
     const double clipEnd = record->endBeats;
-    auto notes = tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
     const auto rightId = makeRandomHexId();
-    auto node = beginClipEdit (*this, "Split MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Split MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return {};
@@ -248,8 +268,8 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
     right.setProperty (IDs::clipId, rightId, nullptr);
     right.setProperty (IDs::startBeats, splitBeat, nullptr);
     right.setProperty (IDs::endBeats, clipEnd, nullptr);
-    node.setProperty (IDs::endBeats, splitBeat, &undoManager);
-    clipsNode.addChild (right, clipsNode.indexOf (node) + 1, &undoManager);
+    node.setProperty (IDs::endBeats, splitBeat, &project.undoManager);
+    clipsNode.addChild (right, clipsNode.indexOf (node) + 1, &project.undoManager);
 
     for (auto note : gathered.own)
     {
@@ -258,17 +278,17 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
 
         if (start >= splitBeat - eps)
         {
-            note.setProperty (IDs::clipId, rightId, &undoManager);
+            note.setProperty (IDs::clipId, rightId, &project.undoManager);
             continue;
         }
 
-        note.setProperty (IDs::clipId, clipId, &undoManager);
+        note.setProperty (IDs::clipId, clipId, &project.undoManager);
 
         if (start + length <= splitBeat + eps)
             continue;
 
         // The note crosses the split: it is cut, and a rest long enough to hear goes to the right.
-        note.setProperty (IDs::l, juce::jmax (splitBeat - start, shortestCutNote), &undoManager);
+        note.setProperty (IDs::l, juce::jmax (splitBeat - start, shortestCutNote), &project.undoManager);
         const double rest = start + length - splitBeat;
 
         if (rest >= shortestCutNote)
@@ -277,14 +297,14 @@ juce::String ProjectState::splitMidiClip (int trackIndex, const juce::String& cl
             tail.setProperty (IDs::s, splitBeat, nullptr);
             tail.setProperty (IDs::l, rest, nullptr);
             tail.setProperty (IDs::clipId, rightId, nullptr);
-            notes.appendChild (tail, &undoManager);
+            notes.appendChild (tail, &project.undoManager);
         }
     }
 
     return rightId;
 }
 
-juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String& clipId)
+juce::String MidiNotes::duplicateMidiClip (int trackIndex, const juce::String& clipId)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty())
@@ -298,38 +318,36 @@ juce::String ProjectState::duplicateMidiClip (int trackIndex, const juce::String
 
     const double clipEnd = record->endBeats;
     const double step = juce::jmax (record->endBeats - record->startBeats, minimumClipBeats);
-    auto notes = tree.getChildWithName (IDs::NOTES);
-    const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
     const auto copyId = makeRandomHexId();
-    auto node = beginClipEdit (*this, "Duplicate MIDI Clip", trackIndex, clipId);
+    auto [notes, gathered, node] = openClipEdit (project, "Duplicate MIDI Clip", trackIndex, clips, clipId);
 
     if (!node.isValid())
         return {};
 
     // Pinning first keeps the new clip from taking the notes it is placed over.
-    pinBystanders (*this, trackIndex, clips, gathered.bystanders);
+    pinBystanders (project, trackIndex, clips, gathered.bystanders);
 
     auto copy = node.createCopy();
     copy.setProperty (IDs::clipId, copyId, nullptr);
     copy.setProperty (IDs::startBeats, clipEnd, nullptr);
     copy.setProperty (IDs::endBeats, clipEnd + step, nullptr);
-    node.getParent().appendChild (copy, &undoManager);
+    node.getParent().appendChild (copy, &project.undoManager);
 
     for (auto note : gathered.own)
     {
         if (note.getProperty (IDs::clipId).toString() != clipId)
-            note.setProperty (IDs::clipId, clipId, &undoManager);
+            note.setProperty (IDs::clipId, clipId, &project.undoManager);
 
         auto noteCopy = note.createCopy();
         noteCopy.setProperty (IDs::s, juce::jmax (noteStart (note) + step, 0.0), nullptr);
         noteCopy.setProperty (IDs::clipId, copyId, nullptr);
-        notes.appendChild (noteCopy, &undoManager);
+        notes.appendChild (noteCopy, &project.undoManager);
     }
 
     return copyId;
 }
 
-bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats)
+bool MidiNotes::moveMidiClip (int trackIndex, const juce::String& clipId, double deltaBeats)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (trackIndex < 0 || clipId.isEmpty() || !std::isfinite (deltaBeats))
@@ -341,7 +359,7 @@ bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, dou
     if (record == nullptr)
         return false;
 
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
     const auto gathered = gatherClipNotes (notes, trackIndex, clips, clipId);
 
     // Neither the clip nor any of its notes may be pushed before beat 0. A note that already lies
@@ -356,21 +374,21 @@ bool ProjectState::moveMidiClip (int trackIndex, const juce::String& clipId, dou
 
     const double newStart = juce::jmax (record->startBeats + shift, 0.0);
     const double newEnd = juce::jmax (record->endBeats + shift, newStart + minimumClipBeats);
-    auto node = beginClipEdit (*this, "Move MIDI Clip", trackIndex, clipId);
+    auto node = beginClipEdit (project, "Move MIDI Clip", trackIndex, clipId);
 
     if (!node.isValid())
         return false;
 
     // Pinning first keeps the moved clip from taking the notes it lands on.
-    pinBystanders (*this, trackIndex, clips, gathered.bystanders);
+    pinBystanders (project, trackIndex, clips, gathered.bystanders);
 
-    node.setProperty (IDs::startBeats, newStart, &undoManager);
-    node.setProperty (IDs::endBeats, newEnd, &undoManager);
+    node.setProperty (IDs::startBeats, newStart, &project.undoManager);
+    node.setProperty (IDs::endBeats, newEnd, &project.undoManager);
 
     for (auto note : gathered.own)
     {
-        note.setProperty (IDs::s, juce::jmax (noteStart (note) + shift, 0.0), &undoManager);
-        note.setProperty (IDs::clipId, clipId, &undoManager);
+        note.setProperty (IDs::s, juce::jmax (noteStart (note) + shift, 0.0), &project.undoManager);
+        note.setProperty (IDs::clipId, clipId, &project.undoManager);
     }
 
     return true;

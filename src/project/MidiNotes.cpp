@@ -1,7 +1,8 @@
+#include "project/MidiNotes.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
-#include "project/MidiClipRead.h"
 #include "project/ProjectTree.h"
 #include "util/ThreadChecks.h"
 
@@ -37,26 +38,27 @@ bool isListedClipNode (const juce::ValueTree& node)
 } // namespace
 
 //==============================================================================
-void ProjectState::addNote (
+void MidiNotes::addNote (
     int noteNumber, double startBeats, double lengthBeats, int velocity, int trackIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())
         return;
 
-    notes.appendChild (makeNoteNode (noteNumber, startBeats, lengthBeats, velocity, trackIndex), &undoManager);
+    notes.appendChild (makeNoteNode (noteNumber, startBeats, lengthBeats, velocity, trackIndex),
+                       &project.undoManager);
 }
 
-void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteNumber)
+void MidiNotes::moveNote (juce::ValueTree note, double newStart, int newNoteNumber)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (!note.isValid())
         return;
 
-    note.setProperty (IDs::s, newStart, &undoManager);
-    note.setProperty (IDs::n, newNoteNumber, &undoManager);
+    note.setProperty (IDs::s, newStart, &project.undoManager);
+    note.setProperty (IDs::n, newNoteNumber, &project.undoManager);
 
     if (!note.hasProperty (IDs::clipId))
         return;
@@ -73,20 +75,20 @@ void ProjectState::moveNote (juce::ValueTree note, double newStart, int newNoteN
     }
 
     if (!keepsPin)
-        note.removeProperty (IDs::clipId, &undoManager);
+        note.removeProperty (IDs::clipId, &project.undoManager);
 }
 
-void ProjectState::resizeNote (juce::ValueTree note, double newLength)
+void MidiNotes::resizeNote (juce::ValueTree note, double newLength)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (note.isValid())
-        note.setProperty (IDs::l, newLength, &undoManager);
+        note.setProperty (IDs::l, newLength, &project.undoManager);
 }
 
-void ProjectState::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelete)
+void MidiNotes::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelete)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto notes = tree.getChildWithName (IDs::NOTES);
+    auto notes = project.tree.getChildWithName (IDs::NOTES);
 
     if (!notes.isValid())
         return;
@@ -96,22 +98,22 @@ void ProjectState::deleteNotes (const juce::Array<juce::ValueTree>& notesToDelet
         auto note = notesToDelete.getReference (i);
 
         if (note.getParent() == notes)
-            notes.removeChild (note, &undoManager);
+            notes.removeChild (note, &project.undoManager);
     }
 }
 
 //==============================================================================
-MidiClipList ProjectState::getMidiClips (int trackIndex) const
+MidiClipList MidiNotes::getMidiClips (int trackIndex) const
 {
-    return collectMidiClips (trackIndex, tree.getChildWithName (IDs::NOTES));
+    return collectMidiClips (trackIndex, project.tree.getChildWithName (IDs::NOTES));
 }
 
-MidiClipList ProjectState::getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const
+MidiClipList MidiNotes::getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const
 {
     return collectMidiClips (trackIndex, candidateNotes);
 }
 
-MidiClipRead beginMidiClipRead (const ProjectState& project, int trackIndex)
+MidiClipRead MidiNotes::beginMidiClipRead (int trackIndex) const
 {
     const auto track = project.getExistingMidiTrack (trackIndex);
     MidiClipList stored;
@@ -124,9 +126,9 @@ MidiClipRead beginMidiClipRead (const ProjectState& project, int trackIndex)
 }
 
 template <typename Notes>
-MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes) const
+MidiClipList MidiNotes::collectMidiClips (int trackIndex, const Notes& notes) const
 {
-    auto read = beginMidiClipRead (*this, trackIndex);
+    auto read = beginMidiClipRead (trackIndex);
 
     for (const auto& note : notes)
         read.add (note);
@@ -134,12 +136,12 @@ MidiClipList ProjectState::collectMidiClips (int trackIndex, const Notes& notes)
     return read.finish();
 }
 
-juce::ValueTree ProjectState::findMidiClip (int trackIndex, const juce::String& clipId) const
+juce::ValueTree MidiNotes::findMidiClip (int trackIndex, const juce::String& clipId) const
 {
     if (clipId.isEmpty())
         return {};
 
-    const auto track = getExistingMidiTrack (trackIndex);
+    const auto track = project.getExistingMidiTrack (trackIndex);
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
         if (child.hasType (IDs::MIDI_CLIP) && child.getProperty (IDs::clipId).toString() == clipId)
@@ -148,9 +150,9 @@ juce::ValueTree ProjectState::findMidiClip (int trackIndex, const juce::String& 
     return {};
 }
 
-bool ProjectState::isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const
+bool MidiNotes::isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const
 {
-    const auto clips = getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clips = project.getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
 
     // Clips without an id are ignored here as everywhere else, so playback and the arrangement agree.
     const auto anyMuted =
