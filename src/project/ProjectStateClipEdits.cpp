@@ -68,7 +68,7 @@ bool ProjectState::ensureMidiClipNode (int trackIndex, const juce::String& clipI
     if (findMidiClip (trackIndex, clipId).isValid())
         return true;
 
-    auto track = getExistingMidiTrack (trackIndex);
+    auto track = getTracks().getExistingMidiTrack (trackIndex);
 
     if (!track.isValid())
         return false;

@@ -113,7 +113,7 @@ MidiClipList ProjectState::getMidiClips (int trackIndex, const std::vector<juce:
 
 MidiClipRead beginMidiClipRead (const ProjectState& project, int trackIndex)
 {
-    const auto track = project.getExistingMidiTrack (trackIndex);
+    const auto track = project.getTracks().getExistingMidiTrack (trackIndex);
     MidiClipList stored;
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
@@ -139,7 +139,7 @@ juce::ValueTree ProjectState::findMidiClip (int trackIndex, const juce::String& 
     if (clipId.isEmpty())
         return {};
 
-    const auto track = getExistingMidiTrack (trackIndex);
+    const auto track = getTracks().getExistingMidiTrack (trackIndex);
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
         if (child.hasType (IDs::MIDI_CLIP) && child.getProperty (IDs::clipId).toString() == clipId)
@@ -150,7 +150,7 @@ juce::ValueTree ProjectState::findMidiClip (int trackIndex, const juce::String& 
 
 bool ProjectState::isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const
 {
-    const auto clips = getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clips = getTracks().getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
 
     // Clips without an id are ignored here as everywhere else, so playback and the arrangement agree.
     const auto anyMuted =
