@@ -19,9 +19,9 @@ void TrackListRebuild64Tracks (benchmark::State& state)
     while (project.getMixerNode().getNumChildren() < trackCount)
     {
         if (project.getMixerNode().getNumChildren() % 8 == 7)
-            project.addAudioTrack ({}, true);
+            project.getTracks().addAudioTrack ({}, true);
         else
-            project.addMidiTrack ({}, "default_sine", false);
+            project.getTracks().addMidiTrack ({}, "default_sine", false);
     }
     for (int i = 0; i < noteCount; ++i)
         project.getNotes().addNote (36 + i % 48, (i / 64) * 0.25, 0.2, 100, i % trackCount);

@@ -134,7 +134,7 @@ bool AudioClips::getAudioClipLooplet (
 
 float AudioClips::getAudioTrackHpfCutoffHz (int trackIndex) const
 {
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
     return isAudioTrack (track)
                ? clampHighPassCutoffHz ((float) (double) track.getProperty (IDs::hpfCutoffHz, 0.0))
                : 0.0f;
@@ -142,7 +142,7 @@ float AudioClips::getAudioTrackHpfCutoffHz (int trackIndex) const
 
 float AudioClips::getAudioTrackLpfCutoffHz (int trackIndex) const
 {
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
     return isAudioTrack (track)
                ? clampLowPassCutoffHz ((float) (double) track.getProperty (IDs::lpfCutoffHz, 20000.0))
                : 20000.0f;
@@ -150,7 +150,7 @@ float AudioClips::getAudioTrackLpfCutoffHz (int trackIndex) const
 
 float AudioClips::getAudioTrackGainTrimDb (int trackIndex) const
 {
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
     return isAudioTrack (track) ? clampGainTrimDb ((float) (double) track.getProperty (IDs::gainTrimDb, 0.0))
                                 : 0.0f;
 }
@@ -174,7 +174,7 @@ bool AudioClips::setAudioTrackParameter (int trackIndex,
 void AudioClips::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, float lowPassHz, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return;
@@ -189,7 +189,7 @@ void AudioClips::setAudioTrackFilterCutoffs (int trackIndex, float highPassHz, f
 void AudioClips::setAudioTrackGainTrim (int trackIndex, float gainDb, bool newStep)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return;
@@ -217,7 +217,7 @@ juce::ValueTree AudioClips::addAudioClip (int trackIndex,
                                             bool beginTransaction)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (!isAudioTrack (track))
         return {};
@@ -443,7 +443,7 @@ void AudioClips::setAudioClipLooplet (int trackIndex,
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     juce::ValueTree clip;
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (isAudioTrack (track))
         for (const auto& child : track.getChildWithName (IDs::AUDIO_CLIPS))
@@ -464,7 +464,7 @@ void AudioClips::setAudioClipLoopletByNumber (
     int trackIndex, int clipNumber, bool loopEnabled, float loopStart, float loopEnd, bool reverse)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (!isAudioTrack (track) || clipNumber < 0)
         return;

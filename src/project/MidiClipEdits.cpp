@@ -70,7 +70,7 @@ bool MidiNotes::ensureMidiClipNode (int trackIndex, const juce::String& clipId, 
     if (findMidiClip (trackIndex, clipId).isValid())
         return true;
 
-    auto track = project.getExistingMidiTrack (trackIndex);
+    auto track = project.getTracks().getExistingMidiTrack (trackIndex);
 
     if (!track.isValid())
         return false;

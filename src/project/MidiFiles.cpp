@@ -86,7 +86,7 @@ public:
 
         if (added)
         {
-            const auto track = project.getTrack (trackIndex);
+            const auto track = project.getTracks().getTrack (trackIndex);
             const auto clips = isAudioTrack (track) ? juce::ValueTree() : track.getChildWithName (IDs::MIDI_CLIPS);
 
             for (const auto& clip : clips)
@@ -378,7 +378,7 @@ std::unique_ptr<MidiSequenceRead> MidiFiles::beginMidiSequenceRead (bool byTake)
 
         const int c = event.getProperty (IDs::c, -1);
 
-        if (c < 0 || project.isAudioTrackIndex (c))
+        if (c < 0 || project.getTracks().isAudioTrackIndex (c))
             continue;
 
         if (event.getProperty (IDs::eventType).toString() == "programChange"
@@ -551,7 +551,7 @@ juce::MidiFile MidiFiles::buildTakeMidiFile (int trackIndex, int takeNumber) con
         file.addTrack (tempoTrack);
     }
 
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
     int channel = take->midiChannel;
 
     if (channel < 0)

@@ -115,7 +115,7 @@ MidiClipList MidiNotes::getMidiClips (int trackIndex, const std::vector<juce::Va
 
 MidiClipRead MidiNotes::beginMidiClipRead (int trackIndex) const
 {
-    const auto track = project.getExistingMidiTrack (trackIndex);
+    const auto track = project.getTracks().getExistingMidiTrack (trackIndex);
     MidiClipList stored;
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
@@ -141,7 +141,7 @@ juce::ValueTree MidiNotes::findMidiClip (int trackIndex, const juce::String& cli
     if (clipId.isEmpty())
         return {};
 
-    const auto track = project.getExistingMidiTrack (trackIndex);
+    const auto track = project.getTracks().getExistingMidiTrack (trackIndex);
 
     for (const auto& child : track.getChildWithName (IDs::MIDI_CLIPS))
         if (child.hasType (IDs::MIDI_CLIP) && child.getProperty (IDs::clipId).toString() == clipId)
@@ -152,7 +152,7 @@ juce::ValueTree MidiNotes::findMidiClip (int trackIndex, const juce::String& cli
 
 bool MidiNotes::isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const
 {
-    const auto clips = project.getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clips = project.getTracks().getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
 
     // Clips without an id are ignored here as everywhere else, so playback and the arrangement agree.
     const auto anyMuted =

@@ -35,7 +35,7 @@ void setTrackSwitch (ProjectState& project, int trackIndex, const juce::Identifi
         return;
 
     // The lookup may create the track; that creation joins the step that was open before.
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (! track.isValid())
         return;
@@ -162,7 +162,7 @@ void MixerSettings::setTrackVolume (int trackIndex, float gain)
     if (trackIndex < 0 || ! std::isfinite (gain))
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (track.isValid())
         track.setProperty (IDs::volume, (double) clampGain (gain), &project.undoManager);
@@ -174,7 +174,7 @@ void MixerSettings::setTrackPan (int trackIndex, float pan)
     if (trackIndex < 0 || ! std::isfinite (pan))
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (track.isValid())
         track.setProperty (IDs::pan, (double) Audio::limitPan (pan), &project.undoManager);
@@ -186,7 +186,7 @@ void MixerSettings::setTrackSend (int trackIndex, int send, float level)
     if (trackIndex < 0 || (send != 0 && send != 1) || ! std::isfinite (level))
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (track.isValid())
         track.setProperty (send == 0 ? IDs::sendA : IDs::sendB, (double) Audio::limitSendLevel (level), &project.undoManager);
@@ -206,5 +206,16 @@ void MixerSettings::setTrackStereoWidth (int trackIndex, float width)
             return;
         }
     }
+}
+
+bool MixerSettings::getPreferLiveMix() const
+{
+    return project.tree.getProperty (IDs::preferLiveMix, false);
+}
+
+void MixerSettings::setPreferLiveMix (bool shouldPreferLiveMix)
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    project.tree.setProperty (IDs::preferLiveMix, shouldPreferLiveMix, nullptr);
 }
 } // namespace Project

@@ -1,11 +1,13 @@
 #pragma once
 
 /*  The project's mix as the tree keeps it: the master's and the aux returns' mute and level, the
-    send reverb's shape, and each track's mute, solo, volume, pan, sends and stereo width.
+    send reverb's shape, each track's mute, solo, volume, pan, sends and stereo width, and whether
+    the song plays its live mix or its master reference.
 
-    What it owns: those properties of the "MIXER" node and its tracks, and the rules that bound
-    them (a level or gain is clamped, a non-finite value never reaches the tree). A mute or solo is
-    a named undo step; a fader or knob joins the open step of its gesture.
+    What it owns: those properties of the "MIXER" node and its tracks, the project's live-mix
+    choice, and the rules that bound them (a level or gain is clamped, a non-finite value never
+    reaches the tree). A mute or solo is a named undo step; a fader or knob joins the open step of
+    its gesture.
 
     Threads: the message thread only.
 */
@@ -40,6 +42,10 @@ public:
     void setTrackPan (int trackIndex, float pan);
     void setTrackSend (int trackIndex, int send, float level);
     void setTrackStereoWidth (int trackIndex, float width);
+
+    /** True when the song plays its live mix rather than its master reference. */
+    bool getPreferLiveMix() const;
+    void setPreferLiveMix (bool shouldPreferLiveMix);
 
 private:
     ProjectState& project;

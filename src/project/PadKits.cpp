@@ -65,7 +65,7 @@ void PadKits::setTrackPadKit (int trackIndex,
                               juce::UndoManager* undo)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (!track.isValid())
         return;
@@ -111,7 +111,7 @@ bool PadKits::chopStemToPads (const std::array<hxv::MpcPadSettings, padsPerKit>&
             name = "Sample: Chop";
 
         // No transaction of its own: the new track is part of the chop's step.
-        track = project.addMidiTrack (name, padInstrumentId, false);
+        track = project.getTracks().addMidiTrack (name, padInstrumentId, false);
 
         if (!track.isValid())
             return false;
@@ -122,7 +122,7 @@ bool PadKits::chopStemToPads (const std::array<hxv::MpcPadSettings, padsPerKit>&
         // Channel N drives pad sampler N, and 9 is the drum channel: a pad track never takes it.
         if (channel < 0 || channel == drumChannel)
         {
-            channel = project.findFreeMidiChannel();
+            channel = project.getTracks().findFreeMidiChannel();
             track.setProperty (IDs::midiChannel, channel, &project.undoManager);
         }
 
@@ -132,7 +132,7 @@ bool PadKits::chopStemToPads (const std::array<hxv::MpcPadSettings, padsPerKit>&
     else
     {
         if (requestedTrack >= 0)
-            track = project.getTrack (requestedTrack);
+            track = project.getTracks().getTrack (requestedTrack);
 
         if (!track.isValid() && playbackSlot >= 0)
         {

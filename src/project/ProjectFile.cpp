@@ -194,7 +194,7 @@ void ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& fi
                 track.setProperty (IDs::audioTrackId, indexAfter (largest), nullptr);
             }
 
-            project.applyTrackDefaults (track);
+            project.getTracks().applyTrackDefaults (track);
         }
     }
 

@@ -13,6 +13,7 @@
 #include "project/TakeRecords.h"
 #include "project/Takes.h"
 #include "project/TrackInstruments.h"
+#include "project/Tracks.h"
 #include "project/UndoHistory.h"
 
 #include <juce_core/juce_core.h>
@@ -62,21 +63,12 @@ public:
     void setDirty (bool shouldBeDirty) noexcept { dirty = shouldBeDirty; }
 
     //==============================================================================
-    // Tracks
+    /** The node the tracks and the master's mix live in. */
     juce::ValueTree getMixerNode() const;
-    juce::ValueTree getTrack (int index) const;
-    juce::ValueTree getOrCreateTrack (int index);
-    /** The MIDI track at the index, or an invalid node for none or an audio track. */
-    juce::ValueTree getExistingMidiTrack (int trackIndex) const;
-    bool isAudioTrackIndex (int index) const;
-    int getAudioTrackId (int index) const;
-    int nextAudioTrackId() const;
-    int findFreeMidiChannel() const;
-    void applyTrackDefaults (juce::ValueTree& track);
-    juce::ValueTree addMidiTrack (const juce::String& name, const juce::String& instrumentId, bool openTransaction);
 
-    bool getPreferLiveMix() const;
-    void setPreferLiveMix (bool shouldPreferLiveMix);
+    /** The tracks: their lookups, adding, deleting, moving and renaming one. */
+    Tracks& getTracks() noexcept { return tracks; }
+    const Tracks& getTracks() const noexcept { return tracks; }
 
     //==============================================================================
     /** What the last generation asked for and the files the song came with. */
@@ -102,18 +94,6 @@ public:
     const Takes& getTakes() const noexcept { return takes; }
 
     //==============================================================================
-    // Track order and audio tracks
-    juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
-    /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
-    bool deleteTrack (int trackIndex);
-    /** Moves a track to another place in the order as one "Move Track" step: the tracks between shift
-        by one, and notes, events, chains, instrument entries and takes follow their tracks' new
-        numbers. False, with nothing changed, for an index not held or equal indices. */
-    bool moveTrack (int fromIndex, int toIndex);
-    /** Renames a track as one "Rename Track" step; false, with nothing changed, for a track that
-        does not exist or a name it already has. */
-    bool renameTrack (int trackIndex, const juce::String& name);
-
     /** The audio tracks' clips, filter cutoffs and gain trim. */
     AudioClips& getAudioClips() noexcept { return audioClips; }
     const AudioClips& getAudioClips() const noexcept { return audioClips; }
@@ -172,6 +152,7 @@ private:
 
     juce::Array<juce::ValueTree::Listener*> projectListeners;
     UndoHistory undoHistory { undoManager };
+    Tracks tracks { *this };
     Takes takes { *this };
     FxChainStore fxChains { *this };
     SynthSettings synthSettings { *this };

@@ -79,7 +79,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     {
         juce::ValueTree track (IDs::TRACK);
         track.setProperty (IDs::index, read.getProperty (IDs::index), nullptr);
-        applyTrackDefaults (track);
+        getTracks().applyTrackDefaults (track);
 
         for (int i = 0; i < read.getNumProperties(); ++i)
         {
@@ -95,7 +95,7 @@ void ProjectState::applyMidiImport (MidiImport&& import)
     for (auto& audioTrack : audioTracks)
     {
         audioTrack.setProperty (IDs::index, trackIndex++, nullptr);
-        applyTrackDefaults (audioTrack);
+        getTracks().applyTrackDefaults (audioTrack);
         mixer.appendChild (audioTrack, nullptr);
     }
 

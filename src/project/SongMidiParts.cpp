@@ -146,7 +146,7 @@ void SongMidiParts::buildPart (int trackIndex, std::vector<SongMidiEvent>& out) 
 
     if (const auto found = notesByTrack.find (trackIndex); found != notesByTrack.end())
     {
-        const auto track = project.getTrack (trackIndex);
+        const auto track = project.getTracks().getTrack (trackIndex);
         const auto clips = isAudioTrack (track) ? juce::ValueTree() : track.getChildWithName (IDs::MIDI_CLIPS);
         const bool mayMute = std::any_of (clips.begin(), clips.end(), [] (const juce::ValueTree& clip)
                                           { return clip.hasType (IDs::MIDI_CLIP) && clip.getProperty (IDs::clipId).toString().isNotEmpty()
@@ -213,7 +213,7 @@ void SongMidiParts::buildPart (int trackIndex, std::vector<SongMidiEvent>& out) 
         else if (channel == 9)
             channel = 10;
 
-        if (trackIndex >= 0 && ! project.isAudioTrackIndex (trackIndex))
+        if (trackIndex >= 0 && ! project.getTracks().isAudioTrackIndex (trackIndex))
             appendEvents (0, midiChannelOf (channel));
 
         int place = 0;

@@ -35,7 +35,7 @@ void SynthSettings::setDefaultSynthParameter (int trackIndex, const juce::Identi
     if ((value.isDouble() || value.isInt()) && ! std::isfinite ((double) value))
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (! track.isValid() || isAudioTrack (track))
         return;
@@ -59,7 +59,7 @@ void SynthSettings::setSynthDeepParams (int trackIndex, const juce::String& json
 
     if (trimmed.isNotEmpty())
     {
-        auto track = project.getOrCreateTrack (trackIndex);
+        auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
         if (! track.isValid() || isAudioTrack (track))
             return;
@@ -75,7 +75,7 @@ void SynthSettings::setSynthDeepParams (int trackIndex, const juce::String& json
         return;
     }
 
-    auto track = project.getExistingMidiTrack (trackIndex);
+    auto track = project.getTracks().getExistingMidiTrack (trackIndex);
 
     if (! track.isValid() || ! track.hasProperty (IDs::synthDeepParamsJson))
         return;
@@ -88,7 +88,7 @@ void SynthSettings::setSynthDeepParams (int trackIndex, const juce::String& json
 
 juce::String SynthSettings::getSynthDeepParamsJson (int trackIndex) const
 {
-    return project.getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
+    return project.getTracks().getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
 }
 
 void SynthSettings::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
@@ -97,7 +97,7 @@ void SynthSettings::setSynthMacro (int trackIndex, int macro, float value, bool 
     if (trackIndex < 0 || ! isValidMacro (macro))
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (! track.isValid() || isAudioTrack (track))
         return;
@@ -119,7 +119,7 @@ float SynthSettings::getSynthMacro (int trackIndex, int macro, float fallback) c
     if (! isValidMacro (macro))
         return fallback;
 
-    auto track = project.getExistingMidiTrack (trackIndex);
+    auto track = project.getTracks().getExistingMidiTrack (trackIndex);
     const auto& property = synthMacroIds()[(size_t) macro];
 
     if (! track.isValid() || ! track.hasProperty (property))
@@ -135,12 +135,12 @@ float SynthSettings::getSynthMacro (int trackIndex, int macro, float fallback) c
 
 bool SynthSettings::hasSynthMacro (int trackIndex, int macro) const
 {
-    return isValidMacro (macro) && project.getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
+    return isValidMacro (macro) && project.getTracks().getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
 }
 
 bool SynthSettings::hasSynthMacroValues (int trackIndex) const
 {
-    auto track = project.getExistingMidiTrack (trackIndex);
+    auto track = project.getTracks().getExistingMidiTrack (trackIndex);
 
     for (auto& id : synthMacroIds())
         if (track.hasProperty (id))
@@ -152,7 +152,7 @@ bool SynthSettings::hasSynthMacroValues (int trackIndex) const
 void SynthSettings::resetSynthMacros (int trackIndex, bool useUndo)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getExistingMidiTrack (trackIndex);
+    auto track = project.getTracks().getExistingMidiTrack (trackIndex);
 
     if (! track.isValid())
         return;

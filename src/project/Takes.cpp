@@ -120,7 +120,7 @@ void Takes::rebuildTakeMap()
         takes.displayName = takeTrack.getProperty (IDs::displayName).toString();
 
         if (takes.displayName.isEmpty())
-            takes.displayName = project.getTrack (trackIndex).getProperty (IDs::name).toString();
+            takes.displayName = project.getTracks().getTrack (trackIndex).getProperty (IDs::name).toString();
 
         if (takes.displayName.isEmpty())
             takes.displayName = takes.baseName;
@@ -286,7 +286,7 @@ void Takes::setTakeRating (int trackIndex, int takeNumber, int rating)
 
     take->takeRating = sign;
 
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (track.isValid())
         track.setProperty (IDs::takeRatingsRevision,
@@ -324,7 +324,7 @@ bool Takes::switchTrackTake (int trackIndex, int takeNumber)
     for (const auto& note : take->notes)
         project.getNotes().addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
 
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (track.isValid())
     {
@@ -503,9 +503,9 @@ void Takes::revertTakeComp (int trackIndex, const juce::ValueTree& snapshot)
 bool Takes::setGeneratedTakes (int trackIndex, const juce::String& baseName, std::vector<TakeEntry> takes)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
-    if (! track.isValid() || project.isAudioTrackIndex (trackIndex) || takes.size() < 2)
+    if (! track.isValid() || project.getTracks().isAudioTrackIndex (trackIndex) || takes.size() < 2)
         return false;
 
     TrackTakes entry;

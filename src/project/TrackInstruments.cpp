@@ -175,7 +175,7 @@ void TrackInstruments::setTrackPluginState (int trackIndex, const juce::String& 
     if (trackIndex < 0)
         return;
 
-    auto track = project.getOrCreateTrack (trackIndex);
+    auto track = project.getTracks().getOrCreateTrack (trackIndex);
 
     if (! track.isValid())
         return;
@@ -187,13 +187,13 @@ void TrackInstruments::setTrackPluginState (int trackIndex, const juce::String& 
 
 juce::String TrackInstruments::getTrackPluginState (int trackIndex) const
 {
-    return project.getTrack (trackIndex).getProperty (IDs::pluginStateBase64).toString();
+    return project.getTracks().getTrack (trackIndex).getProperty (IDs::pluginStateBase64).toString();
 }
 
 void TrackInstruments::clearTrackPluginState (int trackIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid())
         return;
@@ -205,7 +205,7 @@ void TrackInstruments::clearTrackPluginState (int trackIndex)
 juce::ValueTree TrackInstruments::captureTrackInstrument (int trackIndex) const
 {
     juce::ValueTree state (instrumentStateType);
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid())
         return state;
@@ -226,7 +226,7 @@ juce::ValueTree TrackInstruments::captureTrackInstrument (int trackIndex) const
 bool TrackInstruments::recordInstrumentChange (int trackIndex, const juce::ValueTree& before, const juce::String& stepName)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid() || ! before.isValid())
         return false;

@@ -3,8 +3,6 @@ orvane_sources(
     EngineSequenceBuilder.cpp
     MidiImportNames.cpp
     AgentChatStore.cpp
-    ProjectStateDeleteTrack.cpp
-    ProjectStateMoveTrack.cpp
     RegenerationRevertRecord.cpp
     MidiFiles.cpp
     ProjectStateMidiImport.cpp

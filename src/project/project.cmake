@@ -14,4 +14,7 @@ orvane_sources(
     Takes.cpp
     Track.cpp
     TrackInstruments.cpp
+    Tracks.cpp
+    TracksDelete.cpp
+    TracksMove.cpp
     UndoHistory.cpp)

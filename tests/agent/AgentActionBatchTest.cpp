@@ -270,7 +270,7 @@ TEST_F (AgentBatchTest, NoteToolsEditEveryNoteOfTheTrackAndOnlyThose)
         ASSERT_TRUE (undoLastAgentBatch (project.getUndoManager()));
     }
 
-    auto audio = project.addAudioTrack ("Vox", false);
+    auto audio = project.getTracks().addAudioTrack ("Vox", false);
     const auto refused = applyAgentActions (project, { action ("transpose_track_notes", "{}") }, "Audio");
     EXPECT_EQ (refused.skippedReasons, juce::StringArray ("transpose_track_notes: track not found ()"));
     AgentAction onAudio = action ("transpose_track_notes", "{}");

@@ -228,7 +228,7 @@ TEST (IntegrationGenerationRoad, CancelLeavesTheProjectAsTheUserHasIt)
     // The stand-in finishes the cancelled job anyway and sends its song, as one already on its way.
     testsupport::WorkflowStandInRig rig ({ "--no-fluidsynth", "--delay", "3", "--finish-cancelled" });
     ASSERT_TRUE (rig.start()) << rig.backend.getLog();
-    rig.app.project().addMidiTrack ("My Edit", "default_sine", true);
+    rig.app.project().getTracks().addMidiTrack ("My Edit", "default_sine", true);
     const auto mixerBefore = rig.app.project().getMixerNode().createCopy();
 
     rig.app.workflow.generateRequested ("lofi 85 BPM chill");

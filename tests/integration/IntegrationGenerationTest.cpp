@@ -329,7 +329,7 @@ TEST (IntegrationGeneration, PromptGivesPlayableSongThatImportsAsTracks)
     std::set<juce::String> importedNames;
     for (int i = 0; i < midi.tracksWithNotes; ++i)
     {
-        const auto track = project.getTrack (i);
+        const auto track = project.getTracks().getTrack (i);
         ASSERT_TRUE (track.isValid()) << i;
         importedNames.insert (track.getProperty (Project::IDs::name).toString());
     }

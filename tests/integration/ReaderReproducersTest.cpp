@@ -110,7 +110,7 @@ juce::String loadSettings (const juce::File& file)
 juce::String openProject (const juce::File& file)
 {
     Project::ProjectState project;
-    project.addMidiTrack ("Mine", {}, false);
+    project.getTracks().addMidiTrack ("Mine", {}, false);
     const auto before = project.getTree().toXmlString();
 
     juce::String error;
@@ -132,7 +132,7 @@ juce::String openProject (const juce::File& file)
     }
 
     // The next track after the largest index must not overflow either.
-    tracks.add ("added " + Project::Track (project.addMidiTrack ({}, {}, false)).getName());
+    tracks.add ("added " + Project::Track (project.getTracks().addMidiTrack ({}, {}, false)).getName());
     return "tracks: " + tracks.joinIntoString (", ");
 }
 

@@ -194,7 +194,7 @@ void makeCrowdedSong (Project::ProjectState& project, bool withTakes)
         clip.setProperty (IDs::clipMuted, c == 1, nullptr);
         clips.appendChild (clip, nullptr);
     }
-    project.getTrack (2).appendChild (clips, nullptr);
+    project.getTracks().getTrack (2).appendChild (clips, nullptr);
 
     auto events = project.getTree().getChildWithName (IDs::MIDI_EVENTS);
     events.appendChild (midiEvent ("cc", 1, 0.0, 7, 90), nullptr);
@@ -307,7 +307,7 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         { "a drag onto another track's note", [&] { project.getNotes().moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
         { "a program beside a drag", [&]
           {
-              project.getTrack (7).setProperty (IDs::midiProgram, 12, nullptr);
+              project.getTracks().getTrack (7).setProperty (IDs::midiProgram, 12, nullptr);
               project.getNotes().moveNote (noteOf (0, 2), 5.0, 61);
           },
           false },

@@ -121,7 +121,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
 
     auto& project = appState.getProjectState();
     project.newProject();
-    project.addMidiTrack ("Keys", {}, false);
+    project.getTracks().addMidiTrack ("Keys", {}, false);
     project.getUndoManager().clearUndoHistory();
 
     testsupport::DisplayInput display;
@@ -172,7 +172,7 @@ TEST (MainComponentCatalogueOnItsOwnDisplay, TheHeadersPickerOffersTheLoadedCata
         const int slot = getTrackMidiChannel (project, 0);
         ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == itemId; }, 10000));
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
-        EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), itemId);
+        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), itemId);
         EXPECT_EQ (header->getInstrumentDisplayText(), "My Dusty EP");
         writeScreen (window, juce::String (size.name) + "_chosen");
     }

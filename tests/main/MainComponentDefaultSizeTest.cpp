@@ -92,9 +92,9 @@ TEST (MainComponentDefaultSize, ThePianoRollKeepsItsRoomBesideTheDockedMixerAndE
                 auto& project = fixture.appState.getProjectState();
 
                 if (i == 0)
-                    project.addAudioTrack ("Vocal", false);
+                    project.getTracks().addAudioTrack ("Vocal", false);
                 else
-                    project.addMidiTrack ("Extra " + juce::String (i), {}, false);
+                    project.getTracks().addMidiTrack ("Extra " + juce::String (i), {}, false);
             }
 
             workspace.showLastGeneration ("Backend", fixture.temp.getChildFile ("song.wav").getFullPathName(),
@@ -271,7 +271,7 @@ TEST (MainComponentDefaultSize, TheTransportBarShowsItsSaveButtonAndStatusWhole)
             DefaultSizeWindow fixture (size);
             auto& window = *fixture.window;
             auto& transport = *window.getTransportBar();
-            fixture.appState.getProjectState().addMidiTrack ("Extra", {}, false);
+            fixture.appState.getProjectState().getTracks().addMidiTrack ("Extra", {}, false);
             ASSERT_TRUE (runUntil ([&] { return fixture.appState.hasUnsavedChanges(); }));
             transport.updateSaveButton (true);
             transport.setStatusMessage (text, juce::Colours::lightgreen);
@@ -314,7 +314,7 @@ TEST (MainComponentDefaultSize, TheArrangeViewShowsTracksAtTheSmallestSize)
 
         if (afterASong)
         {
-            w.appState.getProjectState().addAudioTrack ("Vocal", false);
+            w.appState.getProjectState().getTracks().addAudioTrack ("Vocal", false);
             workspace.showLastGeneration ("Backend", w.temp.getChildFile ("song.wav").getFullPathName(),
                                           "Orvane Music Engine", "complete", "Analysis: passed");
         }

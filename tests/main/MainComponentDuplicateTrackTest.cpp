@@ -36,7 +36,7 @@ protected:
 
     juce::AudioBuffer<float> exportSoloed (int track, const juce::String& name)
     {
-        for (int i = 0; project().getTrack (i).isValid(); ++i)
+        for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
             project().getMixer().setTrackSolo (i, i == track);
 
         EXPECT_TRUE (testsupport::handlePostedMessages());
@@ -57,16 +57,16 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
 {
     // The new project's first two tracks as a song leaves them: drums on the drum channel, with the
     // melodic name of program 0 its file carried, and a bass.
-    auto drums = project().getTrack (0);
+    auto drums = project().getTracks().getTrack (0);
     drums.setProperty (IDs::name, "Drums", nullptr);
     drums.setProperty (IDs::midiChannel, 9, nullptr);
     drums.setProperty (IDs::instrumentId, "gm_program:0", nullptr);
     drums.setProperty (IDs::midiProgram, 0, nullptr);
     drums.setProperty (IDs::midiInstrumentName, "Acoustic Grand Piano", nullptr);
-    project().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
-    project().getTrack (1).setProperty (IDs::instrumentId, "gm_program:33", nullptr);
-    project().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
-    project().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
+    project().getTracks().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+    project().getTracks().getTrack (1).setProperty (IDs::instrumentId, "gm_program:33", nullptr);
+    project().getTracks().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
+    project().getTracks().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
 
     // Its file's program change at the start, which on a melodic channel would select a piano.
     juce::ValueTree programChange (IDs::MIDI_EVENT);
@@ -98,7 +98,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     ASSERT_TRUE (testsupport::handlePostedMessages());
 
     const int copyIndex = project().getMixerNode().getNumChildren() - 1;
-    const auto copy = project().getTrack (copyIndex);
+    const auto copy = project().getTracks().getTrack (copyIndex);
     ASSERT_TRUE (copy.isValid());
     EXPECT_EQ (copy[IDs::name].toString(), "Drums Copy");
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Add MIDI Track");
@@ -112,8 +112,8 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     // One undo takes the whole copy back, one redo gives it again.
     const auto withCopy = project().getTree().toXmlString();
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    runUntil ([&] { return ! project().getTrack (copyIndex).isValid(); });
-    EXPECT_FALSE (project().getTrack (copyIndex).isValid());
+    runUntil ([&] { return ! project().getTracks().getTrack (copyIndex).isValid(); });
+    EXPECT_FALSE (project().getTracks().getTrack (copyIndex).isValid());
     UserInput::press (*window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     runUntil ([&] { return project().getTree().toXmlString() == withCopy; });
     EXPECT_EQ (project().getTree().toXmlString(), withCopy);
@@ -125,7 +125,7 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     trackList.duplicateTrack (1);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     const int bassCopy = project().getMixerNode().getNumChildren() - 1;
-    ASSERT_EQ (project().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
+    ASSERT_EQ (project().getTracks().getTrack (bassCopy)[IDs::name].toString(), "Bass Copy");
 
     for (const auto& [sourceIndex, duplicateIndex, name] : { std::make_tuple (0, copyIndex, "drums"),
                                                               std::make_tuple (1, bassCopy, "bass") })

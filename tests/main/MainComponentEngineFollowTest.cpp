@@ -148,7 +148,7 @@ TEST_F (MainComponentEngineFollowTest, AFaderStepSendsOnlyTheVolumeToTheEngine)
 
     strip->getFader().setValue (0.875, juce::sendNotificationSync);
 
-    const float volume = (float) (double) project().getTrack (1).getProperty (IDs::volume);
+    const float volume = (float) (double) project().getTracks().getTrack (1).getProperty (IDs::volume);
     EXPECT_NEAR (volume, 1.9952623f, 1.0e-4f);
     EXPECT_FLOAT_EQ (slot->getVolume(), volume);
     EXPECT_TRUE (slot->isMuted()) << "the fader step sent the track's mute again";
@@ -162,7 +162,7 @@ TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNote
     project().getTree().getOrCreateChildWithName (IDs::GENERATION, nullptr).setProperty (IDs::bpm, 120.0, nullptr);
 
     for (int t = 4; t < 16; ++t)
-        project().addMidiTrack ("Part " + juce::String (t + 1), "default_sine", false);
+        project().getTracks().addMidiTrack ("Part " + juce::String (t + 1), "default_sine", false);
 
     for (int t = 0; t < 16; ++t)
         for (int step = 0; step < 6; ++step)

@@ -232,7 +232,7 @@ TEST_F (MainComponentFilesTest, TheMixerTheReferenceAndTheTakeLanesFollowAnOpene
         EXPECT_EQ (component.getContentChangeCounter(), changesBefore + 1);
         EXPECT_TRUE (component.getMidiRefresh().isHeld()) << "the open's own edits rebuild nothing meanwhile";
         EXPECT_EQ (mixer.getStripCount(), midiTrackCount (project));
-        EXPECT_EQ (project.getPreferLiveMix(), engine.getPlayback().isMidiSequenceMode());
+        EXPECT_EQ (project.getMixer().getPreferLiveMix(), engine.getPlayback().isMidiSequenceMode());
         EXPECT_TRUE (component.getMasterReferenceSwitch().isMasterActive());
         EXPECT_TRUE (mixer.isMasterReferenceMode());
         EXPECT_TRUE (component.getTakeLanePanel()->getLanes().empty());
@@ -322,7 +322,7 @@ TEST_F (MainComponentFilesTest, AMasterFileOpenedOnAnEmptySessionIsAuditionedAnd
     EXPECT_EQ (component.getStatusText(), "Auditioning Master Reference: beat_master.wav");
     EXPECT_EQ (engine.getPlayback().getLoadedAudioFilePath(), master.getFullPathName());
     EXPECT_FALSE (engine.getPlayback().isMidiSequenceMode());
-    EXPECT_FALSE (appState.getProjectState().getPreferLiveMix());
+    EXPECT_FALSE (appState.getProjectState().getMixer().getPreferLiveMix());
 
     // Now there is a session: the file brings up the keep / import / audition menu.
     const auto vocal = testsupport::writeSineWav (temp.getChildFile ("vocal.wav"), 0.3f, 0.5);

@@ -53,8 +53,8 @@ protected:
         // The window's first two tracks, renamed, play; the other two stay empty.
         for (int i = 0; i < 2; ++i)
         {
-            ASSERT_TRUE (project.getTrack (i).isValid());
-            project.getTrack (i).setProperty (IDs::name, i == 0 ? "Bass" : "Keys", nullptr);
+            ASSERT_TRUE (project.getTracks().getTrack (i).isValid());
+            project.getTracks().getTrack (i).setProperty (IDs::name, i == 0 ? "Bass" : "Keys", nullptr);
         }
         appState.setBpm (120);
 
@@ -85,7 +85,7 @@ protected:
     int numProjectTracks()
     {
         int n = 0;
-        while (project().getTrack (n).isValid())
+        while (project().getTracks().getTrack (n).isValid())
             ++n;
         return n;
     }
@@ -102,8 +102,8 @@ protected:
 
     int indexOf (const juce::String& name)
     {
-        for (int i = 0; project().getTrack (i).isValid(); ++i)
-            if (project().getTrack (i)[IDs::name].toString() == name)
+        for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
+            if (project().getTracks().getTrack (i)[IDs::name].toString() == name)
                 return i;
         return -1;
     }
@@ -440,7 +440,7 @@ TEST_F (MainComponentFirstUseOnItsOwnDisplay, TypingAfterTheSummaryClosesGoesBac
 // At 1100x700 the header of an audio track and the piano roll's header show their labels whole.
 TEST_F (MainComponentFirstUseOnItsOwnDisplay, ButtonLabelsFitAtTheSmallWindowSize)
 {
-    project().addAudioTrack ("Vocal", false);
+    project().getTracks().addAudioTrack ("Vocal", false);
     ASSERT_TRUE (runUntil ([&] { return hasHeader ("Vocal"); }));
     auto& vocal = header ("Vocal");
     trackList().getViewport().setViewPosition (0, vocal.getBoundsInParent().getY());

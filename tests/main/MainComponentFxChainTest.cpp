@@ -153,11 +153,11 @@ TEST (MainComponentFxChain, AMidiMixerEditDuringTheReferenceSwitchesToLiveMix)
     engine.getPlayback().setMidiSequenceMode (false);
     ASSERT_TRUE (engine.getPlayback().usesAudioFileSource());
 
-    auto audio = project.addAudioTrack ("Vox", false);
+    auto audio = project.getTracks().addAudioTrack ("Vox", false);
     audio.setProperty (IDs::volume, 0.5f, nullptr);
     EXPECT_TRUE (engine.getPlayback().usesAudioFileSource()) << "an audio-track fader never switches";
 
-    auto lead = project.addMidiTrack ("Lead", "default_sine", false);
+    auto lead = project.getTracks().addMidiTrack ("Lead", "default_sine", false);
     lead.setProperty (IDs::name, "Lead 2", nullptr);
     EXPECT_TRUE (engine.getPlayback().usesAudioFileSource()) << "a rename never switches";
 

@@ -87,7 +87,7 @@ TEST (MainComponentFxEditors, TheDeviceStripAndTheDrawerEditATracksChainLiveOnIt
     auto* workspace = window.getWorkspace();
     auto& trackList = workspace->getArrangementView()->getTrackList();
     const int before = project.getMixerNode().getNumChildren();
-    const auto track = project.addMidiTrack ("Lead", "default_sine", false);
+    const auto track = project.getTracks().addMidiTrack ("Lead", "default_sine", false);
     const int index = track.getProperty (IDs::index);
     const int slot = Project::Track (track).getMidiChannel();
     ASSERT_TRUE (runUntil ([&] { return trackList.getTrackHeader (index) != nullptr; }, 15000)) << before;

@@ -49,8 +49,8 @@ protected:
         window->setSize (1100, 700);
         project().newProject();
         for (const auto* name : { "Keys", "Bass", "Drums" })
-            project().addMidiTrack (name, {}, false);
-        project().getOrCreateTrack (0).setProperty (IDs::midiInstrumentName, "Piano", nullptr);
+            project().getTracks().addMidiTrack (name, {}, false);
+        project().getTracks().getOrCreateTrack (0).setProperty (IDs::midiInstrumentName, "Piano", nullptr);
         project().getUndoManager().clearUndoHistory();
         UserInput::showOnDesktop (*window);
         testsupport::handlePostedMessages();
@@ -124,7 +124,7 @@ TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
-        if (c.item == generalMidiItem && project().getTrack (c.track)[IDs::midiInstrumentName].toString().isEmpty())
+        if (c.item == generalMidiItem && project().getTracks().getTrack (c.track)[IDs::midiInstrumentName].toString().isEmpty())
             pickGeneralMidiWithoutAProgram (c.track);
         else
             pick (c.track, c.item);
@@ -200,7 +200,7 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         bool loads;
     };
     // A failed load says why; a load names the track it went to.
-    const auto onTrack1 = " on Track 1: " + project().getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 = " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = { { empty, false, "Failed to load SFZ: The SFZ file has no region: " + empty.getFullPathName(), false },
                            { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true,
                              "Failed to load SF2: Not a SoundFont 2 file (no RIFF \"sfbk\" form)", false },
@@ -211,7 +211,7 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
-        const auto idBefore = project().getTrack (0)[IDs::instrumentId].toString();
+        const auto idBefore = project().getTracks().getTrack (0)[IDs::instrumentId].toString();
 
         if (c.soundFont)
             window->sf2FileChosen (0, c.file);
@@ -222,7 +222,7 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == c.status; }, 30000))
             << window->getStatusText();
 
-        const auto track = project().getTrack (0);
+        const auto track = project().getTracks().getTrack (0);
         const auto id = (c.soundFont ? "sf2:" : "sfz:") + c.file.getFullPathName();
         if (c.loads)
         {
@@ -249,24 +249,24 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
     window->sfzFileChosen (1, first);
     window->sfzFileChosen (1, second);
     ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == "Loaded Second.sfz on Track 2: "
-                                                                         + project().getTrack (1)[IDs::name].toString()
+                                                                         + project().getTracks().getTrack (1)[IDs::name].toString()
                                                                          + " (Live Mix)"; },
                                         30000))
         << window->getStatusText();
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (1)) == "sfz:" + second.getFullPathName(); }));
-    EXPECT_EQ (project().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
+    EXPECT_EQ (project().getTracks().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
 
     // The tracks are replaced while a load runs: its completion changes nothing.
     window->setStatusText ("Ready");
-    const auto before = project().getTrack (2)[IDs::instrumentId].toString();
+    const auto before = project().getTracks().getTrack (2)[IDs::instrumentId].toString();
     window->sfzFileChosen (2, first);
     window->noteTracksReplaced();
     // The load has finished and what it posted on the way has run.
     ASSERT_TRUE (testsupport::runUntil ([&] { return window->getInstruments().getRunningLoadCount() == 0; }));
     ASSERT_TRUE (testsupport::handlePostedMessages());
     EXPECT_EQ (window->getStatusText(), "Loading SFZ...");
-    EXPECT_EQ (project().getTrack (2)[IDs::instrumentId].toString(), before);
+    EXPECT_EQ (project().getTracks().getTrack (2)[IDs::instrumentId].toString(), before);
 }
 
 TEST_F (MainComponentInstrumentChoiceTest, TheSoundFontMenuItemOpensItsChooser)
@@ -355,9 +355,9 @@ TEST_F (MainComponentInstrumentChoiceTest, ScanProgressAndAnEmptyScanReachTheSta
 
 TEST_F (MainComponentInstrumentChoiceTest, AutomaticChoicesFollowTheCatalogueRules)
 {
-    auto keys = project().getOrCreateTrack (0);
-    auto bass = project().getOrCreateTrack (1);
-    auto drums = project().getOrCreateTrack (2);
+    auto keys = project().getTracks().getOrCreateTrack (0);
+    auto bass = project().getTracks().getOrCreateTrack (1);
+    auto drums = project().getTracks().getOrCreateTrack (2);
     bass.setProperty (IDs::midiProgram, 33, nullptr);
     drums.setProperty (IDs::midiChannel, 9, nullptr);
     keys.setProperty (IDs::instrumentId, "sfz:/somewhere/Piano.sfz", nullptr);
@@ -409,7 +409,7 @@ TEST_F (MainComponentInstrumentChoiceTest, AutomaticChoicesFollowTheCatalogueRul
 
 TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBeforeName)
 {
-    project().getOrCreateTrack (0).setProperty (IDs::name, "Lead", nullptr);
+    project().getTracks().getOrCreateTrack (0).setProperty (IDs::name, "Lead", nullptr);
     const auto json = R"({"tracks": [
         {"track_ref": {"index": 2, "name": "Lead"}, "preset": "analog:classic_saw_lead", "source": "",
          "macros": {"tone": 0.8, "drive": 0.25}},
@@ -418,7 +418,7 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     window->applyResultTrackPresets (json);
 
     // A new project has four placeholder tracks, so the fixture's Bass is the sixth.
-    const auto lead = project().getTrack (2), bass = project().getTrack (5), named = project().getTrack (0);
+    const auto lead = project().getTracks().getTrack (2), bass = project().getTracks().getTrack (5), named = project().getTracks().getTrack (0);
     ASSERT_EQ (bass[IDs::name].toString(), "Bass");
     EXPECT_EQ (lead[IDs::instrumentId].toString(), "analog:classic_saw_lead");
     EXPECT_NE (named[IDs::instrumentId].toString(), "analog:classic_saw_lead") << "the index wins over the name";
@@ -458,7 +458,7 @@ TEST_F (MainComponentInstrumentChoiceTest, WithTheGeneralMidiFontInUseTheEngineR
     piano.path = pack.getChildFile ("Piano.sfz").getFullPathName();
     engine.getInstruments().getInstrumentCatalog().applyPackScan (pack, "Pack", false, {}, { piano });
 
-    auto bass = project().getOrCreateTrack (1);
+    auto bass = project().getTracks().getOrCreateTrack (1);
 
     struct Case
     {
@@ -569,8 +569,8 @@ TEST_F (MainComponentInstrumentChoiceTest, AProjectWhoseInstrumentFilesAreNamedP
         project().setDirty (false);
 
         window->getTransportBar()->handleOpenDialogResult (saved);
-        const auto bassIndex = [this] { for (int i = 0; project().getTrack (i).isValid(); ++i)
-                                            if (project().getTrack (i)[IDs::name].toString() == "Bass")
+        const auto bassIndex = [this] { for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
+                                            if (project().getTracks().getTrack (i)[IDs::name].toString() == "Bass")
                                                 return i;
                                         return -1; };
         // The project is read on a worker and lands a moment later.

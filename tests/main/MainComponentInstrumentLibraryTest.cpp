@@ -131,28 +131,28 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     testsupport::writeSnapshot (*libraryWindow, "InstrumentLibraryWindow_860x640");
 
     auto& project = appState.getProjectState();
-    const auto idBefore = project.getTrack (0)[IDs::instrumentId].toString();
+    const auto idBefore = project.getTracks().getTrack (0)[IDs::instrumentId].toString();
     UserInput::doubleClick (*list.getCardForRow (0));
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);
     ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id
-                                        && project.getTrack (0)[IDs::instrumentId].toString() == id; },
+                                        && project.getTracks().getTrack (0)[IDs::instrumentId].toString() == id; },
                            10000));
     EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
-    EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), id);
-    const auto trackName = project.getTrack (0)[IDs::name].toString();
+    EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), id);
+    const auto trackName = project.getTracks().getTrack (0)[IDs::name].toString();
     ASSERT_TRUE (trackName.isNotEmpty());
     EXPECT_TRUE (window.getStatusText().startsWith ("Loaded Dusty Rhodes Keys on Track 1: " + trackName)) << window.getStatusText();
 
     // The choice is one step: Ctrl+Z gives the track its instrument back and plays it, Ctrl+Shift+Z the sample.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == idBefore
+    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == idBefore
                                         && engine.getInstruments().getTrackInstrumentId (slot) != id; },
                            10000))
-        << project.getTrack (0)[IDs::instrumentId].toString();
+        << project.getTracks().getTrack (0)[IDs::instrumentId].toString();
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == id
+    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == id
                                         && engine.getInstruments().getTrackInstrumentId (slot) == id; },
                            10000));
 
@@ -277,7 +277,7 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         juce::String id, status, preview;
     };
     const juce::String cannotPlay ("Cannot play this file in the preview: ");
-    const auto onTrack1 = " on Track 1: " + project.getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 = " on Track 1: " + project.getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
         { sfz, "sfz:" + sfz.getFullPathName(), "Loaded Piano.sfz" + onTrack1, cannotPlay + "Piano.sfz" },
         { sf2, "sf2:" + sf2.getFullPathName(), "Loaded Organ.sf2" + onTrack1, cannotPlay + "Organ.sf2" },
@@ -311,7 +311,7 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         if (&c == &cases[0])
             testsupport::writeSnapshot (*window.getInstruments().getInstrumentLibraryWindow(), "InstrumentLibrary_sfz_preview_860x640");
 
-        const auto idBefore = project.getTrack (0)[IDs::instrumentId].toString();
+        const auto idBefore = project.getTracks().getTrack (0)[IDs::instrumentId].toString();
         window.setStatusText ("Ready");
         UserInput::doubleClick (card);
         ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == c.status; }, 30000)) << window.getStatusText();
@@ -320,11 +320,11 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         {
             EXPECT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == c.id; }, 10000))
                 << engine.getInstruments().getTrackInstrumentId (slot);
-            EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), c.id);
+            EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), c.id);
         }
         else
         {
-            EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the track";
+            EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the track";
         }
     }
 }
@@ -355,12 +355,12 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripName
 
     // The second track is the mixer's strip; the arrangement keeps the first selected.
     int target = -1;
-    for (int i = 1; project.getTrack (i).isValid() && target < 0; ++i)
-        if (! project.isAudioTrackIndex (i))
+    for (int i = 1; project.getTracks().getTrack (i).isValid() && target < 0; ++i)
+        if (! project.getTracks().isAudioTrackIndex (i))
             target = i;
     ASSERT_GT (target, 0);
     window.getMixer()->selectStrip (target);
-    const auto targetName = project.getTrack (target)[IDs::name].toString();
+    const auto targetName = project.getTracks().getTrack (target)[IDs::name].toString();
     ASSERT_TRUE (targetName.isNotEmpty());
     const auto onTarget = " on Track " + juce::String (target + 1) + ": " + targetName + " (Live Mix)";
 
@@ -390,16 +390,16 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripName
                 card = list.getCardForRow (i);
         ASSERT_NE (card, nullptr);
 
-        const auto firstBefore = project.getTrack (0)[IDs::instrumentId].toString();
-        const auto targetBefore = project.getTrack (target)[IDs::instrumentId].toString();
+        const auto firstBefore = project.getTracks().getTrack (0)[IDs::instrumentId].toString();
+        const auto targetBefore = project.getTracks().getTrack (target)[IDs::instrumentId].toString();
         window.setStatusText ("Ready");
         display.doubleClick (*card, card->getLocalBounds().getCentre());
         const auto expected = "Loaded " + c.file.getFileName() + onTarget;
         ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == expected
-                                            && project.getTrack (target)[IDs::instrumentId].toString() == c.id; },
+                                            && project.getTracks().getTrack (target)[IDs::instrumentId].toString() == c.id; },
                                30000))
             << window.getStatusText();
-        EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), firstBefore) << "the arrangement's track is left";
+        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), firstBefore) << "the arrangement's track is left";
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
 
         if (&c == &cases[0])
@@ -407,8 +407,8 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripName
 
         // One undo gives the strip's track its instrument back.
         ASSERT_TRUE (project.getUndoManager().undo());
-        ASSERT_TRUE (runUntil ([&] { return project.getTrack (target)[IDs::instrumentId].toString() == targetBefore; },
+        ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (target)[IDs::instrumentId].toString() == targetBefore; },
                                30000))
-            << project.getTrack (target)[IDs::instrumentId].toString();
+            << project.getTracks().getTrack (target)[IDs::instrumentId].toString();
     }
 }

@@ -66,7 +66,7 @@ protected:
         OfflineWindowTest::SetUp();
 
         for (const auto* name : { "Keys", "Bass", "Drums" })
-            project().addMidiTrack (name, {}, false);
+            project().getTracks().addMidiTrack (name, {}, false);
 
         project().getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -127,7 +127,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (0);
     ASSERT_TRUE (testsupport::handlePostedMessages());
     ASSERT_TRUE (UserInput::clickWhenShown (header (0).soloButton));
-    ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (0)[IDs::solo]; }));
+    ASSERT_TRUE (runUntil ([&] { return (bool) project().getTracks().getTrack (0)[IDs::solo]; }));
     ASSERT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
     struct Case
@@ -137,11 +137,11 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         std::function<bool()> done; // the choice has loaded
     };
     const auto idIs = [this] (const juce::String& prefix)
-    { return [this, prefix] { return project().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); }; };
+    { return [this, prefix] { return project().getTracks().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); }; };
     const auto statusIs = [this] (const juce::String& text) { return [this, text] { return window->getStatusText() == text; }; };
 
     juce::String catalogueId;
-    const auto onTrack1 = " on Track 1: " + project().getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 = " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
         { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
         { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
@@ -155,7 +155,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
               catalogueId = table.getRow (1).id;
               UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (1, true).getCentre());
           },
-          [&] { return project().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
+          [&] { return project().getTracks().getTrack (0)[IDs::instrumentId].toString() == catalogueId; } },
         { "Load SF2", [&]
           {
               window->getInstruments().getExpansionPacksWindow()->setVisible (false);
@@ -171,7 +171,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
           },
           idIs ("mpc_pads") },
         { "pad deck Kit", [&] { openDeck().loadKitFile (kit, false); },
-          [&] { return project().getTrack (0)[IDs::mpcKitName].toString() == "Boom"; } },
+          [&] { return project().getTracks().getTrack (0)[IDs::mpcKitName].toString() == "Boom"; } },
         { "header General MIDI after the kit", [&] { pickGeneralMidi (0); }, idIs ("gm_program:") },
     };
 
@@ -190,7 +190,7 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         ASSERT_NE (after, before);
         EXPECT_EQ (project().getUndoManager().getUndoDescription(),
                    juce::String (c.name) == "pad deck Kit" ? "Load Kit Boom" : "Change Instrument");
-        EXPECT_TRUE ((bool) project().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
+        EXPECT_TRUE ((bool) project().getTracks().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
         ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), false, XK_z));

@@ -169,8 +169,8 @@ TEST (MainComponentKeyboardFocus, CtrlZRightAfterAMenuPickWithTheMouseUndoesMovi
     ASSERT_TRUE (w.input.isAvailable());
     SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
     auto& project = w.appState.getProjectState();
-    const int index = project.addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
-    const auto muted = [&] { return (bool) project.getTrack (index).getProperty (Project::IDs::mute); };
+    const int index = project.getTracks().addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
+    const auto muted = [&] { return (bool) project.getTracks().getTrack (index).getProperty (Project::IDs::mute); };
     project.getUndoManager().beginNewTransaction ("Toggle Mute");
     project.getMixer().setTrackMute (index, true);
     ASSERT_TRUE (muted());
@@ -363,7 +363,7 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
 
         project.getUndoManager().beginNewTransaction ("Toggle Mute");
         project.getMixer().setTrackMute (0, true);
-        const auto muted = [&] { return (bool) project.getTrack (0).getProperty (Project::IDs::mute); };
+        const auto muted = [&] { return (bool) project.getTracks().getTrack (0).getProperty (Project::IDs::mute); };
         ASSERT_TRUE (muted());
         UserInput::press (*tool, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
         EXPECT_FALSE (muted()) << window.getStatusText();

@@ -105,7 +105,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
 
     // Dragging the first strip's fader down lowers the track in the project and in its engine slot.
     auto* strip = mixer->getStrip (0);
-    const auto track = project.getTrack (0);
+    const auto track = project.getTracks().getTrack (0);
     const int slotNumber = track.getProperty (IDs::midiChannel, 0);
     auto* slot = engine.getSlots().getTrackSlot (slotNumber);
     ASSERT_NE (slot, nullptr);
@@ -146,7 +146,7 @@ TEST (MainComponentMixerStandIn, TheMixerDrawerDrivesWhatPlaysAndWhatBouncesExpo
 
     engine.getPlayback().stop();
     EXPECT_LT (loudest, 0.0005f); // and nothing plays live either
-    EXPECT_TRUE ((bool) project.getTrack (mixer->getStripCount() - 1).getProperty (IDs::mute));
+    EXPECT_TRUE ((bool) project.getTracks().getTrack (mixer->getStripCount() - 1).getProperty (IDs::mute));
     const auto muted = standIn.temp.getChildFile ("muted.wav");
     ASSERT_TRUE (engine.getOfflineRender().renderProjectToWav (muted, 44100.0));
     EXPECT_LT (rmsOf (muted), 0.0005f);

@@ -71,12 +71,12 @@ protected:
         const char* names[] = { "Keys", "Bass", "Lead", "Beat" };
         for (int i = 0; i < 4; ++i)
         {
-            if (! p.getTrack (i).isValid())
-                p.addMidiTrack (names[i], {}, false);
-            p.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+            if (! p.getTracks().getTrack (i).isValid())
+                p.getTracks().addMidiTrack (names[i], {}, false);
+            p.getTracks().getTrack (i).setProperty (IDs::name, names[i], nullptr);
         }
 
-        p.getTrack (lead).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        p.getTracks().getTrack (lead).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
         rig.appState.setBpm (120);
 
         for (int step = 0; step < 4; ++step)
@@ -90,7 +90,7 @@ protected:
         rig.temp.getChildFile ("clips").createDirectory();
         clipWav = instrumenttest::writeConstantWav (rig.temp.getChildFile ("clips/hit.wav"), { 0.2f, 0.0f, -0.2f, 0.0f },
                                                     44100 / 4);
-        const auto audio = p.addAudioTrack ("Audio", false);
+        const auto audio = p.getTracks().addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
         audioTrack = audio[IDs::index];
         p.getAudioClips().addAudioClip (audioTrack, "clip-1", "Hit", clipWav.getFullPathName(), 0.0, 120.0, 0.0, 0.25, 0.0f, 0.0, 0.0,
@@ -137,7 +137,7 @@ protected:
             for (const auto& track : p.getMixerNode())
                 if (track.hasType (IDs::TRACK) && ! Project::isAudioTrack (track) && (int) track[IDs::index] >= 4)
                 {
-                    ASSERT_TRUE (p.deleteTrack (track[IDs::index]));
+                    ASSERT_TRUE (p.getTracks().deleteTrack (track[IDs::index]));
                     deleted = true;
                     break;
                 }
@@ -145,7 +145,7 @@ protected:
 
         for (int i = 0; i < 4; ++i)
         {
-            auto track = p.getTrack (i);
+            auto track = p.getTracks().getTrack (i);
             ASSERT_TRUE (track.isValid());
             track.setProperty (IDs::midiChannel, i, nullptr);
             track.setProperty (IDs::instrumentId, Project::defaultInstrumentId, nullptr);
@@ -270,7 +270,7 @@ protected:
         if (pianoRoll().getActiveTrack() != track)
         {
             input.click (pianoRoll().getTrackSelector());
-            ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". " + project().getTrack (track)[IDs::name].toString()));
+            ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". " + project().getTracks().getTrack (track)[IDs::name].toString()));
         }
 
         ASSERT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == track; }))

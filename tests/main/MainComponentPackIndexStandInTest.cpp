@@ -48,7 +48,7 @@ juce::String multisampleItemId (const hxv::InstrumentCatalog& catalog)
 int trackNamed (Project::ProjectState& project, const juce::String& name)
 {
     for (int i = 0; i < 64; ++i)
-        if (project.getTrack (i).isValid() && project.getTrack (i)[IDs::name].toString() == name)
+        if (project.getTracks().getTrack (i).isValid() && project.getTracks().getTrack (i)[IDs::name].toString() == name)
             return i;
     return -1;
 }
@@ -84,7 +84,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     window.setSize (1100, 700);
     UserInput::showOnDesktop (window);
     project.newProject();
-    project.addMidiTrack ("Keys", {}, false);
+    project.getTracks().addMidiTrack ("Keys", {}, false);
     const int keys = trackNamed (project, "Keys");
     ASSERT_GE (keys, 0);
 
@@ -117,7 +117,7 @@ TEST (MainComponentPackIndexStandIn, AnImportedPackReachesTheBackendAndItsSample
     EXPECT_TRUE (runUntil ([&] { return window.getStatusText().startsWith ("Loaded ") && window.getStatusText().endsWith (loadedOnKeys); },
                            20000))
         << window.getStatusText();
-    EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
+    EXPECT_EQ (project.getTracks().getTrack (keys)[IDs::instrumentId].toString(), id);
 
     engine.getNoteRouting().playNoteForDuration (slot, 72, 0.9f, 0.5f);
     EXPECT_GT (loudestBlock (engine, 20), 1.0e-3f) << "the chosen instrument sounds";

@@ -55,7 +55,7 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     auto& deck = *workspace.getPadDeck();
 
     // Track 1 plays pads; the piano roll's "16 Pads" shows its deck.
-    project.getTrack (0).setProperty (IDs::instrumentId, "mpc_pads", nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::instrumentId, "mpc_pads", nullptr);
     workspace.reloadFromProject();
     workspace.getArrangementView()->getTrackList().selectTrack (0);
     workspace.setViewMode (1);
@@ -94,8 +94,8 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     // The pick, under its category, loads the preset on the deck's track, which then names it and ticks it.
     ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, rhodesItem))
         << testsupport::shownMenuItems().joinIntoString (", ");
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
-        << project.getTrack (0)[IDs::instrumentId].toString();
+    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
+        << project.getTracks().getTrack (0)[IDs::instrumentId].toString();
     items = menuItems (deck.buildInstrumentMenu());
     EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, true)), items.end());
 
@@ -105,11 +105,11 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     {
         deck.handleInstrumentMenuResult (ignored);
         ASSERT_TRUE (testsupport::handlePostedMessages());
-        EXPECT_EQ (project.getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
+        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
     }
 
     ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, 1));
-    ASSERT_TRUE (runUntil ([&] { return project.getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
+    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
 
     window->setSize (1920, 1080);
     testsupport::handlePostedMessages();

@@ -81,13 +81,13 @@ protected:
 
         for (int i = 0; i < 2; ++i)
         {
-            if (! p.getTrack (i).isValid())
-                p.addMidiTrack (names[i], {}, false);
-            p.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+            if (! p.getTracks().getTrack (i).isValid())
+                p.getTracks().addMidiTrack (names[i], {}, false);
+            p.getTracks().getTrack (i).setProperty (IDs::name, names[i], nullptr);
         }
 
-        p.getTrack (drums).setProperty (IDs::midiChannel, 9, nullptr);
-        p.getTrack (drums).setProperty (IDs::instrumentId, "gm_program:0", nullptr);
+        p.getTracks().getTrack (drums).setProperty (IDs::midiChannel, 9, nullptr);
+        p.getTracks().getTrack (drums).setProperty (IDs::instrumentId, "gm_program:0", nullptr);
         rig.appState.setBpm (120);
 
         for (int step = 0; step < 4; ++step)
@@ -190,22 +190,22 @@ protected:
         juce::WavAudioFormat format;
         rig.temp.getChildFile ("clips").createDirectory();
         const auto wav = arrangementtest::writeAudio (format, rig.temp.getChildFile ("clips/Hit.wav"), hits, 44100.0);
-        const auto audio = p.addAudioTrack ("Audio", false);
+        const auto audio = p.getTracks().addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
         const int audioTrack = audio[IDs::index];
         p.getAudioClips().addAudioClip (audioTrack, "clip-1", "Hit", wav.getFullPathName(), 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false,
                         0xff3388cc, true);
         // The chop goes onto the pad track named after the stem, whose notes then play its slices.
-        const auto pads = p.addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);
+        const auto pads = p.getTracks().addMidiTrack ("Sample: Hit", Project::padInstrumentId, false);
         ASSERT_TRUE (pads.isValid());
         const int padTrack = pads[IDs::index];
 
         if (namesKit)
         {
             const auto kit = writeKit (rig.temp.getChildFile ("Kits/Dusty"), "Dusty Kit", 0.3);
-            p.getTrack (padTrack).setProperty (IDs::mpcKitName, "Dusty Kit", nullptr);
-            p.getTrack (padTrack).setProperty (IDs::mpcKitPath, kit.getFullPathName(), nullptr);
-            const int channel = Project::trackPlayChannel (p.getTrack (padTrack), padTrack);
+            p.getTracks().getTrack (padTrack).setProperty (IDs::mpcKitName, "Dusty Kit", nullptr);
+            p.getTracks().getTrack (padTrack).setProperty (IDs::mpcKitPath, kit.getFullPathName(), nullptr);
+            const int channel = Project::trackPlayChannel (p.getTracks().getTrack (padTrack), padTrack);
             EXPECT_TRUE (runUntil ([&] { return rig.engine.getPads().getPadSampler (channel).hasAnySample(); }, 30000))
                 << "the kit the track names is read";
         }
@@ -239,9 +239,9 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
             << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
             << workspace().getStatusLabel().getText();
-        ASSERT_TRUE (runUntil ([&] { return p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS).isValid(); }))
+        ASSERT_TRUE (runUntil ([&] { return p.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS).isValid(); }))
             << "the chop went onto the pad track named after the stem";
-        const auto stored = p.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
+        const auto stored = p.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
         EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
             << "a chopped pad names the file its slice comes from";
         testsupport::writeSnapshot (window(), "pad_stem_chop_follow_1100x700");
@@ -249,7 +249,7 @@ protected:
         const auto chopped = oracle->check ("stem chop");
         EXPECT_EQ (chopped.problem, juce::String()) << "the reopened copy plays the chopped pads";
         EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
-        EXPECT_FALSE (p.getTrack (padTrack).hasProperty (IDs::mpcKitPath)) << "the chops play, not the kit file";
+        EXPECT_FALSE (p.getTracks().getTrack (padTrack).hasProperty (IDs::mpcKitPath)) << "the chops play, not the kit file";
 
         ASSERT_TRUE (pressUndo (false));
         EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
@@ -281,7 +281,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     const auto second = writeKit (rig.temp.getChildFile ("Kits/Short"), "Short Kit", 0.05);
 
     loadKit (deck, first, "Dusty Kit");
-    const auto track = project().getTrack (drums);
+    const auto track = project().getTracks().getTrack (drums);
     EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), first.getFullPathName());
     EXPECT_NE ((int) track[IDs::midiChannel], 9) << "a pad track's notes leave the drum channel";
@@ -319,8 +319,8 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (pressUndo (c.redo));
-        EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
-        const int slot = project().getTrack (drums)[IDs::midiChannel];
+        EXPECT_EQ (project().getTracks().getTrack (drums)[IDs::instrumentId].toString(), c.instrument);
+        const int slot = project().getTracks().getTrack (drums)[IDs::midiChannel];
         EXPECT_TRUE (runUntil ([&] { return rig.engine.getSlots().isTrackPadMode (slot) == (juce::String (c.instrument) == "mpc_pads"); }))
             << "the slot plays pads only while the track is a pad track";
         const auto now = oracle->check (c.name);
@@ -331,7 +331,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, AKitOnAGeneralMidiDrumTrackIts
     ASSERT_TRUE (pressUndo (false));
     ASSERT_TRUE (pressUndo (false));
     EXPECT_EQ (headerText(), gmHeader);
-    EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
+    EXPECT_EQ ((int) project().getTracks().getTrack (drums)[IDs::midiChannel], 9);
 }
 
 // "Sample Pad Track" in the instrument menu of a track header that plays a SoundFont's drum kit
@@ -347,7 +347,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     window().sf2FileChosen (drums, font);
     const auto fontId = "sf2:" + font.getFullPathName();
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
-                                        && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+                                        && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     const auto kit = oracle->check ("SoundFont drum kit");
     ASSERT_GT (kit.live.getNumSamples(), 0);
@@ -358,13 +358,13 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }));
     input.click (header.instrumentCombo);
     ASSERT_TRUE (clickMenuItem ("Sample Pad Track"));
-    ASSERT_TRUE (runUntil ([&] { return project().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }))
+    ASSERT_TRUE (runUntil ([&] { return project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }))
         << window().getStatusText();
     EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
     EXPECT_EQ (headerText(), "Sample Pad Track");
-    const int channel = project().getTrack (drums)[IDs::midiChannel];
+    const int channel = project().getTracks().getTrack (drums)[IDs::midiChannel];
     EXPECT_NE (channel, 9) << "a pad track's notes leave the drum channel";
     EXPECT_TRUE (rig.engine.getSlots().isTrackPadMode (channel));
     testsupport::writeSnapshot (window(), "pad_track_from_a_soundfont_drum_track_1100x700");
@@ -374,8 +374,8 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     EXPECT_NE (difference (kit.live, pads.live), juce::String()) << "the kit no longer plays";
 
     ASSERT_TRUE (pressUndo (false));
-    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
-    EXPECT_EQ ((int) project().getTrack (drums)[IDs::midiChannel], 9);
+    EXPECT_EQ (project().getTracks().getTrack (drums)[IDs::instrumentId].toString(), fontId);
+    EXPECT_EQ ((int) project().getTracks().getTrack (drums)[IDs::midiChannel], 9);
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId; }, 120000));
     const auto undone = oracle->check ("Sample Pad Track undone");
     EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
@@ -398,7 +398,7 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
 
     window().sf2FileChosen (drums, font);
     ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
-                                        && project().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+                                        && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
 
@@ -408,13 +408,13 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
     EXPECT_EQ (difference (before.live, picked.live), juce::String()) << "the font's standard kit";
 
     ASSERT_TRUE (pressUndo (false));
-    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), "gm_program:0");
+    EXPECT_EQ (project().getTracks().getTrack (drums)[IDs::instrumentId].toString(), "gm_program:0");
     const auto undone = oracle->check ("font undone");
     EXPECT_EQ (undone.problem, juce::String()) << "the reopened copy";
     EXPECT_EQ (difference (before.live, undone.live), juce::String()) << "Ctrl+Z plays what played before";
 
     ASSERT_TRUE (pressUndo (true));
-    EXPECT_EQ (project().getTrack (drums)[IDs::instrumentId].toString(), fontId);
+    EXPECT_EQ (project().getTracks().getTrack (drums)[IDs::instrumentId].toString(), fontId);
     const auto redone = oracle->check ("font redone");
     EXPECT_EQ (redone.problem, juce::String()) << "the reopened copy";
     EXPECT_EQ (difference (picked.live, redone.live), juce::String()) << "Ctrl+Shift+Z plays the font again";

@@ -103,7 +103,7 @@ TEST_F (MainComponentPadKitsTest, AKitFromTheDeckBecomesAPadTrackThatPlaysItsPad
         << deck.getStatusMessage();
     ASSERT_EQ (trackCount(), before + 1);
     const int n = before;
-    const auto track = appState.getProjectState().getTrack (n);
+    const auto track = appState.getProjectState().getTracks().getTrack (n);
     EXPECT_EQ (track[IDs::name].toString(), "Sample: Boom Bap Dusty Vinyl") << "the first 20 characters";
     EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), kit.getFullPathName());
@@ -154,7 +154,7 @@ TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
 {
     auto& workspace = *window->getWorkspace();
     auto& project = appState.getProjectState();
-    project.addMidiTrack ("Track 2", "default_sine", false);
+    project.getTracks().addMidiTrack ("Track 2", "default_sine", false);
     const int t = trackCount() - 1;
     ASSERT_TRUE (runUntil ([&] { return workspace.getArrangementView()->getTrackCount() == trackCount(); }));
     const auto kit = writeKit (temp.getChildFile ("Kits/Header"), "Header Kit");
@@ -162,8 +162,8 @@ TEST_F (MainComponentPadKitsTest, AKitChosenInATrackHeaderLoadsThroughTheEngine)
     workspace.instrumentSelected (t, "mpc_kit: " + kit.getFullPathName());
     ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText() == "Loaded Sample Kit: Header Kit (3 pads)"; }, 30000))
         << workspace.getStatusText();
-    EXPECT_EQ (project.getTrack (t)[IDs::instrumentId].toString(), "mpc_pads");
-    EXPECT_EQ (project.getTrack (t)[IDs::mpcKitName].toString(), "Header Kit");
+    EXPECT_EQ (project.getTracks().getTrack (t)[IDs::instrumentId].toString(), "mpc_pads");
+    EXPECT_EQ (project.getTracks().getTrack (t)[IDs::mpcKitName].toString(), "Header Kit");
 
     workspace.instrumentSelected (t, "mpc_kit:" + temp.getChildFile ("Kits/none.xpm").getFullPathName());
     ASSERT_TRUE (runUntil ([&] { return workspace.getStatusText() == "Failed to load Sample Kit: Drum program not found: none.xpm"; },
@@ -179,7 +179,7 @@ TEST_F (MainComponentPadKitsTest, AKitLoadThatANewerOneReplacesLeavesNoLoadingTe
     auto& workspace = *window->getWorkspace();
     auto& deck = openDeck();
     const int t = deck.getBoundTrack();
-    ASSERT_TRUE (appState.getProjectState().getTrack (t).isValid());
+    ASSERT_TRUE (appState.getProjectState().getTracks().getTrack (t).isValid());
     const auto headerKit = writeKit (temp.getChildFile ("Kits/Header"), "Header Kit");
     const auto deckKit = writeKit (temp.getChildFile ("Kits/Deck"), "Deck Kit");
     const auto fromHeader = [&] { workspace.instrumentSelected (t, "mpc_kit:" + headerKit.getFullPathName()); };
@@ -258,7 +258,7 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
     // Each case uses the second track, in view; the one that keeps the kit comes last.
     const Case cases[] = {
         { "a newer choice meanwhile", [&] (int t) { workspace.instrumentSelected (t, "default_sine"); }, false },
-        { "the track removed meanwhile", [&] (int t) { project.deleteTrack (t); }, false },
+        { "the track removed meanwhile", [&] (int t) { project.getTracks().deleteTrack (t); }, false },
         { "nothing else meanwhile", {}, true },
     };
 
@@ -269,7 +269,7 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
         const int t = 1;
         const int tracksBefore = trackCount();
         ASSERT_LT (t, tracksBefore);
-        const int channel = (int) project.getTrack (t)[IDs::midiChannel];
+        const int channel = (int) project.getTracks().getTrack (t)[IDs::midiChannel];
         auto* header = workspace.getArrangementView()->getTrackList().getTrackHeader (t);
         ASSERT_NE (header, nullptr);
         header->userKitFolder = kitFolder;
@@ -317,17 +317,17 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
             EXPECT_NE (workspace.getStatusText(), "Loaded Sample Kit: Big Kit (16 pads)");
 
             for (int i = 0; i < trackCount(); ++i)
-                EXPECT_TRUE (project.getTrack (i)[IDs::mpcKitPath].toString().isEmpty()) << "track " << i;
+                EXPECT_TRUE (project.getTracks().getTrack (i)[IDs::mpcKitPath].toString().isEmpty()) << "track " << i;
 
-            if (project.getTrack (t).isValid())
-                EXPECT_EQ (project.getTrack (t)[IDs::instrumentId].toString(), "default_sine");
+            if (project.getTracks().getTrack (t).isValid())
+                EXPECT_EQ (project.getTracks().getTrack (t)[IDs::instrumentId].toString(), "default_sine");
             else
                 EXPECT_EQ (trackCount(), tracksBefore - 1);
         }
         else
         {
             EXPECT_EQ (workspace.getStatusText(), "Loaded Sample Kit: Big Kit (16 pads)");
-            const auto track = project.getTrack (t);
+            const auto track = project.getTracks().getTrack (t);
             EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
             EXPECT_EQ (track[IDs::mpcKitPath].toString(), kit.getFullPathName());
             EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");

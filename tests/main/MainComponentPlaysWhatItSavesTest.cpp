@@ -199,7 +199,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ASaveOrAnExportLeavesCtrlZ
         auto& mute = header (keysTrack).muteButton;
         ASSERT_TRUE (mute.isShowing());
         input.click (mute);
-        ASSERT_TRUE (runUntil ([&] { return (bool) project().getTrack (keysTrack).getProperty (IDs::mute, false); }, 30000));
+        ASSERT_TRUE (runUntil ([&] { return (bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false); }, 30000));
         const auto gesture = project().getUndoManager().getUndoDescription();
         ASSERT_TRUE (gesture.isNotEmpty());
 
@@ -207,7 +207,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ASaveOrAnExportLeavesCtrlZ
         EXPECT_EQ (project().getUndoManager().getUndoDescription(), gesture) << "the undo list gained a step";
 
         pressUndo();
-        EXPECT_FALSE ((bool) project().getTrack (keysTrack).getProperty (IDs::mute, false)) << "Ctrl+Z took the mute back";
+        EXPECT_FALSE ((bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false)) << "Ctrl+Z took the mute back";
         EXPECT_EQ (window->getStatusText(), "Undo " + gesture);
         EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
 
@@ -399,7 +399,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnExportWhileAnInstrumentL
     ASSERT_TRUE (sfz.replaceWithText ("<region> sample=Low.wav key=60\n<region> sample=Slow.wav lokey=61 hikey=127\n"));
 
     const auto id = "sfz:" + sfz.getFullPathName();
-    project().getTrack (keysTrack).setProperty (IDs::instrumentId, id, nullptr);
+    project().getTracks().getTrack (keysTrack).setProperty (IDs::instrumentId, id, nullptr);
     const auto song = temp.getChildFile ("keys.hxv");
     ASSERT_TRUE (appState.saveProject (song));
     appState.modified = false;
@@ -450,15 +450,15 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnAutomaticallyAssignedSon
 {
     SCOPED_TRACE (input.hasWindowManager() ? "with a window manager" : "without a window manager");
     const juce::String lead ("analog:classic_saw_lead");
-    const auto before = project().getTrack (keysTrack)[IDs::instrumentId].toString();
+    const auto before = project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString();
     TrackInstrumentAdvice advice;
     advice.suggest = [lead] (const juce::String&, const juce::String&) { return lead; };
     window->getInstruments().setTrackInstrumentAdvice (advice);
-    project().getTrack (keysTrack).setProperty (IDs::name, "Lead", nullptr);
+    project().getTracks().getTrack (keysTrack).setProperty (IDs::name, "Lead", nullptr);
     window->autoAssignTrackInstruments ("pop");
 
-    EXPECT_EQ (project().getTrack (keysTrack)[IDs::instrumentId].toString(), lead) << "it named " << before;
-    const int slot = Project::trackEngineSlot (project().getTrack (keysTrack));
+    EXPECT_EQ (project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString(), lead) << "it named " << before;
+    const int slot = Project::trackEngineSlot (project().getTracks().getTrack (keysTrack));
     ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == lead
                                         && ! window->getInstruments().trackInstrumentsLoading(); }, 60000))
         << engine.getInstruments().getTrackInstrumentId (slot) << " " << window->getStatusText();
@@ -476,8 +476,8 @@ namespace
 class MainComponentSoundFontPickOnItsOwnDisplay : public MainComponentPlaysWhatItSavesOnItsOwnDisplay
 {
 protected:
-    juce::String trackId() { return project().getTrack (keysTrack)[IDs::instrumentId].toString(); }
-    juce::String slotId() { return engine.getInstruments().getTrackInstrumentId (Project::trackEngineSlot (project().getTrack (keysTrack))); }
+    juce::String trackId() { return project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString(); }
+    juce::String slotId() { return engine.getInstruments().getTrackInstrumentId (Project::trackEngineSlot (project().getTracks().getTrack (keysTrack))); }
 
     /** An organ-like font: one looped sine of 441 Hz, whole periods in its loop. */
     juce::File writeOrgan (const juce::String& name)
@@ -703,7 +703,7 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, UndoAndRedoOfACatalogueItemTh
         SCOPED_TRACE (step.name);
         input.click (workspace().getStatusLabel());
         ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), step.redo, step.redo ? XK_y : XK_z));
-        ASSERT_TRUE (runUntil ([&] { return project().getTrack (keysTrack)[IDs::path].toString() == step.playsAs.file.getFullPathName()
+        ASSERT_TRUE (runUntil ([&] { return project().getTracks().getTrack (keysTrack)[IDs::path].toString() == step.playsAs.file.getFullPathName()
                                             && trackId() == slotId()
                                             && testsupport::LiveMixOracle::settled (*window, appState, engine); },
                                60000))

@@ -106,7 +106,7 @@ protected:
         auto& project = appState.getProjectState();
         project.newProject();
         for (const auto* name : { "Bass", "Keys" })
-            project.addMidiTrack (name, {}, false);
+            project.getTracks().addMidiTrack (name, {}, false);
         project.getUndoManager().clearUndoHistory();
         UserInput::showOnDesktop (*window);
     }
@@ -152,13 +152,13 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, ScanFromTheToolsMenuChooseThePlugin
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
     const auto id = engine->getInstruments().getTrackInstrumentId (slotOf (1));
     EXPECT_TRUE (id.startsWith ("vst3:orvanetestsynth_")) << id;
-    EXPECT_EQ (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
+    EXPECT_EQ (appState.getProjectState().getTracks().getTrack (1)[IDs::instrumentId].toString(), id);
 
     // The choice is one step: Ctrl+Z plays the track's instrument before it, Ctrl+Shift+Z the plug-in again.
     EXPECT_EQ (appState.getProjectState().getUndoManager().getUndoDescription(), "Change Instrument");
     ASSERT_TRUE (testsupport::pressUndoKey (input, appState.getProjectState().getUndoManager(), false, XK_z));
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) == nullptr; }));
-    EXPECT_NE (appState.getProjectState().getTrack (1)[IDs::instrumentId].toString(), id);
+    EXPECT_NE (appState.getProjectState().getTracks().getTrack (1)[IDs::instrumentId].toString(), id);
     ASSERT_TRUE (testsupport::pressUndoKey (input, appState.getProjectState().getUndoManager(), true, XK_z, true));
     ASSERT_TRUE (testsupport::runUntil ([&] { return engine->getInstruments().getTrackHostedInstrument (slotOf (1)) != nullptr; }));
     EXPECT_EQ (engine->getInstruments().getTrackInstrumentId (slotOf (1)), id);
@@ -212,7 +212,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
     // A failed load says why.
     const Case cases[] = { { broken, "Failed to load SFZ: Failed to load any samples (1 failures; the first: sample not found: "
                                          + temp.getChildFile ("gone.wav").getFullPathName() + ")", false },
-                           { sfz, "Loaded Piano.sfz on Track 1: " + appState.getProjectState().getTrack (0)[IDs::name].toString() + " (Live Mix)", true } };
+                           { sfz, "Loaded Piano.sfz on Track 1: " + appState.getProjectState().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)", true } };
 
     for (const auto& c : cases)
     {
@@ -241,7 +241,7 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
         if (c.loads)
         {
             EXPECT_EQ (now, "sfz:" + c.file.getFullPathName());
-            EXPECT_EQ (appState.getProjectState().getTrack (0)[IDs::instrumentId].toString(), now);
+            EXPECT_EQ (appState.getProjectState().getTracks().getTrack (0)[IDs::instrumentId].toString(), now);
             EXPECT_EQ (engine->getSlots().getTrackSlot (slotOf (0))->getDisplayName(), "Piano");
         }
         else

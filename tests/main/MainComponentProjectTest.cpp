@@ -385,7 +385,7 @@ TEST_F (MainComponentProjectTest, LiveMixAndMasterWavSwitch)
     engine.getLiveRender().setMasterGain (1.0f);
     component.setLiveMixMode (true, {}, false);
     EXPECT_TRUE (component.getStatusText().startsWith ("Live Mix active (per-track Vol / Pan / M / S / Aux sends enabled"));
-    EXPECT_TRUE (appState.getProjectState().getPreferLiveMix());
+    EXPECT_TRUE (appState.getProjectState().getMixer().getPreferLiveMix());
     EXPECT_FALSE (component.getWorkspace()->getArrangementView()->isMasterReferenceMode());
 
     engine.getPlayback().play();

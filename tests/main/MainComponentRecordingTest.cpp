@@ -52,8 +52,8 @@ protected:
 
     int indexOf (const juce::String& name)
     {
-        for (int i = 0; project().getTrack (i).isValid(); ++i)
-            if (project().getTrack (i)[IDs::name].toString() == name)
+        for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
+            if (project().getTracks().getTrack (i)[IDs::name].toString() == name)
                 return i;
         return -1;
     }
@@ -96,9 +96,9 @@ protected:
 
 TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOneUndoableStep)
 {
-    project().addAudioTrack ("Vox", false);
-    project().addAudioTrack ("Gtr", false);
-    for (int i = 0; project().getTrack (i).isValid(); ++i)
+    project().getTracks().addAudioTrack ("Vox", false);
+    project().getTracks().addAudioTrack ("Gtr", false);
+    for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
         project().getAudioClips().setAudioTrackParameter (i, IDs::armed, true);
     project().getUndoManager().clearUndoHistory();
     engine.getPlayback().setBpm (120.0);
@@ -163,7 +163,7 @@ TEST_F (MainComponentRecordingTest, CountInThenTwoArmedTracksRecordTheInputAsOne
 
 TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothing)
 {
-    project().addAudioTrack ("Vox", false);
+    project().getTracks().addAudioTrack ("Vox", false);
     ASSERT_TRUE (project().getAudioClips().setAudioTrackParameter (indexOf ("Vox"), IDs::armed, true));
     engine.getTransport().setCountInBars (1);
 
@@ -186,11 +186,11 @@ TEST_F (MainComponentRecordingTest, StopDuringTheCountInCancelsItAndRecordsNothi
 TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTrack)
 {
     // A selected audio track is armed and recorded.
-    project().addAudioTrack ("Vox", false);
+    project().getTracks().addAudioTrack ("Vox", false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackList().getNumTracks() > indexOf ("Vox"); }));
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Vox"));
     UserInput::press (*window, juce::KeyPress ('r'));
-    EXPECT_TRUE ((bool) project().getTrack (indexOf ("Vox"))[IDs::armed]);
+    EXPECT_TRUE ((bool) project().getTracks().getTrack (indexOf ("Vox"))[IDs::armed]);
     EXPECT_TRUE (engine.getPlayback().isRecordingAudio());
     EXPECT_EQ (window->getStatusText(), "Recording Audio Track(s)...");
     for (int i = 0; i < 10; ++i)
@@ -203,7 +203,7 @@ TEST_F (MainComponentRecordingTest, RecordWithoutArmedTracksGoesByTheSelectedTra
 
 TEST_F (MainComponentRecordingTest, MidiRecordingStopsTheTransportItStartedAndPunchesOutOfOneThatPlayed)
 {
-    project().addMidiTrack ("Keys", {}, false);
+    project().getTracks().addMidiTrack ("Keys", {}, false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackList().getNumTracks() > indexOf ("Keys"); }));
     window->getWorkspace()->getArrangementView()->getTrackList().selectTrack (indexOf ("Keys"));
     auto playing = [this] { return hxv::isRunning (engine.getTransport().getState()); };

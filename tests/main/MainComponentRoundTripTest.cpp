@@ -212,7 +212,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         // The new project's own tracks stay as they are; the song's tracks come after them.
         std::vector<int> index;
         for (const auto& [name, id] : tracks)
-            index.push_back ((int) project.addMidiTrack (name, id, false)[IDs::index]);
+            index.push_back ((int) project.getTracks().addMidiTrack (name, id, false)[IDs::index]);
 
         // The tracks' slots load what they name, as for a song that lands.
         ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -266,7 +266,7 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
         project.getMixer().setMasterVolume (0.9f);
 
         // An audio clip with gain and fades, inside the project's folder.
-        const auto audio = project.addAudioTrack ("Audio", false);
+        const auto audio = project.getTracks().addAudioTrack ("Audio", false);
         ASSERT_TRUE (audio.isValid());
         project.getAudioClips().addAudioClip (audio[IDs::index], "clip-1", "Take 1", clipWav.getFullPathName(), 1.0, 104.0, 0.1, 1.5,
                               -4.5f, 0.2, 0.3, false, 0xff3388cc, true);

@@ -64,9 +64,9 @@ TEST (MainComponentScreenshots, EveryPanelToolWindowAndDialogAtBothSizes)
     UserInput::showOnDesktop (*window);
     auto& workspace = *window->getWorkspace();
 
-    const auto synth = project.addMidiTrack ("Bass", "analog:moog_sub_bass", false);
+    const auto synth = project.getTracks().addMidiTrack ("Bass", "analog:moog_sub_bass", false);
     const int synthTrack = synth[IDs::index];
-    const int drumTrack = project.addMidiTrack ("Drums", {}, false)[IDs::index];
+    const int drumTrack = project.getTracks().addMidiTrack ("Drums", {}, false)[IDs::index];
     testsupport::addKeysTakes (project, 0);
     const auto stem = arrangementtest::writeWav (temp.getChildFile ("stem.wav"), 4.0, 2);
     ASSERT_TRUE (window->importAudioFileAsTrack (stem, false, false));

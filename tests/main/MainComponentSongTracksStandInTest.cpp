@@ -87,8 +87,8 @@ UI::TrackListComponent& trackList (MainComponent& window)
 
 int trackNamed (const Project::ProjectState& project, const juce::String& name)
 {
-    for (int i = 0; project.getTrack (i).isValid(); ++i)
-        if (project.getTrack (i)[IDs::name].toString() == name)
+    for (int i = 0; project.getTracks().getTrack (i).isValid(); ++i)
+        if (project.getTracks().getTrack (i)[IDs::name].toString() == name)
             return i;
     return -1;
 }
@@ -225,7 +225,7 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
         EXPECT_EQ (shown, h->getInstrumentDisplayText());
     }
     ASSERT_TRUE (header->instrumentId.startsWith ("sf2:")) << header->instrumentId;
-    EXPECT_EQ (header->getInstrumentDisplayText(), project.getTrack (bass)[IDs::midiInstrumentName].toString() + " (GM)");
+    EXPECT_EQ (header->getInstrumentDisplayText(), project.getTracks().getTrack (bass)[IDs::midiInstrumentName].toString() + " (GM)");
 
     // The expansion's preset is in the picker's catalogue, filed under its type and pack.
     const juce::String presetId ("xpm:Velvet Keys/Velvet Rhodes.xpm");
@@ -245,8 +245,8 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
 
     // Chosen, it plays on the track and the header names it.
     header->instrumentCombo.setSelectedId (presetItem, juce::sendNotificationSync);
-    EXPECT_TRUE (runUntil ([&] { return project.getTrack (bass)[IDs::instrumentId].toString() == presetId; }))
-        << project.getTrack (bass)[IDs::instrumentId].toString();
+    EXPECT_TRUE (runUntil ([&] { return project.getTracks().getTrack (bass)[IDs::instrumentId].toString() == presetId; }))
+        << project.getTracks().getTrack (bass)[IDs::instrumentId].toString();
     const int slot = getTrackMidiChannel (project, bass);
     EXPECT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (slot) == presetId; }, 15000))
         << rig.engine.getInstruments().getTrackInstrumentId (slot);
@@ -270,7 +270,7 @@ TEST (MainComponentSongTracksStandIn, RegeneratingOneOfTwoTracksOfOneNameChanges
     ASSERT_GT (keys, bass);
 
     // The user names the keys track like the bass.
-    project.getTrack (keys).setProperty (IDs::name, "Bass", &project.getUndoManager());
+    project.getTracks().getTrack (keys).setProperty (IDs::name, "Bass", &project.getUndoManager());
     ASSERT_TRUE (runUntil ([&] { return trackList (window).getTrackHeader (keys)->trackName == "Bass"; }));
     const auto bassNotes = project.getTakes().snapshotTrackNotes (bass).toXmlString();
     const auto keysNotes = project.getTakes().snapshotTrackNotes (keys).toXmlString();

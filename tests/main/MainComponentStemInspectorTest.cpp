@@ -151,7 +151,7 @@ TEST_F (MainComponentStemInspectorTest, AStemChoppedOntoPadsAndAPageSentToTheLiv
     ASSERT_TRUE (runUntil ([&] { return deck.isShowing(); }));
     EXPECT_TRUE (deck.padHasSample (0));
     EXPECT_TRUE (deck.padHasSample (15));
-    const auto padTrack = appState.getProjectState().getTrack (workspace.getSelectedTrackIndex());
+    const auto padTrack = appState.getProjectState().getTracks().getTrack (workspace.getSelectedTrackIndex());
     EXPECT_EQ (padTrack[IDs::name].toString(), "Sample: drum_loop");
     testsupport::handlePostedMessages();
     testsupport::writeSnapshot (*window, "stem_chopped_onto_pads_1100x700");

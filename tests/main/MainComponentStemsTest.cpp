@@ -166,8 +166,8 @@ TEST (MainComponentStems, AStemGetsTheClipLevelAndMutesTheTracksPlayingItsRole)
     engine.prepareToPlay (512, 44100.0);
     MainComponent window (appState, engine, testsupport::offlineBackend (temp.getFolder()));
     auto& project = appState.getProjectState();
-    project.addMidiTrack ("Lead Synth", {}, true);
-    project.addMidiTrack ("Drums", {}, true);
+    project.getTracks().addMidiTrack ("Lead Synth", {}, true);
+    project.getTracks().addMidiTrack ("Drums", {}, true);
 
     const auto sine = testsupport::writeSineWav (temp.getChildFile ("stem.wav"), 0.1f, 2.0, 1000.0);
     ASSERT_TRUE (window.addNeuralStemTrack ("lead", sine, 3, 120.0, true));

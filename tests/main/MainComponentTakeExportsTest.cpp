@@ -35,7 +35,7 @@ protected:
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         window->setSize (1100, 700);
         project().newProject();
-        project().addMidiTrack ("Keys", {}, false);
+        project().getTracks().addMidiTrack ("Keys", {}, false);
 
         testsupport::addKeysTakes (project(), 0);
 
@@ -225,7 +225,7 @@ TEST (TakeTrackNames, TakeTrackNamesFindTheirMidiTrack)
         project.newProject();
         project.getMixerNode().removeAllChildren (nullptr); // no placeholder tracks
         for (const auto* name : c.tracks)
-            project.addMidiTrack (name, {}, false);
+            project.getTracks().addMidiTrack (name, {}, false);
         EXPECT_EQ (findTrackIndexByName (project, c.name), c.index);
     }
 

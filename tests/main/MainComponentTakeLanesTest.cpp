@@ -49,7 +49,7 @@ protected:
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         window->setSize (1100, 700);
         project().newProject();
-        project().addMidiTrack ("Keys", {}, false);
+        project().getTracks().addMidiTrack ("Keys", {}, false);
 
         testsupport::addKeysTakes (project(), 0);
         project().getTakes().switchTrackTake (0, 2);
@@ -260,8 +260,8 @@ TEST_F (MainComponentTakeLanesTest, TheBackendCompSelectionNamesEveryTrackWithTa
     EXPECT_EQ (paddedTakeId (1234), "take_1234");
 
     // Bass: project takes no row shows, stored without ids; Lead: the row's name in another case.
-    const int bass = project().addMidiTrack ("Bass", {}, false)[IDs::index];
-    const int lead = project().addMidiTrack ("lead", {}, false)[IDs::index];
+    const int bass = project().getTracks().addMidiTrack ("Bass", {}, false)[IDs::index];
+    const int lead = project().getTracks().addMidiTrack ("lead", {}, false)[IDs::index];
     ASSERT_GE (bass, 0);
     ASSERT_GE (lead, 0);
 

@@ -214,7 +214,7 @@ TEST (MainComponentStart, ShowsThatADamagedSettingsFileWasSetAside)
 
 TEST_F (MainComponentTest, SyncingTheTracksSaysWhichInstrumentIsUnavailableAndKeepsTheChoice)
 {
-    auto track = appState.getProjectState().getOrCreateTrack (0);
+    auto track = appState.getProjectState().getTracks().getOrCreateTrack (0);
     track.setProperty (Project::IDs::instrumentId, "vst3:Windows Only Piano", nullptr);
     track.setProperty (Project::IDs::name, "Keys", nullptr);
 

@@ -59,7 +59,7 @@ struct WindowWithTools
 
     int addSynthTrack()
     {
-        const auto track = project().addMidiTrack ("Bass", "analog:moog_sub_bass", false);
+        const auto track = project().getTracks().addMidiTrack ("Bass", "analog:moog_sub_bass", false);
         return track[IDs::index];
     }
 
@@ -124,7 +124,7 @@ TEST (MainComponentToolWindowShortcuts, EachShortcutWorksFromEveryToolWindowMovi
         std::function<bool()> done;
     };
 
-    const auto muted = [&] { return (bool) w.project().getTrack (0).getProperty (IDs::mute); };
+    const auto muted = [&] { return (bool) w.project().getTracks().getTrack (0).getProperty (IDs::mute); };
     const std::vector<Shortcut> shortcuts {
         { "Ctrl+S saves the song", [&] { w.song.deleteFile(); }, XK_s, true,
           [&] { return w.song.existsAsFile() && window.getStatusText() == "Saved project: song.hxv"; } },

@@ -98,7 +98,7 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
 
     // A synth track and an audio stem, for the inspectors' pop-outs.
     auto& project = w.appState.getProjectState();
-    const int synthTrack = project.addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
+    const int synthTrack = project.getTracks().addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
     ASSERT_TRUE (window.importAudioFileAsTrack (arrangementtest::writeWav (w.temp.getChildFile ("stem.wav"), 2.0, 2), false, false));
     ASSERT_TRUE (runUntil ([&] { return ! window.getFiles().isAudioTrackImportRunning(); }, 20000));
     int stemTrack = -1;
@@ -605,7 +605,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
     namespace IDs = Project::IDs;
     window.getSongTimeline().applyTempo (120, false);
 
-    const auto audio = project.addAudioTrack ("Neural Strings Stem", false);
+    const auto audio = project.getTracks().addAudioTrack ("Neural Strings Stem", false);
     const int index = audio[IDs::index];
     const int id = audio[IDs::audioTrackId];
     const auto missingWav = w.temp.getChildFile ("strings.wav").getFullPathName();
@@ -646,7 +646,7 @@ TEST (MainComponentToolWindows, AStemForAClipKnowsItsBarsRoleStyleAndConditionin
 
     // A real genre stays, and with an unmuted drum track the bed is drums and bass.
     window.followGenre ("hip hop");
-    project.addMidiTrack ("Drums", {}, false);
+    project.getTracks().addMidiTrack ("Drums", {}, false);
     context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_EQ (context.genre, "hip hop");
     EXPECT_EQ (context.conditioningMode, "drums_bass_only");
@@ -662,7 +662,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
     namespace IDs = Project::IDs;
     window.getSongTimeline().applyTempo (120, false);
 
-    const auto audio = project.addAudioTrack ("Lead Vocal", false);
+    const auto audio = project.getTracks().addAudioTrack ("Lead Vocal", false);
     const int index = audio[IDs::index];
     const int id = audio[IDs::audioTrackId];
     auto& tracks = w.engine.getAudioTrackEngine();
@@ -681,7 +681,7 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
 
     // A sine at half scale, 6 s long; the stored 8 s no longer stands, the file's 6 s do.
     testsupport::writeSineWav (wav, 0.5f, 6.0);
-    project.getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
+    project.getTracks().getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
     ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }));
     context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);

@@ -34,7 +34,7 @@ protected:
         project.newProject();
 
         for (const auto* name : { "Bass", "Keys", "Lead", "Pad" })
-            project.addMidiTrack (name, {}, false);
+            project.getTracks().addMidiTrack (name, {}, false);
 
         project.getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::handlePostedMessages());
@@ -45,8 +45,8 @@ protected:
 
     int positionOf (const juce::String& name)
     {
-        for (int i = 0; project().getTrack (i).isValid(); ++i)
-            if (project().getTrack (i)[IDs::name].toString() == name)
+        for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
+            if (project().getTracks().getTrack (i)[IDs::name].toString() == name)
                 return i;
         return -1;
     }
@@ -54,8 +54,8 @@ protected:
     juce::String projectNames()
     {
         juce::StringArray names;
-        for (int i = 0; project().getTrack (i).isValid(); ++i)
-            names.add (project().getTrack (i)[IDs::name].toString());
+        for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
+            names.add (project().getTracks().getTrack (i)[IDs::name].toString());
         return names.joinIntoString (", ");
     }
 
@@ -97,10 +97,10 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
 
     testsupport::UserInput::showOnDesktop (*window);
     ASSERT_TRUE (testsupport::chooseInstrument (*header, analogPresetMenuBase + 2));
-    EXPECT_TRUE (testsupport::runUntil ([&] { return project().getTrack (keys)[IDs::instrumentId].toString() == chosen
+    EXPECT_TRUE (testsupport::runUntil ([&] { return project().getTracks().getTrack (keys)[IDs::instrumentId].toString() == chosen
                                                      && slotInstrument (keys) == chosen && header->instrumentId == chosen; }));
 
-    EXPECT_EQ (project().getTrack (keys)[IDs::instrumentId].toString(), chosen);
+    EXPECT_EQ (project().getTracks().getTrack (keys)[IDs::instrumentId].toString(), chosen);
     EXPECT_EQ (slotInstrument (keys), chosen);
     EXPECT_EQ (header->instrumentId, chosen);
     // A preset that plays is not reported as missing.
@@ -109,7 +109,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
     // The other tracks keep what they play.
     const int bass = positionOf ("Bass");
     EXPECT_NE (slotInstrument (bass), chosen);
-    EXPECT_NE (project().getTrack (bass)[IDs::instrumentId].toString(), chosen);
+    EXPECT_NE (project().getTracks().getTrack (bass)[IDs::instrumentId].toString(), chosen);
     testsupport::writeSnapshot (*window, "MainComponentTrackInstruments_choice");
 }
 
@@ -159,7 +159,7 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         // holds, and the project and the header name that, so what they show is what plays.
         EXPECT_NE (slotInstrument (lead), c.id);
         EXPECT_TRUE (slotInstrument (lead).isNotEmpty());
-        EXPECT_EQ (project().getTrack (lead)[IDs::instrumentId].toString(), slotInstrument (lead));
+        EXPECT_EQ (project().getTracks().getTrack (lead)[IDs::instrumentId].toString(), slotInstrument (lead));
         EXPECT_TRUE (testsupport::runUntil ([&] { return header->instrumentId == slotInstrument (lead); }))
             << header->instrumentId << " / " << slotInstrument (lead);
     }

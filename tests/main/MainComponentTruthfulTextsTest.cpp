@@ -385,7 +385,7 @@ TEST (MainComponentTruthfulTexts, WhatTheUserOpensShowsItsTextsWholeAtBothSizesM
         // One MIDI track above the stem, so the stem's header is in sight without scrolling.
         auto& project = fixture.appState.getProjectState();
 
-        while (project.deleteTrack (1))
+        while (project.getTracks().deleteTrack (1))
         {
         }
 

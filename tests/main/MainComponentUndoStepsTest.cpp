@@ -56,7 +56,7 @@ struct MixerOnTheDisplay
     UI::ChannelStrip& strip (int track) { return *window->getMixer()->getStrip (track); }
     double property (int track, const juce::Identifier& id, double fallback)
     {
-        return project().getTrack (track).getProperty (id, fallback);
+        return project().getTracks().getTrack (track).getProperty (id, fallback);
     }
 
     /** A drag upwards from the middle of the control, as a hand turns a knob or moves a fader. */
@@ -124,7 +124,7 @@ TEST (MainComponentUndoSteps, AMixerControlTurnedAfterAHeaderEditIsAStepOfItsOwn
         { "header pan", [&] { w.turn (w.header (track).panSlider, 30); },
           [&] { return w.property (track, IDs::pan, 0.0) != 0.0; }, "Pan Track 2" },
         { "header mute", [&] { w.input.click (w.header (track).muteButton); },
-          [&] { return (bool) w.project().getTrack (track).getProperty (IDs::mute, false); }, "Toggle Mute" },
+          [&] { return (bool) w.project().getTracks().getTrack (track).getProperty (IDs::mute, false); }, "Toggle Mute" },
     };
 
     for (const auto& before : befores)

@@ -56,9 +56,9 @@ protected:
         OfflineWindowTest::SetUp();
 
         for (const auto* name : { "Keys", "Bass", "Lead" })
-            project().addMidiTrack (name, {}, false);
+            project().getTracks().addMidiTrack (name, {}, false);
 
-        project().getTrack (2).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        project().getTracks().getTrack (2).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
         testsupport::addKeysTakes (project(), 0);
         project().getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::handlePostedMessages());

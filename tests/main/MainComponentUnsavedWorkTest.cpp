@@ -193,7 +193,7 @@ TEST (MainComponentUnsavedWork, OpeningAProjectOverUnsavedEditsAsksFirstMovingTh
                                            { "Bass", "Drums" }));
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
-        project.addMidiTrack ("My New Part", {}, false);
+        project.getTracks().addMidiTrack ("My New Part", {}, false);
         ASSERT_TRUE (appState.hasUnsavedChanges());
         const auto edited = midiTrackNames (project);
 
@@ -272,7 +272,7 @@ TEST (MainComponentUnsavedWork, OpeningAMidiSongOverUnsavedEditsAsksBeforeAnythi
         ASSERT_NO_FATAL_FAILURE (openSong (window, project, mineMidi, { "Bass", "Drums" }));
         const auto mine = temp.getChildFile ("mine.hxv");
         ASSERT_TRUE (appState.saveProject (mine));
-        project.addMidiTrack ("My New Part", {}, false);
+        project.getTracks().addMidiTrack ("My New Part", {}, false);
         ASSERT_TRUE (appState.hasUnsavedChanges());
         const auto edited = midiTrackNames (project);
         const auto channelsBefore = engine.getMidiPlayer().getActiveChannelMask (0.0, 1000.0);

@@ -89,7 +89,7 @@ TEST (MainComponentVocal, ARecordedTakeIsSentAndTheActionsUndoAsOneStep)
     auto& project = appState.getProjectState();
     const auto take = temp.getChildFile ("vox_take1.wav");
     ASSERT_TRUE (take.replaceWithText ("RIFF"));
-    const auto vox = project.addAudioTrack ("Vox", false);
+    const auto vox = project.getTracks().addAudioTrack ("Vox", false);
     project.getAudioClips().addAudioClip (vox.getProperty (Project::IDs::index), {}, "take 1", take.getFullPathName(), 0.0, 120.0, 0.0, 1.0, 0.0f,
                           0.0, 0.0, false, 0xff00ff00, true);
 
@@ -100,7 +100,7 @@ TEST (MainComponentVocal, ARecordedTakeIsSentAndTheActionsUndoAsOneStep)
 
     EXPECT_EQ (lastOverdubParams (backend)["wav_path"].toString(), take.getFullPathName());
     EXPECT_TRUE (window.getStatusText().startsWith ("Applied 2 DAW actions")) << window.getStatusText();
-    const auto first = project.getTrack (0), second = project.getTrack (1);
+    const auto first = project.getTracks().getTrack (0), second = project.getTracks().getTrack (1);
     EXPECT_TRUE ((bool) first.getProperty (Project::IDs::mute));
     EXPECT_TRUE ((bool) second.getProperty (Project::IDs::mute));
 

@@ -128,7 +128,7 @@ TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
     {
         testsupport::TempFolder otherTemp;
         AppState other (otherTemp.getChildFile ("settings.xml"));
-        auto track = other.getProjectState().addMidiTrack ("Pads", "mpc_pads", false);
+        auto track = other.getProjectState().getTracks().addMidiTrack ("Pads", "mpc_pads", false);
         track.setProperty (Project::IDs::midiChannel, 3, nullptr);
         ASSERT_TRUE (other.saveProject (file));
     }
@@ -140,7 +140,7 @@ TEST_F (MainComponentWiringTest, OpeningAProjectRebindsTheWorkspace)
 
 TEST_F (MainComponentWiringTest, AChangedAudioTrackOrClipReachesTheAudioTrackEngine)
 {
-    auto track = appState.getProjectState().addAudioTrack ("Vox", false);
+    auto track = appState.getProjectState().getTracks().addAudioTrack ("Vox", false);
     const int id = track.getProperty (Project::IDs::audioTrackId, -1);
     ASSERT_GT (id, 0);
 
@@ -154,7 +154,7 @@ TEST_F (MainComponentWiringTest, AChangedAudioTrackOrClipReachesTheAudioTrackEng
     EXPECT_TRUE (state.mute);
 
     // A MIDI track's change is not the audio-track engine's business.
-    auto midi = appState.getProjectState().addMidiTrack ("Keys", "default_sine", false);
+    auto midi = appState.getProjectState().getTracks().addMidiTrack ("Keys", "default_sine", false);
     midi.setProperty (Project::IDs::volume, 0.5, nullptr);
     ASSERT_TRUE (engine.getAudioTrackEngine().getTrackState (id, state));
     EXPECT_NEAR (state.volume, 0.25f, 1e-6);

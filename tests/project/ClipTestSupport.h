@@ -31,7 +31,7 @@ inline juce::ValueTree addStoredClip (Project::ProjectState& state,
                                       double end,
                                       bool muted = false)
 {
-    auto clips = Project::getOrCreateMidiClipsNode (state.getTrack (track), nullptr);
+    auto clips = Project::getOrCreateMidiClipsNode (state.getTracks().getTrack (track), nullptr);
     juce::ValueTree clip (IDs::MIDI_CLIP);
     clip.setProperty (IDs::clipId, id, nullptr);
     clip.setProperty (IDs::name, id, nullptr);

@@ -309,9 +309,9 @@ TEST (FxChains, AMissingContainerIsAddedOnTheFirstChange)
 TEST (FxChains, ANewSongTakesTheOldTracksChainsKeptByPosition)
 {
     Project::ProjectState state;
-    const int bass = state.addMidiTrack ("Bass", {}, false)[IDs::index];
-    const auto vocal = state.addAudioTrack ("Vocal", false);
-    const auto guitar = state.addAudioTrack ("Guitar", false);
+    const int bass = state.getTracks().addMidiTrack ("Bass", {}, false)[IDs::index];
+    const auto vocal = state.getTracks().addAudioTrack ("Vocal", false);
+    const auto guitar = state.getTracks().addAudioTrack ("Guitar", false);
     const int vocalIndex = vocal[IDs::index], guitarIndex = guitar[IDs::index];
     const int vocalId = vocal[IDs::audioTrackId], guitarId = guitar[IDs::audioTrackId];
     ASSERT_GT (vocalId, 0);

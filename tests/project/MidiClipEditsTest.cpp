@@ -11,7 +11,7 @@ struct MidiClipEdits : ::testing::Test
 {
     void SetUp() override
     {
-        state.getTrack (0).setProperty (IDs::name, "Keys", nullptr);
+        state.getTracks().getTrack (0).setProperty (IDs::name, "Keys", nullptr);
         settle (state);
     }
 
@@ -62,7 +62,7 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
         ASSERT_TRUE (c.edit (project));
         EXPECT_EQ (project.undoManager.getUndoDescription(), c.expectedName);
         EXPECT_TRUE (project.dirty);
-        EXPECT_TRUE (project.getTrack (0).getChildWithName (IDs::MIDI_CLIPS).isValid());
+        EXPECT_TRUE (project.getTracks().getTrack (0).getChildWithName (IDs::MIDI_CLIPS).isValid());
 
         ASSERT_TRUE (project.undoManager.undo());
         EXPECT_FALSE (project.undoManager.canUndo());
@@ -129,7 +129,7 @@ TEST_F (MidiClipEdits, SplitCutsTheClipAndItsNotes)
     const auto rightId = state.getNotes().splitMidiClip (0, "verse", 4.0);
     ASSERT_TRUE (isHexId (rightId));
 
-    const auto clipsNode = state.getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clipsNode = state.getTracks().getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
     ASSERT_EQ (clipsNode.getNumChildren(), 3);
     EXPECT_EQ (clipsNode.getChild (1)[IDs::clipId].toString(), rightId);
     EXPECT_EQ (clipsNode.getChild (1)[IDs::name].toString(), "verse");
@@ -204,7 +204,7 @@ TEST_F (MidiClipEdits, RefusedEditsRecordNothing)
     addStoredClip (state, 0, "tiny", 20.0, 20.25);
     addNote (state, 0, 1.0);
     addNote (state, 1, 3.0);
-    state.getTrack (2).setProperty (IDs::trackType, "audio", nullptr);
+    state.getTracks().getTrack (2).setProperty (IDs::trackType, "audio", nullptr);
     settle (state);
     const auto before = state.tree.createCopy();
 
@@ -285,7 +285,7 @@ TEST_F (MidiClipEdits, DuplicatePlacesACopyRightAfterTheClip)
     const auto copyId = state.getNotes().duplicateMidiClip (0, "verse");
     ASSERT_TRUE (isHexId (copyId));
 
-    const auto clipsNode = state.getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clipsNode = state.getTracks().getTrack (0).getChildWithName (IDs::MIDI_CLIPS);
     const auto copy = clipsNode.getChild (clipsNode.getNumChildren() - 1);
     EXPECT_EQ (copy[IDs::clipId].toString(), copyId);
     EXPECT_EQ ((double) copy[IDs::startBeats], 12.0);

@@ -12,7 +12,7 @@ struct MidiClips : ::testing::Test
 {
     void SetUp() override
     {
-        state.getTrack (1).setProperty (IDs::name, "Keys", nullptr);
+        state.getTracks().getTrack (1).setProperty (IDs::name, "Keys", nullptr);
         settle (state);
     }
 
@@ -164,7 +164,7 @@ TEST_F (MidiClips, ImplicitClipNames)
     EXPECT_EQ (Project::makeImplicitMidiClipName (blank, 0, 1), "Track 1 1");
     EXPECT_EQ (Project::makeImplicitMidiClipName ({}, 6, 0), "Track 7 1");
 
-    state.getTrack (2).setProperty (IDs::name, " ", nullptr);
+    state.getTracks().getTrack (2).setProperty (IDs::name, " ", nullptr);
     addNote (state, 2, 20.0);
     EXPECT_EQ (state.getNotes().getMidiClips (2).at (0).name, "Track 3 2");
 }
@@ -173,7 +173,7 @@ TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
 {
     addNote (state, -1, 0.0);
     addNote (state, 9, 0.0);
-    state.getTrack (3).setProperty (IDs::trackType, "audio", nullptr);
+    state.getTracks().getTrack (3).setProperty (IDs::trackType, "audio", nullptr);
     addNote (state, 3, 0.0);
 
     for (int index : { -1, 9, 3 })
@@ -183,8 +183,8 @@ TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
         EXPECT_FALSE (state.getNotes().findMidiClip (index, "synth_" + juce::String (index) + "_0").isValid());
     }
 
-    EXPECT_FALSE (Project::getOrCreateMidiClipsNode (state.getTrack (3), nullptr).isValid());
-    EXPECT_FALSE (state.getTrack (3).getChildWithName (IDs::MIDI_CLIPS).isValid());
+    EXPECT_FALSE (Project::getOrCreateMidiClipsNode (state.getTracks().getTrack (3), nullptr).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (3).getChildWithName (IDs::MIDI_CLIPS).isValid());
 }
 
 // A track too big for one message reads its clips a slice at a time: whatever the slices, the read
@@ -198,7 +198,7 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
         addNote (state, 1, start);
     addNote (state, 1, 50.0, 1.0, "verse");
     addNote (state, 2, 3.0); // another track's note among them
-    state.getTrack (3).setProperty (IDs::trackType, "audio", nullptr);
+    state.getTracks().getTrack (3).setProperty (IDs::trackType, "audio", nullptr);
     addNote (state, 3, 0.0);
 
     const auto everyNote = [this]

@@ -223,7 +223,7 @@ TEST (PadKit, TrackKitStoreWithAndWithoutUndo)
     settle (state);
 
     state.getPadKits().setTrackPadKit (1, makeKit ("A"), "  Boom Kit ", " /kits/boom ", &state.undoManager);
-    auto track = state.getTrack (1);
+    auto track = state.getTracks().getTrack (1);
     EXPECT_EQ (track[IDs::mpcKitName].toString(), "Boom Kit");
     EXPECT_EQ (track[IDs::mpcKitPath].toString(), "/kits/boom");
     EXPECT_EQ (track.getChildWithName (IDs::MPC_PADS).getNumChildren(), 16);
@@ -242,7 +242,7 @@ TEST (PadKit, TrackKitStoreWithAndWithoutUndo)
     EXPECT_FALSE (state.undoManager.canUndo());
 
     state.getPadKits().setTrackPadKit (42, makeKit ("C"), "Nope", "", nullptr);
-    EXPECT_FALSE (state.getTrack (42).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (42).isValid());
 }
 
 TEST (PadKit, ChopOntoANewTrackIsOneStep)
@@ -281,7 +281,7 @@ TEST (PadKit, ChopOntoANewTrackIsOneStep)
                                                         ""));
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Chop Stem to 16 Pads");
 
-        const auto track = state.getTrack (trackIndex);
+        const auto track = state.getTracks().getTrack (trackIndex);
         ASSERT_EQ (trackIndex, 4);
         EXPECT_EQ (track[IDs::name].toString(), c.expectedTrackName);
         EXPECT_EQ (track[IDs::instrumentId].toString(), "mpc_pads");
@@ -309,8 +309,8 @@ TEST (PadKit, ChopOntoANewTrackIsOneStep)
 TEST (PadKit, ChopReusesATrack)
 {
     Project::ProjectState state;
-    auto plain = state.addMidiTrack ("Keys", "default_sine", false);   // index 4
-    auto pads = state.addMidiTrack ("Sample: Vox", "mpc_pads", false); // index 5
+    auto plain = state.getTracks().addMidiTrack ("Keys", "default_sine", false);   // index 4
+    auto pads = state.getTracks().addMidiTrack ("Sample: Vox", "mpc_pads", false); // index 5
     plain.setProperty (IDs::midiChannel, 3, nullptr);
     pads.setProperty (IDs::midiChannel, 3, nullptr);
     pads.setProperty (IDs::mpcKitName, "Old Kit", nullptr);
@@ -368,7 +368,7 @@ TEST (PadKit, ChopWithNoTrackStoresOnlyTheProjectKit)
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Chop Stem to 16 Pads");
 
     for (int i = 0; i < 16; ++i)
-        EXPECT_FALSE (state.getTrack (i).getChildWithName (IDs::MPC_PADS).isValid());
+        EXPECT_FALSE (state.getTracks().getTrack (i).getChildWithName (IDs::MPC_PADS).isValid());
 }
 
 TEST (PadKit, ProjectKitIsCreatedWithoutUndo)

@@ -170,7 +170,7 @@ TEST (ProjectFile, FilesThatAreNotProjectsLeaveTheProjectAsItWas)
     {
         SCOPED_TRACE (label);
         Project::ProjectState state;
-        state.getTrack (0).setProperty (IDs::name, "Mine", nullptr);
+        state.getTracks().getTrack (0).setProperty (IDs::name, "Mine", nullptr);
         const auto before = state.tree.createCopy();
 
         const auto file = temp.getChildFile ("bad.hxv");
@@ -216,7 +216,7 @@ TEST (ProjectFile, LoadFillsDefaultsAndMovesListenersWithoutRedirect)
     Project::ProjectState state;
     state.addListener (&recorder);
     state.undoManager.beginNewTransaction ("Rename");
-    state.getTrack (0).setProperty (IDs::name, "x", &state.undoManager);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "x", &state.undoManager);
     recorder.changes = 0;
 
     const auto file = writeXml (old, temp.getChildFile ("old.hxv"));
@@ -230,13 +230,13 @@ TEST (ProjectFile, LoadFillsDefaultsAndMovesListenersWithoutRedirect)
 
     const auto mixer = state.getMixerNode();
     EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::masterVolume), 1.0);
-    EXPECT_EQ (state.getTrack (2).getProperty (IDs::instrumentId).toString(), "default_sine");
-    EXPECT_EQ ((int) state.getTrack (4).getProperty (IDs::audioTrackId), 1);
-    EXPECT_TRUE (state.getTrack (4).getChildWithName (IDs::AUDIO_CLIPS).isValid());
+    EXPECT_EQ (state.getTracks().getTrack (2).getProperty (IDs::instrumentId).toString(), "default_sine");
+    EXPECT_EQ ((int) state.getTracks().getTrack (4).getProperty (IDs::audioTrackId), 1);
+    EXPECT_TRUE (state.getTracks().getTrack (4).getChildWithName (IDs::AUDIO_CLIPS).isValid());
 
     // The listener follows the new tree.
     recorder.changes = 0;
-    state.getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+    state.getTracks().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
     EXPECT_EQ (recorder.changes, 1);
     state.removeListener (&recorder);
 }
@@ -250,7 +250,7 @@ TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
     state.getGeneration().setGenerationData ("lofi \"beats\" & <tags>", 84, "F# minor", "lofi");
     state.getMixer().setTrackVolume (1, 0.37f);
     state.getSynthSettings().setSynthMacro (0, 3, 0.7f, true);
-    state.addMidiTrack ("Drums", "default_sine", true);
+    state.getTracks().addMidiTrack ("Drums", "default_sine", true);
 
     Project::TrackTakes takes;
     takes.baseName = "Lead";
@@ -288,7 +288,7 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     ASSERT_TRUE (state.getNotes().splitMidiClip (1, "synth_1_0", 4.0).isNotEmpty());
     ASSERT_TRUE (state.getNotes().setMidiClipMuted (2, "synth_2_4", true));
 
-    const auto audio = state.addAudioTrack ("Vox", true);
+    const auto audio = state.getTracks().addAudioTrack ("Vox", true);
     const int audioIndex = audio.getProperty (IDs::index);
     state.getAudioClips().addAudioClip (audioIndex, "vox-1", "Vox", "/audio/vox.wav", 2.0, 96.0, 0.5, 3.0, -6.0f, 0.1, 0.2,
                         false, 0xff336699, true);
@@ -366,8 +366,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
         EXPECT_EQ (reopened.getSynthSettings().getSynthDeepParamsJson (track), state.getSynthSettings().getSynthDeepParamsJson (track));
         EXPECT_EQ (reopened.getInstruments().getTrackPluginState (track), state.getInstruments().getTrackPluginState (track));
-        EXPECT_EQ (reopened.isAudioTrackIndex (track), state.isAudioTrackIndex (track));
-        EXPECT_EQ (reopened.getAudioTrackId (track), state.getAudioTrackId (track));
+        EXPECT_EQ (reopened.getTracks().isAudioTrackIndex (track), state.getTracks().isAudioTrackIndex (track));
+        EXPECT_EQ (reopened.getTracks().getAudioTrackId (track), state.getTracks().getAudioTrackId (track));
         EXPECT_EQ (reopened.getAudioClips().getAudioTrackHpfCutoffHz (track), state.getAudioClips().getAudioTrackHpfCutoffHz (track));
         EXPECT_EQ (reopened.getAudioClips().getAudioTrackLpfCutoffHz (track), state.getAudioClips().getAudioTrackLpfCutoffHz (track));
         EXPECT_EQ (reopened.getSynthSettings().getSynthMacro (track, 0, -1.0f), state.getSynthSettings().getSynthMacro (track, 0, -1.0f));
@@ -389,12 +389,12 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
     EXPECT_EQ (reopened.getFxChains().fxChainsToJson(), state.getFxChains().fxChainsToJson());
     EXPECT_EQ (reopened.getFxChains().getTrackFxChainJson (1, audioIndex), state.getFxChains().getTrackFxChainJson (1, audioIndex));
 
-    const auto padKit = reopened.getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
+    const auto padKit = reopened.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
     ASSERT_EQ (padKit.getNumChildren(), 16);
     EXPECT_EQ ((juce::int64) padKit.getChild (5).getProperty (IDs::sliceEndSample), 48000LL * 60 * 60);
     EXPECT_EQ ((double) padKit.getChild (3).getProperty (IDs::gainDb), -4.5);
     EXPECT_FALSE (padKit.getChild (4).hasProperty (IDs::gainDb));
-    EXPECT_EQ ((int) reopened.getTrack (padTrack).getProperty (IDs::midiChannel), channel);
+    EXPECT_EQ ((int) reopened.getTracks().getTrack (padTrack).getProperty (IDs::midiChannel), channel);
 
     const auto messages = reopened.getAgentChat().getAgentMessages (reopened.getAgentChat().getActiveAgentThreadId());
     ASSERT_EQ (messages.size(), 1u);
@@ -516,7 +516,7 @@ TEST (ProjectFile, FailedWriteReturnsFalseAndKeepsTheFlags)
     ASSERT_TRUE (target.getChildFile ("keep.txt").create());
 
     Project::ProjectState state;
-    state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "changed", nullptr);
     EXPECT_FALSE (state.getFile().saveToFile (target));
     EXPECT_TRUE (state.dirty);
     EXPECT_TRUE (state.getFile().getPath().isEmpty());
@@ -534,7 +534,7 @@ TEST (ProjectFile, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
 
     Project::ProjectState state;
-    state.getTrack (0).setProperty (IDs::name, "changed", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "changed", nullptr);
     {
         util::ScopedReplacementFolder redirect (blocker.getChildFile ("tmp"));
         EXPECT_FALSE (state.getFile().saveToFile (file));

@@ -19,7 +19,7 @@ protected:
     // Audio track at index 4, one clip from beat 4, 8 s long, 1 s into its file.
     AudioTracksTest()
     {
-        track = state.addAudioTrack ({}, false);
+        track = state.getTracks().addAudioTrack ({}, false);
         clip = state.getAudioClips().addAudioClip (4,
                                    "clip-a",
                                    "Vox",
@@ -53,7 +53,7 @@ TEST_F (AudioTracksTest, TracksGetIndexesIdsAndNamesOfTheirOwn)
     EXPECT_EQ (track.getProperty (IDs::name).toString(), "Audio 1");
     EXPECT_EQ (track.getProperty (IDs::trackType).toString(), "audio");
 
-    auto second = state.addAudioTrack ({}, true);
+    auto second = state.getTracks().addAudioTrack ({}, true);
     EXPECT_EQ ((int) second.getProperty (IDs::index), 5);
     EXPECT_EQ ((int) second.getProperty (IDs::audioTrackId), 2);
     EXPECT_EQ (second.getProperty (IDs::name).toString(), "Audio 2");
@@ -62,10 +62,10 @@ TEST_F (AudioTracksTest, TracksGetIndexesIdsAndNamesOfTheirOwn)
     EXPECT_EQ (state.getAudioClips().getTrackByAudioTrackId (2), second);
 
     // The largest id is handed out again after its track is gone; a gap below it stays.
-    ASSERT_TRUE (state.deleteTrack (5));
-    EXPECT_EQ ((int) state.addAudioTrack ("Guitar", false).getProperty (IDs::audioTrackId), 2);
-    ASSERT_TRUE (state.deleteTrack (4));
-    EXPECT_EQ ((int) state.addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 3);
+    ASSERT_TRUE (state.getTracks().deleteTrack (5));
+    EXPECT_EQ ((int) state.getTracks().addAudioTrack ("Guitar", false).getProperty (IDs::audioTrackId), 2);
+    ASSERT_TRUE (state.getTracks().deleteTrack (4));
+    EXPECT_EQ ((int) state.getTracks().addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 3);
 
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_FALSE (state.getAudioClips().getTrackByAudioTrackId (3).isValid());
@@ -103,7 +103,7 @@ TEST_F (AudioTracksTest, ClipsAreStoredWithTheirValuesClamped)
 
     // A MIDI track gets no clip and no clip list.
     EXPECT_FALSE (state.getAudioClips().addAudioClip (0, {}, "x", "/x.wav", 0, 120, 0, 1, 0, 0, 0, false, 0, true).isValid());
-    EXPECT_FALSE (state.getTrack (0).getChildWithName (IDs::AUDIO_CLIPS).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (0).getChildWithName (IDs::AUDIO_CLIPS).isValid());
 
     state.undoManager.clearUndoHistory();
     EXPECT_FALSE (state.getAudioClips().moveAudioClip ("nope", 1.0));
@@ -274,7 +274,7 @@ TEST_F (AudioTracksTest, FilterCutoffsAndTrimAreClampedAndOnlyForAudioTracks)
     state.undoManager.clearUndoHistory();
     state.getAudioClips().setAudioTrackFilterCutoffs (0, 100.0f, 1000.0f);
     state.getAudioClips().setAudioTrackGainTrim (0, 3.0f);
-    EXPECT_FALSE (state.getTrack (0).hasProperty (IDs::hpfCutoffHz));
+    EXPECT_FALSE (state.getTracks().getTrack (0).hasProperty (IDs::hpfCutoffHz));
     EXPECT_EQ (state.getAudioClips().getAudioTrackLpfCutoffHz (0), 20000.0f);
     EXPECT_FALSE (state.getAudioClips().setAudioTrackParameter (0, IDs::armed, true));
     EXPECT_FALSE (state.undoManager.canUndo());

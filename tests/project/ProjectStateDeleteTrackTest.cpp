@@ -17,7 +17,7 @@ class DeleteTrackTest : public ::testing::Test
 protected:
     DeleteTrackTest()
     {
-        state.addAudioTrack ({}, false);
+        state.getTracks().addAudioTrack ({}, false);
         auto notes = state.tree.getChildWithName (IDs::NOTES);
         auto events = state.tree.getChildWithName (IDs::MIDI_EVENTS);
         auto chains = state.tree.getChildWithName (IDs::FX_CHAINS);
@@ -41,7 +41,7 @@ protected:
             chains.appendChild (bus, nullptr);
 
             state.getInstruments().changeInstrument (i, "instrument of " + juce::String (i), "/i" + juce::String (i) + ".sf2");
-            state.getTrack (i).setProperty (IDs::name, "original " + juce::String (i), nullptr);
+            state.getTracks().getTrack (i).setProperty (IDs::name, "original " + juce::String (i), nullptr);
 
             if (i > 0)
             {
@@ -72,7 +72,7 @@ protected:
         {
             const int original = originals[(size_t) index];
             SCOPED_TRACE ("track " + juce::String (index) + " was " + juce::String (original));
-            const auto track = state.getTrack (index);
+            const auto track = state.getTracks().getTrack (index);
             ASSERT_TRUE (track.isValid());
 
             if (original < 0)
@@ -111,7 +111,7 @@ protected:
 TEST_F (DeleteTrackTest, DeletingAMidiTrackRenumbersEverythingInOneUndoStep)
 {
     const auto before = state.tree.createCopy();
-    ASSERT_TRUE (state.deleteTrack (1));
+    ASSERT_TRUE (state.getTracks().deleteTrack (1));
 
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Delete Track");
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 4);
@@ -119,8 +119,8 @@ TEST_F (DeleteTrackTest, DeletingAMidiTrackRenumbersEverythingInOneUndoStep)
     EXPECT_EQ (state.tree.getChildWithName (IDs::MIDI_EVENTS).getNumChildren(), 3);
     EXPECT_TRUE (chainName (Project::makeTrackId (3)).isEmpty());
     EXPECT_EQ (chainName ("audio_track_1"), "audio chain"); // keyed by the audio track id, which stays
-    EXPECT_EQ ((int) state.getTrack (3).getProperty (IDs::audioTrackId), 1);
-    EXPECT_EQ ((int) state.getTrack (2).getProperty (IDs::midiChannel), 3); // channels stay
+    EXPECT_EQ ((int) state.getTracks().getTrack (3).getProperty (IDs::audioTrackId), 1);
+    EXPECT_EQ ((int) state.getTracks().getTrack (2).getProperty (IDs::midiChannel), 3); // channels stay
     expectEveryTrackKeepsItsOwn ({ 0, 2, 3, -1 });
 
     ASSERT_TRUE (state.undoManager.undo());
@@ -134,7 +134,7 @@ TEST_F (DeleteTrackTest, DeletingAMidiTrackRenumbersEverythingInOneUndoStep)
 
 TEST_F (DeleteTrackTest, TakesChangedAfterADeleteSurviveItsUndo)
 {
-    ASSERT_TRUE (state.deleteTrack (1));
+    ASSERT_TRUE (state.getTracks().deleteTrack (1));
     state.getTakes().setTakeRating (1, 2, 1); // track 2 is now track 1
 
     ASSERT_TRUE (state.undoManager.undo());
@@ -144,17 +144,17 @@ TEST_F (DeleteTrackTest, TakesChangedAfterADeleteSurviveItsUndo)
 
 TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)
 {
-    state.addMidiTrack ("Strings", "default_sine", true); // index 5
+    state.getTracks().addMidiTrack ("Strings", "default_sine", true); // index 5
     juce::ValueTree note (IDs::NOTE);
     note.setProperty (IDs::n, 90, nullptr);
     note.setProperty (IDs::c, 5, nullptr);
     state.tree.getChildWithName (IDs::NOTES).appendChild (note, nullptr);
     state.undoManager.clearUndoHistory();
 
-    ASSERT_TRUE (state.deleteTrack (4));
+    ASSERT_TRUE (state.getTracks().deleteTrack (4));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Delete Audio Track");
     EXPECT_EQ (notePitchesOf (4), std::vector<int>{ 90 });
-    EXPECT_EQ (state.getTrack (4).getProperty (IDs::name).toString(), "Strings");
+    EXPECT_EQ (state.getTracks().getTrack (4).getProperty (IDs::name).toString(), "Strings");
     EXPECT_EQ (state.tree.getChildWithName (IDs::NOTES).getNumChildren(), 5);
     expectEveryTrackKeepsItsOwn ({ 0, 1, 2, 3 });
 
@@ -165,19 +165,19 @@ TEST_F (DeleteTrackTest, DeletingAnAudioTrackKeepsNotesButLowersHigherNumbers)
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_EQ (chainName ("audio_track_1"), "audio chain");
     ASSERT_TRUE (state.undoManager.redo());
-    EXPECT_EQ ((int) state.addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 1);
+    EXPECT_EQ ((int) state.getTracks().addAudioTrack ({}, false).getProperty (IDs::audioTrackId), 1);
     EXPECT_TRUE (chainName ("audio_track_1").isEmpty());
 }
 
 TEST_F (DeleteTrackTest, RefusedDeletesChangeNothing)
 {
-    EXPECT_FALSE (state.deleteTrack (9));
+    EXPECT_FALSE (state.getTracks().deleteTrack (9));
     EXPECT_FALSE (state.undoManager.canUndo());
 
     Project::ProjectState single;
     for (int i = 3; i > 0; --i)
-        ASSERT_TRUE (single.deleteTrack (i));
-    EXPECT_FALSE (single.deleteTrack (0)); // the last track stays
+        ASSERT_TRUE (single.getTracks().deleteTrack (i));
+    EXPECT_FALSE (single.getTracks().deleteTrack (0)); // the last track stays
     EXPECT_EQ (single.getMixerNode().getNumChildren(), 1);
 }
 } // namespace

@@ -90,12 +90,12 @@ TEST (ProjectStateGeneration, PluginState)
         Project::ProjectState state;
         state.getInstruments().setTrackPluginState (1, " abc= ", format);
         EXPECT_EQ (state.getInstruments().getTrackPluginState (1), " abc= ");
-        EXPECT_EQ (state.getTrack (1).getProperty (IDs::pluginFormat).toString(), juce::String (stored));
+        EXPECT_EQ (state.getTracks().getTrack (1).getProperty (IDs::pluginFormat).toString(), juce::String (stored));
     }
 
     Project::ProjectState state;
     state.getInstruments().setTrackPluginState (7, "old", "VST3");
-    EXPECT_TRUE (state.getTrack (7).isValid()); // created first
+    EXPECT_TRUE (state.getTracks().getTrack (7).isValid()); // created first
     state.undoManager.clearUndoHistory();
 
     state.getInstruments().setTrackPluginState (7, "state", "VST3");
@@ -104,12 +104,12 @@ TEST (ProjectStateGeneration, PluginState)
 
     state.getInstruments().clearTrackPluginState (7);
     EXPECT_TRUE (state.getInstruments().getTrackPluginState (7).isEmpty());
-    EXPECT_FALSE (state.getTrack (7).hasProperty (IDs::pluginFormat));
+    EXPECT_FALSE (state.getTracks().getTrack (7).hasProperty (IDs::pluginFormat));
 
     EXPECT_TRUE (state.getInstruments().getTrackPluginState (12).isEmpty());
     state.getInstruments().clearTrackPluginState (12);
-    EXPECT_FALSE (state.getTrack (12).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (12).isValid());
     state.getInstruments().setTrackPluginState (-1, "x", "");
-    EXPECT_FALSE (state.getTrack (-1).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (-1).isValid());
 }
 } // namespace

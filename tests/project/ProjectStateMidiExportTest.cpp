@@ -75,7 +75,7 @@ TEST (MidiExport, SingleTrackOrderAtOneTick)
 {
     Project::ProjectState state;
     state.getGeneration().setGenerationBpm (100.0);
-    state.getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
+    state.getTracks().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
     addNote (state, 62, 0.0, 0.5, 300, 1); // velocity above 127
     addNote (state, 62, 0.5, -1.0, 0, 1);  // no length, velocity 0: still ends a tick later
     addEvent (state, "pitchWheel", 0.5, 1, 0, 20000);
@@ -99,7 +99,7 @@ TEST (MidiExport, SingleTrackOrderAtOneTick)
 TEST (MidiExport, ProgramAtZeroFromAnEventIsOverriddenByTheTrackProgram)
 {
     Project::ProjectState state;
-    state.getTrack (0).setProperty (IDs::midiProgram, 33, nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::midiProgram, 33, nullptr);
     addEvent (state, "programChange", 0.0, 0, 0, 5);
     addNote (state, 60, 0.0, 1.0, 100, 0);
 
@@ -120,10 +120,10 @@ TEST (MidiExport, ADrumKitOffTheDrumChannelGetsNoProgramChange)
 
         for (const auto& [track, channel] : { std::pair (0, 9), std::pair (1, 2) })
         {
-            state.getTrack (track).setProperty (IDs::name, track == 0 ? "Drums" : "Drums Copy", nullptr);
-            state.getTrack (track).setProperty (IDs::midiChannel, channel, nullptr);
-            state.getTrack (track).setProperty (IDs::instrumentId, track == 0 ? "gm_program:0" : "midi:drums", nullptr);
-            state.getTrack (track).setProperty (IDs::midiProgram, 0, nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::name, track == 0 ? "Drums" : "Drums Copy", nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::midiChannel, channel, nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::instrumentId, track == 0 ? "gm_program:0" : "midi:drums", nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::midiProgram, 0, nullptr);
             addNote (state, 36, 0.0, 1.0, 100, track);
         }
 
@@ -181,9 +181,9 @@ TEST (MidiExport, PerTrackFormWhenTakesExist)
 {
     Project::ProjectState state;
     state.getTakes().getMap()[1].takes.resize (2);
-    state.getTrack (1).setProperty (IDs::name, "Bass_take_2", nullptr);
-    state.getTrack (3).removeProperty (IDs::name, nullptr);
-    state.getTrack (2).setProperty (IDs::midiChannel, 9, nullptr); // melodic on the drum channel
+    state.getTracks().getTrack (1).setProperty (IDs::name, "Bass_take_2", nullptr);
+    state.getTracks().getTrack (3).removeProperty (IDs::name, nullptr);
+    state.getTracks().getTrack (2).setProperty (IDs::midiChannel, 9, nullptr); // melodic on the drum channel
     addNote (state, 40, 1.0, 1.0, 90, 1);
     addNote (state, 41, 2.0, 1.0, 90, 3);
     addNote (state, 42, 0.0, 1.0, 90, 2);
@@ -231,13 +231,13 @@ TEST (MidiExport, NotesInMutedClipsAreLeftOut)
     muted.setProperty (IDs::endBeats, 8.0, nullptr);
     muted.setProperty (IDs::clipMuted, true, nullptr);
     clips.appendChild (muted, nullptr);
-    state.getTrack (0).appendChild (clips, nullptr);
+    state.getTracks().getTrack (0).appendChild (clips, nullptr);
 
     addNote (state, 60, 0.0, 1.0, 100, 0);
     addNote (state, 61, 4.0, 1.0, 100, 0);                                         // inside the muted clip
     addNote (state, 62, 9.0, 1.0, 100, 0).setProperty (IDs::clipId, "m", nullptr); // pinned to it
     addNote (state, 63, 5.0, 1.0, 100, 1);                                         // another track
-    state.getTrack (0).setProperty (IDs::mute, true, nullptr); // track mute is not read here
+    state.getTracks().getTrack (0).setProperty (IDs::mute, true, nullptr); // track mute is not read here
 
     const auto midi = state.getMidiFiles().buildSingleTrackMidiFile();
     juce::StringArray pitches;

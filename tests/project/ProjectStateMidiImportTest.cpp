@@ -107,7 +107,7 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
                  90.0,
                  1e-3); // the conductor track's tempo; the track itself is dropped
 
-    const auto bass = state.getTrack (0);
+    const auto bass = state.getTracks().getTrack (0);
     EXPECT_EQ (bass.getProperty (IDs::name).toString(), "Bass");
     EXPECT_EQ ((int) bass.getProperty (IDs::activeTakeNumber), 1);
     EXPECT_EQ ((int) bass.getProperty (IDs::midiProgram), 34); // from take 1
@@ -116,7 +116,7 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
     EXPECT_EQ ((int) bass.getProperty (IDs::midiSourceTrackIndex), 3);
     EXPECT_EQ ((int) bass.getProperty (IDs::midiChannel), 1);
 
-    const auto rhodes = state.getTrack (1);
+    const auto rhodes = state.getTracks().getTrack (1);
     EXPECT_EQ (rhodes.getProperty (IDs::name).toString(), "Rhodes (Keys)");
     EXPECT_EQ (rhodes.getProperty (IDs::instrumentId).toString(), "gm_program:rhodes");
     EXPECT_FALSE (rhodes.hasProperty (IDs::midiProgram));
@@ -164,7 +164,7 @@ TEST_F (MidiImportTest, TrackNamesThatAreNotUtf8ReadAsLatin1)
         track.events.insert (track.events.begin(), { 0.0, juce::MidiMessage (meta.data(), (int) meta.size()) });
         state.importMidiFile (writeMidiFile (temp.getChildFile ("names.mid").getNonexistentSibling(), { track }));
 
-        EXPECT_EQ (state.getTrack (0).getProperty (IDs::name).toString(), juce::String::fromUTF8 (expected));
+        EXPECT_EQ (state.getTracks().getTrack (0).getProperty (IDs::name).toString(), juce::String::fromUTF8 (expected));
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F (MidiImportTest, DuplicateAndMissingTakeNumbers)
     ASSERT_EQ (set.takes.size(), 2u);
     EXPECT_EQ (set.takes[0].notes.front().noteNumber, 72); // the later track with number 2 stands
     EXPECT_EQ (set.activeTakeNumber, 2);                   // no take 1: the lowest is active
-    EXPECT_EQ ((int) state.getTrack (0).getProperty (IDs::activeTakeNumber), 2);
+    EXPECT_EQ ((int) state.getTracks().getTrack (0).getProperty (IDs::activeTakeNumber), 2);
 }
 
 TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
@@ -209,13 +209,13 @@ TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
 
     state.importMidiFile (writeMidiFile (temp.getChildFile ("events.mid"), { track, late, blankName }));
 
-    const auto first = state.getTrack (0);
+    const auto first = state.getTracks().getTrack (0);
     EXPECT_EQ (first.getProperty (IDs::name).toString(), "Track 1");
     EXPECT_EQ ((int) first.getProperty (IDs::midiProgram), 10);
     EXPECT_EQ ((int) first.getProperty (IDs::midiChannel), 0);
     EXPECT_EQ (first.getProperty (IDs::instrumentId).toString(), "gm_program:10");
-    EXPECT_EQ (state.getTrack (2).getProperty (IDs::name).toString(), "Track 3");
-    EXPECT_EQ (state.getTrack (2).getProperty (IDs::instrumentId).toString(), "default_sine");
+    EXPECT_EQ (state.getTracks().getTrack (2).getProperty (IDs::name).toString(), "Track 3");
+    EXPECT_EQ (state.getTracks().getTrack (2).getProperty (IDs::instrumentId).toString(), "default_sine");
 
     juce::StringArray events;
     for (const auto& event : state.tree.getChildWithName (IDs::MIDI_EVENTS))
@@ -236,12 +236,12 @@ TEST_F (MidiImportTest, EventsProgramsAndNoteEnds)
                                          { 36, 4.0, 0.25, 127, 0 },
                                          { 50, 4.0, 1.0, 64, 1 },
                                          { 70, 0.0, 0.25, 64, 2 } }));
-    EXPECT_EQ ((int) state.getTrack (1).getProperty (IDs::midiProgram), 40);
+    EXPECT_EQ ((int) state.getTracks().getTrack (1).getProperty (IDs::midiProgram), 40);
 }
 
 TEST_F (MidiImportTest, AudioTracksAndOtherContentStayAndDirtyIsNeverCleared)
 {
-    state.addAudioTrack ("Vox", false);
+    state.getTracks().addAudioTrack ("Vox", false);
     state.getAudioClips().addAudioClip (4, "vox-1", "Vox", "/vox.wav", 0, 120, 0, 4, 0, 0, 0, false, 0, true);
     state.getAgentChat().getAgentChatNode();
     state.getMixerNode().setProperty (IDs::masterVolume, 0.5, nullptr);
@@ -339,7 +339,7 @@ TEST_F (MidiImportTest, TakeTracksWriteTheActiveTakeBeforeTheirChannel)
     state.importMidiFile (file);
 
     // The file's attribute order: the source track, the active take, then channel and program.
-    const auto track = state.getTrack (0);
+    const auto track = state.getTracks().getTrack (0);
     juce::StringArray order;
     for (int i = 0; i < track.getNumProperties(); ++i)
         order.add (track.getPropertyName (i).toString());

@@ -56,7 +56,7 @@ TEST (ProjectStateMixer, GainsAreClamped)
         EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::masterVolume), c.stored);
         EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::returnALevel), c.stored);
         EXPECT_DOUBLE_EQ ((double) mixer.getProperty (IDs::returnBLevel), c.stored);
-        EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::volume), c.stored);
+        EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (2).getProperty (IDs::volume), c.stored);
     }
 }
 
@@ -97,9 +97,9 @@ TEST (ProjectStateMixer, TogglesAreNamedUndoSteps)
     const ToggleCase cases[] = {
         { "Toggle Master Mute", [] (auto& s) { s.getMixer().setMasterMuted (true); }, [] (auto& s) { return s.getMixer().isMasterMuted(); } },
         { "Toggle Mute", [] (auto& s) { s.getMixer().setTrackMute (1, true); },
-          [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::mute); } },
+          [] (auto& s) { return (bool) s.getTracks().getTrack (1).getProperty (IDs::mute); } },
         { "Toggle Solo", [] (auto& s) { s.getMixer().setTrackSolo (1, true); },
-          [] (auto& s) { return (bool) s.getTrack (1).getProperty (IDs::solo); } },
+          [] (auto& s) { return (bool) s.getTracks().getTrack (1).getProperty (IDs::solo); } },
     };
 
     for (const auto& c : cases)
@@ -118,12 +118,12 @@ TEST (ProjectStateMixer, SoloOnAMissingTrackCreatesItInThePreviousStep)
 {
     Project::ProjectState state;
     state.getMixer().setTrackSolo (9, true);
-    ASSERT_TRUE (state.getTrack (9).isValid());
-    EXPECT_TRUE ((bool) state.getTrack (9).getProperty (IDs::solo));
+    ASSERT_TRUE (state.getTracks().getTrack (9).isValid());
+    EXPECT_TRUE ((bool) state.getTracks().getTrack (9).getProperty (IDs::solo));
 
     EXPECT_TRUE (state.undoManager.undo());
-    ASSERT_TRUE (state.getTrack (9).isValid());
-    EXPECT_FALSE ((bool) state.getTrack (9).getProperty (IDs::solo));
+    ASSERT_TRUE (state.getTracks().getTrack (9).isValid());
+    EXPECT_FALSE ((bool) state.getTracks().getTrack (9).getProperty (IDs::solo));
 }
 
 TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
@@ -138,8 +138,8 @@ TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
     EXPECT_EQ (state.undoManager.getNumActionsInCurrentTransaction(), 2); // mute, then one merged volume change
 
     EXPECT_TRUE (state.undoManager.undo());
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
-    EXPECT_FALSE ((bool) state.getTrack (0).getProperty (IDs::mute));
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+    EXPECT_FALSE ((bool) state.getTracks().getTrack (0).getProperty (IDs::mute));
 }
 
 TEST (ProjectStateMixer, PanWidthAndSends)
@@ -147,18 +147,18 @@ TEST (ProjectStateMixer, PanWidthAndSends)
     Project::ProjectState state;
     // Kept to the range the engine plays, as volume and sends are.
     state.getMixer().setTrackPan (1, 1.5f);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::pan), 1.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (1).getProperty (IDs::pan), 1.0);
 
     state.getMixer().setTrackStereoWidth (1, 2.5f);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (1).getProperty (IDs::stereoWidth), 2.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (1).getProperty (IDs::stereoWidth), 2.0);
 
     state.getMixer().setTrackStereoWidth (12, 0.5f);
-    EXPECT_FALSE (state.getTrack (12).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (12).isValid());
 
     state.getMixer().setTrackSend (2, 0, 1.4f);
     state.getMixer().setTrackSend (2, 1, -0.5f);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendA), 1.0);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (2).getProperty (IDs::sendB), 0.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (2).getProperty (IDs::sendA), 1.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (2).getProperty (IDs::sendB), 0.0);
 }
 
 TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
@@ -173,7 +173,7 @@ TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
     state.getMixer().setAuxReturnLevel (0, nan);
 
     EXPECT_FALSE (state.dirty);
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
 }
 
 TEST (ProjectStateMixer, NegativeTrackIndexDoesNothing)
@@ -228,12 +228,12 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
     for (int g = kept + 499; g > 500; --g)
     {
         ASSERT_TRUE (state.undoManager.undo());
-        ASSERT_FLOAT_EQ ((float) (double) state.getTrack (0).getProperty (IDs::volume), gain (g - 1)) << g;
+        ASSERT_FLOAT_EQ ((float) (double) state.getTracks().getTrack (0).getProperty (IDs::volume), gain (g - 1)) << g;
     }
 
     ASSERT_TRUE (state.undoManager.undo());
     EXPECT_FALSE (state.undoManager.canUndo());
-    EXPECT_FLOAT_EQ ((float) (double) state.getTrack (0).getProperty (IDs::volume), gain (499));
+    EXPECT_FLOAT_EQ ((float) (double) state.getTracks().getTrack (0).getProperty (IDs::volume), gain (499));
 
     state.getUndoHistory().startOver();
     EXPECT_FALSE (state.getUndoHistory().isFull());

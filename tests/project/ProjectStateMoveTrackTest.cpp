@@ -17,14 +17,14 @@ class MoveTrackTest : public ::testing::Test
 protected:
     MoveTrackTest()
     {
-        state.addAudioTrack ("Vox", false);
+        state.getTracks().addAudioTrack ("Vox", false);
         auto notes = state.tree.getChildWithName (IDs::NOTES);
         auto events = state.tree.getChildWithName (IDs::MIDI_EVENTS);
         auto chains = state.tree.getChildWithName (IDs::FX_CHAINS);
 
         for (int i = 0; i < 4; ++i)
         {
-            auto track = state.getTrack (i);
+            auto track = state.getTracks().getTrack (i);
             track.setProperty (IDs::name, i < 2 ? "Track " + juce::String (i + 1) : "Lead " + juce::String (i), nullptr);
             if (i < 2)
                 track.removeProperty (IDs::midiChannel, nullptr);
@@ -66,7 +66,7 @@ protected:
         {
             const int original = originals[(size_t) index];
             SCOPED_TRACE ("index " + juce::String (index) + " holds " + juce::String (original));
-            const auto track = state.getTrack (index);
+            const auto track = state.getTracks().getTrack (index);
             ASSERT_TRUE (track.isValid());
             EXPECT_EQ (track.getProperty (IDs::instrumentId).toString(), "instrument " + juce::String (original));
             EXPECT_EQ (chainName (Project::makeTrackId (index)), "chain of " + juce::String (original));
@@ -78,7 +78,7 @@ protected:
             EXPECT_EQ (track.getProperty (IDs::name).toString(),
                        original < 2 ? "Track " + juce::String (index + 1) : "Lead " + juce::String (original));
         }
-        EXPECT_EQ (state.getTrack (4).getProperty (IDs::name).toString(), "Vox");
+        EXPECT_EQ (state.getTracks().getTrack (4).getProperty (IDs::name).toString(), "Vox");
     }
 
     juce::String chainName (const juce::String& bus) const
@@ -111,7 +111,7 @@ TEST_F (MoveTrackTest, EveryTrackTakesItsOwnThingsToItsNewPlace)
     {
         SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
         const auto before = state.tree.createCopy();
-        ASSERT_TRUE (state.moveTrack (c.from, c.to));
+        ASSERT_TRUE (state.getTracks().moveTrack (c.from, c.to));
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Move Track");
         expectOrder (c.order);
 
@@ -127,9 +127,9 @@ TEST_F (MoveTrackTest, EveryTrackTakesItsOwnThingsToItsNewPlace)
 TEST_F (MoveTrackTest, RefusedMovesChangeNothing)
 {
     const auto before = state.tree.createCopy();
-    EXPECT_FALSE (state.moveTrack (2, 2));
-    EXPECT_FALSE (state.moveTrack (1, 9));
-    EXPECT_FALSE (state.moveTrack (-1, 0));
+    EXPECT_FALSE (state.getTracks().moveTrack (2, 2));
+    EXPECT_FALSE (state.getTracks().moveTrack (1, 9));
+    EXPECT_FALSE (state.getTracks().moveTrack (-1, 0));
     EXPECT_FALSE (state.undoManager.canUndo());
     EXPECT_TRUE (state.tree.isEquivalentTo (before));
 }

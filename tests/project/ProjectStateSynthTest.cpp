@@ -15,7 +15,7 @@ juce::ValueTree addAudioTrack (Project::ProjectState& state, int index)
     juce::ValueTree track (IDs::TRACK);
     track.setProperty (IDs::index, index, nullptr);
     track.setProperty (IDs::trackType, "audio", nullptr);
-    state.applyTrackDefaults (track);
+    state.getTracks().applyTrackDefaults (track);
     state.getMixerNode().appendChild (track, nullptr);
     state.undoManager.clearUndoHistory();
     state.dirty = false;
@@ -31,21 +31,21 @@ TEST (ProjectStateSynth, DefaultSynthParameterIsOneUndoStepOnlyWhenItChanges)
 
     state.getSynthSettings().setDefaultSynthParameter (0, IDs::defaultSynthCutoff, 900.0);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Set Default Synth Parameter");
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::defaultSynthCutoff), 900.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::defaultSynthCutoff), 900.0);
 
     EXPECT_TRUE (state.undoManager.undo());
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::defaultSynthCutoff), 16000.0);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::defaultSynthCutoff), 16000.0);
 
     state.undoManager.clearUndoHistory();
     state.getSynthSettings().setDefaultSynthParameter (0, IDs::volume, 0.1);
     state.getSynthSettings().setDefaultSynthParameter (-1, IDs::defaultSynthCutoff, 100.0);
     state.getSynthSettings().setDefaultSynthParameter (0, IDs::defaultSynthCutoff, std::numeric_limits<double>::quiet_NaN());
     EXPECT_FALSE (state.undoManager.canUndo());
-    EXPECT_DOUBLE_EQ ((double) state.getTrack (0).getProperty (IDs::volume), (double) 0.8f);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume), (double) 0.8f);
 
     state.getSynthSettings().setDefaultSynthParameter (8, IDs::defaultSynthWaveform, 3);
-    ASSERT_TRUE (state.getTrack (8).isValid());
-    EXPECT_EQ ((int) state.getTrack (8).getProperty (IDs::defaultSynthWaveform), 3);
+    ASSERT_TRUE (state.getTracks().getTrack (8).isValid());
+    EXPECT_EQ ((int) state.getTracks().getTrack (8).getProperty (IDs::defaultSynthWaveform), 3);
 }
 
 TEST (ProjectStateSynth, DeepParams)
@@ -53,7 +53,7 @@ TEST (ProjectStateSynth, DeepParams)
     Project::ProjectState state;
 
     state.getSynthSettings().setSynthDeepParams (6, "   ", true);
-    EXPECT_FALSE (state.getTrack (6).isValid());
+    EXPECT_FALSE (state.getTracks().getTrack (6).isValid());
     EXPECT_FALSE (state.undoManager.canUndo());
 
     state.getSynthSettings().setSynthDeepParams (1, "  {\"osc\": 2}  ", true);
@@ -69,7 +69,7 @@ TEST (ProjectStateSynth, DeepParams)
     EXPECT_FALSE (state.undoManager.canUndo());
 
     state.getSynthSettings().setSynthDeepParams (1, "", true);
-    EXPECT_FALSE (state.getTrack (1).hasProperty (IDs::synthDeepParamsJson));
+    EXPECT_FALSE (state.getTracks().getTrack (1).hasProperty (IDs::synthDeepParamsJson));
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Reset Synth Deep Params");
     EXPECT_TRUE (state.undoManager.undo());
     EXPECT_EQ (state.getSynthSettings().getSynthDeepParamsJson (1), "not json");
@@ -87,16 +87,16 @@ TEST (ProjectStateSynth, MacroValuesAreClampedAndMarkTheSource)
         SCOPED_TRACE (input);
         Project::ProjectState state;
         state.getSynthSettings().setSynthMacro (0, 2, input, true);
-        const auto track = state.getTrack (0);
+        const auto track = state.getTracks().getTrack (0);
         EXPECT_DOUBLE_EQ ((double) track.getProperty (IDs::synthMacroDrive), stored);
         EXPECT_EQ (track.getProperty (IDs::synthMacroSource).toString(), "user");
         EXPECT_EQ (state.undoManager.getUndoDescription(), "Set Synth Macro");
     }
 
     Project::ProjectState state;
-    state.getTrack (1).setProperty (IDs::synthMacroSource, "ai", nullptr);
+    state.getTracks().getTrack (1).setProperty (IDs::synthMacroSource, "ai", nullptr);
     state.getSynthSettings().setSynthMacro (1, 0, 0.4f, false);
-    EXPECT_EQ (state.getTrack (1).getProperty (IDs::synthMacroSource).toString(), "ai");
+    EXPECT_EQ (state.getTracks().getTrack (1).getProperty (IDs::synthMacroSource).toString(), "ai");
     EXPECT_FALSE (state.undoManager.canUndo());
 }
 
@@ -104,8 +104,8 @@ TEST (ProjectStateSynth, MacroReadsFallBack)
 {
     Project::ProjectState state;
     addAudioTrack (state, 5);
-    state.getTrack (0).setProperty (IDs::synthMacroTone, 1.25, nullptr);
-    state.getTrack (0).setProperty (IDs::synthMacroSpace, "nan", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::synthMacroTone, 1.25, nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::synthMacroSpace, "nan", nullptr);
 
     EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 0, 0.3f), 1.0f);
     EXPECT_EQ (state.getSynthSettings().getSynthMacro (0, 7, 0.3f), 0.3f);
@@ -124,7 +124,7 @@ TEST (ProjectStateSynth, ResetMacrosKeepsTheAiBaseline)
     Project::ProjectState state;
     state.getSynthSettings().setSynthMacro (2, 0, 0.4f, true);
     state.getSynthSettings().setSynthMacro (2, 5, 0.6f, true);
-    auto track = state.getTrack (2);
+    auto track = state.getTracks().getTrack (2);
     track.setProperty (IDs::synthUserPresetId, "preset_1", nullptr);
     track.setProperty (IDs::synthMacroAiBaseline, "{...}", nullptr);
     track.setProperty (IDs::synthDeepParamsJson, "{}", nullptr);

@@ -143,7 +143,7 @@ TEST (ProjectStateTakes, RatingStoresTheSignAndRaisesTheRevisionOnlyOnChange)
 {
     Project::ProjectState state;
     state.getTakes().getMap()[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
-    auto track = state.getTrack (2);
+    auto track = state.getTracks().getTrack (2);
 
     state.getTakes().setTakeRating (2, 2, 5);
     EXPECT_EQ (state.getTakes().getTakeRatings (2), (std::vector<int>{ 0, 1 }));
@@ -176,7 +176,7 @@ TEST (ProjectStateTakes, SwitchingATakeIsOneUndoStep)
     ASSERT_TRUE (state.getTakes().switchTrackTake (1, 2));
     EXPECT_EQ (notePitchesOfTrack (state, 1), (std::vector<int>{ 45, 47 }));
     EXPECT_EQ (notePitchesOfTrack (state, 0), (std::vector<int>{ 72 }));
-    const auto track = state.getTrack (1);
+    const auto track = state.getTracks().getTrack (1);
     EXPECT_EQ ((int) track.getProperty (IDs::activeTakeNumber), 2);
     EXPECT_EQ ((int) track.getProperty (IDs::midiSourceTrackIndex), 6);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Switch Track Take");
@@ -222,7 +222,7 @@ TEST (ProjectStateTakes, FindingTheTrackOfATakeFile)
     state.getTakes().getMap()[2] = makeTakes ("Keys", 1, { makeTake (1), makeTake (2) });
     state.getTakes().getMap()[3] = makeTakes ("Rhodes", 1, { makeTake (1), makeTake (2) });
     state.getTakes().getMap()[5] = makeTakes ("Lead", 1, { makeTake (1), makeTake (2) });
-    state.getTrack (0).setProperty (IDs::name, "Drum Loop", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "Drum Loop", nullptr);
 
     struct Case
     {

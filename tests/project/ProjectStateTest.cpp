@@ -81,13 +81,13 @@ TEST (ProjectState, EveryChangeButMixerRevisionSetsDirty)
     EXPECT_FALSE (state.dirty);
 
     state.undoManager.beginNewTransaction ("Rename");
-    state.getTrack (0).setProperty (IDs::name, "Lead", &state.undoManager);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "Lead", &state.undoManager);
     EXPECT_TRUE (state.dirty);
 
     state.dirty = false;
     EXPECT_TRUE (state.undoManager.undo());
     EXPECT_TRUE (state.dirty);
-    EXPECT_EQ (state.getTrack (0).getProperty (IDs::name).toString(), "Track 1");
+    EXPECT_EQ (state.getTracks().getTrack (0).getProperty (IDs::name).toString(), "Track 1");
 
     state.dirty = false;
     state.tree.getChildWithName (IDs::NOTES).appendChild (juce::ValueTree (IDs::NOTE), nullptr);
@@ -127,12 +127,12 @@ TEST (ProjectState, TrackLookup)
     juce::ValueTree unnumbered (IDs::TRACK);
     mixer.appendChild (unnumbered, nullptr);
 
-    EXPECT_FALSE (state.getTrack (0).isValid());
-    EXPECT_EQ (state.getOrCreateTrack (0), unnumbered);
+    EXPECT_FALSE (state.getTracks().getTrack (0).isValid());
+    EXPECT_EQ (state.getTracks().getOrCreateTrack (0), unnumbered);
     EXPECT_EQ (mixer.getNumChildren(), 1);
 
     state.dirty = false;
-    auto created = state.getOrCreateTrack (6);
+    auto created = state.getTracks().getOrCreateTrack (6);
     ASSERT_TRUE (created.isValid());
     EXPECT_EQ (mixer.getNumChildren(), 2);
     EXPECT_EQ (created.getProperty (IDs::name).toString(), "Track 7");
@@ -140,7 +140,7 @@ TEST (ProjectState, TrackLookup)
     EXPECT_TRUE (state.dirty);
 
     state.tree.removeChild (mixer, nullptr);
-    EXPECT_FALSE (state.getOrCreateTrack (1).isValid());
+    EXPECT_FALSE (state.getTracks().getOrCreateTrack (1).isValid());
     EXPECT_FALSE (state.tree.getChildWithName (IDs::MIXER).isValid());
 }
 
@@ -150,7 +150,7 @@ TEST (ProjectState, TrackDefaults)
 
     juce::ValueTree capitalised (IDs::TRACK);
     capitalised.setProperty (IDs::trackType, "Audio", nullptr);
-    state.applyTrackDefaults (capitalised);
+    state.getTracks().applyTrackDefaults (capitalised);
     EXPECT_FALSE (Project::isAudioTrack (capitalised));
     EXPECT_EQ (capitalised.getProperty (IDs::instrumentId).toString(), "default_sine");
     EXPECT_EQ (capitalised.getProperty (IDs::name).toString(), "Track 1");
@@ -169,7 +169,7 @@ TEST (ProjectState, TrackDefaults)
         clips.appendChild (juce::ValueTree (IDs::AUDIO_CLIP), nullptr);
         audio.appendChild (clips, nullptr);
 
-        state.applyTrackDefaults (audio);
+        state.getTracks().applyTrackDefaults (audio);
         EXPECT_EQ ((int) audio.getProperty (IDs::audioTrackId), 4);
         EXPECT_EQ (audio.getProperty (IDs::name).toString(), "Audio 6");
         EXPECT_FALSE (audio.hasProperty (IDs::instrumentId));
@@ -180,7 +180,7 @@ TEST (ProjectState, TrackDefaults)
     }
 
     juce::ValueTree notATrack (IDs::NOTE);
-    state.applyTrackDefaults (notATrack);
+    state.getTracks().applyTrackDefaults (notATrack);
     EXPECT_EQ (notATrack.getNumProperties(), 0);
 }
 
@@ -219,7 +219,7 @@ TEST (ProjectState, FreeMidiChannel)
         for (auto& track : c.tracks)
             mixer.appendChild (track.createCopy(), nullptr);
 
-        EXPECT_EQ (state.findFreeMidiChannel(), c.expected);
+        EXPECT_EQ (state.getTracks().findFreeMidiChannel(), c.expected);
     }
 }
 
@@ -227,7 +227,7 @@ TEST (ProjectState, AddMidiTrack)
 {
     Project::ProjectState state;
 
-    auto track = state.addMidiTrack ({}, "default_sine", true);
+    auto track = state.getTracks().addMidiTrack ({}, "default_sine", true);
     EXPECT_EQ ((int) track.getProperty (IDs::index), 4);
     EXPECT_EQ (track.getProperty (IDs::name).toString(), "Track 5");
     EXPECT_EQ ((int) track.getProperty (IDs::midiChannel), 4);
@@ -237,10 +237,10 @@ TEST (ProjectState, AddMidiTrack)
     EXPECT_TRUE (state.undoManager.undo());
     EXPECT_EQ (state.getMixerNode().getNumChildren(), 4);
 
-    auto drums = state.addMidiTrack ("Drums", "default_sine", true);
+    auto drums = state.getTracks().addMidiTrack ("Drums", "default_sine", true);
     EXPECT_EQ ((int) drums.getProperty (IDs::midiChannel), 9);
 
-    auto pads = state.addMidiTrack ("Drums", "mpc_pads", false);
+    auto pads = state.getTracks().addMidiTrack ("Drums", "mpc_pads", false);
     EXPECT_NE ((int) pads.getProperty (IDs::midiChannel), 9);
     EXPECT_EQ (pads.getProperty (IDs::instrumentId).toString(), "mpc_pads");
 }
@@ -252,16 +252,16 @@ TEST (ProjectState, TrackKeysAndAudioIds)
     EXPECT_EQ (Project::makeAudioTrackId (-3), "audio_track_-3");
 
     Project::ProjectState state;
-    EXPECT_EQ (state.nextAudioTrackId(), 1);
-    EXPECT_EQ (state.getAudioTrackId (0), -1);
-    EXPECT_FALSE (state.isAudioTrackIndex (0));
+    EXPECT_EQ (state.getTracks().nextAudioTrackId(), 1);
+    EXPECT_EQ (state.getTracks().getAudioTrackId (0), -1);
+    EXPECT_FALSE (state.getTracks().isAudioTrackIndex (0));
 
     auto audio = makeTrack (4, {}, "audio");
     audio.setProperty (IDs::audioTrackId, 7, nullptr);
     state.getMixerNode().appendChild (audio, nullptr);
-    EXPECT_TRUE (state.isAudioTrackIndex (4));
-    EXPECT_EQ (state.getAudioTrackId (4), 7);
-    EXPECT_EQ (state.nextAudioTrackId(), 8);
+    EXPECT_TRUE (state.getTracks().isAudioTrackIndex (4));
+    EXPECT_EQ (state.getTracks().getAudioTrackId (4), 7);
+    EXPECT_EQ (state.getTracks().nextAudioTrackId(), 8);
 }
 
 TEST (ProjectState, GenerationBpmIsClamped)
@@ -290,8 +290,8 @@ TEST (ProjectState, GenerationBpmIsClamped)
 TEST (ProjectState, PreferLiveMixIsNotUndoable)
 {
     Project::ProjectState state;
-    state.setPreferLiveMix (true);
-    EXPECT_TRUE (state.getPreferLiveMix());
+    state.getMixer().setPreferLiveMix (true);
+    EXPECT_TRUE (state.getMixer().getPreferLiveMix());
     EXPECT_FALSE (state.undoManager.canUndo());
 }
 
@@ -307,11 +307,11 @@ TEST (ProjectState, ListenersIgnoreNullAndDuplicates)
     state.addListener (nullptr);
     state.addListener (&counter);
     state.addListener (&counter);
-    state.getTrack (0).setProperty (IDs::name, "x", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "x", nullptr);
     EXPECT_EQ (counter.count, 1);
 
     state.removeListener (&counter);
-    state.getTrack (0).setProperty (IDs::name, "y", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "y", nullptr);
     EXPECT_EQ (counter.count, 1);
 }
 } // namespace

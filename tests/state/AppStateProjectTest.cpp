@@ -68,12 +68,12 @@ protected:
         clip.setProperty (IDs::path, takeFile.getFullPathName(), nullptr);
         clips.appendChild (clip, nullptr);
         audio.appendChild (clips, nullptr);
-        project.applyTrackDefaults (audio);
+        project.getTracks().applyTrackDefaults (audio);
         project.getMixerNode().appendChild (audio, nullptr);
 
-        project.getTrack (0).setProperty (IDs::instrumentId, "sf2:" + pianoFile.getFullPathName(), nullptr);
-        project.getTrack (1).setProperty (IDs::instrumentId, "sf2:Grand Piano", nullptr);
-        project.getTrack (2).setProperty (IDs::path, sharedSample.getFullPathName(), nullptr);
+        project.getTracks().getTrack (0).setProperty (IDs::instrumentId, "sf2:" + pianoFile.getFullPathName(), nullptr);
+        project.getTracks().getTrack (1).setProperty (IDs::instrumentId, "sf2:Grand Piano", nullptr);
+        project.getTracks().getTrack (2).setProperty (IDs::path, sharedSample.getFullPathName(), nullptr);
         project.getInstruments().changeInstrument (0, "piano", pianoFile.getFullPathName());
     }
 
@@ -175,7 +175,7 @@ TEST_F (AppStateProjectTest, SaveAsElsewhereKeepsThePathsOfFilesLeftBehindAbsolu
     ASSERT_TRUE (reopened->loadProject (copy));
     EXPECT_EQ (reopened->getProjectState().getInstruments().getInstrumentsNode().getChild (0).getProperty (IDs::path).toString(),
                pianoFile.getFullPathName());
-    EXPECT_EQ (reopened->getProjectState().getTrack (0).getProperty (IDs::instrumentId).toString(),
+    EXPECT_EQ (reopened->getProjectState().getTracks().getTrack (0).getProperty (IDs::instrumentId).toString(),
                "sf2:" + pianoFile.getFullPathName());
 }
 
@@ -185,7 +185,7 @@ TEST_F (AppStateProjectTest, SavingWritesTheGenerationDataOutsideTheUndoList)
     auto& project = app->getProjectState();
     project.tree.getChildWithName (IDs::GENERATION).removeAllProperties (nullptr);
     project.undoManager.clearUndoHistory();
-    project.addMidiTrack ("Edited", {}, true);
+    project.getTracks().addMidiTrack ("Edited", {}, true);
 
     ASSERT_TRUE (app->saveProject (songFolder.getChildFile ("song.hxv")));
     EXPECT_EQ (project.undoManager.getUndoDescription(), "Add MIDI Track") << "the save added a step of its own";
@@ -273,7 +273,7 @@ TEST_F (AppStateProjectTest, LegacyJsonProjectOpensAsTheDefaultProjectWithItsGen
         R"({"prompt": "jazz trio", "bpm": 132.6, "key": "Bb", "genre": "jazz", "midiPath": "gen/result.mid", "other": 1})"));
 
     auto app = makeState();
-    app->getProjectState().addMidiTrack ("Extra", {}, true);
+    app->getProjectState().getTracks().addMidiTrack ("Extra", {}, true);
     ASSERT_TRUE (app->loadProject (file));
 
     auto& project = app->getProjectState();

@@ -399,23 +399,23 @@ TEST_F (AppStateTest, TrackAndClipChangesReachListenersAsStateChanges)
     state->addListener (&listener);
     auto& project = state->getProjectState();
 
-    project.addMidiTrack ("Lead", "default_sine", true);
+    project.getTracks().addMidiTrack ("Lead", "default_sine", true);
     EXPECT_EQ (listener.events, juce::StringArray ("state"));
 
     listener.events.clear();
-    project.getTrack (0).setProperty (IDs::name, "Bass", nullptr);
-    project.getTrack (0).setProperty (IDs::volume, 0.5, nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::name, "Bass", nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::volume, 0.5, nullptr);
     project.tree.getChildWithName (IDs::NOTES).appendChild (juce::ValueTree (IDs::NOTE), nullptr);
     EXPECT_EQ (listener.events, juce::StringArray ("state"));
 
     listener.events.clear();
     juce::ValueTree clips (IDs::AUDIO_CLIPS);
-    project.getTrack (1).appendChild (clips, nullptr);
+    project.getTracks().getTrack (1).appendChild (clips, nullptr);
     clips.appendChild (juce::ValueTree (IDs::AUDIO_CLIP), nullptr);
     EXPECT_EQ (listener.events, juce::StringArray ("state"));
 
     state->removeListener (&listener);
-    project.getTrack (0).setProperty (IDs::name, "Keys", nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::name, "Keys", nullptr);
     EXPECT_EQ (listener.events.size(), 1);
 }
 

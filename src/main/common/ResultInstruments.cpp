@@ -159,7 +159,7 @@ void applyInstrumentsUsed (const GenerationResult& result, ResultInstrumentTarge
         if (displayName.isEmpty())
             displayName = existingFile ? fileFromBackendPath (path).getFileNameWithoutExtension() : id;
 
-        if (auto track = project.getOrCreateTrack (index); track.isValid())
+        if (auto track = project.getTracks().getOrCreateTrack (index); track.isValid())
         {
             track.setProperty (IDs::instrumentId, id, nullptr);
 
@@ -232,7 +232,7 @@ void applyInstrumentPatches (const GenerationResult& result, ResultInstrumentTar
 
         if (path.isNotEmpty())
         {
-            auto node = project.getOrCreateTrack (track.index);
+            auto node = project.getTracks().getOrCreateTrack (track.index);
 
             if (const auto id = isInstrumentSource (path) ? instrumentIdForPath (path) : juce::String(); id.isNotEmpty())
             {
@@ -267,7 +267,7 @@ void applyInstrumentPatches (const GenerationResult& result, ResultInstrumentTar
         if (! voice.anyPresent())
             continue;
 
-        if (auto node = project.getOrCreateTrack (track.index); node.isValid())
+        if (auto node = project.getTracks().getOrCreateTrack (track.index); node.isValid())
         {
             node.setProperty (IDs::instrumentId, "default_sine", nullptr);
             writeVoice (node, voice);

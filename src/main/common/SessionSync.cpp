@@ -47,7 +47,7 @@ SessionSync::SessionSync (AppState& state, hxv::AudioEngine& audioEngine)
 
 int SessionSync::getTrackMidiChannel (int trackIndex) const
 {
-    return Project::trackEngineSlot (appState.getProjectState().getTrack (trackIndex));
+    return Project::trackEngineSlot (appState.getProjectState().getTracks().getTrack (trackIndex));
 }
 
 void SessionSync::pushFxChainsToEngine()
@@ -124,7 +124,7 @@ ChainTarget targetOf (const Project::ProjectState& project, const juce::String& 
     if (const int id = numberAfter (key, "audio_track_"); id > 0)
         track = project.getAudioClips().getTrackByAudioTrackId (id);
     else if (const int index = numberAfter (key, "track_"); index >= 0)
-        track = project.getTrack (index);
+        track = project.getTracks().getTrack (index);
 
     if (! track.isValid())
         return target;
@@ -189,7 +189,7 @@ void SessionSync::autoLevelClip (int trackIndex, const juce::String& clipId)
     if (trackIndex < 0 || clipId.isEmpty())
         return;
 
-    const int audioTrackId = project.getAudioTrackId (trackIndex);
+    const int audioTrackId = project.getTracks().getAudioTrackId (trackIndex);
 
     if (audioTrackId <= 0)
         return;
@@ -245,7 +245,7 @@ bool SessionSync::masterExportNeedsBounce (const juce::String& masterReferencePa
     auto& project = appState.getProjectState();
 
     // The live mix plays, so the mastered file is not what the user hears.
-    if (project.getPreferLiveMix() || engine.getPlayback().isMidiSequenceMode())
+    if (project.getMixer().getPreferLiveMix() || engine.getPlayback().isMidiSequenceMode())
         return true;
 
     if (masterReferencePath.isEmpty() || ! fileFromBackendPath (masterReferencePath).existsAsFile())

@@ -106,7 +106,7 @@ int getTrackMidiChannel (const Project::ProjectState& project, int trackIndex)
     if (trackIndex < 0)
         return trackIndex;
 
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     // A track the project does not hold yet plays on the slot of its index.
     return track.isValid() ? Project::trackEngineSlot (track) : trackIndex;
@@ -114,7 +114,7 @@ int getTrackMidiChannel (const Project::ProjectState& project, int trackIndex)
 
 void pushDefaultVoiceSettings (const Project::ProjectState& project, hxv::AudioEngine& engine, int trackIndex)
 {
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid() || Project::isAudioTrack (track))
         return;

@@ -78,7 +78,7 @@ void FilesArea::finishAudioTrackImport (const UI::AudioFileProbe& probe, bool co
 
     auto& project = appState.getProjectState();
     const auto trackName = trackNameFromAudioFile (target.getFullPathName());
-    const auto track = project.addAudioTrack (trackName, true);
+    const auto track = project.getTracks().addAudioTrack (trackName, true);
     const int trackIndex = track.getProperty (Project::IDs::index, -1);
 
     if (trackIndex < 0)

@@ -126,7 +126,7 @@ void FilesArea::onProjectLoaded (const juce::File& file)
     if (master.existsAsFile())
         audioEngine.getPlayback().loadAudioFile (master);
 
-    audioEngine.getPlayback().setMidiSequenceMode (project.getPreferLiveMix());
+    audioEngine.getPlayback().setMidiSequenceMode (project.getMixer().getPreferLiveMix());
 
     if (auto* transport = panels.transport)
     {
@@ -207,7 +207,7 @@ void FilesArea::onProjectReset()
     areas.takes->refreshTakeLanes ({}, false);
     frame.updateWorkspaceModes();
 
-    appState.getProjectState().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
+    appState.getProjectState().getMixer().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
     areas.mix->updateMasterReferenceState (false);
 
     appState.modified = false;

@@ -87,7 +87,7 @@ juce::File FilesArea::proposedSaveFile (const juce::String& extension, juce::Tim
 
 void FilesArea::prepareProjectForSave()
 {
-    appState.getProjectState().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
+    appState.getProjectState().getMixer().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
     storeDurationPresetInProject();
     areas.instruments->storePluginStatesInProject();
 }

@@ -494,7 +494,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
     if (repairInLiveMix)
     {
         engine.getPlayback().setMidiSequenceMode (true);
-        project.setPreferLiveMix (true);
+        project.getMixer().setPreferLiveMix (true);
         setStatus ("Regenerated section loaded in Live Mix mode (click Master WAV to A/B)");
     }
 
@@ -502,7 +502,7 @@ void GenerationResultApply::applyNow (const GenerationResult& received, std::opt
                          : applied.masteredReferenceLoaded   ? "Backend mastered reference"
                                                              : "Dry MIDI fallback";
 
-    project.setPreferLiveMix (engine.getPlayback().isMidiSequenceMode());
+    project.getMixer().setPreferLiveMix (engine.getPlayback().isMidiSequenceMode());
     host.generationResultApplied (result, applied);
 
     if (! overlayInBackgroundAtStart

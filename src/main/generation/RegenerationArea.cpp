@@ -72,7 +72,7 @@ int midiTrackPlace (const Project::ProjectState& project, int trackIndex)
     int place = 0;
 
     for (int i = 0; i < trackIndex; ++i)
-        if (! project.isAudioTrackIndex (i))
+        if (! project.getTracks().isAudioTrackIndex (i))
             ++place;
 
     return place;

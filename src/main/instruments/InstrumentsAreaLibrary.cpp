@@ -29,7 +29,7 @@ namespace IDs = Project::IDs;
 // selected, so every load message names the track the user knows.
 juce::String InstrumentsArea::trackLabel (int trackIndex) const
 {
-    const auto name = appState.getProjectState().getTrack (trackIndex)[IDs::name].toString().trim();
+    const auto name = appState.getProjectState().getTracks().getTrack (trackIndex)[IDs::name].toString().trim();
     return "Track " + juce::String (trackIndex + 1) + (name.isNotEmpty() ? ": " + name : juce::String());
 }
 
@@ -64,17 +64,17 @@ int InstrumentsArea::trackForChosenInstrument()
 {
     auto& project = appState.getProjectState();
     int trackIndex = panels.workspace != nullptr ? panels.workspace->getSelectedTrackIndex() : 0;
-    if (! project.getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTrack (trackIndex)))
+    if (! project.getTracks().getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTracks().getTrack (trackIndex)))
     {
         trackIndex = -1;
-        for (int i = 0; project.getTrack (i).isValid() && trackIndex < 0; ++i)
-            if (! Project::isAudioTrack (project.getTrack (i)))
+        for (int i = 0; project.getTracks().getTrack (i).isValid() && trackIndex < 0; ++i)
+            if (! Project::isAudioTrack (project.getTracks().getTrack (i)))
                 trackIndex = i;
     }
 
     if (trackIndex < 0)
     {
-        const auto added = project.addMidiTrack ({}, {}, true);
+        const auto added = project.getTracks().addMidiTrack ({}, {}, true);
         if (! added.isValid())
             return -1;
         trackIndex = (int) added[IDs::index];
@@ -98,7 +98,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     auto& project = appState.getProjectState();
     int trackIndex = panels.mixer != nullptr ? juce::jmax (0, panels.mixer->getSelectedIndex()) : 0;
 
-    if (project.isAudioTrackIndex (trackIndex))
+    if (project.getTracks().isAudioTrackIndex (trackIndex))
     {
         trackIndex = -1;
 
@@ -125,14 +125,14 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     // Instruments load as their kind does from a track's own menu, off the message thread.
     if (file.hasFileExtension ("sfz;sf2"))
     {
-        project.getOrCreateTrack (trackIndex);
+        project.getTracks().getOrCreateTrack (trackIndex);
         instrumentFileChosen (trackIndex, file, file.hasFileExtension ("sf2"));
         return;
     }
 
     if (file.hasFileExtension ("xpm"))
     {
-        project.getOrCreateTrack (trackIndex);
+        project.getTracks().getOrCreateTrack (trackIndex);
         trackInstrumentChangeRequested (trackIndex, "xpm:" + file.getFullPathName());
         return;
     }
@@ -147,7 +147,7 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     const Project::InstrumentChangeStep step (project.getInstruments(), trackIndex);
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        project.getOrCreateTrack (trackIndex).setProperty (IDs::path, file.getFullPathName(), nullptr);
+        project.getTracks().getOrCreateTrack (trackIndex).setProperty (IDs::path, file.getFullPathName(), nullptr);
     }
 
     if (entry.displayName.isNotEmpty())

@@ -217,7 +217,7 @@ void InstrumentsArea::runPadFollows()
 void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
 {
     auto& project = appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid() || Project::isAudioTrack (track))
         return;
@@ -281,7 +281,7 @@ void InstrumentsArea::followPadKit (int trackIndex, bool projectLoaded)
             auto& projectNow = self.appState.getProjectState();
 
             // The track went, was loaded over, or names another instrument, kit or channel by now.
-            if (projectNow.getTrack (trackIndex) != tree
+            if (projectNow.getTracks().getTrack (trackIndex) != tree
                 || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
                 || tree[Project::IDs::mpcKitPath].toString().trim() != path
                 || getTrackMidiChannel (projectNow, trackIndex) != slot)
@@ -392,7 +392,7 @@ void InstrumentsArea::followStoredPads (int trackIndex, int slot, const juce::Va
             auto& projectNow = self.appState.getProjectState();
 
             // The track went, names a kit or another channel, or its pads changed while they were read.
-            if (projectNow.getTrack (trackIndex) != tree
+            if (projectNow.getTracks().getTrack (trackIndex) != tree
                 || tree[Project::IDs::instrumentId].toString().trim() != Project::padInstrumentId
                 || tree[Project::IDs::mpcKitPath].toString().trim().isNotEmpty()
                 || getTrackMidiChannel (projectNow, trackIndex) != slot

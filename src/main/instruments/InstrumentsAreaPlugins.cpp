@@ -29,7 +29,7 @@ void detachEditorWindow (juce::DocumentWindow& window)
 /** The "midiChannel" of the MIDI track with that index, -1 when there is none. */
 int midiChannelOfTrack (Project::ProjectState& project, int index)
 {
-    const auto track = project.getTrack (index);
+    const auto track = project.getTracks().getTrack (index);
 
     if (! track.isValid() || Project::isAudioTrack (track))
         return -1;
@@ -146,7 +146,7 @@ void InstrumentsArea::openTrackPluginEditor (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
-    if (trackIndex < 0 || ! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
+    if (trackIndex < 0 || ! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     if (const auto found = pluginEditorWindows.find (trackIndex); found != pluginEditorWindows.end())
@@ -242,7 +242,7 @@ void InstrumentsArea::storeTrackPluginState (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
-    if (trackIndex < 0 || ! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
+    if (trackIndex < 0 || ! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const int slot = getTrackMidiChannel (project, trackIndex);

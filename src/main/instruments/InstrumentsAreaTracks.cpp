@@ -31,7 +31,7 @@ juce::String afterPrefix (const juce::String& id) { return id.fromFirstOccurrenc
 void recordChosenInstrument (Project::ProjectState& project, int trackIndex, const juce::String& id,
                              const hxv::InstrumentCatalog& catalogue)
 {
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
     if (! track.isValid())
         return;
 
@@ -89,7 +89,7 @@ void InstrumentsArea::syncTrackInstrumentIdFromSlot (int trackIndex, int slot, c
 {
     const auto held = audioEngine.getInstruments().getTrackInstrumentId (slot);
 
-    auto track = appState.getProjectState().getTrack (trackIndex);
+    auto track = appState.getProjectState().getTracks().getTrack (trackIndex);
 
     // What the engine resolved the choice to is known only after the load; it plays already.
     if (track.isValid() && held.isNotEmpty() && held != requested)
@@ -116,9 +116,9 @@ void InstrumentsArea::showInstrumentResult (const juce::String& text)
 void InstrumentsArea::instrumentStepRestored (int trackIndex)
 {
     auto& project = appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
-    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+    if (! track.isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     // Loaded as a project's instrument is: nothing is written back as a new choice.
@@ -131,9 +131,9 @@ void InstrumentsArea::instrumentStepRestored (int trackIndex)
 void InstrumentsArea::trackInstrumentChangeRequested (int trackIndex, const juce::String& instrumentId)
 {
     auto& project = appState.getProjectState();
-    auto track = project.getTrack (trackIndex);
+    auto track = project.getTracks().getTrack (trackIndex);
 
-    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+    if (! track.isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const bool reporting = ! areas.generation->isApplyingResult() && ! instrumentWriteGuard;
@@ -211,10 +211,10 @@ void InstrumentsArea::runInstrumentFollows()
 
     for (const int trackIndex : std::exchange (instrumentFollows, {}))
     {
-        const auto track = project.getTrack (trackIndex);
+        const auto track = project.getTracks().getTrack (trackIndex);
 
         // A load under way for the track looks at the tree again when it ends.
-        if (! track.isValid() || project.isAudioTrackIndex (trackIndex)
+        if (! track.isValid() || project.getTracks().isAudioTrackIndex (trackIndex)
             || (instrumentLoads != nullptr && instrumentLoads->isBusy (trackIndex)))
             continue;
 
@@ -233,9 +233,9 @@ void InstrumentsArea::runInstrumentFollows()
 void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
 {
     auto& project = appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
-    if (! track.isValid() || project.isAudioTrackIndex (trackIndex))
+    if (! track.isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const auto stored = track.getProperty (IDs::instrumentId).toString().trim();
@@ -286,7 +286,7 @@ void InstrumentsArea::followTrackInstrument (int trackIndex, bool reporting)
         return;
     }
 
-    const auto name = project.getOrCreateTrack (trackIndex).getProperty (IDs::name).toString();
+    const auto name = project.getTracks().getOrCreateTrack (trackIndex).getProperty (IDs::name).toString();
     const auto genre = appState.getGenre();
 
     if (id.startsWithIgnoreCase ("sample:"))
@@ -420,7 +420,7 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
             }
 
             auto& project = self.appState.getProjectState();
-            auto track = project.getTrack (trackIndex);
+            auto track = project.getTracks().getTrack (trackIndex);
 
             if (! track.isValid())
                 return;
@@ -444,7 +444,7 @@ void InstrumentsArea::loadPadKitIntoTrack (int trackIndex, const juce::String& i
 
 bool InstrumentsArea::loadStillWanted (int trackIndex, const juce::String& id)
 {
-    const auto track = appState.getProjectState().getTrack (trackIndex);
+    const auto track = appState.getProjectState().getTracks().getTrack (trackIndex);
 
     if (! track.isValid())
         return false;
@@ -480,7 +480,7 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
     auto* engine = &audioEngine;
     // An id that names nothing (its catalogue is gone) falls back to the track's file, as a reopen does.
     const TrackFileLoad load { trackIndex, slot, id,
-                               trackFileFallbackId (audioEngine, appState.getProjectState().getTrack (trackIndex), id),
+                               trackFileFallbackId (audioEngine, appState.getProjectState().getTracks().getTrack (trackIndex), id),
                                name, genre, {} };
 
     instrumentLoads->start (
@@ -626,7 +626,7 @@ void InstrumentsArea::startTrackFileLoad (const TrackFileLoad& load)
                 running != self.syncFileLoads.end() && running->second == load.instrumentId)
                 self.syncFileLoads.erase (running);
 
-            auto track = self.appState.getProjectState().getTrack (load.trackIndex);
+            auto track = self.appState.getProjectState().getTracks().getTrack (load.trackIndex);
 
             // The track has moved on while the file was read: the sync gives it what it names now.
             if (! track.isValid() || track.getProperty (IDs::instrumentId).toString().trim() != load.instrumentId)
@@ -663,7 +663,7 @@ void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
 {
     auto& project = appState.getProjectState();
 
-    if (! project.getTrack (trackIndex).isValid() || project.isAudioTrackIndex (trackIndex))
+    if (! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -694,8 +694,8 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 {
     auto& project = appState.getProjectState();
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! project.getTrack (trackIndex).isValid()
-        || project.isAudioTrackIndex (trackIndex))
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! project.getTracks().getTrack (trackIndex).isValid()
+        || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const int slot = getTrackMidiChannel (project, trackIndex);
@@ -768,14 +768,14 @@ void InstrumentsArea::instrumentFileLoaded (int trackIndex, const juce::String& 
     auto& project = appState.getProjectState();
     const juce::File file (path);
 
-    if (! project.getTrack (trackIndex).isValid())
+    if (! project.getTracks().getTrack (trackIndex).isValid())
         return;
 
     {
         const Project::InstrumentChangeStep step (project.getInstruments(), trackIndex);
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
         project.getInstruments().clearTrackPluginState (trackIndex);
-        auto track = project.getTrack (trackIndex);
+        auto track = project.getTracks().getTrack (trackIndex);
         track.setProperty (IDs::instrumentId, id, nullptr);
         track.setProperty (IDs::path, path, nullptr);
         project.getInstruments().changeInstrument (trackIndex, file.getFileNameWithoutExtension(), path);

@@ -63,7 +63,7 @@ void MixArea::projectLoaded (bool)
         mixer->rebuildStrips();
 
     // The opened file plays as the engine now does; a save keeps that.
-    context.appState.getProjectState().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
+    context.appState.getProjectState().getMixer().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
     updateMasterReferenceState (false);
 }
 
@@ -123,7 +123,7 @@ void MixArea::showFxChainForTrack (int trackIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     const int target = juce::jmax (0, trackIndex);
-    const auto track = context.appState.getProjectState().getTrack (target);
+    const auto track = context.appState.getProjectState().getTracks().getTrack (target);
     const int audioTrackId = Project::isAudioTrack (track) ? (int) track.getProperty (IDs::audioTrackId, -1) : -1;
 
     // An audio track's row is its own chain, not the MIDI chain of its number.

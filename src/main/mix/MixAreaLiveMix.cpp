@@ -37,7 +37,7 @@ void MixArea::setLiveMixMode (bool liveMix, const juce::String& status, bool all
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     context.engine.getPlayback().setMidiSequenceMode (liveMix);
-    context.appState.getProjectState().setPreferLiveMix (liveMix);
+    context.appState.getProjectState().getMixer().setPreferLiveMix (liveMix);
     const bool switchable = masterSwitch.canSwitch();
     updateMasterReferenceState (allowFade);
 

@@ -42,7 +42,7 @@ int RecordingArea::selectedTrackForRecording()
             return selected;
 
     const int active = workspace->getSelectedTrackIndex();
-    return context.appState.getProjectState().getTrack (active).isValid() ? active : -1;
+    return context.appState.getProjectState().getTracks().getTrack (active).isValid() ? active : -1;
 }
 
 bool RecordingArea::hasRecordingWorkspace() { return context.panels.workspace != nullptr; }

@@ -87,7 +87,7 @@ void RecordingCommands::toggleRecording()
         bool overdub = false;
         const bool midiActive = host.isPadRecordArmed (overdub) || engine.getTransport().isMidiRecordMode();
 
-        if (midiActive || (selected >= 0 && ! project.isAudioTrackIndex (selected)))
+        if (midiActive || (selected >= 0 && ! project.getTracks().isAudioTrackIndex (selected)))
         {
             toggleMidiRecording();
             return;

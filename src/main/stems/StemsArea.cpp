@@ -346,7 +346,7 @@ bool StemsArea::addNeuralStemTrack (const juce::String& role, const juce::File& 
 
     auto& project = context.appState.getProjectState();
     const auto roleName = formatRoleName (role);
-    auto track = project.addAudioTrack ("Neural " + roleName, true);
+    auto track = project.getTracks().addAudioTrack ("Neural " + roleName, true);
 
     if (! track.isValid())
         return false;
@@ -389,7 +389,7 @@ bool StemsArea::replaceNeuralStemInPlace (int trackIndex, int clipIndex, const j
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = context.appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
 
     if (! track.isValid() || ! Project::isAudioTrack (track))
         return false;

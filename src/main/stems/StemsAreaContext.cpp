@@ -38,7 +38,7 @@ PromptPanel::StemRefineContext StemsArea::buildStemRefineContext (int trackIndex
     stem.trackIndex = trackIndex;
     stem.audioTrackId = audioTrackId;
 
-    auto track = trackIndex >= 0 ? project.getTrack (trackIndex) : juce::ValueTree();
+    auto track = trackIndex >= 0 ? project.getTracks().getTrack (trackIndex) : juce::ValueTree();
 
     if (! Project::isAudioTrack (track) && audioTrackId >= 1)
         track = project.getAudioClips().getTrackByAudioTrackId (audioTrackId);

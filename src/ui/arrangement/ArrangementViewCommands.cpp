@@ -79,7 +79,7 @@ void ArrangementView::trackColourChanged (int, juce::Colour) { pushHeaderPropert
 
 void ArrangementView::recordArmToggled (int trackIndex, bool armed)
 {
-    const bool audio = project != nullptr ? project->isAudioTrackIndex (trackIndex)
+    const bool audio = project != nullptr ? project->getTracks().isAudioTrackIndex (trackIndex)
                                           : (trackList.getTrackHeader (trackIndex) != nullptr
                                              && trackList.getTrackHeader (trackIndex)->isAudioTrack);
 

@@ -43,7 +43,7 @@ bool ArrangementView::isInterestedInFileDrag (const juce::StringArray& files)
 int ArrangementView::audioTrackAtY (int y) const
 {
     const int t = trackIndexAtY (y);
-    return t >= 0 && project != nullptr && project->isAudioTrackIndex (t) ? t : -1;
+    return t >= 0 && project != nullptr && project->getTracks().isAudioTrackIndex (t) ? t : -1;
 }
 
 void ArrangementView::fileDragEnter (const juce::StringArray& files, int x, int y)
@@ -87,7 +87,7 @@ void ArrangementView::filesDropped (const juce::StringArray& files, int x, int y
         return;
 
     const int t = trackIndexAtY (y);
-    const auto target = t >= 0 && project->isAudioTrackIndex (t) ? project->getTrack (t) : juce::ValueTree();
+    const auto target = t >= 0 && project->getTracks().isAudioTrackIndex (t) ? project->getTracks().getTrack (t) : juce::ValueTree();
     const double tempo = juce::jmax ((double) bpm, lowestTempo);
     const double beat = x < headerColumnWidth ? tempo / 60.0 * juce::jmax (playheadSeconds, 0.0)
                                               : xToSnappedBeat ((float) x);
@@ -109,7 +109,7 @@ void ArrangementView::finishDroppedImport (const juce::ValueTree& target, const 
     if (t < 0 && anyDecoded)
     {
         const auto& first = probes.front();
-        const auto track = project->addAudioTrack (importTrackNameFor (first.file), first.ok && first.numChannels > 1);
+        const auto track = project->getTracks().addAudioTrack (importTrackNameFor (first.file), first.ok && first.numChannels > 1);
 
         if (! track.isValid())
         {
@@ -152,7 +152,7 @@ void ArrangementView::finishDroppedImport (const juce::ValueTree& target, const 
 void ArrangementView::showImportAudioChooser (int trackIndex, double startBeat)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (project == nullptr || ! project->isAudioTrackIndex (trackIndex))
+    if (project == nullptr || ! project->getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
@@ -181,7 +181,7 @@ void ArrangementView::importChosenAudioFile (int trackIndex, const juce::File& f
 bool ArrangementView::importAudioFileToTrack (int trackIndex, const juce::File& file, double startBeat)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (project == nullptr || ! isSupportedAudioFile (file) || ! project->isAudioTrackIndex (trackIndex))
+    if (project == nullptr || ! isSupportedAudioFile (file) || ! project->getTracks().isAudioTrackIndex (trackIndex))
         return false;
 
     const double tempo = juce::jmax ((double) bpm, lowestTempo);
@@ -189,7 +189,7 @@ bool ArrangementView::importAudioFileToTrack (int trackIndex, const juce::File& 
     if (! (startBeat >= 0.0))
         startBeat = juce::jmax (playheadSeconds, 0.0) * tempo / 60.0;
 
-    const auto target = project->getTrack (trackIndex);
+    const auto target = project->getTracks().getTrack (trackIndex);
 
     importQueue.submit ({ file }, [this, target, startBeat, tempo] (const std::vector<AudioFileProbe>& probes)
                         {
@@ -212,7 +212,7 @@ bool ArrangementView::importAudioFileToTrack (int trackIndex, const juce::File& 
 
 bool ArrangementView::addImportedClip (int trackIndex, const AudioFileProbe& probe, double startBeat, double tempo)
 {
-    if (project == nullptr || ! probe.ok || ! project->isAudioTrackIndex (trackIndex))
+    if (project == nullptr || ! probe.ok || ! project->getTracks().isAudioTrackIndex (trackIndex))
         return false;
 
     const auto clip = project->getAudioClips().addAudioClip (trackIndex, {}, probe.file.getFileNameWithoutExtension(),

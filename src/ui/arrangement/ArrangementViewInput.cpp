@@ -10,7 +10,7 @@ namespace UI
 void ArrangementView::openAudioInputForTrack (int trackIndex, bool retry)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    const auto track = project != nullptr ? project->getTrack (trackIndex) : juce::ValueTree();
+    const auto track = project != nullptr ? project->getTracks().getTrack (trackIndex) : juce::ValueTree();
     const auto error = engine.getInputs().enableAudioInput (requiredInputChannelsFor (track), retry);
 
     if (error.isNotEmpty())

@@ -27,7 +27,7 @@ void ArrangementView::updateTrackMeters()
         state.armed = header->audioArmed;
         state.monitorMode = header->monitorMode;
         state.volume = (float) header->volumeSlider.getValue();
-        state.audioTrackId = project != nullptr && state.audio ? project->getAudioTrackId (i) : -1;
+        state.audioTrackId = project != nullptr && state.audio ? project->getTracks().getAudioTrackId (i) : -1;
     }
 
     const auto transport = engine.getTransport().getState();

@@ -197,7 +197,7 @@ void TrackLaneContent::fitRollToTrackRole()
 
     if (projectState != nullptr && trackIndex >= 0)
     {
-        const auto track = projectState->getTrack (trackIndex);
+        const auto track = projectState->getTracks().getTrack (trackIndex);
         drum = Project::isDrumChannelTrack (track);
         const int slot = Project::trackMidiChannel (track, trackIndex);
         pads = track.getProperty (IDs::instrumentId).toString() == "mpc_pads"

@@ -81,7 +81,7 @@ std::vector<hxv::AudioClipInfo> TrackLaneContent::getAudioClips() const
     if (projectState == nullptr)
         return clips;
 
-    const auto track = projectState->getTrack (trackIndex);
+    const auto track = projectState->getTracks().getTrack (trackIndex);
     const auto list = track.getChildWithName (IDs::AUDIO_CLIPS);
 
     if (!Project::isAudioTrack (track) || !list.isValid())
@@ -131,7 +131,7 @@ void TrackLaneContent::paintAudioLane (juce::Graphics& g)
     if (projectState == nullptr)
         return;
 
-    const int audioTrackId = projectState->getAudioTrackId (trackIndex);
+    const int audioTrackId = projectState->getTracks().getAudioTrackId (trackIndex);
     auto clips = getAudioClips();
 
     for (auto& clip : clips)
@@ -176,7 +176,7 @@ void TrackLaneContent::paintAudioClip (juce::Graphics& g, const hxv::AudioClipIn
     g.setColour (base.withAlpha (clip.clipMuted ? 0.4f : selected ? 0.92f : 0.72f));
     g.fillRoundedRectangle (bounds.withHeight (18.0f), 4.0f);
     // Stems of the neural model carry a badge, so they stand out among recorded takes.
-    const auto stored = projectState->getTrack (trackIndex);
+    const auto stored = projectState->getTracks().getTrack (trackIndex);
     const float badge = isNeuralStem (stored[IDs::name].toString(), clip.path)
                             ? paintNeuralStemBadge (g, bounds.withHeight (18.0f))
                             : 0.0f;

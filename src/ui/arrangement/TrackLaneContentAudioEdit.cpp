@@ -108,7 +108,7 @@ double TrackLaneContent::getClipSourceLength (const hxv::AudioClipInfo& clip) co
 {
     if (waveformCache != nullptr && projectState != nullptr)
     {
-        const auto* peaks = waveformCache->lookup (projectState->getAudioTrackId (trackIndex), clip.clipId, clip.path,
+        const auto* peaks = waveformCache->lookup (projectState->getTracks().getAudioTrackId (trackIndex), clip.clipId, clip.path,
                                                    engine)
                                 .peaks;
 

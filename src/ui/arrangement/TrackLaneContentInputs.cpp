@@ -134,7 +134,7 @@ void TrackLaneContent::refreshInputControls()
     if (laneKind != audioLane || projectState == nullptr)
         return;
 
-    const auto track = projectState->getTrack (trackIndex);
+    const auto track = projectState->getTracks().getTrack (trackIndex);
 
     if (!track.isValid())
         return;

@@ -57,7 +57,7 @@ const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
     // are compared as well.
     noteWatcher.watch (projectState != nullptr ? projectState->getTree().getChildWithName (IDs::NOTES)
                                                : juce::ValueTree(),
-                       projectState != nullptr ? projectState->getTrack (trackIndex) : juce::ValueTree());
+                       projectState != nullptr ? projectState->getTracks().getTrack (trackIndex) : juce::ValueTree());
 
     if (noteWatcher.trackIndex != trackIndex)
     {

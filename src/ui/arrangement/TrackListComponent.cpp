@@ -130,7 +130,7 @@ std::vector<juce::ValueTree> TrackListComponent::collectTrackTrees (bool makeTra
 
     if (trees.empty() && makeTracksWhenEmpty)
         for (int i = 0; i < 4; ++i)
-            trees.push_back (project->getOrCreateTrack (i));
+            trees.push_back (project->getTracks().getOrCreateTrack (i));
     return trees;
 }
 
@@ -542,7 +542,7 @@ void TrackListComponent::nameEdited (TrackHeaderComponent* header, const juce::S
     // Written here as an undo step before the header copies its state to the node, which then
     // finds the name already there.
     if (const int index = indexOfHeader (header); index >= 0 && project != nullptr)
-        project->renameTrack (projectIndexAt (index), name);
+        project->getTracks().renameTrack (projectIndexAt (index), name);
 }
 
 void TrackListComponent::muteToggled (TrackHeaderComponent* header, bool on)

@@ -102,7 +102,7 @@ bool TrackListComponent::addTrack (int kind, const juce::String& name)
 
     if (project != nullptr)
     {
-        const auto track = project->addMidiTrack (name, defaultInstrumentId, true);
+        const auto track = project->getTracks().addMidiTrack (name, defaultInstrumentId, true);
         if (! track.isValid())
         {
             // A header of no project would vanish at the next rebuild and is never saved.
@@ -130,7 +130,7 @@ bool TrackListComponent::addAudioTrack (bool stereo, const juce::String& name)
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
-        const auto track = project->addAudioTrack (name, stereo);
+        const auto track = project->getTracks().addAudioTrack (name, stereo);
         if (! track.isValid())
         {
             juce::Logger::writeToLog ("The project gave no new audio track; nothing was added");
@@ -167,7 +167,7 @@ bool TrackListComponent::addPadTrack (const juce::String& name)
 
     if (project != nullptr)
     {
-        const auto track = project->addMidiTrack (trackName, padInstrumentId, true);
+        const auto track = project->getTracks().addMidiTrack (trackName, padInstrumentId, true);
         if (! track.isValid())
         {
             juce::Logger::writeToLog ("The project gave no new pad track; nothing was added");
@@ -203,14 +203,14 @@ void TrackListComponent::duplicateTrack (int index)
     if (! audio && project != nullptr)
     {
         const int sourceIndex = projectIndexAt (index);
-        const auto sourceTrack = project->getTrack (sourceIndex);
+        const auto sourceTrack = project->getTracks().getTrack (sourceIndex);
         auto instrument = headerInstrument;
         if (instrument.isEmpty())
             instrument = sourceTrack.getProperty (IDs::instrumentId).toString();
         if (instrument.isEmpty())
             instrument = defaultInstrumentId;
 
-        const int channel = project->findFreeMidiChannel();
+        const int channel = project->getTracks().findFreeMidiChannel();
 
         // A General MIDI track plays drums by being on the drum channel; the copy, on a channel of
         // its own (one channel is one engine slot, whose mute and solo would join the two), names
@@ -222,7 +222,7 @@ void TrackListComponent::duplicateTrack (int index)
 
         // Made without its name and instrument, which could put it on the drum channel, in the
         // source's slot, for a moment; both are set below as part of the same step.
-        auto newTrack = project->addMidiTrack ({}, {}, true);
+        auto newTrack = project->getTracks().addMidiTrack ({}, {}, true);
         if (newTrack.isValid())
         {
             const int newIndex = indexOfNewTrack (newTrack, headers.size());
@@ -322,7 +322,7 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
 
     // The project's order moves too: lanes, deletes, imports and duplicates address a track by its
     // place, so place and "index" must agree after the move.
-    if (project != nullptr && ! project->moveTrack (projectIndexAt (fromIndex), projectIndexAt (toIndex)))
+    if (project != nullptr && ! project->getTracks().moveTrack (projectIndexAt (fromIndex), projectIndexAt (toIndex)))
         return;
 
     headers.move (fromIndex, toIndex);
@@ -358,7 +358,7 @@ void TrackListComponent::deleteTrack (int index)
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
-        if (juce::isPositiveAndBelow (index, headers.size()) && project->deleteTrack (projectIndexAt (index)))
+        if (juce::isPositiveAndBelow (index, headers.size()) && project->getTracks().deleteTrack (projectIndexAt (index)))
             setProjectState (project);
         return;
     }

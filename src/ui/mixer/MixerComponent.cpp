@@ -342,7 +342,7 @@ void MixerComponent::updateStripFromTrack (int index)
     if (project == nullptr || strip == nullptr)
         return;
 
-    const auto track = project->getTrack (index);
+    const auto track = project->getTracks().getTrack (index);
 
     if (! track.isValid())
         return;
@@ -566,7 +566,7 @@ void MixerComponent::updateMeters (float seconds)
 void MixerComponent::feedTrackMeter (ChannelStrip& strip, int position, bool anySolo, float seconds)
 {
     float levels[4] = {}; // left level, right level, left peak, right peak
-    const auto track = project != nullptr ? project->getTrack (position) : juce::ValueTree();
+    const auto track = project != nullptr ? project->getTracks().getTrack (position) : juce::ValueTree();
 
     if (track.isValid() && Project::isAudioTrack (track))
     {

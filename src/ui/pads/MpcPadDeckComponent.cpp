@@ -212,15 +212,15 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
     // A kit loaded into the bound track is one undo step; one on a new track is part of adding it.
     std::optional<Project::InstrumentChangeStep> step;
 
-    if (! createNewTrack && project.getTrack (boundTrack).isValid())
+    if (! createNewTrack && project.getTracks().getTrack (boundTrack).isValid())
         step.emplace (project.getInstruments(), boundTrack, "Load Kit " + result.programName);
 
     // The kit is what the track plays from now on, whatever it played before. A pad track's pads play
     // from the sampler of its channel, which is never the drum channel's: its notes would go elsewhere.
-    if (auto track = project.getTrack (boundTrack); step.has_value() && track.isValid())
+    if (auto track = project.getTracks().getTrack (boundTrack); step.has_value() && track.isValid())
     {
         if (Project::trackPlayChannel (track, boundTrack) == 9)
-            track.setProperty (Project::IDs::midiChannel, project.findFreeMidiChannel(), nullptr);
+            track.setProperty (Project::IDs::midiChannel, project.getTracks().findFreeMidiChannel(), nullptr);
 
         track.setProperty (Project::IDs::instrumentId, Project::padInstrumentId, nullptr);
     }
@@ -237,7 +237,7 @@ void MpcPadDeckComponent::kitFileRead (const juce::File& file, bool createNewTra
 
     // The listeners have bound the deck to the track that takes the kit by now; the engine takes the
     // kit from the project.
-    if (project.getTrack (boundTrack).isValid())
+    if (project.getTracks().getTrack (boundTrack).isValid())
     {
         std::array<hxv::MpcPadSettings, 16> pads;
 
@@ -307,7 +307,7 @@ void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& exp
 
 juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
 {
-    const auto current = project.getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
+    const auto current = project.getTracks().getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
     juce::PopupMenu menu;
     menu.addItem (padsItemId, "MPC Pads (16 pads)", true, current == Project::padInstrumentId);
     menu.addSeparator();

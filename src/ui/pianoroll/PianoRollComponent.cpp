@@ -481,7 +481,7 @@ int PianoRollComponent::slotForTrack (int track) const
         return track;
 
     // Read only: a paint or an audition must never add a track to the project.
-    const auto node = project->getTrack (track);
+    const auto node = project->getTracks().getTrack (track);
 
     return Project::trackMidiChannel (node, track);
 }

@@ -158,7 +158,7 @@ void PianoRollComponent::rebuildTrackSelector()
         juce::String label = "Track " + juce::String (k + 1);
         if (project != nullptr)
         {
-            const auto track = project->getTrack (k);
+            const auto track = project->getTracks().getTrack (k);
             if (track.isValid())
             {
                 const auto name = track.getProperty (IDs::name).toString();

@@ -114,7 +114,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
                                                                                 : juce::jmax (0, selectedTrack);
     auto& trackList = arrangement->getTrackList();
 
-    if (createNewTrack || project.isAudioTrackIndex (target))
+    if (createNewTrack || project.getTracks().isAudioTrackIndex (target))
     {
         const int channel = pickNewPadChannel();
 
@@ -122,7 +122,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
             return;
 
         const int n = trackList.getNumTracks() - 1;
-        auto tree = project.getOrCreateTrack (n);
+        auto tree = project.getTracks().getOrCreateTrack (n);
         tree.setProperty (IDs::name, trackName, nullptr);
         tree.setProperty (IDs::midiChannel, channel, nullptr);
         tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
@@ -161,7 +161,7 @@ void VisualizationPanel::mpcKitLoaded (const juce::String& kitName, bool createN
     }
 
     const int channel = padChannelOfTrack (target);
-    auto tree = project.getOrCreateTrack (target);
+    auto tree = project.getTracks().getOrCreateTrack (target);
     const auto instrument = tree[IDs::instrumentId].toString().trim();
 
     // A track that plays another instrument (a SoundFont, a synth preset) keeps it.
@@ -220,7 +220,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 {
     auto& project = appState.getProjectState();
     const int t = trackIndex;
-    const auto existing = project.getTrack (t);
+    const auto existing = project.getTracks().getTrack (t);
     const int c = Project::trackPlayChannel (existing, t);
     const bool isSelected = t == selectedTrack;
     const bool isActive = pianoRoll != nullptr && t == pianoRoll->getActiveTrack();
@@ -275,13 +275,13 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
 
         if (t >= 0)
         {
-            auto tree = project.getOrCreateTrack (t);
+            auto tree = project.getTracks().getOrCreateTrack (t);
 
             // A pad track's pads play from the sampler of its channel, never the drum channel's,
             // where its notes would go elsewhere (a drum kit's track comes from there).
             if (padChannel == 9 && existing.isValid() && tree[IDs::instrumentId].toString().trim() != Project::padInstrumentId)
             {
-                tree.setProperty (IDs::midiChannel, project.findFreeMidiChannel(), nullptr);
+                tree.setProperty (IDs::midiChannel, project.getTracks().findFreeMidiChannel(), nullptr);
                 padChannel = Project::trackPlayChannel (tree, t);
             }
 
@@ -301,7 +301,7 @@ void VisualizationPanel::instrumentSelected (int trackIndex, const juce::String&
     const auto id = instrumentId.isNotEmpty() ? instrumentId : juce::String (Project::defaultInstrumentId);
 
     if (t >= 0)
-        project.getOrCreateTrack (t).setProperty (IDs::instrumentId, id, nullptr);
+        project.getTracks().getOrCreateTrack (t).setProperty (IDs::instrumentId, id, nullptr);
 
     if (t >= 0)
     {
@@ -327,7 +327,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
     auto& project = appState.getProjectState();
 
     // A newer choice for the track, or the track removed or moved meanwhile: this kit is no longer wanted.
-    if (project.getTrack (t) != trackAtStart)
+    if (project.getTracks().getTrack (t) != trackAtStart)
     {
         reportStatus ("Sample Kit not loaded: its track was removed while " + file.getFileName() + " was read", false);
         return;
@@ -364,7 +364,7 @@ void VisualizationPanel::headerKitRead (int t, int c, const juce::File& file, in
 
     {
         const juce::ScopedValueSetter<bool> quiet (padTreeSyncSuppressed, true);
-        auto tree = project.getOrCreateTrack (t);
+        auto tree = project.getTracks().getOrCreateTrack (t);
         tree.setProperty (IDs::instrumentId, Project::padInstrumentId, nullptr);
         tree.setProperty (IDs::mpcKitName, kitName, nullptr);
         tree.setProperty (IDs::mpcKitPath, file.getFullPathName(), nullptr);
@@ -549,10 +549,10 @@ bool VisualizationPanel::applyChopToPadTrack (hxv::PadSampleData sample, double 
     int reused = -1;
     juce::ValueTree reusedTree;
 
-    if (candidate >= 0 && isPadTree (project.getTrack (candidate)))
+    if (candidate >= 0 && isPadTree (project.getTracks().getTrack (candidate)))
     {
         reused = candidate;
-        reusedTree = project.getTrack (candidate);
+        reusedTree = project.getTracks().getTrack (candidate);
     }
     else
     {

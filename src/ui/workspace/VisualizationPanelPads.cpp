@@ -69,7 +69,7 @@ int VisualizationPanel::mpcKitLoadedResolveChannel (const juce::String& kitName,
 
 int VisualizationPanel::padChannelOfTrack (int trackIndex) const
 {
-    const auto tree = appState.getProjectState().getTrack (trackIndex);
+    const auto tree = appState.getProjectState().getTracks().getTrack (trackIndex);
     return Project::trackPlayChannel (tree, trackIndex);
 }
 
@@ -213,7 +213,7 @@ void VisualizationPanel::toggleSelectedTrackSolo()
 
     auto& project = appState.getProjectState();
     const int index = juce::jlimit (0, n - 1, selectedTrack);
-    const auto tree = project.getTrack (index);
+    const auto tree = project.getTracks().getTrack (index);
     const bool wasSoloed = (bool) tree.getProperty (IDs::solo, false);
     project.getMixer().setTrackSolo (index, !wasSoloed); // the engine follows the project tree
 

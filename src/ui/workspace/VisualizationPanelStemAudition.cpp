@@ -57,7 +57,7 @@ double VisualizationPanel::stemTempo() const
 
 int VisualizationPanel::stemAudioTrackIdFor (int trackIndex) const
 {
-    const int id = trackIndex >= 0 ? appState.getProjectState().getAudioTrackId (trackIndex) : -1;
+    const int id = trackIndex >= 0 ? appState.getProjectState().getTracks().getAudioTrackId (trackIndex) : -1;
     return id > 0 ? id : shownAudioTrackId;
 }
 
@@ -222,7 +222,7 @@ VisualizationPanel::StemLoopRange VisualizationPanel::computeStemLoopRange (int 
     StemLoopRange range;
     const auto& project = appState.getProjectState();
     const int audioId = stemAudioTrackIdFor (trackIndex);
-    const auto tree = project.getTrack (trackIndex);
+    const auto tree = project.getTracks().getTrack (trackIndex);
     range.label = tree.isValid() ? tree[IDs::name].toString() : juce::String();
 
     if (range.label.isEmpty())

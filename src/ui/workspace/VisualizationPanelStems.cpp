@@ -43,7 +43,7 @@ juce::String stemMixStepName (const juce::String& control, const juce::String& t
 //==============================================================================
 juce::String VisualizationPanel::resolveStemClipId (int trackIndex, int clipIndex) const
 {
-    const auto track = appState.getProjectState().getTrack (trackIndex);
+    const auto track = appState.getProjectState().getTracks().getTrack (trackIndex);
 
     if (!track.isValid() || !Project::isAudioTrack (track))
         return {};
@@ -130,8 +130,8 @@ bool VisualizationPanel::loadStemChopSource (int trackIndex, int clipIndex, Stem
         return false;
 
     const auto& project = appState.getProjectState();
-    const auto track = project.getTrack (trackIndex);
-    out.audioTrackId = project.getAudioTrackId (trackIndex);
+    const auto track = project.getTracks().getTrack (trackIndex);
+    out.audioTrackId = project.getTracks().getAudioTrackId (trackIndex);
     out.clipId = resolveStemClipId (trackIndex, clipIndex);
     out.trackTrimDb = project.getAudioClips().getAudioTrackGainTrimDb (trackIndex);
     const auto clip = out.clipId.isNotEmpty() ? project.getAudioClips().findAudioClip (out.clipId) : juce::ValueTree();
@@ -365,7 +365,7 @@ void VisualizationPanel::installStemCallbacks()
         if (!editable (track))
             return;
 
-        project.getUndoManager().beginNewTransaction (stemMixStepName (control, project.getTrack (track)[IDs::name]));
+        project.getUndoManager().beginNewTransaction (stemMixStepName (control, project.getTracks().getTrack (track)[IDs::name]));
     };
     inspector->onClipGainChanged = [this, editable, &project] (int track, int clip, float gain)
     {
@@ -481,7 +481,7 @@ void VisualizationPanel::toggleStemStudioPopOut (bool popOut)
             track = viewMode == 1 && pianoRoll != nullptr ? pianoRoll->getActiveTrack() : selectedTrack;
 
         track = juce::jmax (0, track);
-        const auto tree = project.getTrack (track);
+        const auto tree = project.getTracks().getTrack (track);
         auto label = tree[IDs::name].toString();
 
         if (label.isEmpty())
@@ -611,7 +611,7 @@ void VisualizationPanel::refreshStemInspector()
     const int track = viewMode == 0 ? selectedTrack
                       : viewMode == 1 ? (pianoRoll != nullptr ? pianoRoll->getActiveTrack() : selectedTrack)
                                       : -1;
-    const auto tree = track >= 0 ? project.getTrack (track) : juce::ValueTree();
+    const auto tree = track >= 0 ? project.getTracks().getTrack (track) : juce::ValueTree();
     bool show = tree.isValid() && Project::isAudioTrack (tree);
 
     if (show && viewMode == 1 && padDeck != nullptr && padDeck->isVisible() && padDeck->isChopEditorOpen())

@@ -77,7 +77,7 @@ void VisualizationPanel::syncSynthPanelToSelectedTrack()
 
     if (s >= 0)
     {
-        const auto tree = appState.getProjectState().getTrack (s);
+        const auto tree = appState.getProjectState().getTracks().getTrack (s);
 
         if (!tree.isValid())
             id = trackInstrumentIds[s].trim();
@@ -242,7 +242,7 @@ void VisualizationPanel::showDefaultVoiceInInspector()
     if (synthInspector == nullptr || selectedTrack < 0)
         return;
 
-    const auto tree = appState.getProjectState().getTrack (selectedTrack);
+    const auto tree = appState.getProjectState().getTracks().getTrack (selectedTrack);
 
     if (!playsDefaultVoice (tree))
         return;

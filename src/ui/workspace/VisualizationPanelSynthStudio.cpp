@@ -184,7 +184,7 @@ void VisualizationPanel::showStudioSynthInInspector (int s, const juce::String& 
         modified = modified || std::abs (macros[(size_t) i] - defaults[(size_t) i]) > 0.004f;
     }
 
-    const auto tree = project.getTrack (s);
+    const auto tree = project.getTracks().getTrack (s);
     {
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         synthInspector->showStudioSynth (s, name, id, macros, defaults, modified);
@@ -241,7 +241,7 @@ void VisualizationPanel::synthMacroMoved (int macro, float value, bool committed
         const juce::ScopedValueSetter<bool> syncing (synthSyncInProgress, true);
         auto& project = appState.getProjectState();
         project.getSynthSettings().setSynthMacro (s, macro, value, true, false);
-        auto tree = project.getTrack (s);
+        auto tree = project.getTracks().getTrack (s);
         if (tree.isValid() && tree[IDs::synthMacroSource].toString().trim().equalsIgnoreCase ("ai"))
             tree.setProperty (IDs::synthMacroSource, "ai+user", &project.getUndoManager());
     }
@@ -257,7 +257,7 @@ void VisualizationPanel::resetSynthMacros()
         return;
     auto& project = appState.getProjectState();
     project.getSynthSettings().resetSynthMacros (s, true); // "Reset Synth Macros"
-    if (auto tree = project.getTrack (s); tree.hasProperty (IDs::synthMacroAiBaseline))
+    if (auto tree = project.getTracks().getTrack (s); tree.hasProperty (IDs::synthMacroAiBaseline))
         tree.removeProperty (IDs::synthMacroAiBaseline, &project.getUndoManager());
     syncSynthPanelToSelectedTrack();
 }
@@ -267,7 +267,7 @@ void VisualizationPanel::clearSynthSoundOverrides (int track)
     auto& project = appState.getProjectState();
     project.getSynthSettings().resetSynthMacros (track, false);
     project.getSynthSettings().setSynthDeepParams (track, {}, false);
-    if (auto tree = project.getTrack (track); tree.hasProperty (IDs::synthMacroAiBaseline))
+    if (auto tree = project.getTracks().getTrack (track); tree.hasProperty (IDs::synthMacroAiBaseline))
         tree.removeProperty (IDs::synthMacroAiBaseline, nullptr);
 }
 
@@ -299,7 +299,7 @@ void VisualizationPanel::synthUserPresetLoaded (const juce::String& baseId, std:
         auto& project = appState.getProjectState();
         instrumentSelected (s, baseId);
 
-        if (auto tree = project.getTrack (s); tree.isValid() && ! Project::isAudioTrack (tree))
+        if (auto tree = project.getTracks().getTrack (s); tree.isValid() && ! Project::isAudioTrack (tree))
         {
             auto& undo = project.getUndoManager();
             undo.beginNewTransaction ("Load Synth User Preset");

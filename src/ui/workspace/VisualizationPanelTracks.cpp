@@ -213,7 +213,7 @@ int VisualizationPanel::trackSlotIndex (int trackIndex) const
     if (trackIndex < 0)
         return trackIndex;
 
-    const auto tree = appState.getProjectState().getTrack (trackIndex);
+    const auto tree = appState.getProjectState().getTracks().getTrack (trackIndex);
 
     if (tree.isValid() && Project::isAudioTrack (tree))
         return -1;
@@ -284,7 +284,7 @@ void VisualizationPanel::requestLiveMix()
         return;
     }
 
-    appState.getProjectState().setPreferLiveMix (true);
+    appState.getProjectState().getMixer().setPreferLiveMix (true);
     engine.getPlayback().setMidiSequenceMode (true);
     setMasterReferenceDisplay (false);
 }
@@ -320,7 +320,7 @@ void VisualizationPanel::trackSelected (int trackIndex)
     selectedTrack = trackIndex;
     auto& project = appState.getProjectState();
 
-    if (project.isAudioTrackIndex (trackIndex))
+    if (project.getTracks().isAudioTrackIndex (trackIndex))
     {
         if (pianoRoll->getActiveTrack() >= 0)
             pianoRoll->setActiveTrack (trackIndex);
@@ -359,7 +359,7 @@ void VisualizationPanel::updatePadDeckTrackFlag()
 
     if (viewMode == 0 && selectedTrack >= 0)
     {
-        const auto tree = appState.getProjectState().getTrack (selectedTrack);
+        const auto tree = appState.getProjectState().getTracks().getTrack (selectedTrack);
 
         if (tree.isValid())
         {
@@ -386,7 +386,7 @@ void VisualizationPanel::bindPadDeckToTrack()
 
     const int track = pianoRoll != nullptr && pianoRoll->getActiveTrack() >= 0 ? pianoRoll->getActiveTrack()
                                                                                  : juce::jmax (0, selectedTrack);
-    const auto tree = appState.getProjectState().getTrack (track);
+    const auto tree = appState.getProjectState().getTracks().getTrack (track);
     auto name = tree[IDs::name].toString();
 
     if (name.isEmpty())
@@ -418,7 +418,7 @@ void VisualizationPanel::updatePianoRollLanes()
     bool audio = false;
 
     // A lookup must not add a track, so a missing tree falls back to the lists.
-    if (const auto tree = appState.getProjectState().getTrack (t); tree.isValid())
+    if (const auto tree = appState.getProjectState().getTracks().getTrack (t); tree.isValid())
     {
         audio = Project::isAudioTrack (tree);
 
@@ -461,7 +461,7 @@ void VisualizationPanel::refreshDeviceStripHeader()
     auto name = "Track " + juce::String (track + 1);
     auto kind = trackKindLabel ({});
 
-    if (const auto tree = appState.getProjectState().getTrack (track); tree.isValid())
+    if (const auto tree = appState.getProjectState().getTracks().getTrack (track); tree.isValid())
     {
         const int audioId = tree[IDs::audioTrackId];
 
@@ -515,7 +515,7 @@ void VisualizationPanel::trackOpenRequested (int trackIndex)
     setViewMode (1);
     pianoRoll->setActiveTrack (trackIndex);
 
-    if (appState.getProjectState().isAudioTrackIndex (trackIndex))
+    if (appState.getProjectState().getTracks().isAudioTrackIndex (trackIndex))
     {
         refreshSelectedTrackPanels();
         statusLabel.setText ("Audio / Stem Inspector - Track " + juce::String (trackIndex + 1),
@@ -533,7 +533,7 @@ void VisualizationPanel::clipOpenRequested (int trackIndex, double startBeat, do
 {
     trackOpenRequested (trackIndex);
 
-    if (pianoRoll != nullptr && ! appState.getProjectState().isAudioTrackIndex (trackIndex))
+    if (pianoRoll != nullptr && ! appState.getProjectState().getTracks().isAudioTrackIndex (trackIndex))
         pianoRoll->zoomToBeatRange (startBeat, endBeat);
 }
 
@@ -565,7 +565,7 @@ void VisualizationPanel::activeTrackChanged (int trackIndex)
 
     selectedTrack = trackIndex;
 
-    if (appState.getProjectState().isAudioTrackIndex (trackIndex))
+    if (appState.getProjectState().getTracks().isAudioTrackIndex (trackIndex))
     {
         refreshSelectedTrackPanels();
         statusLabel.setText ("Audio / Stem Inspector", juce::dontSendNotification);

@@ -61,8 +61,8 @@ protected:
     }
 
     juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
-    juce::ValueTree midiClips (int track) { return project.getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr); }
-    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getSlots().getTrackSlot (Project::trackEngineSlot (project.getTrack (track))); }
+    juce::ValueTree midiClips (int track) { return project.getTracks().getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr); }
+    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getSlots().getTrackSlot (Project::trackEngineSlot (project.getTracks().getTrack (track))); }
 
     Project::ProjectState project;
     hxv::AudioEngine engine;
@@ -97,13 +97,13 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "a stereo width", [&] { project.getMixer().setTrackStereoWidth (1, 1.5f); }, "m" },
         { "a return level", [&] { project.getMixer().setAuxReturnLevel (0, 0.5f); }, "m" },
         { "the master", [&] { project.getMixer().setMasterVolume (0.5f); }, "" },
-        { "a track renamed", [&] { project.getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
-        { "a track's channel", [&] { project.getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
+        { "a track renamed", [&] { project.getTracks().getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
+        { "a track's channel", [&] { project.getTracks().getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
         // Its slot loads it and its pads play from the sampler of its channel; whether it counts as
         // drums goes by its instrument.
-        { "a track's instrument", [&] { project.getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); }, "p2in" },
-        { "a track's kit file", [&] { project.getTrack (2).setProperty (IDs::mpcKitPath, "/kits/a.xpm", nullptr); }, "p2" },
-        { "a track's pads put back", [&] { project.getTrack (2).appendChild (juce::ValueTree (IDs::MPC_PADS), nullptr); }, "p2" },
+        { "a track's instrument", [&] { project.getTracks().getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); }, "p2in" },
+        { "a track's kit file", [&] { project.getTracks().getTrack (2).setProperty (IDs::mpcKitPath, "/kits/a.xpm", nullptr); }, "p2" },
+        { "a track's pads put back", [&] { project.getTracks().getTrack (2).appendChild (juce::ValueTree (IDs::MPC_PADS), nullptr); }, "p2" },
         { "the tempo", [&] { setTempo (97.0); }, "t" },
         { "the tempo's undo", [&]
           {
@@ -138,7 +138,7 @@ TEST_F (ProjectEngineFollowerTest, DefaultVoiceEditsAndTheirUndoReachTheSlot)
 {
     auto& keys = slot (1);
     auto& undo = project.getUndoManager();
-    auto track = project.getTrack (1);
+    auto track = project.getTracks().getTrack (1);
     track.removeProperty (IDs::defaultSynthRelease, nullptr);
     track.removeProperty (IDs::defaultSynthWaveform, nullptr);
 
@@ -165,7 +165,7 @@ TEST_F (ProjectEngineFollowerTest, ChangesForAreasNotYetMadeWaitForTheFullSyncAn
     follower.setOwners (nullptr, nullptr, nullptr);
     project.getFxChains().setFxChainFromJson ("drums", R"([{"id": "c1", "type": "compressor"}])");
     project.getMixer().setTrackVolume (1, 0.5f);
-    project.addAudioTrack ("Vox", true);
+    project.getTracks().addAudioTrack ("Vox", true);
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls;
     EXPECT_TRUE (host.chains.isEmpty());
     EXPECT_FLOAT_EQ (slot (1).getVolume(), 0.5f);
@@ -203,8 +203,8 @@ TEST_F (ProjectEngineFollowerTest, OnlyTheChangedValueReachesTheSlotAndUndoReach
     EXPECT_FLOAT_EQ (keys.getPan(), -0.25f);
 
     // Values from a file or a peer are kept to the same limits the setters keep.
-    project.getTrack (1).setProperty (IDs::volume, 9.0, nullptr);
-    project.getTrack (1).setProperty (IDs::sendB, -3.0, nullptr);
+    project.getTracks().getTrack (1).setProperty (IDs::volume, 9.0, nullptr);
+    project.getTracks().getTrack (1).setProperty (IDs::sendB, -3.0, nullptr);
     EXPECT_FLOAT_EQ (keys.getVolume(), Audio::maxMixGain);
     EXPECT_FLOAT_EQ (keys.getSendBLevel(), 0.0f);
 }
@@ -239,7 +239,7 @@ TEST_F (ProjectEngineFollowerTest, ATrackBroughtBackByUndoPlaysItsOwnMix)
 {
     project.getUndoManager().beginNewTransaction ("Volume");
     project.getMixer().setTrackVolume (1, 0.3f);
-    auto track = project.getTrack (1);
+    auto track = project.getTracks().getTrack (1);
     project.getUndoManager().beginNewTransaction ("Delete Track");
     project.getMixerNode().removeChild (track, &project.getUndoManager());
     EXPECT_TRUE (host.calls.containsChar ('r'));
@@ -369,8 +369,8 @@ TEST (ProjectEngineFollowerAudioTest, AudioTrackTrimFiltersAndClipGainFollowTheT
     project.resetToDefaultProject();
     hxv::AudioEngine engine;
     testsupport::EngineRoad road { project, engine };
-    const int index = project.addAudioTrack ("Vox", true)[IDs::index];
-    const int id = project.getAudioTrackId (index);
+    const int index = project.getTracks().addAudioTrack ("Vox", true)[IDs::index];
+    const int id = project.getTracks().getAudioTrackId (index);
     ASSERT_GT (id, 0);
     project.getAudioClips().addAudioClip (index, "vox1", "vox", {}, 0.0, 120.0, 0.0, 1.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, true);
     auto& undo = project.getUndoManager();

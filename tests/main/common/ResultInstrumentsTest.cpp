@@ -37,7 +37,7 @@ struct TrackProject
         targets.instrumentChanged = [this] (int i, const juce::String& id) { announced.add (juce::String (i) + "=" + id); };
     }
 
-    juce::ValueTree track (int index) { return project.getTrack (index); }
+    juce::ValueTree track (int index) { return project.getTracks().getTrack (index); }
     juce::String idOf (int index) { return track (index).getProperty (IDs::instrumentId).toString(); }
 
     Project::ProjectState project;

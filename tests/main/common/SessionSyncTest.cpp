@@ -108,7 +108,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto track = project().addAudioTrack ("Vox", true);
+        const auto track = project().getTracks().addAudioTrack ("Vox", true);
         const int index = track.getProperty (IDs::index);
         const auto file = writeSine (temp.getChildFile ("clips/" + juce::String (index) + ".wav"), c.amplitude);
         const auto clip = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
@@ -133,7 +133,7 @@ TEST_F (SessionSyncTest, AutoLevelBringsQuietClipsTowardsTheTargets)
 TEST_F (SessionSyncTest, AutoLevelLeavesClipsTheEngineDoesNotHoldAlone)
 {
     // A quiet clip in the project that the audio-track engine has not been given.
-    const auto track = project().addAudioTrack ("Vox", true);
+    const auto track = project().getTracks().addAudioTrack ("Vox", true);
     const int index = track.getProperty (IDs::index);
     const auto file = writeSine (temp.getChildFile ("clips/quiet.wav"), 0.1f);
     const auto clipId = project().getAudioClips().addAudioClip (index, {}, "vox", file.getFullPathName(), 0.0, 120.0, 0.0, 1.0,
@@ -165,7 +165,7 @@ TEST_F (SessionSyncTest, ChainsFollowTheTracksThatUseEachChannel)
     EXPECT_TRUE (trackChain (3).contains ("compressor"));
 
     // The track on channel 3 is deleted: its channel keeps no chain.
-    project().getMixerNode().removeChild (project().getTrack (2), nullptr);
+    project().getMixerNode().removeChild (project().getTracks().getTrack (2), nullptr);
     sync.pushFxChainsToEngine();
     EXPECT_TRUE (trackChain (3).isEmpty());
 
@@ -203,7 +203,7 @@ TEST_F (SessionSyncTest, OneChainReachesWhatPlaysItsKey)
 {
     clearTracks();
     addMidiTrack (0, 2);
-    auto audio = project().addAudioTrack ("Audio", false);
+    auto audio = project().getTracks().addAudioTrack ("Audio", false);
     ASSERT_TRUE (audio.isValid());
     const int audioIndex = audio[IDs::index], audioId = audio[IDs::audioTrackId];
     ASSERT_EQ (engine.getAudioTrackEngine().addTrack ("Audio", audioId), audioId);
@@ -246,9 +246,9 @@ TEST_F (SessionSyncTest, TheMasterWavIsCopiedOnlyWhenNothingWouldChangeIt)
     EXPECT_FALSE (sync.masterExportNeedsBounce (master.getFullPathName()));
     EXPECT_TRUE (sync.masterExportNeedsBounce (temp.getChildFile ("out/missing.wav").getFullPathName()));
 
-    project().setPreferLiveMix (true);
+    project().getMixer().setPreferLiveMix (true);
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));
-    project().setPreferLiveMix (false);
+    project().getMixer().setPreferLiveMix (false);
 
     project().getFxChains().setFxChainFromJson ("master", compressorUnit);
     EXPECT_TRUE (sync.masterExportNeedsBounce (master.getFullPathName()));

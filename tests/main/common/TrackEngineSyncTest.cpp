@@ -184,7 +184,7 @@ TEST_F (TrackEngineSyncTest, ATrackWithoutAnIdSaysPlaysAndReopensAsItsDefaultVoi
         ASSERT_TRUE (live.getFile().saveToFile (file).wasOk());
         Project::ProjectState reopened;
         ASSERT_TRUE (reopened.getFile().loadFromFile (file));
-        const auto copy = reopened.getTrack (0);
+        const auto copy = reopened.getTracks().getTrack (0);
         EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), juce::String (c.voice)) << "the reopened copy keeps the voice";
 
         hxv::AudioEngine copyEngine;

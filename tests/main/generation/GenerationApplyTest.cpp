@@ -260,7 +260,7 @@ TEST_F (GenerationApplyTest, AFailedResultIsAnErrorNeverASong)
 
 TEST_F (GenerationApplyTest, ALateResultAfterCancelIsDiscarded)
 {
-    rig.project().addMidiTrack ("My Edit", "default_sine", true);
+    rig.project().getTracks().addMidiTrack ("My Edit", "default_sine", true);
     const auto tracksBefore = trackNames();
 
     const auto id = startRequest();
@@ -324,11 +324,11 @@ TEST_F (GenerationApplyTest, RegenerationReportsTheRepairedBars)
 TEST_F (GenerationApplyTest, ARegenerationKeepsTheMixOfTracksItFindsByName)
 {
     complete (resultFor (startRequest()));
-    auto bass = rig.project().getTrack (1);
+    auto bass = rig.project().getTracks().getTrack (1);
     ASSERT_EQ (Project::Track (bass).getName(), "Bass");
     bass.setProperty (IDs::volume, 0.3, nullptr);
     bass.setProperty (IDs::mute, true, nullptr);
-    rig.project().getTrack (2).setProperty (IDs::mute, true, nullptr);
+    rig.project().getTracks().getTrack (2).setProperty (IDs::mute, true, nullptr);
 
     const auto id = startRequest();
     rig.workflow.getRegeneration().inFlight = true;
@@ -337,10 +337,10 @@ TEST_F (GenerationApplyTest, ARegenerationKeepsTheMixOfTracksItFindsByName)
     result.regeneratedTracks = { "Bass" };
     complete (result);
 
-    const Project::Track bassAfter (rig.project().getTrack (1));
+    const Project::Track bassAfter (rig.project().getTracks().getTrack (1));
     EXPECT_NEAR (bassAfter.getVolume(), 0.3, 1.0e-6);
     EXPECT_FALSE (bassAfter.isMuted());   // a repaired track that ended muted is heard again
-    EXPECT_TRUE (Project::Track (rig.project().getTrack (2)).isMuted());
+    EXPECT_TRUE (Project::Track (rig.project().getTracks().getTrack (2)).isMuted());
     EXPECT_TRUE (rig.host.applied.back().second.regenerationMessage.endsWith (" (unmuted repaired MIDI track: Bass)"));
 }
 
@@ -439,7 +439,7 @@ TEST_F (GenerationApplyTest, TheSongsSendsPlayAsTheTreeHoldsThemAfterUndoAndReop
         ASSERT_FLOAT_EQ (project.getMixer().getSendReverbRoomSize (-1.0f), c.roomSize);
         expectEngineFollowsTree (project, rig.engine);
 
-        auto bass = project.getTrack (1);
+        auto bass = project.getTracks().getTrack (1);
         ASSERT_EQ (Project::Track (bass).getName(), "Bass");
         const double generated = bass.getProperty (IDs::sendA);
         EXPECT_GT (generated, 0.0);

@@ -111,7 +111,7 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
         SCOPED_TRACE (c.sfz.getFileName());
         const auto id = "sfz:" + c.sfz.getFullPathName();
         project.newProject();
-        const int keys = (int) project.addMidiTrack ("Keys", id, false)[IDs::index];
+        const int keys = (int) project.getTracks().addMidiTrack ("Keys", id, false)[IDs::index];
         const auto song = temp.getChildFile (c.sfz.getFileNameWithoutExtension() + ".hxv");
         ASSERT_TRUE (appState.saveProject (song));
         project.newProject();
@@ -139,7 +139,7 @@ TEST (InstrumentsAreaProjectLoads, AProjectsInstrumentFilesAreReadWhileTheWindow
             held->handOver();
             ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id; }, 30000))
                 << window.getStatusText();
-            EXPECT_EQ (project.getTrack (keys)[IDs::instrumentId].toString(), id);
+            EXPECT_EQ (project.getTracks().getTrack (keys)[IDs::instrumentId].toString(), id);
             ::unlink (instruments.getChildFile ("Slow.wav").getFullPathName().toRawUTF8());
         }
         else
@@ -161,7 +161,7 @@ struct HeldLoadWindow
         window = std::make_unique<MainComponent> (appState, engine, testsupport::offlineBackend (temp.getFolder()));
         window->setSize (1100, 700);
         project().newProject();
-        track = (int) project().addMidiTrack ("Keys", "default_sine", false)[IDs::index];
+        track = (int) project().getTracks().addMidiTrack ("Keys", "default_sine", false)[IDs::index];
         testsupport::handlePostedMessages();
     }
 
@@ -213,14 +213,14 @@ TEST (InstrumentsAreaProjectLoads, AResultsAutomaticChoiceIsReadWhileTheWindowSt
     w.window->autoAssignTrackInstruments ("pop");
     w.expectWindowAnswersWhileHeld (held);
     // The track names the choice at once; its slot takes it from there once the files are in.
-    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
+    EXPECT_EQ (w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
     EXPECT_TRUE (w.window->getInstruments().trackInstrumentsLoading());
 
     held.handOver();
     const int slot = getTrackMidiChannel (w.project(), w.track);
     ASSERT_TRUE (runUntil ([&] { return w.engine.getInstruments().getTrackInstrumentId (slot) == piano.id; }, 30000))
         << w.engine.getInstruments().getTrackInstrumentId (slot);
-    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
+    EXPECT_EQ (w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString(), piano.id);
 }
 
 // A kit named for a track (a catalogue item, an undo) is read on the worker; the track becomes a pad
@@ -241,13 +241,13 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
 
     w.window->getInstruments().trackInstrumentChangeRequested (w.track, "mpc_kit:" + kit.getFullPathName());
     w.expectWindowAnswersWhileHeld (held);
-    EXPECT_EQ (w.project().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
+    EXPECT_EQ (w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString(), "default_sine");
 
     held.handOver();
     const int slot = getTrackMidiChannel (w.project(), w.track);
-    ASSERT_TRUE (runUntil ([&] { return w.project().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; }, 30000))
+    ASSERT_TRUE (runUntil ([&] { return w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; }, 30000))
         << w.window->getStatusText();
-    EXPECT_EQ (w.project().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
+    EXPECT_EQ (w.project().getTracks().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
     // The engine takes the kit the project now names on a read of its own.
     EXPECT_TRUE (runUntil ([&] { return w.engine.getPads().getPadSampler (slot).padHasSample (0); }, 30000));
 }
@@ -269,7 +269,7 @@ TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeaves
     undo.clearUndoHistory();
     const auto before = project.getTree().toXmlString();
 
-    auto copy = project.addMidiTrack ("Keys Copy", {}, true);
+    auto copy = project.getTracks().addMidiTrack ("Keys Copy", {}, true);
     ASSERT_TRUE (copy.isValid());
     const int index = copy[IDs::index];
     copy.setProperty (IDs::instrumentId, id, &undo);
@@ -278,19 +278,19 @@ TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeaves
     w.expectWindowAnswersWhileHeld (held);
 
     ASSERT_TRUE (undo.undo());
-    ASSERT_FALSE (project.getTrack (index).isValid());
+    ASSERT_FALSE (project.getTracks().getTrack (index).isValid());
     held.handOver();
     // A read for a track no longer there ends without a word.
     ASSERT_TRUE (runUntil ([&] { return ! w.window->getInstruments().trackInstrumentsLoading(); }, 30000))
         << w.window->getStatusText();
     testsupport::handlePostedMessages();
 
-    EXPECT_FALSE (project.getTrack (index).isValid()) << "the load's end made the undone track again";
+    EXPECT_FALSE (project.getTracks().getTrack (index).isValid()) << "the load's end made the undone track again";
     EXPECT_EQ (project.getTree().toXmlString(), before);
     EXPECT_EQ (undo.getUndoDescriptions().size(), 0);
     ASSERT_TRUE (undo.canRedo());
     ASSERT_TRUE (undo.redo());
-    EXPECT_EQ (project.getTrack (index)[IDs::instrumentId].toString(), id);
+    EXPECT_EQ (project.getTracks().getTrack (index)[IDs::instrumentId].toString(), id);
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (project.getTree().toXmlString(), before);
     EXPECT_NE (made, before);

@@ -13,7 +13,7 @@ namespace IDs = Project::IDs;
 /** An audio track with one clip per path, in order. */
 int addAudioTrackWithClips (Project::ProjectState& project, const juce::String& name, juce::StringArray paths)
 {
-    const auto track = project.addAudioTrack (name, false);
+    const auto track = project.getTracks().addAudioTrack (name, false);
     const int index = track.getProperty (IDs::index);
 
     for (const auto& path : paths)
@@ -69,7 +69,7 @@ TEST (VocalOverdubRequest, LatestTakeComesFromTheSelectedTrackFirst)
 
     const auto full = [&] (const char* name) { return temp.getChildFile (name).getFullPathName(); };
     const int midi = 0;
-    project.addMidiTrack ("Keys", {}, true);
+    project.getTracks().addMidiTrack ("Keys", {}, true);
     const int first = addAudioTrackWithClips (project, "Vox", { full ("a.wav"), full ("b.wav") });
     const int second = addAudioTrackWithClips (project, "Gtr", { full ("c.wav"), full ("missing.wav") });
 

@@ -150,7 +150,7 @@ TEST_F (ArrangementLanesTest, OneLanePerTrackOnTheRulersScaleWithOneClipSelected
     EXPECT_FALSE (view->deleteSelectedAudioClip());
 
     // Removing a track drops its lane at the next rebuild.
-    project.deleteTrack (audioTrack);
+    project.getTracks().deleteTrack (audioTrack);
     EXPECT_TRUE (testsupport::runUntil ([this] { return view->getLaneComponent (audioTrack) == nullptr; }));
 }
 
@@ -159,9 +159,9 @@ TEST_F (ArrangementLanesTest, SnapshotOfTheArrangementWithMidiAndAudioClips)
     const auto names = juce::StringArray ({ "Drums", "Sub Bass", "Keys", "Lead" });
 
     for (int t = 0; t < 4; ++t)
-        project.getTrack (t).setProperty (IDs::name, names[t], nullptr);
+        project.getTracks().getTrack (t).setProperty (IDs::name, names[t], nullptr);
 
-    project.getTrack (0).setProperty (IDs::midiChannel, 9, nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::midiChannel, 9, nullptr);
     addMidiClip (0, "d1", "Beat A", 0.0, 16.0);
     addMidiClip (0, "d2", "Beat B", 16.0, 32.0);
 

@@ -41,7 +41,7 @@ protected:
     ArrangementBehaviourTest()
     {
         enginetest::prepareHeadless (engine);
-        project.getTrack (1).setProperty (IDs::name, "Bass", nullptr);
+        project.getTracks().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
         audioTrack = addAudioTrack ("Audio Track");
         view = std::make_unique<UI::ArrangementView> (engine);
         view->setSize (1400, 760);
@@ -91,7 +91,7 @@ protected:
     std::vector<double> audioClipStarts (int trackIndex)
     {
         std::vector<double> starts;
-        for (const auto& clip : project.getTrack (trackIndex).getChildWithName (IDs::AUDIO_CLIPS))
+        for (const auto& clip : project.getTracks().getTrack (trackIndex).getChildWithName (IDs::AUDIO_CLIPS))
             starts.push_back (clip[IDs::startBeats]);
         return starts;
     }
@@ -240,7 +240,7 @@ TEST_F (ArrangementBehaviourTest, ARunningPlayheadWrapsIntoTheLoopedBars)
     // While a take records, the loop never throws the playhead back.
     testsupport::TempFolder takes;
     auto& tracks = engine.getAudioTrackEngine();
-    const int id = project.getAudioTrackId (audioTrack);
+    const int id = project.getTracks().getAudioTrackId (audioTrack);
     tracks.addTrack ("Audio Track", id);
     tracks.setTrackArmed (id, true);
     ASSERT_TRUE (engine.getPlayback().startRecording (takes.getFolder().getFullPathName()));
@@ -284,7 +284,7 @@ TEST_F (ArrangementBehaviourTest, MetersShowNotesUnderThePlayheadAndSoloedAudioS
 
     // A soloed audio track in the audio-track engine: every MIDI meter falls to rest.
     auto& tracks = engine.getAudioTrackEngine();
-    const int id = project.getAudioTrackId (audioTrack);
+    const int id = project.getTracks().getAudioTrackId (audioTrack);
     tracks.addTrack ("Audio Track", id);
     tracks.setTrackSolo (id, true);
     ASSERT_TRUE (tracks.anySolo());
@@ -348,7 +348,7 @@ TEST_F (ArrangementBehaviourTest, ADropOffTheAudioTracksMakesANamedTrackButBroke
     view->filesDropped ({ stereo.getFullPathName() }, xOfBeat (2.0), laneCentreY (0));
     waitForImports();
     ASSERT_EQ (project.getMixerNode().getNumChildren(), tracksBefore + 1);
-    const auto added = project.getTrack (tracksBefore);
+    const auto added = project.getTracks().getTrack (tracksBefore);
     EXPECT_EQ (added[IDs::name].toString(), "Lead vocal take for the "); // the first 24 characters
     EXPECT_TRUE ((bool) added[IDs::stereoInput]);
     EXPECT_EQ (audioClipStarts (tracksBefore), (std::vector<double> { 2.0 }));
@@ -386,8 +386,8 @@ TEST_F (ArrangementBehaviourTest, ImportsFromTheHeaderStartAtThePlayheadAndFromT
 TEST_F (ArrangementBehaviourTest, ArmingAnAudioTrackOpensTheInputAndPostsTheEnginesWordsWithoutRelaying)
 {
     auto& list = view->getTrackList();
-    project.getTrack (audioTrack).setProperty (IDs::inputChannel, 3, nullptr);
-    project.getTrack (audioTrack).setProperty (IDs::stereoInput, true, nullptr);
+    project.getTracks().getTrack (audioTrack).setProperty (IDs::inputChannel, 3, nullptr);
+    project.getTracks().getTrack (audioTrack).setProperty (IDs::stereoInput, true, nullptr);
 
     // What the engine answers for the channels the track needs (channel 3 as a pair: 5).
     const auto expected = engine.getInputs().enableAudioInput (5, false);
@@ -448,7 +448,7 @@ TEST_F (ArrangementBehaviourTest, TheTrackMenuOfAMidiTrackOffersItsCommands)
     view->performTrackMenuItem (6, 0, 0.0);
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (view->getFocusedTrack(), 0);
-    EXPECT_EQ (project.getTrack (0)[IDs::name].toString(), "Bass");
+    EXPECT_EQ (project.getTracks().getTrack (0)[IDs::name].toString(), "Bass");
 }
 
 TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)

@@ -23,8 +23,8 @@ protected:
     void attachDrumsAndBass()
     {
         removeAllTracks();
-        project.addMidiTrack ("Drums", "default_sine", false);
-        project.addMidiTrack ("Bass", "default_sine", false);
+        project.getTracks().addMidiTrack ("Drums", "default_sine", false);
+        project.getTracks().addMidiTrack ("Bass", "default_sine", false);
         attach();
         view->setZoom (1.0f);
         testsupport::runMessagesPostedSoFar();
@@ -270,8 +270,8 @@ TEST_F (ArrangementViewOverlaysTest, FocusCaptionAndTheSectionBandsOfTheCanvas)
 {
     // Audio tracks only: the canvas has the audio band and no MIDI band.
     removeAllTracks();
-    project.addAudioTrack ("Vocal", true);
-    project.addAudioTrack ("Guitar", true);
+    project.getTracks().addAudioTrack ("Vocal", true);
+    project.getTracks().addAudioTrack ("Guitar", true);
     attach();
 
     auto& canvas = view->getLanesCanvas();
@@ -307,8 +307,8 @@ TEST_F (ArrangementViewOverlaysTest, FocusCaptionAndTheSectionBandsOfTheCanvas)
 TEST_F (ArrangementViewOverlaysTest, DropHintMarksTheAudioLaneUnderTheFileOrOffersANewTrack)
 {
     removeAllTracks();
-    project.addMidiTrack ("Drums", "default_sine", false);
-    project.addAudioTrack ("Vocal", true);
+    project.getTracks().addMidiTrack ("Drums", "default_sine", false);
+    project.getTracks().addAudioTrack ("Vocal", true);
     attach();
     view->setZoom (1.0f);
     testsupport::runMessagesPostedSoFar();

@@ -88,7 +88,7 @@ TEST_F (ArrangementViewSongTest, AGeneratedSongShowsEveryTrackWithItsHeaderClips
         EXPECT_LE (header->getBottom(), listArea.getHeight()) << "every row fits at 1920 x 1080";
         EXPECT_TRUE (header->trackName.isNotEmpty());
 
-        if (! project.isAudioTrackIndex (i))
+        if (! project.getTracks().isAudioTrackIndex (i))
         {
             int own = 0;
 

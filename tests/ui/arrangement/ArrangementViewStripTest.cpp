@@ -146,7 +146,7 @@ TEST_F (ArrangementViewStripTest, CtrlWheelZoomsAndTheWheelOverTheTrackListScrol
 
     // Twelve expanded tracks are far taller than the view.
     for (int i = 0; i < 8; ++i)
-        project.addMidiTrack ("Extra " + juce::String (i), "default_sine", false);
+        project.getTracks().addMidiTrack ("Extra " + juce::String (i), "default_sine", false);
 
     testsupport::runMessagesPostedSoFar();
     view->getTrackList().setAllExpanded (true);

@@ -23,9 +23,9 @@ TEST_F (ArrangementViewTest, LanesFollowTheTracksAndSitOnTheTrackListsRows)
 {
     // MIDI tracks 0 and 2 around audio track 1: the MIDI rows come first, the audio row after its band.
     removeAllTracks();
-    project.addMidiTrack ("Drums", "default_sine", false);
-    project.addAudioTrack ("Vocal", true);
-    project.addMidiTrack ("Bass", "default_sine", false);
+    project.getTracks().addMidiTrack ("Drums", "default_sine", false);
+    project.getTracks().addAudioTrack ("Vocal", true);
+    project.getTracks().addMidiTrack ("Bass", "default_sine", false);
     attach();
 
     ASSERT_EQ (view->getTrackCount(), 3);
@@ -54,12 +54,12 @@ TEST_F (ArrangementViewTest, LanesFollowTheTracksAndSitOnTheTrackListsRows)
     EXPECT_EQ (canvas.audioSectionY, 202);
 
     // A new track gets a wired lane; a removed one takes its lane with it.
-    project.addMidiTrack ("Keys", "default_sine", false);
+    project.getTracks().addMidiTrack ("Keys", "default_sine", false);
     ASSERT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 4; }));
     EXPECT_TRUE (allNineCallbacksSet (*view->getLaneComponent (3)));
     EXPECT_EQ (laneNames(), juce::StringArray ({ "Drums", "Vocal", "Bass", "Keys" }));
 
-    ASSERT_TRUE (project.deleteTrack (0));
+    ASSERT_TRUE (project.getTracks().deleteTrack (0));
     EXPECT_TRUE (testsupport::runUntil ([this] { return view->getTrackCount() == 3; }));
     EXPECT_EQ (view->getLaneComponent (3), nullptr);
     EXPECT_EQ (laneNames(), juce::StringArray ({ "Vocal", "Bass", "Keys" }));
@@ -240,14 +240,14 @@ TEST_F (ArrangementViewTest, DeletingATrackFromItsLaneKeepsTheFocusViewOnTheSame
 TEST_F (ArrangementViewTest, TheLastTrackIsNeverDeletedFromItsLane)
 {
     removeAllTracks();
-    project.addMidiTrack ("Only", "default_sine", false);
+    project.getTracks().addMidiTrack ("Only", "default_sine", false);
     attach();
     ASSERT_EQ (view->getTrackCount(), 1);
 
     view->getLaneComponent (0)->onDeleteTrackRequested (0);
     ASSERT_TRUE (testsupport::runMessagesPostedSoFar());
     EXPECT_EQ (view->getTrackCount(), 1);
-    EXPECT_TRUE (project.getTrack (0).isValid());
+    EXPECT_TRUE (project.getTracks().getTrack (0).isValid());
 }
 
 TEST_F (ArrangementViewTest, TheLaneCallbacksReachTheViewsState)
@@ -288,7 +288,7 @@ TEST_F (ArrangementViewTest, TheLaneCallbacksReachTheViewsState)
 
 TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
 {
-    auto clips = project.getTrack (0).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr);
+    auto clips = project.getTracks().getTrack (0).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr);
 
     for (const auto* id : { "m1", "m2" })
     {
@@ -300,7 +300,7 @@ TEST_F (ArrangementViewTest, RemovingAClipClearsOnlyItsOwnSelection)
     }
 
     const int audioTrack = project.getMixerNode().getNumChildren();
-    project.addAudioTrack ("Vocal", true);
+    project.getTracks().addAudioTrack ("Vocal", true);
     project.getAudioClips().addAudioClip (audioTrack, "a", "Take", {}, 0.0, 120.0, 0.0, 2.0, 0.0f, 0.0, 0.0, false, 0xff2ec4b6, false);
     attach();
 
@@ -323,8 +323,8 @@ TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
 {
     removeAllTracks();
     for (int t = 0; t < 10; ++t)
-        project.addMidiTrack ("Track " + juce::String (t + 1), "default_sine", false);
-    project.addAudioTrack ("Vocal", true);
+        project.getTracks().addMidiTrack ("Track " + juce::String (t + 1), "default_sine", false);
+    project.getTracks().addAudioTrack ("Vocal", true);
     for (int t = 0; t < 10; ++t)
         for (int n = 0; n < 64; ++n)
             addNote (t, n * 0.5, 0.25);
@@ -363,7 +363,7 @@ TEST_F (ArrangementViewTest, HeaderPicturesShowWhatTheHeadersWouldPaint)
         { "whole song", [] {} },
         { "selected and muted", [&] {
              view->selectTrack (2);
-             project.getTrack (3).setProperty (IDs::mute, true, nullptr);
+             project.getTracks().getTrack (3).setProperty (IDs::mute, true, nullptr);
              list.getTrackHeader (1)->setMeterLevels (0.6f, 0.95f);
              list.setRecordTargetTrack (4, true, false);
          } },

@@ -87,7 +87,7 @@ protected:
     void setTrackNames (const juce::StringArray& names)
     {
         for (int i = 0; i < names.size(); ++i)
-            project.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+            project.getTracks().getTrack (i).setProperty (IDs::name, names[i], nullptr);
     }
 
     void addNote (int track, double start, double length)

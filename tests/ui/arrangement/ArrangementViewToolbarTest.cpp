@@ -67,7 +67,7 @@ TEST_F (ArrangementViewToolbarTest, FitShowsTheWholeSongWithAMargin)
 
         if (c.clipSeconds > 0.0)
         {
-            project.addAudioTrack ("Audio", true);
+            project.getTracks().addAudioTrack ("Audio", true);
             addAudioClip (project, project.getMixerNode().getNumChildren() - 1, 0.0, c.clipSeconds);
         }
 
@@ -105,7 +105,7 @@ TEST_F (ArrangementViewToolbarTest, SongLengthRoundsUpToWholeFourBarGroupsFromTw
 
         if (c.clipSeconds > 0.0)
         {
-            project.addAudioTrack ("Audio", true);
+            project.getTracks().addAudioTrack ("Audio", true);
             addAudioClip (project, project.getMixerNode().getNumChildren() - 1, 0.0, c.clipSeconds);
         }
 

@@ -202,7 +202,7 @@ TEST (TakeLanePanelInTheWindow, ACompThatCannotBeAppliedSaysSoAndLeavesTheProjec
     testsupport::UserInput::showOnDesktop (*window);
 
     auto& project = appState.getProjectState();
-    const auto trackName = project.getTrack (0).getProperty (IDs::name).toString();
+    const auto trackName = project.getTracks().getTrack (0).getProperty (IDs::name).toString();
     ASSERT_EQ (project.getTakes().findTrackIndexForTakeFile (trackName), 0) << trackName;
 
     const auto real = writeTakeFile (temp.getChildFile ("take_2.mid"), 67).getFullPathName();

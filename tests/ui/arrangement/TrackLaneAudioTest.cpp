@@ -324,7 +324,7 @@ TEST_F (AudioLaneTest, LaneMenuReportsImportExpandAndDeleteAfterwardsEvenWhenThe
 
 TEST_F (AudioLaneTest, InputRowWritesTheTrackAndLoadsWithoutUndo)
 {
-    auto track = project.getTrack (audioTrack);
+    auto track = project.getTracks().getTrack (audioTrack);
     track.setProperty (IDs::hpfMode, 7, nullptr);
     track.removeProperty (IDs::monitorMode, nullptr);
     auto& lane = makeLane (audioTrack, TrackLaneContent::audioLane, 1200, 216);
@@ -338,7 +338,7 @@ TEST_F (AudioLaneTest, InputRowWritesTheTrackAndLoadsWithoutUndo)
     int storedWhenCalled = -1;
     lane.onInputMonitorModeChanged = [&] (int index, int mode)
     {
-        storedWhenCalled = project.getTrack (index).getProperty (IDs::monitorMode);
+        storedWhenCalled = project.getTracks().getTrack (index).getProperty (IDs::monitorMode);
         calls.monitorModes.push_back ({ index, mode });
     };
     lane.getMonitorBox().setSelectedId (3, juce::sendNotificationSync);
@@ -430,7 +430,7 @@ TEST_F (AudioLaneTest, SnapshotOfAudioLanes)
 
 TEST_F (AudioLaneTest, ARunningRecordingShowsAsARedClipFromItsFirstMoment)
 {
-    const int id = project.getAudioTrackId (audioTrack);
+    const int id = project.getTracks().getAudioTrackId (audioTrack);
     auto& tracks = engine.getAudioTrackEngine();
     tracks.addTrack ("Audio 1", id);
     tracks.setTrackArmed (id, true);

@@ -69,7 +69,7 @@ TEST_F (TrackLaneTest, GivesTheEmbeddedRollTheKeyRangeOfTheTrackRole)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto track = project.getTrack (1);
+        auto track = project.getTracks().getTrack (1);
         track.setProperty (IDs::midiChannel, c.channel, nullptr);
         track.setProperty (IDs::instrumentId, c.instrument, nullptr);
         auto& lane = makeLane (1, TrackLaneContent::midiLane);
@@ -359,7 +359,7 @@ TEST_F (TrackLaneTest, SnapshotOfMidiLanes)
 
     addNote (0, 48, 18.0, 2.0, "c");
     addNote (0, 72, 20.0, 2.0, "c");
-    project.getTrack (0).setProperty (IDs::name, "Keys", nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::name, "Keys", nullptr);
 
     juce::Component stack;
     stack.setSize (1200, 3 * 92);

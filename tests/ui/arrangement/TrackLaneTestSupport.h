@@ -73,7 +73,7 @@ protected:
     juce::ValueTree addMidiClip (int trackIndex, const juce::String& id, const juce::String& name, double start,
                                  double end, bool muted = false)
     {
-        auto track = project.getTrack (trackIndex);
+        auto track = project.getTracks().getTrack (trackIndex);
         auto clips = track.getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr);
         juce::ValueTree clip (IDs::MIDI_CLIP);
         clip.setProperty (IDs::clipId, id, nullptr);
@@ -98,7 +98,7 @@ protected:
     /** A new audio track; returns its index. */
     int addAudioTrack (const juce::String& name = "Audio 1", bool stereo = true)
     {
-        project.addAudioTrack (name, stereo);
+        project.getTracks().addAudioTrack (name, stereo);
         project.getUndoManager().clearUndoHistory();
         return project.getMixerNode().getNumChildren() - 1;
     }

@@ -236,7 +236,7 @@ TEST_F (TrackListTest, TakeInfoAndCatalogueReachEveryHeader)
     recorder.calls.clear();
     list->getTrackHeader (2)->handleCatalogMenuResult (200000 + entry, catalogue);
     EXPECT_EQ (recorder.calls, (juce::StringArray { "instrument:2,lib:warm_pad" }));
-    EXPECT_EQ (state.getTrack (2).getProperty (IDs::instrumentId).toString(), "lib:warm_pad");
+    EXPECT_EQ (state.getTracks().getTrack (2).getProperty (IDs::instrumentId).toString(), "lib:warm_pad");
 }
 
 TEST_F (TrackListTest, AddTrackMenuAddsThroughTheProjectInOneStep)
@@ -267,7 +267,7 @@ TEST_F (TrackListTest, AddTrackMenuAddsThroughTheProjectInOneStep)
         list->handleAddTrackMenuResult (c.item);
 
         ASSERT_EQ (list->getNumTracks(), 5);
-        const auto added = state.getTrack (4);
+        const auto added = state.getTracks().getTrack (4);
         ASSERT_TRUE (added.isValid());
         EXPECT_EQ (added.getProperty (IDs::name).toString(), c.trackName);
         EXPECT_EQ (Project::isAudioTrack (added), c.audio);
@@ -298,11 +298,11 @@ TEST_F (TrackListTest, AddTrackMenuAddsThroughTheProjectInOneStep)
 TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)
 {
     setTracks ({ "m", "m", "m", "m" });
-    auto bass = state.getTrack (1);
+    auto bass = state.getTracks().getTrack (1);
     bass.setProperty (IDs::name, "Bass", nullptr);
     bass.setProperty (IDs::midiChannel, 3, nullptr);
     bass.setProperty (IDs::midiProgram, 33, nullptr);
-    state.getTrack (3).setProperty (IDs::midiChannel, 8, nullptr);
+    state.getTracks().getTrack (3).setProperty (IDs::midiChannel, 8, nullptr);
     addNote (1, 40);
     addNote (1, 43);
     addNote (2, 70);
@@ -316,7 +316,7 @@ TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)
     list->getTrackHeader (1)->handleContextMenuResult (2);
     ASSERT_TRUE (testsupport::runUntil ([this] { return list->getNumTracks() == 5; }));
 
-    const auto copy = state.getTrack (4);
+    const auto copy = state.getTracks().getTrack (4);
     EXPECT_EQ (copy.getProperty (IDs::name).toString(), "Bass Copy");
     // The source has no id of its own: it plays, and so the copy names, its file's program.
     EXPECT_EQ (copy.getProperty (IDs::instrumentId).toString(), "gm_program:33");
@@ -324,7 +324,7 @@ TEST_F (TrackListTest, DuplicateCopiesNotesOntoAFreeChannelAndUndoesInOneStep)
     const int channel = copy.getProperty (IDs::midiChannel);
     EXPECT_NE (channel, 9);
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE (channel, (int) state.getTrack (i).getProperty (IDs::midiChannel));
+        EXPECT_NE (channel, (int) state.getTracks().getTrack (i).getProperty (IDs::midiChannel));
     EXPECT_EQ (pitchesOf (4), (std::vector<int> { 40, 43 }));
     EXPECT_EQ (pitchesOf (1), (std::vector<int> { 40, 43 }));
     EXPECT_EQ (list->getSelectedIndex(), 4);
@@ -356,12 +356,12 @@ TEST_F (TrackListTest, DuplicatesKeepTheirKind)
     {
         SCOPED_TRACE (c.name);
         setTracks ({ "m", "a", "m", "m" });
-        auto vox = state.getTrack (1);
+        auto vox = state.getTracks().getTrack (1);
         vox.setProperty (IDs::name, "Vox", nullptr);
         vox.setProperty (IDs::stereoInput, true, nullptr);
         state.getAudioClips().addAudioClip (1, "clip1", "Take", "/nowhere/take.wav", 0.0, 120.0, 0.0, 4.0, 0.0f, 0.0, 0.0, false,
                             0xff2196f3, false);
-        auto pads = state.getTrack (2);
+        auto pads = state.getTracks().getTrack (2);
         pads.setProperty (IDs::name, "Pads", nullptr);
         pads.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
         pads.setProperty (IDs::midiChannel, 9, nullptr);
@@ -371,7 +371,7 @@ TEST_F (TrackListTest, DuplicatesKeepTheirKind)
         list->duplicateTrack (c.source);
 
         ASSERT_EQ (list->getNumTracks(), 5);
-        const auto copy = state.getTrack (4);
+        const auto copy = state.getTracks().getTrack (4);
         EXPECT_EQ (copy.getProperty (IDs::name).toString(), c.copyName);
         EXPECT_EQ (Project::isAudioTrack (copy), c.audio);
         if (c.audio)
@@ -391,10 +391,10 @@ TEST_F (TrackListTest, DuplicatesKeepTheirKind)
 TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
 {
     setTracks ({ "m", "m", "m", "a" });
-    state.getTrack (0).setProperty (IDs::name, "Track 1", nullptr);
-    state.getTrack (1).setProperty (IDs::name, "Track 2", nullptr);
-    state.getTrack (2).setProperty (IDs::name, "Track 3", nullptr);
-    state.getTrack (3).setProperty (IDs::name, "Vox", nullptr);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "Track 1", nullptr);
+    state.getTracks().getTrack (1).setProperty (IDs::name, "Track 2", nullptr);
+    state.getTracks().getTrack (2).setProperty (IDs::name, "Track 3", nullptr);
+    state.getTracks().getTrack (3).setProperty (IDs::name, "Vox", nullptr);
     for (int i = 0; i < 3; ++i)
         addNote (i, 60 + i);
     state.undoManager.clearUndoHistory();
@@ -415,13 +415,13 @@ TEST_F (TrackListTest, MovingATrackMovesItInTheProject)
     {
         SCOPED_TRACE (i);
         EXPECT_EQ ((int) list->getTrackHeader (i)->trackTree.getProperty (IDs::index), i);
-        EXPECT_EQ (state.getTrack (i), list->getTrackHeader (i)->trackTree);
+        EXPECT_EQ (state.getTracks().getTrack (i), list->getTrackHeader (i)->trackTree);
     }
     // Each track kept its notes and channel: the one first at 2 is now at 0.
     EXPECT_EQ (pitchesOf (0), (std::vector<int> { 62 }));
     EXPECT_EQ (pitchesOf (1), (std::vector<int> { 60 }));
     EXPECT_EQ (pitchesOf (2), (std::vector<int> { 61 }));
-    EXPECT_EQ ((int) state.getTrack (0).getProperty (IDs::midiChannel), 2);
+    EXPECT_EQ ((int) state.getTracks().getTrack (0).getProperty (IDs::midiChannel), 2);
     EXPECT_EQ (state.undoManager.getUndoDescription(), "Move Track");
 
     // A move past the first place does nothing.
@@ -440,7 +440,7 @@ TEST_F (TrackListTest, ClickingAndDraggingThePlacedHeaders)
     setTracks ({ "m", "m", "m", "m" });
     const juce::StringArray names { "Drums", "Bass", "Keys", "Lead" };
     for (int i = 0; i < 4; ++i)
-        state.getTrack (i).setProperty (IDs::name, names[i], nullptr);
+        state.getTracks().getTrack (i).setProperty (IDs::name, names[i], nullptr);
     list->setProjectState (&state);
     testsupport::UserInput::showOnDesktop (*list);
 
@@ -455,7 +455,7 @@ TEST_F (TrackListTest, ClickingAndDraggingThePlacedHeaders)
     ASSERT_TRUE (testsupport::runUntil ([this] { return list->getTrackHeader (1)->trackName == "Drums"; }));
     EXPECT_EQ (headerNames(), (juce::StringArray { "Bass", "Drums", "Keys", "Lead" }));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (state.getTrack (i).getProperty (IDs::name).toString(), headerNames()[i]);
+        EXPECT_EQ (state.getTracks().getTrack (i).getProperty (IDs::name).toString(), headerNames()[i]);
     testsupport::writeSnapshot (*list, "TrackListAfterDrag");
 }
 
@@ -470,7 +470,7 @@ TEST_F (TrackListTest, ARightClickOnAMixControlOpensTheHeadersMenuAndLeavesTheVa
     for (auto* slider : { (juce::Slider*) &header.volumeSlider, (juce::Slider*) &header.panSlider })
     {
         SCOPED_TRACE (slider == &header.volumeSlider ? "volume" : "pan");
-        const auto track = state.getTrack (0).createCopy();
+        const auto track = state.getTracks().getTrack (0).createCopy();
         const auto value = slider->getValue();
         const auto local = header.getLocalPoint (slider, juce::Point<int> (2, slider->getHeight() / 2));
 
@@ -480,7 +480,7 @@ TEST_F (TrackListTest, ARightClickOnAMixControlOpensTheHeadersMenuAndLeavesTheVa
         testsupport::dismissShownMenus();
 
         EXPECT_EQ (slider->getValue(), value);
-        EXPECT_TRUE (state.getTrack (0).isEquivalentTo (track));
+        EXPECT_TRUE (state.getTracks().getTrack (0).isEquivalentTo (track));
         EXPECT_FALSE (state.undoManager.canUndo()) << state.undoManager.getUndoDescription();
     }
 }
@@ -492,7 +492,7 @@ TEST_F (TrackListTest, ADeletedTracksHeaderGoesWithItAfterAMove)
     setTracks ({ "m", "m", "m" });
     const char* instruments[] = { "default_sine", "gm_program:33", "gm_program:4" };
     for (int i = 0; i < 3; ++i)
-        state.getTrack (i).setProperty (IDs::instrumentId, instruments[i], nullptr);
+        state.getTracks().getTrack (i).setProperty (IDs::instrumentId, instruments[i], nullptr);
     list->setProjectState (&state);
 
     std::map<juce::String, juce::Colour> colourOf;
@@ -650,18 +650,18 @@ TEST_F (TrackListTest, EveryChangeAHeaderShowsRepaintsItsPicture)
         { "meter", [&] { midi.setMeterLevels (0.7f, 0.9f); }, [&] { return midi.meterLevel > 0.5f; } },
         { "meter falling", [&] { levelBefore = midi.meterLevel; midi.setMeterLevels (0.0f, 0.0f); },
           [&] { return midi.meterLevel < levelBefore; } },
-        { "name in the project", [&] { state.getTrack (0).setProperty (IDs::name, "Renamed", nullptr); },
+        { "name in the project", [&] { state.getTracks().getTrack (0).setProperty (IDs::name, "Renamed", nullptr); },
           [&] { return midi.trackName == "Renamed"; } },
         { "colour", [&] { midi.setTrackColour (juce::Colour (0xffe67e22)); },
           [&] { return midi.trackColour == juce::Colour (0xffe67e22); } },
         { "mute clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.muteButton)); }, [&] { return midi.muted; } },
         { "solo clicked", [&] { testsupport::UserInput::click (midi, centreOf (midi.soloButton)); }, [&] { return midi.soloed; } },
-        { "mute in the project", [&] { state.getTrack (1).setProperty (IDs::mute, true, nullptr); },
+        { "mute in the project", [&] { state.getTracks().getTrack (1).setProperty (IDs::mute, true, nullptr); },
           [&] { return list->getTrackHeader (1)->muted; } },
         { "record arm", [&] { list->setRecordTargetTrack (0, true, false); }, [&] { return midi.recordArmed; } },
         { "audio arm clicked", [&] { testsupport::UserInput::click (audio, centreOf (audio.recordButton)); },
           [&] { return audio.audioArmed; } },
-        { "instrument", [&] { state.getTrack (1).setProperty (IDs::instrumentId, "mpc_pads", nullptr); },
+        { "instrument", [&] { state.getTracks().getTrack (1).setProperty (IDs::instrumentId, "mpc_pads", nullptr); },
           [&] { return list->getTrackHeader (1)->instrumentId == "mpc_pads"; } },
         { "instrument set by the list", [&] { list->getTrackHeader (1)->setInstrumentById ("default_sine"); },
           [&] { return list->getTrackHeader (1)->instrumentId == "default_sine"; } },
@@ -677,7 +677,7 @@ TEST_F (TrackListTest, EveryChangeAHeaderShowsRepaintsItsPicture)
           [&] { return ! midi.soloButton.isOver() && ! midi.isMouseOver (true); } },
         { "takes", [&] { midi.setTakeInfo (3, 2, { 1, 0, -1 }); }, [&] { return midi.activeTake == 2; } },
         { "faders dimmed", [&] { list->setMasterReferenceMode (true); }, [&] { return midi.fadersDimmed; } },
-        { "volume in the project", [&] { state.getTrack (0).setProperty (IDs::volume, 0.3f, nullptr); },
+        { "volume in the project", [&] { state.getTracks().getTrack (0).setProperty (IDs::volume, 0.3f, nullptr); },
           [&, before = midi.volumeSlider.getValue()] { return midi.volumeSlider.getValue() != before; } },
         { "height", [&] { list->setAllExpanded (true); }, [&] { return midi.expanded; } },
     };

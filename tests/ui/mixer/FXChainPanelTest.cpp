@@ -127,7 +127,7 @@ TEST_F (FXChainPanelTest, PasteReplacesEveryBusAndOnlyTheNamedTracksAndIgnoresBa
 
 TEST_F (FXChainPanelTest, VocalChainOnATrackTargetWritesOnlyThatChain)
 {
-    auto track = project.addMidiTrack ("Keys", "default_sine", false);
+    auto track = project.getTracks().addMidiTrack ("Keys", "default_sine", false);
     track.setProperty (IDs::index, 2, nullptr);
     panel.setProjectState (&project);
     panel.selectTrackTarget (2);
@@ -218,10 +218,10 @@ TEST_F (FXChainPanelTest, TheTargetListFollowsTheProjectsTracks)
     EXPECT_EQ (panel.getRowTexts(),
                juce::StringArray ({ "BUSES", "Master", "Drums", "Bass", "Melodic", "TRACKS", "No tracks loaded" }));
 
-    auto keys = project.addMidiTrack ("Keys", "default_sine", false);
+    auto keys = project.getTracks().addMidiTrack ("Keys", "default_sine", false);
     keys.setProperty (IDs::index, 2, nullptr);
-    auto blank = project.addMidiTrack ("  ", "default_sine", false);
-    auto vox = project.addAudioTrack ("Vox", false);
+    auto blank = project.getTracks().addMidiTrack ("  ", "default_sine", false);
+    auto vox = project.getTracks().addAudioTrack ("Vox", false);
     ASSERT_TRUE (runUntil ([&] { return panel.getTrackTargets().size() == 3; }, 15000));
     const auto texts = panel.getRowTexts();
     const int blankIndex = blank.getProperty (IDs::index);

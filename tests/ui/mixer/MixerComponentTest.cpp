@@ -106,8 +106,8 @@ TEST_F (MixerComponentTest, StripsFollowTheTrackIndicesAndRebuildOnceAfterTreeCh
     EXPECT_TRUE (mixer.getReturnStrip (0).isVisible());
     EXPECT_TRUE (mixer.getMasterStrip().isVisible());
 
-    project.addMidiTrack ("Bass", "default_sine", true);
-    project.addMidiTrack ("Keys", "default_sine", true);
+    project.getTracks().addMidiTrack ("Bass", "default_sine", true);
+    project.getTracks().addMidiTrack ("Keys", "default_sine", true);
     EXPECT_TRUE (mixer.isRebuildPending());
     EXPECT_EQ (mixer.getStripCount(), 0);
     flushRebuild();
@@ -116,11 +116,11 @@ TEST_F (MixerComponentTest, StripsFollowTheTrackIndicesAndRebuildOnceAfterTreeCh
 
 TEST_F (MixerComponentTest, SubtitlesAndAudioModeComeFromTheTracks)
 {
-    auto pads = project.getTrack (0);
+    auto pads = project.getTracks().getTrack (0);
     pads.setProperty (IDs::instrumentId, "mpc_pads", nullptr);
     pads.removeProperty (IDs::midiInstrumentName, nullptr);
-    project.getTrack (1).setProperty (IDs::midiInstrumentName, "Grand Piano", nullptr);
-    project.addAudioTrack ("Vox", false);
+    project.getTracks().getTrack (1).setProperty (IDs::midiInstrumentName, "Grand Piano", nullptr);
+    project.getTracks().addAudioTrack ("Vox", false);
     flushRebuild();
 
     ASSERT_EQ (mixer.getStripCount(), 5);
@@ -148,7 +148,7 @@ TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
     auto* slot = engine.getSlots().getTrackSlot (1);
     ASSERT_NE (strip, nullptr);
     ASSERT_NE (slot, nullptr);
-    const auto track = project.getTrack (1);
+    const auto track = project.getTracks().getTrack (1);
 
     strip->getFader().setValue (0.875, juce::sendNotificationSync);
     EXPECT_NEAR ((float) (double) track.getProperty (IDs::volume), 1.9952623f, 1.0e-4f);
@@ -188,7 +188,7 @@ TEST_F (MixerComponentTest, EditsGoToTheProjectAndThroughItToTheEngine)
     EXPECT_EQ (strip->getVolumeLabel().getText(), "-6.0 dB");
 
     // An audio track's strip drives the audio-track engine by its id.
-    const auto vox = project.addAudioTrack ("Vox", false);
+    const auto vox = project.getTracks().addAudioTrack ("Vox", false);
     const int id = vox.getProperty (IDs::audioTrackId);
     engine.getAudioTrackEngine().addTrack ("Vox", id);
     flushRebuild();

@@ -122,7 +122,7 @@ TEST_F (RollTest, PaletteCyclesEightColoursAndKeepsItsSize)
 
 TEST_F (RollTest, LookingUpASlotNeverAddsATrack)
 {
-    project.getTrack (1).setProperty (IDs::midiChannel, 9, nullptr);
+    project.getTracks().getTrack (1).setProperty (IDs::midiChannel, 9, nullptr);
     project.setDirty (false);
     project.getUndoManager().clearUndoHistory();
     const int tracksBefore = project.getMixerNode().getNumChildren();
@@ -130,7 +130,7 @@ TEST_F (RollTest, LookingUpASlotNeverAddsATrack)
     EXPECT_EQ (roll.slotForTrack (1), 9);
     EXPECT_EQ (roll.slotForTrack (12), 12); // no such track
     EXPECT_EQ (roll.slotForTrack (-1), -1);
-    project.getTrack (2).removeProperty (IDs::midiChannel, nullptr);
+    project.getTracks().getTrack (2).removeProperty (IDs::midiChannel, nullptr);
     EXPECT_EQ (roll.slotForTrack (2), 2);
 
     // A press on a note of a track that has no TRACK node auditions it without touching the project.
@@ -173,7 +173,7 @@ TEST_F (RollTest, ATrackNameChangeRebuildsOnlyTheSelector)
     roll.mouseMove (event ({ xForBeat (1.5), yForKey (60) }, {}));
     ASSERT_NE (roll.getHoveredNote(), nullptr);
 
-    project.getTrack (0).setProperty (IDs::name, "Keys", nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::name, "Keys", nullptr);
     roll.flushPendingRebuild();
     EXPECT_EQ (roll.getTrackSelector().getItemText (0), "1. Keys");
     EXPECT_NE (roll.getHoveredNote(), nullptr); // a rebuild would have cleared it
@@ -279,15 +279,15 @@ TEST (PianoRollMidiFile, WithAProjectAFileIsImportedAndABadOneChangesNothing)
 
     // Shown again unedited, as the main window does after it imported a generation, the file is not
     // imported twice, so track settings made meanwhile stay; once a note changed, it is imported afresh.
-    project.getTrack (0).setProperty (IDs::volume, 0.25, nullptr);
+    project.getTracks().getTrack (0).setProperty (IDs::volume, 0.25, nullptr);
     EXPECT_TRUE (roll.loadMidiFile (good));
-    EXPECT_EQ ((double) project.getTrack (0)[IDs::volume], 0.25);
+    EXPECT_EQ ((double) project.getTracks().getTrack (0)[IDs::volume], 0.25);
     auto node = project.getTree().getChildWithName (IDs::NOTES).getChild (0);
     node.setProperty (IDs::n, 70, nullptr);
     EXPECT_TRUE (roll.loadMidiFile (good));
     roll.flushPendingRebuild();
     EXPECT_EQ (roll.getNotes()[0].note, 62);
-    EXPECT_NE ((double) project.getTrack (0)[IDs::volume], 0.25);
+    EXPECT_NE ((double) project.getTracks().getTrack (0)[IDs::volume], 0.25);
     roll.setProjectState (nullptr);
 }
 

@@ -40,8 +40,8 @@ void addAudioTrack (Project::ProjectState& project, const juce::String& name, co
         mixer.removeChild (extra, nullptr);
     for (int i = 0; i < 2; ++i)
         if (! trackNode (project, i).isValid())
-            project.getOrCreateTrack (i);
-    auto audio = project.getOrCreateTrack (2);
+            project.getTracks().getOrCreateTrack (i);
+    auto audio = project.getTracks().getOrCreateTrack (2);
     audio.setProperty (IDs::trackType, "audio", nullptr);
     audio.setProperty (IDs::name, name, nullptr);
     if (clipPath.isNotEmpty())

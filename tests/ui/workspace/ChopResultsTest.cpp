@@ -31,7 +31,7 @@ juce::File writeLoop (const juce::File& file, double seconds)
 class ChopResultsTest : public VisualizationPanelTest
 {
 protected:
-    juce::ValueTree track (int index) { return appState.getProjectState().getTrack (index); }
+    juce::ValueTree track (int index) { return appState.getProjectState().getTracks().getTrack (index); }
     int trackCount() { return panel.getArrangementView()->getTrackList().getNumTracks(); }
 
     /** Every MIDI track moves onto the given channels in turn, with tracks added until each
@@ -41,7 +41,7 @@ protected:
         auto& project = appState.getProjectState();
 
         while ((int) midiTracks().size() < (int) channels.size())
-            project.addMidiTrack ("Track", "default_sine", false);
+            project.getTracks().addMidiTrack ("Track", "default_sine", false);
 
         auto tracks = midiTracks();
 
@@ -123,7 +123,7 @@ TEST_F (ChopResultsTest, KitOnAnExistingTrackRenamesOnlyDefaultTracksAndKeepsOth
         { "Track 3", "sf2:/sounds/piano.sf2", "Track 3", "sf2:/sounds/piano.sf2" },
     };
 
-    appState.getProjectState().addMidiTrack ("Track 1", "default_sine", false);
+    appState.getProjectState().getTracks().addMidiTrack ("Track 1", "default_sine", false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackCount() >= 1; }));
     const int before = trackCount();
 
@@ -142,7 +142,7 @@ TEST_F (ChopResultsTest, KitOnAnExistingTrackRenamesOnlyDefaultTracksAndKeepsOth
 
 TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
 {
-    appState.getProjectState().addMidiTrack ("Keys", "default_sine", false);
+    appState.getProjectState().getTracks().addMidiTrack ("Keys", "default_sine", false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackCount() >= 1; }));
     recorder.calls.clear();
     panel.instrumentSelected (0, "MPC_KIT: " + temp.getChildFile ("gone/Missing Kit.xpm").getFullPathName());
@@ -174,7 +174,7 @@ TEST_F (ChopResultsTest, KitFilesReportTheirFailureAndDrumGuessesFollowTheId)
 
 TEST_F (ChopResultsTest, FileChopsReuseTheirTrackAndEmptyChopsChangeNothing)
 {
-    appState.getProjectState().addMidiTrack ("Keys", "default_sine", false);
+    appState.getProjectState().getTracks().addMidiTrack ("Keys", "default_sine", false);
     ASSERT_TRUE (testsupport::runUntil ([&] { return trackCount() >= 1; }));
     const int before = trackCount();
     const auto loop = writeLoop (temp.getChildFile ("loop.wav"), 4.0);

@@ -97,7 +97,7 @@ protected:
 
     juce::ValueTree midi (const juce::String& name, bool muted = false)
     {
-        auto track = appState.getProjectState().addMidiTrack (name, "default_sine", false);
+        auto track = appState.getProjectState().getTracks().addMidiTrack (name, "default_sine", false);
         track.setProperty (IDs::mute, muted, nullptr);
         return track;
     }
@@ -129,7 +129,7 @@ TEST_F (NeuralStemSurveyTest, BedTextsFollowTheMixer)
     midi ("Keys");
     midi ("Lead");
     midi ("Choir", true);
-    appState.getProjectState().addAudioTrack ("Vox Stem", true);
+    appState.getProjectState().getTracks().addAudioTrack ("Vox Stem", true);
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "full_mix"),
                "Bed: Full Mix (Strings + Drums + Bass + Keys + 2 more)");
     EXPECT_EQ (panel.describeNeuralStemBed ("strings", "rhythm_bed"),

@@ -55,8 +55,8 @@ protected:
     int addStemTrack (const juce::String& name)
     {
         auto& project = appState.getProjectState();
-        const int index = project.addAudioTrack (name, true)[IDs::index];
-        const int id = project.getAudioTrackId (index);
+        const int index = project.getTracks().addAudioTrack (name, true)[IDs::index];
+        const int id = project.getTracks().getAudioTrackId (index);
         engine.getAudioTrackEngine().addTrack (name, id);
         return index;
     }
@@ -72,7 +72,7 @@ protected:
         info.path = file.getFullPathName();
         info.startBeats = startBeats;
         info.durationSeconds = seconds;
-        const int id = project.getAudioTrackId (track);
+        const int id = project.getTracks().getAudioTrackId (track);
         const auto clipId = engine.getAudioTrackEngine().addClip (id, info);
         project.getAudioClips().addAudioClip (track, clipId, name, info.path, startBeats, 120.0, 0.0, seconds, 0.0f, 0.0, 0.0, false,
                               0xff00d4aa, false);
@@ -214,7 +214,7 @@ TEST_F (StemInspectorTest, RefreshNamesMarksAndKeepsTheChosenClip)
 
     // An unnamed audio track shows its position.
     const int unnamed = addStemTrack ("");
-    project.getTrack (unnamed).setProperty (IDs::name, "", nullptr);
+    project.getTracks().getTrack (unnamed).setProperty (IDs::name, "", nullptr);
     select (unnamed);
     EXPECT_EQ (stem().getState().trackName, "Audio " + juce::String (unnamed + 1));
 
@@ -261,7 +261,7 @@ TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFoll
     ASSERT_TRUE (testsupport::runUntil ([&] { return stem().isPoppedOut() && stem().getPanSlider().isShowing(); }));
     auto& undo = project().getUndoManager();
     undo.clearUndoHistory();
-    const int id = project().getAudioTrackId (track);
+    const int id = project().getTracks().getAudioTrackId (track);
     const int rebuilds = stem().getWaveformRebuildCount();
 
     auto played = [this, id] (float hxv::AudioTrackState::*member)
@@ -271,7 +271,7 @@ TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFoll
         return (double) (state.*member);
     };
     auto trackValue = [this, track] (const juce::Identifier& property)
-    { return (double) project().getTrack (track)[property]; };
+    { return (double) project().getTracks().getTrack (track)[property]; };
 
     struct Control
     {
@@ -358,11 +358,11 @@ TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFoll
         };
         const int steps = undo.getUndoDescriptions().size();
         click (s.button);
-        ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project().getTrack (track)[s.property]; }));
+        ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project().getTracks().getTrack (track)[s.property]; }));
         EXPECT_TRUE (heard());
         EXPECT_EQ (undo.getUndoDescriptions().size(), steps + 1);
         undo.undo();
-        EXPECT_FALSE ((bool) project().getTrack (track)[s.property]);
+        EXPECT_FALSE ((bool) project().getTracks().getTrack (track)[s.property]);
         EXPECT_FALSE (heard());
     }
 }
@@ -387,14 +387,14 @@ TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
     click (stem().getNormalizeButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
     EXPECT_NEAR ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
-    EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
+    EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
     EXPECT_NEAR (stem().getState().clipGainDb, 10.0f, 0.05f);
 
     // One step of its own, which the engine follows back through the tree.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Normalize Clip");
     project.getUndoManager().undo();
     EXPECT_FLOAT_EQ ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 0.0f);
-    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (project.getAudioTrackId (track))[0].gainDb, 0.0f);
+    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb, 0.0f);
 }
 
 TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
@@ -405,7 +405,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     addStemClip (other, "drums", 0.0, 4.0);
     const int track = addStemTrack ("Bass Stem");
     addStemClip (track, "bass", 8.0, 4.0);
-    const int otherId = project.getAudioTrackId (other), id = project.getAudioTrackId (track);
+    const int otherId = project.getTracks().getAudioTrackId (other), id = project.getTracks().getAudioTrackId (track);
     engine.getSlots().ensureTrackSlot (2, false);
     engine.getSlots().getTrackSlot (1)->setMute (true);
     tracks.setTrackSolo (otherId, true);
@@ -491,7 +491,7 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     expectRestored ("a transport stop");
 
     // A MIDI track with no stem shown: nothing starts.
-    ASSERT_FALSE (appState.getProjectState().isAudioTrackIndex (0));
+    ASSERT_FALSE (appState.getProjectState().getTracks().isAudioTrackIndex (0));
     selectTrackByClick (0);
     ASSERT_EQ (panel.getShownAudioTrackId(), -1);
     panel.startStemAudition (0, 0);
@@ -652,7 +652,7 @@ TEST_F (StemInspectorTest, PopOutTitlesSizesAndDocksBack)
     EXPECT_TRUE (recorder.calls.isEmpty());
 
     // A rename retitles the open window.
-    appState.getProjectState().getTrack (track).setProperty (IDs::name, "Sub Stem", nullptr);
+    appState.getProjectState().getTracks().getTrack (track).setProperty (IDs::name, "Sub Stem", nullptr);
     EXPECT_EQ (window->getName(), "Orvane Stem Studio - Sub Stem");
 
     click (stem().getPopOutButton());
@@ -714,7 +714,7 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
     const auto clipId = addStemClip (track, "break", 0.0, 6.0);
     auto& project = appState.getProjectState();
     project.getAudioClips().findAudioClip (clipId).setProperty (IDs::gainDb, -6.0f, nullptr);
-    project.getTrack (track).setProperty (IDs::gainTrimDb, -2.0f, nullptr);
+    project.getTracks().getTrack (track).setProperty (IDs::gainTrimDb, -2.0f, nullptr);
     select (track);
 
     stem().getChopModeChoice().setSelectedId (3, juce::dontSendNotification);
@@ -727,7 +727,7 @@ TEST_F (StemInspectorTest, ChopOntoPadsBakesTheClipLevelIntoThePadGain)
     EXPECT_EQ (panel.getStatusText(), "Chopped break -> 12 MPC Pads");
 
     const int padTrack = panel.getSelectedTrackIndex();
-    const auto tree = project.getTrack (padTrack);
+    const auto tree = project.getTracks().getTrack (padTrack);
     EXPECT_EQ (tree[IDs::name].toString(), "Sample: break");
     EXPECT_EQ (tree[IDs::instrumentId].toString(), "mpc_pads");
     const int channel = tree[IDs::midiChannel];
@@ -754,12 +754,12 @@ TEST_F (StemInspectorTest, AFileChopOfAFileThatIsGoneSaysSoAndChangesNothing)
     addStemClip (track, "break", 0.0, 3.0);
     const auto file = temp.getChildFile ("break.wav");
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
-    const auto clipId = project().getAudioClips().findAudioClip (engine.getAudioTrackEngine().getClips (project().getAudioTrackId (track))[0].clipId);
+    const auto clipId = project().getAudioClips().findAudioClip (engine.getAudioTrackEngine().getClips (project().getTracks().getAudioTrackId (track))[0].clipId);
     ASSERT_TRUE (clipId.isValid());
 
     // Once the engine holds the clip decoded, the file itself is no longer read.
     ASSERT_TRUE (testsupport::runUntil ([&] {
-        return engine.getAudioTrackEngine().getClipAsset (project().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
+        return engine.getAudioTrackEngine().getClipAsset (project().getTracks().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
     }));
     ASSERT_TRUE (file.deleteFile());
     const auto before = project().getTree().toXmlString();
@@ -841,8 +841,8 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), measured);
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
-    ASSERT_TRUE (engine.getAudioTrackEngine().getClipAsset (project.getAudioTrackId (held), clipId, asset));
-    EXPECT_EQ (panel.loadStemClipAudio (project.getAudioTrackId (held), clipId, {}).buffer, asset.buffer);
+    ASSERT_TRUE (engine.getAudioTrackEngine().getClipAsset (project.getTracks().getAudioTrackId (held), clipId, asset));
+    EXPECT_EQ (panel.loadStemClipAudio (project.getTracks().getAudioTrackId (held), clipId, {}).buffer, asset.buffer);
 
     // A deleted clip's audio is let go.
     const auto before = panel.getStemAudioCache().size();

@@ -47,15 +47,15 @@ protected:
     {
         auto& project = appState.getProjectState();
         const int before = project.getMixerNode().getNumChildren();
-        project.addMidiTrack ("Drums", "default_sine", false);
-        project.addMidiTrack ("Bass", "default_sine", false);
-        project.addAudioTrack ("Vocal", true);
+        project.getTracks().addMidiTrack ("Drums", "default_sine", false);
+        project.getTracks().addMidiTrack ("Bass", "default_sine", false);
+        project.getTracks().addAudioTrack ("Vocal", true);
         ASSERT_TRUE (testsupport::runUntil ([this, before]
                                             { return panel.getArrangementView()->getTrackCount() == before + 3; }));
         firstMidi = before;
         audioTrack = before + 2;
-        ASSERT_TRUE (project.isAudioTrackIndex (audioTrack));
-        ASSERT_FALSE (project.isAudioTrackIndex (firstMidi + 1));
+        ASSERT_TRUE (project.getTracks().isAudioTrackIndex (audioTrack));
+        ASSERT_FALSE (project.getTracks().isAudioTrackIndex (firstMidi + 1));
     }
 
     int firstMidi = 0, audioTrack = 2;

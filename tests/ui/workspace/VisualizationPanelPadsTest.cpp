@@ -39,9 +39,9 @@ protected:
 
         auto& project = appState.getProjectState();
         firstMidi = project.getMixerNode().getNumChildren();
-        project.addMidiTrack ("Drums", "default_sine", false);
-        project.addMidiTrack ("Bass", "default_sine", false);
-        project.addAudioTrack ("Vocal", true);
+        project.getTracks().addMidiTrack ("Drums", "default_sine", false);
+        project.getTracks().addMidiTrack ("Bass", "default_sine", false);
+        project.getTracks().addAudioTrack ("Vocal", true);
         testsupport::runUntil ([this] { return panel->getArrangementView()->getTrackCount() == firstMidi + 3; });
     }
 
@@ -155,7 +155,7 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     auto& panel = *this->panel;
     auto& project = appState.getProjectState();
     const int track = firstMidi + 1;
-    const auto tree = project.getTrack (track);
+    const auto tree = project.getTracks().getTrack (track);
     const int slot = tree.hasProperty (IDs::midiChannel) ? (int) tree[IDs::midiChannel] : track;
     auto* instrumentSlot = engine.getSlots().getTrackSlot (slot);
     ASSERT_NE (instrumentSlot, nullptr);
@@ -168,13 +168,13 @@ TEST_F (ControllerPanelTest, ShiftMuteTogglesTheSoloOfTheSelectedTrackInProjectA
     engine.getMidiInputs().handleMidiFromPort (controllerPort, "ctl-1", juce::MidiMessage::noteOff (1, 49));
 
     EXPECT_TRUE (statusBecomes (panel, "MPC Track " + juce::String (track + 1) + " Solo OFF")) << panel.getStatusText();
-    EXPECT_FALSE ((bool) project.getTrack (track)[IDs::solo]);
+    EXPECT_FALSE ((bool) project.getTracks().getTrack (track)[IDs::solo]);
     EXPECT_FALSE (instrumentSlot->isSoloed());
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Toggle Solo");
 
     pressButton (engine, 67); // Undo
     EXPECT_TRUE (statusBecomes (panel, "MPC Undo Toggle Solo")) << panel.getStatusText();
-    EXPECT_TRUE ((bool) project.getTrack (track)[IDs::solo]);
+    EXPECT_TRUE ((bool) project.getTracks().getTrack (track)[IDs::solo]);
 }
 
 // The on-screen deck plays with the mouse: in step mode each pad writes a quarter-beat note.

@@ -339,7 +339,7 @@ TEST_F (VisualizationPanelTest, PianoRollLanesFollowTheTrackKind)
 
     for (const auto& c : cases)
     {
-        auto track = project.addMidiTrack (c.name, "default_sine", false);
+        auto track = project.getTracks().addMidiTrack (c.name, "default_sine", false);
         track.setProperty (IDs::midiChannel, c.channel, nullptr);
     }
 
@@ -375,7 +375,7 @@ TEST_F (VisualizationPanelTest, PianoRollLanesFollowTheTrackKind)
 TEST_F (VisualizationPanelTest, ReloadRefreshesThePadDeckAndLeavesTheSlotsToTheProject)
 {
     auto& project = appState.getProjectState();
-    auto track = project.addMidiTrack ("Pads", "mpc_pads", false);
+    auto track = project.getTracks().addMidiTrack ("Pads", "mpc_pads", false);
     track.setProperty (IDs::midiChannel, 3, nullptr);
 
     const int refreshes = panel.getPadDeck()->getProjectRefreshCount();
@@ -549,9 +549,9 @@ TEST_F (VisualizationPanelTest, DeviceStripHeaderNamesTheTrackKind)
     for (const auto& c : cases)
     {
         if (c.audio)
-            project.addAudioTrack (c.name, true);
+            project.getTracks().addAudioTrack (c.name, true);
         else
-            project.addMidiTrack (c.name, c.instrument, false);
+            project.getTracks().addMidiTrack (c.name, c.instrument, false);
     }
 
     ASSERT_TRUE (testsupport::runUntil (

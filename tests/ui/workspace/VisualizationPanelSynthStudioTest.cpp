@@ -26,8 +26,8 @@ protected:
     {
         addTracks();
         auto& project = appState.getProjectState();
-        project.getTrack (firstMidi + 1).setProperty (IDs::instrumentId, bassPreset, nullptr);
-        slot = Project::Track (project.getTrack (firstMidi + 1)).getMidiChannel();
+        project.getTracks().getTrack (firstMidi + 1).setProperty (IDs::instrumentId, bassPreset, nullptr);
+        slot = Project::Track (project.getTracks().getTrack (firstMidi + 1)).getMidiChannel();
         ASSERT_TRUE (engine.getInstruments().assignInstrument (slot, bassPreset, {}, {}));
         selectTrackByClick (firstMidi + 1);
         panel.getArrangementView()->onSynthControlsToggled (firstMidi + 1);
@@ -36,7 +36,7 @@ protected:
         ASSERT_FALSE (inspector->isBasicLayout());
     }
 
-    juce::ValueTree track() { return appState.getProjectState().getTrack (firstMidi + 1); }
+    juce::ValueTree track() { return appState.getProjectState().getTracks().getTrack (firstMidi + 1); }
     juce::UndoManager& undo() { return appState.getProjectState().getUndoManager(); }
     UI::SynthStudioPanel& studio() { return inspector->getStudioPanel(); }
 

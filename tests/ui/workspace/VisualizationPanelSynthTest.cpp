@@ -18,7 +18,7 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnce
 {
     addTracks();
     auto& project = appState.getProjectState();
-    auto track = project.getTrack (firstMidi);
+    auto track = project.getTracks().getTrack (firstMidi);
     track.setProperty (IDs::defaultSynthAttack, 5.0, nullptr);
     selectTrackByClick (firstMidi);
     panel.getArrangementView()->onSynthControlsToggled (firstMidi);
@@ -33,16 +33,16 @@ TEST_F (VisualizationPanelTest, DefaultVoiceKnobsReachTheProjectAndTheSlotAtOnce
     release.onDragStart();
     release.setValue (1.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (engine.getSlots().getDefaultSynthParameter (slot, 3), 1.5f);
-    EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
+    EXPECT_DOUBLE_EQ ((double) project.getTracks().getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1) << "the gesture's one step is open";
     release.onDragEnd();
-    EXPECT_DOUBLE_EQ ((double) project.getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
+    EXPECT_DOUBLE_EQ ((double) project.getTracks().getTrack (firstMidi)[IDs::defaultSynthRelease], 1.5);
     EXPECT_EQ (project.getUndoManager().getUndoDescriptions().size(), stepsBefore + 1);
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Set Default Synth Parameter");
 
     inspector->getWaveformChoice().setSelectedId (3, juce::sendNotificationSync); // Saw
     EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (slot), 2);
-    EXPECT_EQ ((int) project.getTrack (firstMidi)[IDs::defaultSynthWaveform], 3);
+    EXPECT_EQ ((int) project.getTracks().getTrack (firstMidi)[IDs::defaultSynthWaveform], 3);
     testsupport::writeSnapshot (panel, "synth_inspector_default_voice_1100x700");
 }
 
@@ -70,8 +70,8 @@ TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
 
     for (const auto& c : cases)
     {
-        if (!project.isAudioTrackIndex (c.track))
-            project.getTrack (c.track).setProperty (IDs::instrumentId, c.instrument, nullptr);
+        if (!project.getTracks().isAudioTrackIndex (c.track))
+            project.getTracks().getTrack (c.track).setProperty (IDs::instrumentId, c.instrument, nullptr);
 
         selectTrackByClick (c.track);
         panel.getArrangementView()->onSynthControlsToggled (c.track);
@@ -84,7 +84,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorShowsOnlyForItsOwnTrackKinds)
     }
 
     // Popped out, an audio track still takes the inspector away and docks it back.
-    project.getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
+    project.getTracks().getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
     selectTrackByClick (firstMidi);
     panel.setSynthInspectorPoppedOut (true);
     ASSERT_NE (panel.getSynthWindow(), nullptr);
@@ -110,9 +110,9 @@ TEST_F (VisualizationPanelTest, SelectingATrackLeavesItsDefaultVoiceAsTheProject
 
     for (int t : { firstMidi, firstMidi + 1 })
         for (const auto& key : voiceKeys)
-            project.getTrack (t).removeProperty (key, nullptr);
+            project.getTracks().getTrack (t).removeProperty (key, nullptr);
 
-    auto first = project.getTrack (firstMidi);
+    auto first = project.getTracks().getTrack (firstMidi);
     first.setProperty (IDs::defaultSynthAttack, 5.0, nullptr);
     first.setProperty (IDs::defaultSynthCutoff, 1234.6, nullptr);
     first.setProperty (IDs::defaultSynthWaveform, 7, nullptr); // no waveform of the four: the sine
@@ -156,9 +156,9 @@ TEST_F (VisualizationPanelTest, SelectingATrackLeavesItsDefaultVoiceAsTheProject
     expectVoice (firstSlot, firstVoice, "the first track after selecting the other");
 
     // A waveform of 0 or less is the sine; a project edit reaches the slot at once.
-    project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthWaveform, -2, nullptr);
+    project.getTracks().getTrack (firstMidi + 1).setProperty (IDs::defaultSynthWaveform, -2, nullptr);
     EXPECT_EQ (engine.getSlots().getDefaultSynthWaveform (secondSlot), 0);
-    project.getTrack (firstMidi + 1).setProperty (IDs::defaultSynthRelease, 3.25, nullptr);
+    project.getTracks().getTrack (firstMidi + 1).setProperty (IDs::defaultSynthRelease, 3.25, nullptr);
     EXPECT_FLOAT_EQ (engine.getSlots().getDefaultSynthParameter (secondSlot, 3), 3.25f);
 }
 
@@ -167,7 +167,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
 {
     addTracks();
     auto& project = appState.getProjectState();
-    project.getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
+    project.getTracks().getTrack (firstMidi).setProperty (IDs::instrumentId, "default_sine", nullptr);
     testsupport::UserInput::showOnDesktop (panel);
     selectTrackByClick (firstMidi);
     panel.getArrangementView()->onSynthControlsToggled (firstMidi);
@@ -192,7 +192,7 @@ TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
     testsupport::writeSnapshot (*window, "synth_inspector_window_620x260");
 
     // A preset track retitles the open window.
-    project.getTrack (firstMidi + 1).setProperty (IDs::instrumentId, "analog:moog_sub_bass", nullptr);
+    project.getTracks().getTrack (firstMidi + 1).setProperty (IDs::instrumentId, "analog:moog_sub_bass", nullptr);
     selectTrackByClick (firstMidi + 1);
     EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
 

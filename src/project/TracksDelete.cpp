@@ -1,3 +1,5 @@
+#include "project/Tracks.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -137,10 +139,10 @@ void rekeyInstruments (juce::ValueTree instruments, int deletedIndex, juce::Undo
 }
 } // namespace
 
-bool ProjectState::deleteTrack (int trackIndex)
+bool Tracks::deleteTrack (int trackIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto mixer = getMixerNode();
+    auto mixer = project.getMixerNode();
 
     if (!mixer.isValid())
         return false;
@@ -163,27 +165,31 @@ bool ProjectState::deleteTrack (int trackIndex)
         return false;
 
     const bool audio = isAudioTrack (target);
-    undoManager.beginNewTransaction (audio ? "Delete Audio Track" : "Delete Track");
+    project.undoManager.beginNewTransaction (audio ? "Delete Audio Track" : "Delete Track");
 
-    renumberTrackReferences (tree.getChildWithName (IDs::NOTES), IDs::NOTE, trackIndex, !audio, undoManager);
-    renumberTrackReferences (tree.getChildWithName (IDs::MIDI_EVENTS),
+    renumberTrackReferences (project.tree.getChildWithName (IDs::NOTES),
+                             IDs::NOTE,
+                             trackIndex,
+                             !audio,
+                             project.undoManager);
+    renumberTrackReferences (project.tree.getChildWithName (IDs::MIDI_EVENTS),
                              IDs::MIDI_EVENT,
                              trackIndex,
                              !audio,
-                             undoManager);
+                             project.undoManager);
 
-    mixer.removeChild (target, &undoManager);
+    mixer.removeChild (target, &project.undoManager);
 
     for (auto child : mixer)
         if (child.hasType (IDs::TRACK) && (int) child.getProperty (IDs::index, -1) > trackIndex)
-            child.setProperty (IDs::index, (int) child.getProperty (IDs::index) - 1, &undoManager);
+            child.setProperty (IDs::index, (int) child.getProperty (IDs::index) - 1, &project.undoManager);
 
-    rekeyTrackChains (tree.getChildWithName (IDs::FX_CHAINS),
+    rekeyTrackChains (project.tree.getChildWithName (IDs::FX_CHAINS),
                       trackIndex,
                       audio ? makeAudioTrackId (target.getProperty (IDs::audioTrackId, -1)) : juce::String(),
-                      undoManager);
-    rekeyInstruments (tree.getChildWithName (IDs::INSTRUMENTS), trackIndex, undoManager);
-    undoManager.perform (new RekeyTakesAction (takes.getMap(), trackIndex));
+                      project.undoManager);
+    rekeyInstruments (project.tree.getChildWithName (IDs::INSTRUMENTS), trackIndex, project.undoManager);
+    project.undoManager.perform (new RekeyTakesAction (project.getTakes().getMap(), trackIndex));
     return true;
 }
 } // namespace Project

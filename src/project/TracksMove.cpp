@@ -1,3 +1,5 @@
+#include "project/Tracks.h"
+
 #include "project/ProjectState.h"
 
 #include "project/Identifiers.h"
@@ -89,10 +91,10 @@ void rekeyInstrumentEntries (juce::ValueTree instruments, const IndexMap& mappin
 }
 } // namespace
 
-bool ProjectState::moveTrack (int fromIndex, int toIndex)
+bool Tracks::moveTrack (int fromIndex, int toIndex)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto mixer = getMixerNode();
+    auto mixer = project.getMixerNode();
 
     if (! mixer.isValid() || fromIndex == toIndex)
         return false;
@@ -138,9 +140,9 @@ bool ProjectState::moveTrack (int fromIndex, int toIndex)
 
     // A MIDI track without a stored channel plays on one picked by its place in the order; it keeps
     // the channel it had, so its instrument stays with it.
-    const auto channels = getMidiFiles().buildTrackChannelMap();
+    const auto channels = project.getMidiFiles().buildTrackChannelMap();
 
-    undoManager.beginNewTransaction ("Move Track");
+    project.undoManager.beginNewTransaction ("Move Track");
 
     for (auto& track : reordered)
     {
@@ -152,20 +154,21 @@ bool ProjectState::moveTrack (int fromIndex, int toIndex)
 
         if (! isAudioTrack (track) && ! track.hasProperty (IDs::midiChannel))
             if (const auto channel = channels.find (oldIndex); channel != channels.end())
-                track.setProperty (IDs::midiChannel, channel->second, &undoManager);
+                track.setProperty (IDs::midiChannel, channel->second, &project.undoManager);
 
         // A default "Track N" name follows the track's new place, as the header names it.
         if (track.getProperty (IDs::name).toString() == "Track " + juce::String (oldIndex + 1))
-            track.setProperty (IDs::name, "Track " + juce::String (found->second + 1), &undoManager);
+            track.setProperty (IDs::name, "Track " + juce::String (found->second + 1), &project.undoManager);
 
-        track.setProperty (IDs::index, found->second, &undoManager);
+        track.setProperty (IDs::index, found->second, &project.undoManager);
     }
 
-    renumberReferences (tree.getChildWithName (IDs::NOTES), IDs::NOTE, mapping, undoManager);
-    renumberReferences (tree.getChildWithName (IDs::MIDI_EVENTS), IDs::MIDI_EVENT, mapping, undoManager);
-    rekeyChains (tree.getChildWithName (IDs::FX_CHAINS), mapping, undoManager);
-    rekeyInstrumentEntries (tree.getChildWithName (IDs::INSTRUMENTS), mapping, undoManager);
-    undoManager.perform (new RekeyMovedTakesAction (takes.getMap(), mapping));
+    renumberReferences (project.tree.getChildWithName (IDs::NOTES), IDs::NOTE, mapping, project.undoManager);
+    renumberReferences (project.tree.getChildWithName (IDs::MIDI_EVENTS), IDs::MIDI_EVENT, mapping,
+                        project.undoManager);
+    rekeyChains (project.tree.getChildWithName (IDs::FX_CHAINS), mapping, project.undoManager);
+    rekeyInstrumentEntries (project.tree.getChildWithName (IDs::INSTRUMENTS), mapping, project.undoManager);
+    project.undoManager.perform (new RekeyMovedTakesAction (project.getTakes().getMap(), mapping));
     return true;
 }
 } // namespace Project
