@@ -6,7 +6,6 @@ import stat
 import struct
 import threading
 
-from . import midi, render
 from .jsonutil import as_bool, as_text, dumps
 
 AUDIO_EXT = (".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".sf2", ".sfz")
@@ -267,6 +266,7 @@ class Expansions:
 
 def render_take(generator, req):
     """Write the WAV of a take (or of the comp of selected takes). Returns the output path; raises ValueError."""
+    from . import midi, render  # the command line reads this module before the backend answers; these wait
     out = as_text(req.get("output_path")).strip()
     if not out:
         raise ValueError("Take render needs an output_path")
