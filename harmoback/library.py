@@ -1,5 +1,4 @@
 """Instrument scans, expansions and takes."""
-import hashlib
 import os
 import re
 import stat
@@ -93,6 +92,7 @@ def _entry(path, root):
     key, bpm = _key_bpm(stem)
     duration_ms = _wav_duration_ms(path) if name.lower().endswith(".wav") else 0
     rel = os.path.relpath(path, root)
+    import hashlib  # loads the TLS library; the command line reads this module before the backend answers
     return {"id": hashlib.sha1(path.encode("utf-8", "surrogateescape")).hexdigest()[:16], "display_name": stem,
             "name": stem, "filename": name, "path": rel, "absolute_path": path, "category": cat,
             "subcategory": os.path.basename(os.path.dirname(path)), "key": key, "bpm": bpm,
