@@ -10,13 +10,21 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/Main.cpp PROPERTIES COMP
 target_link_libraries(Orvane PRIVATE orvane_core)
 
 # The backend stand-in lives beside the executable, which is its working folder. It is copied
-# whenever one of its files changes, not only when the application links again.
+# whenever one of its files changes, not only when the application links again, and its modules
+# are compiled there: an installed folder is seldom writable, and compiling them at every start
+# would hold up the backend's first answer. An interpreter of another version compiles them itself.
 get_target_property(ORVANE_APP_DIR Orvane RUNTIME_OUTPUT_DIRECTORY)
 file(GLOB_RECURSE ORVANE_STANDIN_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/harmoback/*)
 list(FILTER ORVANE_STANDIN_FILES EXCLUDE REGEX "__pycache__")
+find_program(ORVANE_PYTHON3 python3)
+set(ORVANE_STANDIN_COMPILE ${CMAKE_COMMAND} -E true)
+if(ORVANE_PYTHON3)
+    set(ORVANE_STANDIN_COMPILE ${ORVANE_PYTHON3} -m compileall -q -x "/tests/" ${ORVANE_APP_DIR}/harmoback)
+endif()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/harmoback-copied.stamp
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/harmoback ${ORVANE_APP_DIR}/harmoback
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVANE_APP_DIR}/harmoback/__pycache__
+    COMMAND ${ORVANE_STANDIN_COMPILE}
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/harmoback-copied.stamp
     DEPENDS ${ORVANE_STANDIN_FILES}
     VERBATIM)

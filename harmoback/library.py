@@ -1,12 +1,10 @@
 """Instrument scans, expansions and takes."""
-import hashlib
 import os
 import re
 import stat
 import struct
 import threading
 
-from . import midi, render
 from .jsonutil import as_bool, as_text, dumps
 
 AUDIO_EXT = (".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".sf2", ".sfz")
@@ -94,6 +92,7 @@ def _entry(path, root):
     key, bpm = _key_bpm(stem)
     duration_ms = _wav_duration_ms(path) if name.lower().endswith(".wav") else 0
     rel = os.path.relpath(path, root)
+    import hashlib  # loads the TLS library; the command line reads this module before the backend answers
     return {"id": hashlib.sha1(path.encode("utf-8", "surrogateescape")).hexdigest()[:16], "display_name": stem,
             "name": stem, "filename": name, "path": rel, "absolute_path": path, "category": cat,
             "subcategory": os.path.basename(os.path.dirname(path)), "key": key, "bpm": bpm,
@@ -267,6 +266,7 @@ class Expansions:
 
 def render_take(generator, req):
     """Write the WAV of a take (or of the comp of selected takes). Returns the output path; raises ValueError."""
+    from . import midi, render  # the command line reads this module before the backend answers; these wait
     out = as_text(req.get("output_path")).strip()
     if not out:
         raise ValueError("Take render needs an output_path")

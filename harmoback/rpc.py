@@ -76,8 +76,9 @@ class _Server(ThreadingHTTPServer):
     allow_reuse_address = True
 
 
-def make_server(port, methods, log, idle_timeout=IDLE_TIMEOUT, request_deadline=REQUEST_DEADLINE):
-    """methods: name -> callable(params) returning a result, or raising RpcError / ValueError."""
+def make_server(port, methods, log, idle_timeout=IDLE_TIMEOUT, request_deadline=REQUEST_DEADLINE, listener=None):
+    """methods: name -> callable(params) returning a result, or raising RpcError / ValueError. listener: a
+    socket already listening on the port (from listen_on), whose waiting connections are then served."""
 
     class Handler(BaseHTTPRequestHandler):
         server_version = "harmoback"
@@ -220,6 +221,11 @@ def make_server(port, methods, log, idle_timeout=IDLE_TIMEOUT, request_deadline=
                 log("rpc %s failed: %r" % (method, exc.__class__.__name__))
                 return {"jsonrpc": "2.0", "id": rid, "error": {"code": -32603, "message": "Internal error"}}
 
-    server = guard_server(_Server, log, "json-rpc connection")(("127.0.0.1", port), Handler)
+    server = guard_server(_Server, log, "json-rpc connection")(("127.0.0.1", port), Handler,
+                                                              bind_and_activate=listener is None)
+    if listener is not None:
+        server.socket.close()
+        server.socket = listener
+        server.server_address = listener.getsockname()
     thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, name="jsonrpc", daemon=True)
     return server, thread

@@ -46,13 +46,21 @@ class Transport:
         self.work = queue.Queue()
         self.stopping = threading.Event()
         self.handler = None
+        self.listening = False
         self.refusals = peers.RefusalLog(log)
+
+    def listen(self):
+        """Answers /ping from now on; every other message waits in order until start() names its handler."""
+        if self.listening:
+            return
+        self.listening = True
+        for target, name in ((self._receive_loop, "osc-receive"), (self._reply_loop, "osc-reply")):
+            threading.Thread(target=target, name=name, daemon=True).start()
 
     def start(self, handler):
         self.handler = handler
-        for target, name in ((self._receive_loop, "osc-receive"), (self._reply_loop, "osc-reply"),
-                             (self._work_loop, "osc-worker")):
-            threading.Thread(target=target, name=name, daemon=True).start()
+        self.listen()
+        threading.Thread(target=self._work_loop, name="osc-worker", daemon=True).start()
 
     def stop(self):
         self.stopping.set()

@@ -26,6 +26,7 @@ HarmovexApplication::HarmovexApplication()
     // Before the framework starts anything: descriptors it and the libraries open without
     // close-on-exec must not reach the children they start.
     util::keepDescriptorsFromChildren();
+    util::startSpawnThread();
 }
 
 HarmovexApplication::~HarmovexApplication() = default;

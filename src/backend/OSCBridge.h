@@ -83,8 +83,9 @@ public:
         int tickMs = 1000;
         int pingIntervalMs = 3000;
         /** While connecting: a backend that is still starting drops the pings sent before it
-            listens, so they are repeated this often until one is answered. */
-        int connectPingMs = 50;
+            listens, so they are repeated this often until one is answered (half of it is, on
+            average, added to the start). */
+        int connectPingMs = 20;
         int connectTimeoutMs = 5000;
         int pongTimeoutMs = 5000;
         int ackTimeoutMs = 5000;

@@ -346,6 +346,11 @@ void keepDescriptorsFromChildren()
     markAboveStandardStreams();
 }
 
+void startSpawnThread()
+{
+    Spawner::get();
+}
+
 bool setCloseOnExec (int descriptor)
 {
     const int flags = descriptor >= 0 ? ::fcntl (descriptor, F_GETFD) : -1;

@@ -29,6 +29,10 @@ pid_t spawnChild (const SpawnRequest& request, int& errorNumber);
     settings probes) inherit nothing either. Call once, early; calling it again does no harm. */
 void keepDescriptorsFromChildren();
 
+/** Starts the thread every child is forked on now, so that the first spawn (the backend's, on the
+    start's way to a connected window) does not wait for a thread to start. Later calls do nothing. */
+void startSpawnThread();
+
 /** Sets FD_CLOEXEC on the descriptor; false when it is not open. */
 bool setCloseOnExec (int descriptor);
 
