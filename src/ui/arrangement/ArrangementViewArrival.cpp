@@ -20,8 +20,46 @@ void ArrangementView::beginSongArrival (const juce::ValueTree& notes)
     arrival.zoomBefore = zoom;
 
     for (auto* lane : lanes)
+    {
+        lane->setMidiListsRefreshing (false);
         lane->setMidiListsWaiting (true);
+    }
 
+    postSongArrivalStep();
+}
+
+void ArrangementView::songNotesEdited()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (project == nullptr)
+        return;
+
+    const auto notes = project->getTree().getChildWithName (IDs::NOTES);
+
+    if (notes.getNumChildren() <= notesReloadedAtOnce)
+        return;
+
+    // Every lane's lists went stale with the change, those already prepared among them.
+    for (auto* lane : lanes)
+        lane->setMidiListsRefreshing (true);
+
+    if (arrival.ticket != 0 && arrival.notes == notes)
+    {
+        // The length count starts over by itself, and the index walk with the change.
+        if (arrival.step == SongArrival::preparingLanes)
+        {
+            arrival.step = SongArrival::indexingNotes;
+            arrival.read = 0;
+        }
+        return;
+    }
+
+    arrival = {};
+    arrival.notes = notes;
+    arrival.ticket = ++lastArrivalTicket;
+    arrival.lengthChanges = songLength.changes;
+    arrival.zoomBefore = zoom;
+    arrival.edit = true;
     postSongArrivalStep();
 }
 
@@ -31,7 +69,10 @@ void ArrangementView::endSongArrival()
 
     // Whatever did not get its lists builds them when next painted, as a small song's lanes do.
     for (auto* lane : lanes)
+    {
         lane->setMidiListsWaiting (false);
+        lane->setMidiListsRefreshing (false);
+    }
 }
 
 void ArrangementView::finishPreparingSong()
@@ -85,8 +126,8 @@ void ArrangementView::continueSongArrival()
                 arrival.step = SongArrival::indexingNotes;
                 arrival.read = 0;
 
-                // A zoom chosen meanwhile stays.
-                if (zoom == arrival.zoomBefore)
+                // A zoom chosen meanwhile stays, and so does the zoom an edit was made at.
+                if (zoom == arrival.zoomBefore && ! arrival.edit)
                     zoomToFit();
                 else
                     repaint();
