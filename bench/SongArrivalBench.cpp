@@ -84,7 +84,7 @@ struct Heartbeat : juce::Timer
 struct Frame
 {
     bool painted = false;
-    double paintedAt = 0.0, paintMs = 0.0;
+    double startedAt = 0.0, paintedAt = 0.0, paintMs = 0.0; // startedAt: the step's message
 };
 
 /** The piano roll and the arrangement at the window's size on a project, and a frame to paint
@@ -125,6 +125,19 @@ struct Views
             done.paintedAt = nowMs();
             done.paintMs = done.paintedAt - paintStart;
             done.painted = true;
+        });
+    }
+
+    /** Restarts the heartbeat, then runs the step as one message and paints the next whole frame
+        after what it posted. */
+    void stepThenPaint (Heartbeat& heartbeat, Frame& done, std::function<void()> step)
+    {
+        heartbeat.restart();
+        juce::MessageManager::callAsync ([this, &done, step = std::move (step)]
+        {
+            done.startedAt = nowMs();
+            step();
+            paintOnceRead (done);
         });
     }
 
@@ -169,13 +182,11 @@ void timeSongArrival (benchmark::State& state, int tracks)
 
         Heartbeat heartbeat;
         Frame frame;
-        double arrivedAt = 0.0;
-        heartbeat.restart();
 
         // As the window takes a song: one message callback, then whatever it posted, then a frame.
-        juce::MessageManager::callAsync ([&]
+        views.stepThenPaint (heartbeat, frame, [&]
         {
-            arrivedAt = nowMs();
+            const auto arrivedAt = frame.startedAt;
             engine.getPlayback().loadMidiFile (std::move (import.fileSequence));
             const auto engineLoaded = nowMs();
             project.applyMidiImport (std::move (import));
@@ -190,8 +201,6 @@ void timeSongArrival (benchmark::State& state, int tracks)
             steps[2] += sequenced - imported;
             steps[3] += arranged - sequenced;
             steps[4] += nowMs() - arranged;
-
-            views.paintOnceRead (frame);
         });
 
         const auto deadline = nowMs() + 120000.0;
@@ -199,7 +208,7 @@ void timeSongArrival (benchmark::State& state, int tracks)
         while (! frame.painted && nowMs() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
-        const auto paintedAt = frame.paintedAt;
+        const auto arrivedAt = frame.startedAt, paintedAt = frame.paintedAt;
         steps[5] += frame.paintMs;
         lastFrame = views.frame; // shares the pixels, copies none
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the frame
@@ -345,22 +354,14 @@ void timeNoteEdits (benchmark::State& state, int tracks)
             {
                 Heartbeat heartbeat;
                 Frame frame;
-                double editedAt = 0.0;
-                heartbeat.restart();
-                juce::MessageManager::callAsync ([&]
-                {
-                    editedAt = nowMs();
-                    edits[e].second();
-                    views.paintOnceRead (frame);
-                });
-
+                views.stepThenPaint (heartbeat, frame, edits[e].second);
                 lost = ! bench::pumpUntil ([&] { return frame.painted; }, 120000);
 
                 bench::pumpUntil ([] { return false; }, 100);
                 heartbeat.stopTimer();
                 worst[e] = juce::jmax (worst[e], heartbeat.longestGap);
-                toFrame[e] += frame.paintedAt - editedAt;
-                total += frame.paintedAt - editedAt;
+                toFrame[e] += frame.paintedAt - frame.startedAt;
+                total += frame.paintedAt - frame.startedAt;
             }
 
             if (lost)

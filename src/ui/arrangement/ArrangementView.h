@@ -428,6 +428,7 @@ private:
         bool edit = false; // a note edit's: the zoom stays, the ruler and lanes show what they last counted
     };
     void beginSongArrival (const juce::ValueTree& notes);
+    void startSongSteps (const juce::ValueTree& notes, bool forAnEdit);
     /** A note of a big song changed: its length, the note index and the lanes' lists are built again
         the arrival's way, the lanes showing their last lists meanwhile. */
     void songNotesEdited();

@@ -12,19 +12,24 @@ namespace IDs = Project::IDs;
 void ArrangementView::beginSongArrival (const juce::ValueTree& notes)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    // A new ticket leaves the steps an older arrival posted nothing to do.
-    arrival = {};
-    arrival.notes = notes;
-    arrival.ticket = ++lastArrivalTicket;
-    arrival.lengthChanges = songLength.changes;
-    arrival.zoomBefore = zoom;
-
     for (auto* lane : lanes)
     {
         lane->setMidiListsRefreshing (false);
         lane->setMidiListsWaiting (true);
     }
 
+    startSongSteps (notes, false);
+}
+
+void ArrangementView::startSongSteps (const juce::ValueTree& notes, bool forAnEdit)
+{
+    // A new ticket leaves the steps an older run posted nothing to do.
+    arrival = {};
+    arrival.notes = notes;
+    arrival.ticket = ++lastArrivalTicket;
+    arrival.lengthChanges = songLength.changes;
+    arrival.zoomBefore = zoom;
+    arrival.edit = forAnEdit;
     postSongArrivalStep();
 }
 
@@ -54,13 +59,7 @@ void ArrangementView::songNotesEdited()
         return;
     }
 
-    arrival = {};
-    arrival.notes = notes;
-    arrival.ticket = ++lastArrivalTicket;
-    arrival.lengthChanges = songLength.changes;
-    arrival.zoomBefore = zoom;
-    arrival.edit = true;
-    postSongArrivalStep();
+    startSongSteps (notes, true);
 }
 
 void ArrangementView::endSongArrival()
