@@ -81,6 +81,12 @@ struct Heartbeat : juce::Timer
     double last = 0.0, longestGap = 0.0;
 };
 
+struct Frame
+{
+    bool painted = false;
+    double startedAt = 0.0, paintedAt = 0.0, paintMs = 0.0; // startedAt: the step's message
+};
+
 /** The piano roll and the arrangement at the window's size on a project, and a frame to paint
     them into. */
 struct Views
@@ -98,6 +104,41 @@ struct Views
         juce::Graphics g (frame);
         roll.paintEntireComponent (g, true);
         arrangement.paintEntireComponent (g, true);
+    }
+
+    /** The next whole frame, posted: it waits while the roll reads a big song a slice per message,
+        as its own repaint does, and while the arrangement builds its lanes' lists (a lane waiting
+        for them is bare). */
+    void paintOnceRead (Frame& done)
+    {
+        juce::MessageManager::callAsync ([this, &done]
+        {
+            if (roll.isReadingNotes() || arrangement.isPreparingSong())
+            {
+                paintOnceRead (done);
+                return;
+            }
+
+            const auto paintStart = nowMs();
+            roll.flushPendingRebuild();
+            paint();
+            done.paintedAt = nowMs();
+            done.paintMs = done.paintedAt - paintStart;
+            done.painted = true;
+        });
+    }
+
+    /** Restarts the heartbeat, then runs the step as one message and paints the next whole frame
+        after what it posted. */
+    void stepThenPaint (Heartbeat& heartbeat, Frame& done, std::function<void()> step)
+    {
+        heartbeat.restart();
+        juce::MessageManager::callAsync ([this, &done, step = std::move (step)]
+        {
+            done.startedAt = nowMs();
+            step();
+            paintOnceRead (done);
+        });
     }
 
     hxv::AudioEngine engine;
@@ -140,33 +181,12 @@ void timeSongArrival (benchmark::State& state, int tracks)
         workerMs += nowMs() - readStart;
 
         Heartbeat heartbeat;
-        bool painted = false;
-        double arrivedAt = 0.0, paintedAt = 0.0;
-        heartbeat.restart();
-
-        // The frame waits while the roll reads a big song a slice per message, as its own repaint
-        // does, and while the arrangement builds its lanes' lists (a lane waiting for them is bare).
-        std::function<void()> paintOnceRead = [&]
-        {
-            if (roll.isReadingNotes() || arrangement.isPreparingSong())
-            {
-                juce::MessageManager::callAsync (paintOnceRead);
-                return;
-            }
-
-            const auto paintStart = nowMs();
-            roll.flushPendingRebuild();
-            views.paint();
-            paintedAt = nowMs();
-            steps[5] += paintedAt - paintStart;
-            lastFrame = views.frame; // shares the pixels, copies none
-            painted = true;
-        };
+        Frame frame;
 
         // As the window takes a song: one message callback, then whatever it posted, then a frame.
-        juce::MessageManager::callAsync ([&]
+        views.stepThenPaint (heartbeat, frame, [&]
         {
-            arrivedAt = nowMs();
+            const auto arrivedAt = frame.startedAt;
             engine.getPlayback().loadMidiFile (std::move (import.fileSequence));
             const auto engineLoaded = nowMs();
             project.applyMidiImport (std::move (import));
@@ -181,15 +201,16 @@ void timeSongArrival (benchmark::State& state, int tracks)
             steps[2] += sequenced - imported;
             steps[3] += arranged - sequenced;
             steps[4] += nowMs() - arranged;
-
-            juce::MessageManager::callAsync (paintOnceRead);
         });
 
         const auto deadline = nowMs() + 120000.0;
 
-        while (! painted && nowMs() < deadline)
+        while (! frame.painted && nowMs() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
+        const auto arrivedAt = frame.startedAt, paintedAt = frame.paintedAt;
+        steps[5] += frame.paintMs;
+        lastFrame = views.frame; // shares the pixels, copies none
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5); // the heartbeat after the frame
 
         const auto gapToFrame = heartbeat.longestGap;
@@ -202,7 +223,7 @@ void timeSongArrival (benchmark::State& state, int tracks)
         heartbeat.stopTimer();
         const auto gapAfterFrame = heartbeat.longestGap;
 
-        if (! painted || sequences.isPreparing())
+        if (! frame.painted || sequences.isPreparing())
         {
             state.SkipWithError ("the song never reached a frame or the engine");
             break;
@@ -267,6 +288,124 @@ BENCHMARK (SongArrivalLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterati
 // All of the song on one track: one lane, one roll and one engine track carry every note.
 void SongArrivalOneTrackLongestMessageStall (benchmark::State& state) { timeSongArrival (state, 1); }
 BENCHMARK (SongArrivalOneTrackLongestMessageStall)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// One note edited once a big song has arrived (its first frame painted and its sequences in the
+// engine), as the piano roll's and the arrangement's hands edit: an add, a move, a resize, a delete,
+// then the delete's undo and redo, each one message. The heartbeat records the message thread's
+// longest gap from the edit to the next whole frame of both views and the 100 ms after it; the goal
+// is no gap over 50 ms for any edit.
+void timeNoteEdits (benchmark::State& state, int tracks)
+{
+    namespace IDs = Project::IDs;
+    const auto notes = (int) state.range (0);
+    AppLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto file = writeSong (juce::File::createTempFile ("edited.mid"), notes, tracks);
+
+    {
+        Project::ProjectState project;
+        Views views { project };
+        Project::EngineSequenceBuilder sequences { views.engine };
+        {
+            auto import = Project::readMidiImport (file);
+            views.engine.getPlayback().loadMidiFile (hxv::PlaySequence::fromMidiFile (import.midi));
+            project.applyMidiImport (std::move (import));
+        }
+        sequences.play (project);
+        views.arrangement.setProjectState (&project);
+        views.roll.setProjectState (&project);
+        Frame arrived;
+        views.paintOnceRead (arrived);
+        bench::pumpUntil ([&] { return arrived.painted && ! sequences.isPreparing(); }, 120000);
+
+        // The edited notes: the first track's, from its middle on.
+        std::vector<juce::ValueTree> trackNotes;
+        for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
+            if (note.hasType (IDs::NOTE) && (int) note.getProperty (IDs::c, -1) == 0)
+                trackNotes.push_back (note);
+
+        auto& undo = project.getUndoManager();
+        juce::ValueTree edited;
+        const std::pair<const char*, std::function<void()>> edits[] = {
+            { "add", [&] { undo.beginNewTransaction ("Add Note"); project.addNote (61, 8.25, 1.0, 90, 0); } },
+            { "move", [&] { undo.beginNewTransaction ("Move Note");
+                            project.moveNote (edited, (double) edited.getProperty (IDs::s) + 0.5, (int) edited.getProperty (IDs::n) + 1); } },
+            { "resize", [&] { undo.beginNewTransaction ("Resize Note"); project.resizeNote (edited, 2.0); } },
+            { "delete", [&] { undo.beginNewTransaction ("Delete Note"); project.deleteNotes ({ edited }); } },
+            { "undo", [&] { undo.undo(); } },
+            { "redo", [&] { undo.redo(); } },
+        };
+        double worst[std::size (edits)] {}, toFrame[std::size (edits)] {};
+        int runs = 0;
+
+        for (auto _ : state)
+        {
+            if (trackNotes.size() < 2 * (size_t) (runs + 1))
+            {
+                state.SkipWithError ("the first track holds too few notes");
+                break;
+            }
+
+            edited = trackNotes[trackNotes.size() / 2 + (size_t) runs];
+            double total = 0.0;
+            bool lost = false;
+
+            for (size_t e = 0; e < std::size (edits) && ! lost; ++e)
+            {
+                Heartbeat heartbeat;
+                Frame frame;
+                views.stepThenPaint (heartbeat, frame, edits[e].second);
+                lost = ! bench::pumpUntil ([&] { return frame.painted; }, 120000);
+
+                bench::pumpUntil ([] { return false; }, 100);
+                heartbeat.stopTimer();
+                worst[e] = juce::jmax (worst[e], heartbeat.longestGap);
+                toFrame[e] += frame.paintedAt - frame.startedAt;
+                total += frame.paintedAt - frame.startedAt;
+            }
+
+            if (lost)
+            {
+                state.SkipWithError ("an edit never reached a frame");
+                break;
+            }
+
+            state.SetIterationTime (total / 1000.0);
+            ++runs;
+        }
+
+        if (runs > 0)
+        {
+            double longest = 0.0;
+            juce::String line;
+            line << "notes " << notes << " on " << tracks << " tracks, longest stall from an edit to its frame:";
+
+            for (size_t e = 0; e < std::size (edits); ++e)
+            {
+                longest = juce::jmax (longest, worst[e]);
+                state.counters[juce::String (edits[e].first + juce::String ("_stall_ms")).toStdString()] = worst[e];
+                line << " " << edits[e].first << " " << juce::String (worst[e], 1) << " (to frame "
+                     << juce::String (toFrame[e] / runs, 1) << ")";
+            }
+
+            std::cerr << line << " ms" << std::endl;
+            state.counters["notes"] = notes;
+            state.counters["longest_stall_ms"] = longest;
+            state.counters["goal_ms"] = goalStallMs;
+
+            if (longest > goalStallMs)
+                state.SkipWithError ("missed the goal: the message thread stood still over 50 ms");
+        }
+    }
+
+    file.deleteFile();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+void SongNoteEditLongestMessageStall (benchmark::State& state) { timeNoteEdits (state, 16); }
+BENCHMARK (SongNoteEditLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+void SongNoteEditOneTrackLongestMessageStall (benchmark::State& state) { timeNoteEdits (state, 1); }
+BENCHMARK (SongNoteEditOneTrackLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
 
 // A generated song arriving in the real window: a fresh start (the engine started as the

@@ -34,6 +34,21 @@ inline void releaseReadMidiFile (util::TaskThreads& threads, MidiImport& import)
                    });
 }
 
+/** Frees a detached tree no one else holds (see heldOnlyHere) on one of the threads: a big song's
+    notes are many small blocks, longer than a frame to free. Freed in place when no thread starts. */
+inline void releaseSpentTree (util::TaskThreads& threads, juce::ValueTree&& spentTree)
+{
+    if (! spentTree.isValid())
+        return;
+
+    auto spent = std::make_shared<juce::ValueTree> (std::move (spentTree));
+    // Moved out on the worker, so whichever thread drops the last reference frees nothing big.
+    threads.start ([spent]
+                   {
+                       const juce::ValueTree freedHere (std::move (*spent));
+                   });
+}
+
 /** Reads one MIDI file at a time on a worker thread; the caller applies the result on the message thread. */
 class MidiImportJob : public util::FileReadJob<MidiImport>
 {

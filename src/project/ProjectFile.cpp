@@ -170,7 +170,7 @@ juce::ValueTree ProjectFile::readProjectFile (const juce::File& file, juce::Stri
     return loaded;
 }
 
-void ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
+juce::ValueTree ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& file)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     // Repairs happen on the detached tree, so listeners only ever see the finished project.
@@ -199,12 +199,14 @@ void ProjectFile::adoptLoadedTree (juce::ValueTree newTree, const juce::File& fi
     }
 
     migrateLegacyNoteTracks (newTree);
+    auto replaced = project.getTree();
     project.swapTree (std::move (newTree));
-    project.getUndoHistory().startOver();
+    project.getUndoHistory().startOver(); // the cleared history held the old tree too
     project.getTakes().rebuildTakeMap();
     path = file.getFullPathName();
     project.sendMixerRevision();
     project.dirty = false;
+    return heldOnlyHere (replaced, 1) ? replaced : juce::ValueTree();
 }
 
 bool ProjectFile::loadFromFile (const juce::File& file)

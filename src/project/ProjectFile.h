@@ -41,8 +41,10 @@ public:
     static juce::ValueTree readProjectFile (const juce::File& file, juce::String& error, util::XmlReadWatch watch = {});
 
     /** Swaps a tree made by readProjectFile in as the project: defaults, legacy migration, undo
-        history, take map, project file and dirty flag, as a successful load leaves them. */
-    void adoptLoadedTree (juce::ValueTree newTree, const juce::File& file);
+        history, take map, project file and dirty flag, as a successful load leaves them. Gives back
+        the project it replaced when nothing else holds any of it, for another thread to free (a big
+        project's notes are many small blocks); else nothing, and the old tree is let go here. */
+    juce::ValueTree adoptLoadedTree (juce::ValueTree newTree, const juce::File& file);
 
     /** Writes a tree through a temporary file. The file's root carries the legacy-migration mark,
         whether or not the tree does. A failure says why. */

@@ -26,20 +26,6 @@ juce::ValueTree replaceChild (juce::ValueTree& root, const juce::Identifier& typ
     root.addChild (replacement, position, nullptr);
     return old;
 }
-
-// True when no one but its own parents holds any node of a detached tree: no listener or
-// reference is left on it, so another thread may free it.
-bool heldOnlyHere (const juce::ValueTree& detached, int heldBy)
-{
-    if (detached.getReferenceCount() != heldBy)
-        return false;
-
-    for (const auto& child : detached)
-        if (! heldOnlyHere (child, 2)) // its parent's list, and the loop's copy
-            return false;
-
-    return true;
-}
 } // namespace
 
 void ProjectState::importMidiFile (const juce::File& file) { applyMidiImport (readMidiImport (file)); }

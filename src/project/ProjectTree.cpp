@@ -103,4 +103,16 @@ void applyMixerDefaults (juce::ValueTree& mixer)
     setMissing (IDs::masterVolume, 1.0);
     setMissing (IDs::masterMuted, false);
 }
+
+bool heldOnlyHere (const juce::ValueTree& detached, int heldBy)
+{
+    if (detached.getReferenceCount() != heldBy)
+        return false;
+
+    for (const auto& child : detached)
+        if (! heldOnlyHere (child, 2)) // its parent's list, and the loop's copy
+            return false;
+
+    return true;
+}
 } // namespace Project

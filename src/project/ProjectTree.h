@@ -58,4 +58,8 @@ juce::ValueTree makeNoteNode (int noteNumber,
 
 /** Fills in the missing properties of a "MIXER" node, without undo. */
 void applyMixerDefaults (juce::ValueTree& mixer);
+
+/** True when no one but its own parents holds any node of a detached tree (`heldBy` references on
+    its root): no listener or reference is left on it, so another thread may free it. */
+bool heldOnlyHere (const juce::ValueTree& detached, int heldBy = 1);
 } // namespace Project

@@ -2,6 +2,7 @@
 
 #include "project/ProjectState.h"
 #include "state/SettingsFile.h"
+#include "util/TaskThreads.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -271,6 +272,7 @@ private:
     int referenceBpm = 0;
     juce::String referenceKey;
     juce::String referenceGenre;
+    util::TaskThreads spentProjects; // frees the projects an open replaced; last, so joined first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppState)
 };

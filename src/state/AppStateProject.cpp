@@ -2,6 +2,7 @@
 
 #include "backend/JsonFields.h"
 #include "project/Identifiers.h"
+#include "project/MidiImportJob.h"
 #include "project/ProjectFilePaths.h"
 #include "util/Json.h"
 #include "util/ReplacementFile.h"
@@ -112,7 +113,8 @@ juce::Result AppState::adoptProject (ReadProject&& read)
     if (! read.tree.isValid())
         return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (read.error);
 
-    projectState.getFile().adoptLoadedTree (std::move (read.tree), file);
+    // The project this one replaced is freed off this thread, as a song's arrival frees the one it replaced.
+    Project::releaseSpentTree (spentProjects, projectState.getFile().adoptLoadedTree (std::move (read.tree), file));
 
     resetGenerationParams();
     params = std::move (read.params);

@@ -241,6 +241,40 @@ TEST (ProjectFile, LoadFillsDefaultsAndMovesListenersWithoutRedirect)
     state.removeListener (&recorder);
 }
 
+// An open gives back the project it replaced, for another thread to free, only when nothing holds
+// any of it any more (the cleared undo history held it too); a note still held elsewhere (by a view,
+// a listener's node) keeps it on this thread.
+TEST (ProjectFile, AnOpenGivesBackTheReplacedProjectOnlyWhenNothingElseHoldsIt)
+{
+    testsupport::TempFolder temp;
+    const auto file = writeXml (makeOldProject ({ 1, 2, 3 }), temp.getChildFile ("old.hxv"));
+    const auto open = [&] (Project::ProjectState& state)
+    {
+        juce::String error;
+        return state.getFile().adoptLoadedTree (Project::ProjectFile::readProjectFile (file, error), file);
+    };
+
+    Project::ProjectState state;
+    open (state);
+    state.undoManager.beginNewTransaction ("Rename");
+    state.getTrack (0).setProperty (IDs::name, "x", &state.undoManager);
+    const auto edited = state.getTree().createCopy();
+
+    const auto replaced = open (state);
+    ASSERT_TRUE (replaced.isValid());
+    EXPECT_TRUE (replaced.isEquivalentTo (edited));
+    EXPECT_FALSE (replaced.getParent().isValid());
+    EXPECT_NE (replaced, state.getTree());
+
+    // A note held by a view.
+    const auto note = state.getTree().getChildWithName (IDs::NOTES).getChild (0);
+    ASSERT_TRUE (note.isValid());
+    EXPECT_FALSE (open (state).isValid());
+
+    // Let go, the next open gives the project back again.
+    EXPECT_TRUE (open (state).isValid());
+}
+
 TEST (ProjectFile, SaveAndOpenGiveAnEqualTree)
 {
     testsupport::TempFolder temp;

@@ -14,8 +14,6 @@ namespace IDs = Project::IDs;
 
 namespace
 {
-/** Songs up to this many notes reload the view as they arrive: a few milliseconds. */
-constexpr int notesReloadedAtOnce = 20000;
 float clampZoom (float zoom) noexcept { return juce::jlimit (0.1f, 10.0f, zoom); }
 } // namespace
 
@@ -704,6 +702,8 @@ void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& ch
     }
     else if (child.hasType (IDs::NOTE))
     {
+        songNotesEdited();
+
         for (auto* lane : lanes)
             lane->repaint();
     }
@@ -743,6 +743,8 @@ void ArrangementView::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& 
     }
     else if (child.hasType (IDs::NOTE))
     {
+        songNotesEdited();
+
         for (auto* lane : lanes)
             lane->repaint();
     }

@@ -133,6 +133,9 @@ public:
     void finishPreparingSong();
     /** The notes each of those messages reads. */
     static constexpr int notesReadPerMessage = 100000;
+    /** Songs up to this many notes reload the view as they arrive, and follow an edit in the next
+        paint: a few milliseconds. */
+    static constexpr int notesReloadedAtOnce = 20000;
     /** Clamped to 40..240. */
     void setBpm (int bpm);
     int getBpm() const noexcept { return bpm; }
@@ -394,6 +397,7 @@ private:
         int bars = -1;
         double notesEndBeats = 0.0; // counted with the bars: the latest end of a note, a missing length none
         juce::uint32 changes = 0;   // so a count cut over several messages knows the project changed meanwhile
+        int lastBars = 8;           // the last count's, shown while an edit's count is under way
     };
 
     /** A note's bars and end are counted in [from, to) into these. */
@@ -421,8 +425,13 @@ private:
         int read = 0; // notes counted, or the next lane
         juce::uint32 lengthChanges = 0;
         float zoomBefore = 1.0f;
+        bool edit = false; // a note edit's: the zoom stays, the ruler and lanes show what they last counted
     };
     void beginSongArrival (const juce::ValueTree& notes);
+    void startSongSteps (const juce::ValueTree& notes, bool forAnEdit);
+    /** A note of a big song changed: its length, the note index and the lanes' lists are built again
+        the arrival's way, the lanes showing their last lists meanwhile. */
+    void songNotesEdited();
     void continueSongArrival();
     void endSongArrival();
     void postSongArrivalStep();

@@ -12,17 +12,54 @@ namespace IDs = Project::IDs;
 void ArrangementView::beginSongArrival (const juce::ValueTree& notes)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    // A new ticket leaves the steps an older arrival posted nothing to do.
+    for (auto* lane : lanes)
+    {
+        lane->setMidiListsRefreshing (false);
+        lane->setMidiListsWaiting (true);
+    }
+
+    startSongSteps (notes, false);
+}
+
+void ArrangementView::startSongSteps (const juce::ValueTree& notes, bool forAnEdit)
+{
+    // A new ticket leaves the steps an older run posted nothing to do.
     arrival = {};
     arrival.notes = notes;
     arrival.ticket = ++lastArrivalTicket;
     arrival.lengthChanges = songLength.changes;
     arrival.zoomBefore = zoom;
-
-    for (auto* lane : lanes)
-        lane->setMidiListsWaiting (true);
-
+    arrival.edit = forAnEdit;
     postSongArrivalStep();
+}
+
+void ArrangementView::songNotesEdited()
+{
+    ORVANE_ASSERT_MESSAGE_THREAD;
+    if (project == nullptr)
+        return;
+
+    const auto notes = project->getTree().getChildWithName (IDs::NOTES);
+
+    if (notes.getNumChildren() <= notesReloadedAtOnce)
+        return;
+
+    // Every lane's lists went stale with the change, those already prepared among them.
+    for (auto* lane : lanes)
+        lane->setMidiListsRefreshing (true);
+
+    if (arrival.ticket != 0 && arrival.notes == notes)
+    {
+        // The length count starts over by itself, and the index walk with the change.
+        if (arrival.step == SongArrival::preparingLanes)
+        {
+            arrival.step = SongArrival::indexingNotes;
+            arrival.read = 0;
+        }
+        return;
+    }
+
+    startSongSteps (notes, true);
 }
 
 void ArrangementView::endSongArrival()
@@ -31,7 +68,10 @@ void ArrangementView::endSongArrival()
 
     // Whatever did not get its lists builds them when next painted, as a small song's lanes do.
     for (auto* lane : lanes)
+    {
         lane->setMidiListsWaiting (false);
+        lane->setMidiListsRefreshing (false);
+    }
 }
 
 void ArrangementView::finishPreparingSong()
@@ -85,8 +125,8 @@ void ArrangementView::continueSongArrival()
                 arrival.step = SongArrival::indexingNotes;
                 arrival.read = 0;
 
-                // A zoom chosen meanwhile stays.
-                if (zoom == arrival.zoomBefore)
+                // A zoom chosen meanwhile stays, and so does the zoom an edit was made at.
+                if (zoom == arrival.zoomBefore && ! arrival.edit)
                     zoomToFit();
                 else
                     repaint();

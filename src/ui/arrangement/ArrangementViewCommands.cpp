@@ -387,6 +387,7 @@ void ArrangementView::valueTreePropertyChanged (juce::ValueTree& tree, const juc
     }
     else if (tree.hasType (IDs::NOTE))
     {
+        songNotesEdited();
         repaint();
     }
 }

@@ -310,7 +310,7 @@ int ArrangementView::computeSongLengthBars() const
     // The ruler asks on every paint; the notes are walked again only after the project changed.
     // While a big song's length is counted over several messages, a paint shows the shortest song.
     if (songLength.bars < 0 && arrival.ticket != 0 && arrival.step == SongArrival::countingLength)
-        return 8;
+        return arrival.edit ? songLength.lastBars : 8;
 
     if (songLength.bars < 0)
         countSongLength();
@@ -364,7 +364,7 @@ void ArrangementView::storeSongLength (const NotesLength& notesLength) const
     }
 
     const int rounded = (bars + 3) / 4 * 4;
-    songLength.bars = rounded < 12 ? 8 : rounded;
+    songLength.bars = songLength.lastBars = rounded < 12 ? 8 : rounded;
     songLength.notesEndBeats = notesLength.end;
 }
 

@@ -125,6 +125,11 @@ public:
         them a slice a message): the lane shows no clips until prepareMidiListsSome() is done. */
     void setMidiListsWaiting (bool shouldWait) noexcept { midiListsWaiting = shouldWait; }
     bool areMidiListsWaiting() const noexcept { return midiListsWaiting; }
+    /** While refreshing (a big song's notes were edited and the arrangement builds the lists again a
+        slice a message), paints and hit tests keep to the lists last built, and a lane that has none
+        for its notes and track paints bare: prepareMidiListsSome() ends it. */
+    void setMidiListsRefreshing (bool shouldRefresh) noexcept { midiListsRefreshing = shouldRefresh; }
+    bool areMidiListsRefreshing() const noexcept { return midiListsRefreshing; }
 
     int getTrackIndex() const noexcept { return trackIndex; }
     int getLaneKind() const noexcept { return laneKind; }
@@ -302,6 +307,7 @@ private:
 
         juce::ValueTree watched, watchedTrack;
         bool stale = true, clipsStale = true, miniatureStale = true;
+        bool built = false; // clips and miniature were built for these nodes and this track
         int trackIndex = -1;
         std::vector<juce::ValueTree> notes;
         Project::MidiClipList clips;
@@ -327,6 +333,12 @@ private:
     /** The same for the miniature, once the clips are ready. */
     bool refreshNoteMiniatureSome (int maxNotes);
     void refreshNoteMiniature();
+    /** No lists to paint or hit test: still waiting, or refreshing with none built before. */
+    bool midiListsPending() const noexcept { return midiListsWaiting || (midiListsRefreshing && ! noteWatcher.built); }
+    /** The clips and miniature a paint or hit test uses: while refreshing the last built, else
+        brought up to date. */
+    const Project::MidiClipList& getShownClips();
+    void refreshShownMiniature();
 
     int trackIndex = 0;
     int laneKind = midiLane;
@@ -342,7 +354,7 @@ private:
     Project::ProjectState* projectState = nullptr;
     ClipWaveformCache* waveformCache = nullptr;
     TrackNoteIndex* noteIndex = nullptr;
-    bool midiListsWaiting = false;
+    bool midiListsWaiting = false, midiListsRefreshing = false;
     std::unique_ptr<PianoRollComponent> pianoRoll;
     NoteWatcher noteWatcher;
     ClipPictureCache clipPictures;

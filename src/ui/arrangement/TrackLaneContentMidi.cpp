@@ -40,6 +40,7 @@ void TrackLaneContent::NoteWatcher::watch (const juce::ValueTree& notesNode, con
         watched = notesNode;
         watched.addListener (this);
         changed();
+        built = false;
     }
 
     if (track != watchedTrack)
@@ -48,6 +49,7 @@ void TrackLaneContent::NoteWatcher::watch (const juce::ValueTree& notesNode, con
         watchedTrack = track;
         watchedTrack.addListener (this);
         changed();
+        built = false;
     }
 }
 
@@ -63,6 +65,7 @@ const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
     {
         noteWatcher.trackIndex = trackIndex;
         noteWatcher.changed();
+        noteWatcher.built = false;
     }
 
     if (noteWatcher.stale)
@@ -155,9 +158,21 @@ bool TrackLaneContent::refreshNoteMiniatureSome (int maxNotes)
     noteWatcher.lowest = anyNote ? slices->lowest : 48;
     noteWatcher.highest = anyNote ? slices->highest : 72;
     noteWatcher.miniatureStale = false;
+    noteWatcher.built = true;
     slices.reset();
     ++noteWatcher.miniatureVersion;
     return true;
+}
+
+const Project::MidiClipList& TrackLaneContent::getShownClips()
+{
+    return midiListsRefreshing ? noteWatcher.clips : getTrackClips();
+}
+
+void TrackLaneContent::refreshShownMiniature()
+{
+    if (! midiListsRefreshing)
+        refreshNoteMiniature();
 }
 
 bool TrackLaneContent::prepareMidiListsSome (int maxNotes)
@@ -178,7 +193,9 @@ bool TrackLaneContent::prepareMidiListsSome (int maxNotes)
             return false;
     }
 
-    if (std::exchange (midiListsWaiting, false))
+    const bool wasWaiting = std::exchange (midiListsWaiting, false);
+
+    if (std::exchange (midiListsRefreshing, false) || wasWaiting)
         repaint();
 
     return true;
@@ -235,12 +252,12 @@ TrackLaneContent::MidiHit TrackLaneContent::hitTestMidiClip (juce::Point<float> 
     ORVANE_ASSERT_MESSAGE_THREAD;
     MidiHit result;
 
-    if (projectState == nullptr || laneKind != midiLane || expanded || midiListsWaiting)
+    if (projectState == nullptr || laneKind != midiLane || expanded || midiListsPending())
         return result;
 
     // The cached list: every mouse move over the lane hit-tests, and reading the clips afresh
     // walks every note of the project.
-    const auto& clips = getTrackClips();
+    const auto& clips = getShownClips();
 
     for (auto it = clips.rbegin(); it != clips.rend(); ++it)
     {

@@ -29,10 +29,10 @@ bool TrackLaneContent::findMidiClipsInView (const juce::Graphics& g)
     clipsInView.clear();
     visibleClipAreas.clear();
 
-    if (projectState == nullptr || midiListsWaiting)
+    if (projectState == nullptr || midiListsPending())
         return false;
 
-    const auto& clips = getTrackClips();
+    const auto& clips = getShownClips();
     const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
 
     for (size_t i = 0; i < clips.size(); ++i)
@@ -77,10 +77,10 @@ juce::RectangleList<int> TrackLaneContent::midiClipsCovering (const juce::Graphi
 void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background, const LaneGridLines& gridLines)
 {
     // Lists still to be built show as the bare lane; prepareMidiListsSome() repaints.
-    if (projectState == nullptr || midiListsWaiting)
+    if (projectState == nullptr || midiListsPending())
         return;
 
-    const auto& clips = getTrackClips();
+    const auto& clips = getShownClips();
 
     if (clips.empty())
     {
@@ -97,7 +97,7 @@ void TrackLaneContent::paintMidiLane (juce::Graphics& g, juce::Colour background
     if (clipsInView.empty())
         return;
 
-    refreshNoteMiniature();
+    refreshShownMiniature();
 
     const auto clipArea = g.getClipBounds().toFloat().expanded (12.0f, 0.0f);
     // On a scaled display a picture drawn at one pixel a unit would be stretched.
@@ -172,11 +172,14 @@ void TrackLaneContent::handleAsyncUpdate()
         return;
     }
 
+    if (midiListsPending())
+        return;
+
     // Everything as the next paint would see it, so a picture matches the frame that uses it.
-    refreshNoteMiniature();
+    refreshShownMiniature();
     const auto background = laneBackground();
     const auto gridLines = gridLinesFrom != nullptr ? gridLinesFrom() : LaneGridLines {};
-    const auto& clips = getTrackClips();
+    const auto& clips = getShownClips();
     const auto findClip = [&clips] (const juce::String& clipId)
     {
         return std::find_if (clips.begin(), clips.end(), [&clipId] (const auto& c) { return c.clipId == clipId; });

@@ -141,6 +141,18 @@ protected:
     /** The view as a frame paints it now. */
     juce::Image frameOf (juce::Component& component) { return component.createComponentSnapshot (component.getLocalBounds()); }
 
+    /** The frame once its clips are drawn from pictures: a clip drawn twice alike is pictured on a
+        message after, and later frames copy the picture. */
+    juce::Image picturedFrameOf (juce::Component& component)
+    {
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            frameOf (component);
+            testsupport::runMessagesPostedSoFar();
+        }
+        return frameOf (component);
+    }
+
     static bool samePixels (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds())
@@ -676,4 +688,100 @@ TEST_F (ArrangementBehaviourTest, ABigSongArrivingOverAnotherStillBeingPreparedI
     }
 
     testsupport::writeSnapshot (*view, "arrangement_newest_big_song_landed");
+}
+
+// A note of a big song edited (moved, added, deleted, undone) is followed a slice per message as the
+// song's arrival is: meanwhile the lane, its hit tests and the ruler show what they last built, and
+// once the lists are in the view shows what a view built in one go over the edited notes shows, also
+// when a second edit or an undo came at any step of the first one's build.
+TEST_F (ArrangementBehaviourTest, ANoteEditedInABigSongIsFollowedOverMessagesAndLandsWhateverCameMidBuild)
+{
+    constexpr int slice = UI::ArrangementView::notesReadPerMessage;
+    auto& undo = project.getUndoManager();
+    const auto notes = [this] { return project.getTree().getChildWithName (IDs::NOTES); };
+    // A pitch far above the song's widens the lane's note range: every note bar moves.
+    const auto moveHigh = [&] (int index)
+    {
+        undo.beginNewTransaction ("Move Note");
+        project.moveNote (notes().getChild (index), 8.0, 100);
+    };
+    const auto addHigh = [&]
+    {
+        undo.beginNewTransaction ("Add Note");
+        project.addNote (100, 8.25, 1.0, 90, 0);
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> first;
+        int messagesBeforeTheSecond; // -1: none
+        std::function<void()> second;
+        int differsFromBefore; // once settled: 1 yes, 0 no, -1 either (one note among overlapping others)
+    };
+
+    // Three messages count the length, three index the notes, three read the lane's clips and three
+    // the notes they draw.
+    const Row rows[] = {
+        { "a move", [&] { moveHigh (1000); }, -1, {}, 1 },
+        { "an add undone while the length is counted", addHigh, 1, [&] { undo.undo(); }, 0 },
+        { "a move, then its note deleted while the notes are indexed", [&] { moveHigh (1000); }, 4,
+          [&]
+          {
+              undo.beginNewTransaction ("Delete Note");
+              project.deleteNotes ({ notes().getChild (1000) });
+          },
+          -1 },
+        { "an add undone while the lane's clips are read", addHigh, 7, [&] { undo.undo(); }, 0 },
+        { "an add, then a move while the lane's notes are sorted", addHigh, 10, [&] { moveHigh (2000); }, 1 },
+        { "an undone add redone after the build", [&] { addHigh(); undo.undo(); }, 30, [&] { undo.redo(); }, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        installSong (2 * slice + 50000, 40, 1);
+        view->reloadFromProject();
+        ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+        auto* lane = view->getLaneComponent (0);
+        ASSERT_NE (lane, nullptr);
+        const auto before = picturedFrameOf (*view);
+        const int bars = view->computeSongLengthBars();
+
+        row.first();
+        EXPECT_TRUE (view->isPreparingSong());
+        EXPECT_TRUE (lane->areMidiListsRefreshing());
+        EXPECT_TRUE (samePixels (frameOf (*view), before)); // the paint built nothing
+        EXPECT_TRUE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+        EXPECT_EQ (view->computeSongLengthBars(), bars);
+
+        if (row.messagesBeforeTheSecond >= 0)
+            afterMessages (row.messagesBeforeTheSecond, [&]
+            {
+                if (view->isPreparingSong())
+                {
+                    EXPECT_TRUE (samePixels (frameOf (*view), before));
+                }
+                row.second();
+            });
+
+        ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isPreparingSong(); }));
+        EXPECT_FALSE (lane->areMidiListsRefreshing());
+        const auto settled = picturedFrameOf (*view);
+
+        if (row.differsFromBefore >= 0)
+        {
+            EXPECT_EQ (! samePixels (settled, before), row.differsFromBefore == 1);
+        }
+
+        UI::ArrangementView reference (engine);
+        reference.setSize (view->getWidth(), view->getHeight());
+        reference.setProjectState (&project);
+        reference.finishPreparingSong();
+        EXPECT_FLOAT_EQ (reference.getZoom(), view->getZoom());
+        EXPECT_TRUE (samePixels (picturedFrameOf (reference), settled));
+        undo.clearUndoHistory();
+    }
+
+    testsupport::writeSnapshot (*view, "arrangement_big_song_after_note_edits");
 }
