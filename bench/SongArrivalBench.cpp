@@ -327,11 +327,11 @@ void timeNoteEdits (benchmark::State& state, int tracks)
         auto& undo = project.getUndoManager();
         juce::ValueTree edited;
         const std::pair<const char*, std::function<void()>> edits[] = {
-            { "add", [&] { undo.beginNewTransaction ("Add Note"); project.addNote (61, 8.25, 1.0, 90, 0); } },
+            { "add", [&] { undo.beginNewTransaction ("Add Note"); project.getNotes().addNote (61, 8.25, 1.0, 90, 0); } },
             { "move", [&] { undo.beginNewTransaction ("Move Note");
-                            project.moveNote (edited, (double) edited.getProperty (IDs::s) + 0.5, (int) edited.getProperty (IDs::n) + 1); } },
-            { "resize", [&] { undo.beginNewTransaction ("Resize Note"); project.resizeNote (edited, 2.0); } },
-            { "delete", [&] { undo.beginNewTransaction ("Delete Note"); project.deleteNotes ({ edited }); } },
+                            project.getNotes().moveNote (edited, (double) edited.getProperty (IDs::s) + 0.5, (int) edited.getProperty (IDs::n) + 1); } },
+            { "resize", [&] { undo.beginNewTransaction ("Resize Note"); project.getNotes().resizeNote (edited, 2.0); } },
+            { "delete", [&] { undo.beginNewTransaction ("Delete Note"); project.getNotes().deleteNotes ({ edited }); } },
             { "undo", [&] { undo.undo(); } },
             { "redo", [&] { undo.redo(); } },
         };

@@ -257,7 +257,7 @@ TEST (ProjectFile, AnOpenGivesBackTheReplacedProjectOnlyWhenNothingElseHoldsIt)
     Project::ProjectState state;
     open (state);
     state.undoManager.beginNewTransaction ("Rename");
-    state.getTrack (0).setProperty (IDs::name, "x", &state.undoManager);
+    state.getTracks().getTrack (0).setProperty (IDs::name, "x", &state.undoManager);
     const auto edited = state.getTree().createCopy();
 
     const auto replaced = open (state);

@@ -703,12 +703,12 @@ TEST_F (ArrangementBehaviourTest, ANoteEditedInABigSongIsFollowedOverMessagesAnd
     const auto moveHigh = [&] (int index)
     {
         undo.beginNewTransaction ("Move Note");
-        project.moveNote (notes().getChild (index), 8.0, 100);
+        project.getNotes().moveNote (notes().getChild (index), 8.0, 100);
     };
     const auto addHigh = [&]
     {
         undo.beginNewTransaction ("Add Note");
-        project.addNote (100, 8.25, 1.0, 90, 0);
+        project.getNotes().addNote (100, 8.25, 1.0, 90, 0);
     };
 
     struct Row
@@ -729,7 +729,7 @@ TEST_F (ArrangementBehaviourTest, ANoteEditedInABigSongIsFollowedOverMessagesAnd
           [&]
           {
               undo.beginNewTransaction ("Delete Note");
-              project.deleteNotes ({ notes().getChild (1000) });
+              project.getNotes().deleteNotes ({ notes().getChild (1000) });
           },
           -1 },
         { "an add undone while the lane's clips are read", addHigh, 7, [&] { undo.undo(); }, 0 },
