@@ -188,7 +188,7 @@ MainComponent::MainComponent (AppState& state, hxv::AudioEngine& engine, std::un
     // A new song plays the tempo the window shows and a save writes; the tree holds it from the
     // start, so the MIDI built from it and a reopened copy play the same.
     const auto tempo = juce::jlimit (40, 240, appState.getBpm());
-    songTimeline.setTempoEverywhere (tempo, ! appState.getProjectState().hasStoredBpm());
+    songTimeline.setTempoEverywhere (tempo, ! appState.getProjectState().getGeneration().hasStoredBpm());
     transportBar->setBpm (tempo);
 
     // A fresh start has nothing to save.

@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "util/ThreadChecks.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -56,5 +57,26 @@ void GenerationData::setGenerationBpm (double bpm)
     auto generation = project.tree.getOrCreateChildWithName (IDs::GENERATION, nullptr);
 
     generation.setProperty (IDs::bpm, bpm, nullptr);
+}
+
+double GenerationData::getBpm (double fallback) const
+{
+    if (!std::isfinite (fallback) || fallback <= 0.0)
+        fallback = 120.0;
+
+    fallback = juce::jlimit (30.0, 300.0, fallback);
+
+    return hasStoredBpm() ? (double) project.tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
+}
+
+bool GenerationData::hasStoredBpm() const
+{
+    const auto generation = project.tree.getChildWithName (IDs::GENERATION);
+
+    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
+        return false;
+
+    const double bpm = generation.getProperty (IDs::bpm);
+    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
 }
 } // namespace Project

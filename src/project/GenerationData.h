@@ -27,6 +27,12 @@ public:
     /** Clamped to 30..300 BPM; 120 for a tempo that is not one. */
     void setGenerationBpm (double bpm);
 
+    /** The song's own tempo, or the fallback (clamped to 30..300, 120 when not a tempo) when it
+        holds none. */
+    double getBpm (double fallback) const;
+    /** True when the song holds a tempo of its own that getBpm returns. */
+    bool hasStoredBpm() const;
+
 private:
     ProjectState& project;
 

@@ -357,14 +357,14 @@ std::unique_ptr<MidiSequenceRead> MidiFiles::beginMidiSequenceRead (bool byTake)
     if (byTake)
     {
         source.tracks.emplace_back().events.push_back (
-            { 0, MidiExportPriority::meta, 0, tempoEvent (project.getBpm (120.0)) });
+            { 0, MidiExportPriority::meta, 0, tempoEvent (project.getGeneration().getBpm (120.0)) });
         return read;
     }
 
     auto& track = source.tracks.emplace_back();
     auto& events = track.events;
     auto& counter = track.nextSequence;
-    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (project.getBpm (120.0)) });
+    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (project.getGeneration().getBpm (120.0)) });
 
     read->channels = buildTrackChannelMap();
     const auto channelOf = [&read] (int trackIndex) { return singleTrackChannel (read->channels, trackIndex); };
@@ -547,7 +547,7 @@ juce::MidiFile MidiFiles::buildTakeMidiFile (int trackIndex, int takeNumber) con
 
     {
         juce::MidiMessageSequence tempoTrack;
-        tempoTrack.addEvent (tempoEvent (project.getBpm (120.0)), 0.0);
+        tempoTrack.addEvent (tempoEvent (project.getGeneration().getBpm (120.0)), 0.0);
         file.addTrack (tempoTrack);
     }
 

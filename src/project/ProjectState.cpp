@@ -168,24 +168,4 @@ juce::ValueTree ProjectState::getMixerNode() const
 
 //==============================================================================
 // The song's tempo, as the MIDI files and the engine read it
-double ProjectState::getBpm (double fallback) const
-{
-    if (!std::isfinite (fallback) || fallback <= 0.0)
-        fallback = 120.0;
-
-    fallback = juce::jlimit (30.0, 300.0, fallback);
-
-    return hasStoredBpm() ? (double) tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
-}
-
-bool ProjectState::hasStoredBpm() const
-{
-    const auto generation = tree.getChildWithName (IDs::GENERATION);
-
-    if (! generation.isValid() || ! generation.hasProperty (IDs::bpm))
-        return false;
-
-    const double bpm = generation.getProperty (IDs::bpm);
-    return std::isfinite (bpm) && bpm > 20.0 && bpm <= 320.0;
-}
 } // namespace Project

@@ -73,6 +73,7 @@ public:
     //==============================================================================
     /** What the last generation asked for and the files the song came with. */
     GenerationData& getGeneration() noexcept { return generationData; }
+    const GenerationData& getGeneration() const noexcept { return generationData; }
 
     /** What the tracks play: instrument entries, plug-in states and the "Change Instrument" step. */
     TrackInstruments& getInstruments() noexcept { return trackInstruments; }
@@ -102,10 +103,7 @@ public:
     /** The MIDI files made from the tree, built fresh on every call and handed over by value. */
     const MidiFiles& getMidiFiles() const noexcept { return midiFiles; }
 
-    // MIDI import and the song's tempo
-    double getBpm (double fallback) const;
-    /** True when the song holds a tempo of its own that getBpm returns. */
-    bool hasStoredBpm() const;
+    // MIDI import
     /** Makes a Standard MIDI File the project's MIDI content; the outcome is left in statusText. */
     void importMidiFile (const juce::File& file);
     /** The same for a file readMidiImport has read, perhaps on another thread. */

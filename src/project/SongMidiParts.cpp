@@ -113,7 +113,7 @@ SongMidiParts::Shape SongMidiParts::readShape() const
     s.noteCount = s.notes.getNumChildren();
     s.midiEventCount = s.midiEvents.getNumChildren();
     s.separateTracks = ! project.getTakes().getMap().empty();
-    s.bpm = project.getBpm (120.0);
+    s.bpm = project.getGeneration().getBpm (120.0);
     s.channels = project.getMidiFiles().buildTrackChannelMap();
 
     for (const auto& track : midiTracksInFileOrder (s.mixer))

@@ -86,7 +86,7 @@ void SongTimeline::projectTempoChanged()
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto& project = appState.getProjectState();
     const double tempo = juce::jlimit ((double) minTempo, (double) maxTempo,
-                                       project.getBpm (engineTempoOr120 (engine)));
+                                       project.getGeneration().getBpm (engineTempoOr120 (engine)));
     const int shown = clampTempo (juce::roundToInt (tempo));
 
     // A save writes the state's tempo: after an undo it must be the project's again.

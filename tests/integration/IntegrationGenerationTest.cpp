@@ -324,7 +324,7 @@ TEST (IntegrationGeneration, PromptGivesPlayableSongThatImportsAsTracks)
     project.importMidiFile (midiFile);
     EXPECT_EQ (project.statusText, "Imported " + juce::String (midi.noteCount) + " notes from "
                                        + juce::String (midi.tracksWithNotes) + " musical tracks");
-    EXPECT_NEAR (project.getBpm (0.0), result.bpm, 0.5);
+    EXPECT_NEAR (project.getGeneration().getBpm (0.0), result.bpm, 0.5);
 
     std::set<juce::String> importedNames;
     for (int i = 0; i < midi.tracksWithNotes; ++i)

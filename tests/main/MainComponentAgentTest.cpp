@@ -63,7 +63,7 @@ protected:
 
     Project::ProjectState& project() { return appState.getProjectState(); }
     juce::ValueTree drums() { return project().getMixerNode().getChild (1); }
-    int projectBpm() { return juce::roundToInt (project().getBpm (0.0)); }
+    int projectBpm() { return juce::roundToInt (project().getGeneration().getBpm (0.0)); }
 
     /** The newest chat card once the reply has reached it. */
     PromptPanel::ChatMessageCard* replyCard (const juce::String& requestId, const juce::String& json)

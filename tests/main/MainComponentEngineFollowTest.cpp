@@ -172,7 +172,7 @@ TEST_F (MainComponentEngineFollowTest, ANoteMovedInAManyTrackSongChangesThatNote
     ASSERT_TRUE (runUntil ([&] { return testsupport::LiveMixOracle::settled (appState, engine); }, 60000));
 
     // Track 10's third note is the only 71 at beat 1; it goes to beat 2.25 as an 80.
-    const double secondsPerBeat = 60.0 / project().getBpm (120.0);
+    const double secondsPerBeat = 60.0 / project().getGeneration().getBpm (120.0);
     juce::ValueTree moving;
     for (const auto& note : project().getTree().getChildWithName (IDs::NOTES))
         if ((int) note.getProperty (IDs::c) == 9 && (double) note.getProperty (IDs::s) == 1.0)

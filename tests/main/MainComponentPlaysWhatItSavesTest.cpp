@@ -151,7 +151,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ANewSongPlaysWhatItsReopen
     const auto first = oracle.check ("new song");
     EXPECT_EQ (first.problem, "") << "the running window plays another song than the one it saved";
     ASSERT_GT (first.live.getNumSamples(), 0);
-    EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), appState.getBpm()) << "the song plays the tempo shown";
+    EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), appState.getBpm()) << "the song plays the tempo shown";
 
     // Saved once, the song plays on as it did.
     const auto again = oracle.check ("new song saved");
@@ -334,7 +334,7 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingT
 
         pressUndo();
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText() == "Nothing to undo"; })) << window->getStatusText();
-        EXPECT_EQ (juce::roundToInt (project().getBpm (0.0)), 100) << "the song keeps the file's tempo";
+        EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), 100) << "the song keeps the file's tempo";
     }
 }
 

@@ -256,7 +256,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         std::function<bool()> changed;
     };
     const Case cases[] = {
-        { "set the tempo to 96", [&] { return juce::roundToInt (project.getBpm (0.0)) == 96; } },
+        { "set the tempo to 96", [&] { return juce::roundToInt (project.getGeneration().getBpm (0.0)) == 96; } },
         { "mute the drums", [&] { return Project::Track (drums).isMuted(); } },
     };
 
@@ -298,7 +298,7 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         EXPECT_EQ (juce::roundToInt (engine.getTransport().getBpm()), 90) << "the engine follows the undo";
     }
 
-    EXPECT_EQ (juce::roundToInt (project.getBpm (0.0)), 90);
+    EXPECT_EQ (juce::roundToInt (project.getGeneration().getBpm (0.0)), 90);
     EXPECT_FALSE (Project::Track (drums).isMuted());
 }
 

@@ -90,14 +90,14 @@ protected:
     {
         auto& slider = window().getTransportBar()->tempoSlider;
         ASSERT_TRUE (slider.isShowing());
-        const auto before = project().getBpm (0.0);
+        const auto before = project().getGeneration().getBpm (0.0);
         input.drag (slider, slider.getLocalBounds().getCentre(), { pixels, 0 });
-        ASSERT_TRUE (runUntil ([&] { return project().getBpm (0.0) != before; })) << "the tempo stayed " << before;
+        ASSERT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) != before; })) << "the tempo stayed " << before;
         ASSERT_TRUE (runUntil ([&] { return tempoApplied(); })) << "the engine plays at " << rig.engine.getTransport().getBpm();
     }
 
     /** The engine plays the project's tempo. */
-    bool tempoApplied() { return std::abs (rig.engine.getTransport().getBpm() - project().getBpm (0.0)) < 1.0e-9; }
+    bool tempoApplied() { return std::abs (rig.engine.getTransport().getBpm() - project().getGeneration().getBpm (0.0)) < 1.0e-9; }
 
     /** The song played, then the tempo dragged, then Ctrl+Z: each time the running window plays what
         its reopened copy plays, the drag is heard and its undo plays the song as before. */
@@ -109,7 +109,7 @@ protected:
 
         dragTempo (12);
         const auto changed = oracle->check ("tempo");
-        EXPECT_EQ (changed.problem, juce::String()) << "after the tempo drag, at " << project().getBpm (0.0) << " BPM";
+        EXPECT_EQ (changed.problem, juce::String()) << "after the tempo drag, at " << project().getGeneration().getBpm (0.0) << " BPM";
         EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (start.live, changed.live, rig.engine.getDevice().getSampleRate()),
                    juce::String())
             << "the tempo drag is not heard";
@@ -151,7 +151,7 @@ protected:
         EXPECT_TRUE (runUntil ([&]
                                {
                                    const int now = juce::roundToInt (slider.getValue());
-                                   return (songsTempo == 0 || now == songsTempo) && now == juce::roundToInt (project().getBpm (0.0))
+                                   return (songsTempo == 0 || now == songsTempo) && now == juce::roundToInt (project().getGeneration().getBpm (0.0))
                                           && rig.appState.renderedBpm == now
                                           && ! tooltipsOfTheTempoBox().joinIntoString ("|").contains ("Tempo changed");
                                }));
@@ -162,7 +162,7 @@ protected:
             EXPECT_EQ (shown, songsTempo) << "the tempo the song came at";
         }
 
-        EXPECT_EQ (shown, juce::roundToInt (project().getBpm (0.0)));
+        EXPECT_EQ (shown, juce::roundToInt (project().getGeneration().getBpm (0.0)));
         EXPECT_EQ (rig.appState.renderedBpm, shown) << "the song was made at " << shown;
         EXPECT_FALSE (tooltipsOfTheTempoBox().joinIntoString ("|").contains ("Tempo changed"))
             << tooltipsOfTheTempoBox().joinIntoString ("\n");
@@ -296,7 +296,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForText
     {
         SCOPED_TRACE (c.typed);
         const auto before = slider.getValue();
-        const auto projectBefore = project().getBpm (0.0);
+        const auto projectBefore = project().getGeneration().getBpm (0.0);
         transport.setStatusMessage ({}, juce::Colours::transparentBlack);
 
         // The box on the bar's right opens its editor on a click.
@@ -309,7 +309,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForText
 
         if (c.tempo > 0)
         {
-            EXPECT_TRUE (runUntil ([&] { return project().getBpm (0.0) == c.tempo; })) << project().getBpm (0.0);
+            EXPECT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) == c.tempo; })) << project().getGeneration().getBpm (0.0);
             EXPECT_EQ (slider.getValue(), c.tempo);
         }
         else
@@ -317,7 +317,7 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForText
             EXPECT_TRUE (runUntil ([&] { return transport.getStatusText().contains ("is not a tempo"); }))
                 << transport.getStatusText();
             EXPECT_EQ (slider.getValue(), before);
-            EXPECT_EQ (project().getBpm (0.0), projectBefore);
+            EXPECT_EQ (project().getGeneration().getBpm (0.0), projectBefore);
             EXPECT_EQ (slider.getTextFromValue (slider.getValue()), juce::String ((int) before));
         }
     }

@@ -84,7 +84,7 @@ protected:
     Project::ProjectState& project() { return state().getProjectState(); }
     PromptPanel& panel() const { return *window->getPromptPanel(); }
     Card* lastCard() const { return panel().getChatCards().size() > 0 ? panel().getChatCards().getLast() : nullptr; }
-    int projectBpm() { return juce::roundToInt (project().getBpm (0.0)); }
+    int projectBpm() { return juce::roundToInt (project().getGeneration().getBpm (0.0)); }
 
     Card* findCard (const juce::String& headerStart) const { return testsupport::findChatCard (panel(), headerStart); }
 

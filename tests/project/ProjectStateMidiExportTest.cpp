@@ -262,13 +262,13 @@ TEST (MidiExport, Tempo)
         Project::ProjectState state;
         if (!c.stored.isVoid())
             state.tree.getChildWithName (IDs::GENERATION).setProperty (IDs::bpm, c.stored, nullptr);
-        EXPECT_EQ (state.getBpm (120.0), c.bpm);
+        EXPECT_EQ (state.getGeneration().getBpm (120.0), c.bpm);
     }
 
     Project::ProjectState state;
-    EXPECT_EQ (state.getBpm (0.0), 120.0);
-    EXPECT_EQ (state.getBpm (10.0), 30.0);
-    EXPECT_EQ (state.getBpm (500.0), 300.0);
+    EXPECT_EQ (state.getGeneration().getBpm (0.0), 120.0);
+    EXPECT_EQ (state.getGeneration().getBpm (10.0), 30.0);
+    EXPECT_EQ (state.getGeneration().getBpm (500.0), 300.0);
     EXPECT_EQ (Project::beatsToTicks (0.00052083), 0); // 0.49999 ticks
     EXPECT_EQ (Project::beatsToTicks (0.0015625), 2);  // 1.5 ticks: halves round away from zero
     EXPECT_EQ (Project::beatsToTicks (-3.0), 0);

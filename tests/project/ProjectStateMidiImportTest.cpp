@@ -103,7 +103,7 @@ TEST_F (MidiImportTest, TakeTracksCollapseIntoOneTrack)
 
     state.importMidiFile (file);
     EXPECT_EQ (state.statusText, "Imported 2 notes from 2 musical tracks (1 multi-take tracks collapsed)");
-    EXPECT_NEAR (state.getBpm (120.0),
+    EXPECT_NEAR (state.getGeneration().getBpm (120.0),
                  90.0,
                  1e-3); // the conductor track's tempo; the track itself is dropped
 

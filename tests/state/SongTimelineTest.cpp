@@ -184,7 +184,7 @@ TEST_F (SongTimelineTest, MidiBesideARenderedMixFollowsTheProjectsTempo)
     timeline.applyTempo (98, false);
     EXPECT_DOUBLE_EQ (engine.getTransport().getBpm(), 98.0);
     EXPECT_DOUBLE_EQ (engine.getTransport().getPlaybackRate(), 1.0);
-    EXPECT_DOUBLE_EQ (project.getBpm (0.0), 98.0);
+    EXPECT_DOUBLE_EQ (project.getGeneration().getBpm (0.0), 98.0);
     EXPECT_EQ (timeline.getBpm(), 98);
 
     // An undo writes the tree; the engine takes the tempo from there.

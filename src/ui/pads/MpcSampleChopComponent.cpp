@@ -69,7 +69,7 @@ void MpcSampleChopComponent::prepareUrlGrabFromBrowser (const juce::String& addr
 
 double MpcSampleChopComponent::slicingTempo() const
 {
-    const double projectTempo = project != nullptr ? project->getBpm (0.0) : 0.0;
+    const double projectTempo = project != nullptr ? project->getGeneration().getBpm (0.0) : 0.0;
     return std::isfinite (projectTempo) && projectTempo >= 20.0 ? projectTempo : tempo;
 }
 
