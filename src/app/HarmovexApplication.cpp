@@ -2,6 +2,7 @@
 
 #include "app/AppLookAndFeel.h"
 #include "app/DisplayCheck.h"
+#include "app/IdleWindowPaint.h"
 #include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
@@ -117,6 +118,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     strandedXEvents = std::make_unique<StrandedXEvents>();
     menuFocusReturn = std::make_unique<MenuFocusReturn>();
     popupsOnTop = std::make_unique<PopupsOnTop>();
+    idleWindowPaint = std::make_unique<IdleWindowPaint>();
 }
 
 void HarmovexApplication::shutdown()
@@ -126,6 +128,7 @@ void HarmovexApplication::shutdown()
     terminationSignal.reset();
     strandedXEvents.reset();
     popupsOnTop.reset();
+    idleWindowPaint.reset();
     menuFocusReturn.reset();
 
     if (appState != nullptr)
