@@ -41,6 +41,20 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
 #endif
 }
 
+namespace
+{
+// A dialog still open at the quit would be deleted by the framework after the window, the engine
+// and the project it may use: a file chooser's freed its memory twice. Each is answered as dismissed
+// first, its owner still there to hear it; the quit's own message comes after those answers.
+void quitAfterOpenDialogs()
+{
+    if (auto* modals = juce::ModalComponentManager::getInstanceWithoutCreating())
+        modals->cancelAllModalComponents();
+
+    juce::JUCEApplicationBase::quit();
+}
+} // namespace
+
 void startAudioEngine (hxv::AudioEngine& engine)
 {
     // A machine without a sound device still gets its window; the error text is not shown.
@@ -212,7 +226,7 @@ void HarmovexApplication::systemRequestedQuit()
 {
     if (!needsQuitPrompt (appState.get()))
     {
-        quit();
+        quitAfterOpenDialogs();
         return;
     }
 
@@ -230,6 +244,6 @@ void HarmovexApplication::systemRequestedQuit()
                                                         mainWindow != nullptr ? mainWindow->getMainComponent()
                                                                               : nullptr,
                                                         appState.get(),
-                                                        [] { quit(); });
+                                                        [] { quitAfterOpenDialogs(); });
                                   });
 }

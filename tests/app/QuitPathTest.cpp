@@ -172,6 +172,68 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
     }
 }
 
+// A file dialog open at the quit (the transport's Open) is answered as dismissed while the window,
+// the engine and the project are there; the framework deleted it at exit, after all of them, and
+// freed its memory twice ("free(): invalid pointer", the process aborted).
+TEST_F (QuitPathTest, AFileDialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
+{
+    const QuitWay ways[] = {
+        { "window close", [] (testsupport::AppWindowRemote& r, int) { return r.sendCloseRequest(); } },
+        { "SIGTERM", [] (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SIGTERM) == 0; } },
+    };
+    // The transport's Open button, where the window's left-to-right row puts it at any width.
+    const juce::Point<int> openButton (409, 14);
+    const juce::String dialogTitle ("Open Project, MIDI, Stem, or Audio File...");
+
+    testsupport::TempFolder temp;
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        const auto log = temp.getChildFile ("dialog " + juce::File::createLegalFileName (way.name) + ".log");
+
+        int error = 0;
+        auto process = PosixProcess::start (launchOptions (log, "exec \"$0\""), error);
+        ASSERT_NE (process, nullptr) << "errno " << error;
+        const int pid = (int) process->getPid();
+        int backend = -1;
+
+        if (remote.waitForWindow (pid, "Orvane", 60000)
+            && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000))
+        {
+            bool shown = false;
+
+            // A click the window was not ready for yet is clicked again, as a user would.
+            for (int tries = 0; tries < 3 && ! shown; ++tries)
+            {
+                ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+                ASSERT_TRUE (remote.clickInWindow (openButton.x, openButton.y));
+                shown = remote.waitForWindow (pid, dialogTitle, 20000);
+            }
+
+            ASSERT_TRUE (shown) << "no file dialog\n" << log.loadFileAsString();
+            ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+            ASSERT_TRUE (way.send (remote, pid));
+
+            EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
+            EXPECT_EQ (process->describeExit(), "exit status 0") << log.loadFileAsString();
+            EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
+        }
+        else
+        {
+            ADD_FAILURE() << "no window or no backend\n" << log.loadFileAsString();
+        }
+
+        if (backend <= 0)
+            backend = backendChildOf (pid);
+
+        process->terminateGroup (500, 500);
+
+        if (backend > 0 && ! processEnded (backend))
+            ::kill (backend, SIGKILL);
+    }
+}
+
 namespace
 {
 /** The socket inodes the process holds. */
