@@ -172,25 +172,41 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
     }
 }
 
-// A file dialog open at the quit (the transport's Open) is answered as dismissed while the window,
-// the engine and the project are there; the framework deleted it at exit, after all of them, and
-// freed its memory twice ("free(): invalid pointer", the process aborted).
-TEST_F (QuitPathTest, AFileDialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
+namespace
 {
-    const QuitWay ways[] = {
-        { "window close", [] (testsupport::AppWindowRemote& r, int) { return r.sendCloseRequest(); } },
-        { "SIGTERM", [] (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SIGTERM) == 0; } },
+/** A dialog a click in the main window opens (where the window's fixed rows put its button at the
+    default size), and the way the user then quits. */
+struct DialogAtQuit
+{
+    const char* dialog;
+    juce::Point<int> button;
+    const char* title;
+    QuitWay way;
+};
+
+bool closeRequest (testsupport::AppWindowRemote& r, int) { return r.sendCloseRequest(); }
+bool terminate (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SIGTERM) == 0; }
+} // namespace
+
+// A dialog open at the quit is answered as dismissed while the window, the engine and the project
+// are there; the framework deleted it at exit, after all of them: the transport's Open dialog freed
+// its memory twice ("free(): invalid pointer", the process aborted).
+TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
+{
+    const DialogAtQuit cases[] = {
+        { "Open", { 409, 14 }, "Open Project, MIDI, Stem, or Audio File...", { "window close", closeRequest } },
+        { "Open", { 409, 14 }, "Open Project, MIDI, Stem, or Audio File...", { "SIGTERM", terminate } },
+        { "Audio Settings", { 459, 14 }, "Audio I/O Settings", { "window close", closeRequest } },
+        { "Agent Settings", { 327, 174 }, "Orvane Producer Agent Settings", { "SIGTERM", terminate } },
     };
-    // The transport's Open button, where the window's left-to-right row puts it at any width.
-    const juce::Point<int> openButton (409, 14);
-    const juce::String dialogTitle ("Open Project, MIDI, Stem, or Audio File...");
 
     testsupport::TempFolder temp;
 
-    for (const auto& way : ways)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (way.name);
-        const auto log = temp.getChildFile ("dialog " + juce::File::createLegalFileName (way.name) + ".log");
+        SCOPED_TRACE (juce::String (c.dialog) + ", " + c.way.name);
+        const auto log = temp.getChildFile (juce::File::createLegalFileName (juce::String (c.dialog) + " " + c.way.name)
+                                            + ".log");
 
         int error = 0;
         auto process = PosixProcess::start (launchOptions (log, "exec \"$0\""), error);
@@ -207,13 +223,13 @@ TEST_F (QuitPathTest, AFileDialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCl
             for (int tries = 0; tries < 3 && ! shown; ++tries)
             {
                 ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
-                ASSERT_TRUE (remote.clickInWindow (openButton.x, openButton.y));
-                shown = remote.waitForWindow (pid, dialogTitle, 20000);
+                ASSERT_TRUE (remote.clickInWindow (c.button.x, c.button.y));
+                shown = remote.waitForWindow (pid, c.title, 20000);
             }
 
-            ASSERT_TRUE (shown) << "no file dialog\n" << log.loadFileAsString();
+            ASSERT_TRUE (shown) << "no dialog\n" << log.loadFileAsString();
             ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
-            ASSERT_TRUE (way.send (remote, pid));
+            ASSERT_TRUE (c.way.send (remote, pid));
 
             EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
             EXPECT_EQ (process->describeExit(), "exit status 0") << log.loadFileAsString();
