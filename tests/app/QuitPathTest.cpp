@@ -208,6 +208,10 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
         const auto log = temp.getChildFile (juce::File::createLegalFileName (juce::String (c.dialog) + " " + c.way.name)
                                             + ".log");
 
+        // Each start writes the backend's log afresh; the last run's must not answer for this one.
+        const auto backendLog = app.getSiblingFile ("python_backend.log");
+        backendLog.deleteFile();
+
         int error = 0;
         auto process = PosixProcess::start (launchOptions (log, "exec \"$0\""), error);
         ASSERT_NE (process, nullptr) << "errno " << error;
@@ -217,6 +221,9 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
         if (remote.waitForWindow (pid, "Orvane", 60000)
             && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000))
         {
+            // The window is ready for a hand once it shows what it asks for after connecting.
+            ASSERT_TRUE (waitFor ([&] { return backendLog.loadFileAsString().contains ("osc /agent/registry/get"); }, 30000))
+                << backendLog.loadFileAsString();
             bool shown = false;
 
             // A click the window was not ready for yet is clicked again, as a user would.
@@ -234,6 +241,7 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
             EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
             EXPECT_EQ (process->describeExit(), "exit status 0") << log.loadFileAsString();
             EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
+            EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 10000));
         }
         else
         {
