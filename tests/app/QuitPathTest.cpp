@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -175,11 +176,13 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
 namespace
 {
 /** A dialog a click in the main window opens (where the window's fixed rows put its button at the
-    default size), and the way the user then quits. */
+    default size; a second click chooses from the menu the first opened), and the way the user then
+    quits. */
 struct DialogAtQuit
 {
     const char* dialog;
     juce::Point<int> button;
+    std::optional<juce::Point<int>> menuItem;
     const char* title;
     QuitWay way;
 };
@@ -194,10 +197,11 @@ bool terminate (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SI
 TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
 {
     const DialogAtQuit cases[] = {
-        { "Open", { 409, 14 }, "Open Project, MIDI, Stem, or Audio File...", { "window close", closeRequest } },
-        { "Open", { 409, 14 }, "Open Project, MIDI, Stem, or Audio File...", { "SIGTERM", terminate } },
-        { "Audio Settings", { 459, 14 }, "Audio I/O Settings", { "window close", closeRequest } },
-        { "Agent Settings", { 327, 174 }, "Orvane Producer Agent Settings", { "SIGTERM", terminate } },
+        { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "window close", closeRequest } },
+        { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "SIGTERM", terminate } },
+        { "Audio Settings", { 459, 14 }, {}, "Audio I/O Settings", { "window close", closeRequest } },
+        { "Agent Settings", { 327, 174 }, {}, "Orvane Producer Agent Settings", { "SIGTERM", terminate } },
+        { "Analyze URL", { 303, 490 }, juce::Point<int> (303, 540), "Analyze URL", { "window close", closeRequest } },
     };
 
     testsupport::TempFolder temp;
@@ -231,6 +235,15 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
             {
                 ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
                 ASSERT_TRUE (remote.clickInWindow (c.button.x, c.button.y));
+
+                if (c.menuItem)
+                {
+                    // The menu's items show below the button, where the hand clicks once the menu is there.
+                    ASSERT_TRUE (remote.waitForWindow (pid, "menu", 20000));
+                    ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+                    ASSERT_TRUE (remote.clickInWindow (c.menuItem->x, c.menuItem->y));
+                }
+
                 shown = remote.waitForWindow (pid, c.title, 20000);
             }
 
