@@ -51,7 +51,7 @@ set(ORVANE_OWN_DISPLAY ${CMAKE_SOURCE_DIR}/tests/support/own_display.sh)
 # The quit test types into the real application's window through the display's input focus, which
 # every other window test running beside it could take, so it runs alone.
 add_test(NAME QuitPathTest COMMAND orvane_tests --gtest_filter=QuitPathTest.*)
-set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS window)
+set_tests_properties(QuitPathTest PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS window)
 
 # Other tests that type into a window, or count its paints, run on a virtual display of their own,
 # where the windows of tests running beside them can neither take its focus nor expose it. They run

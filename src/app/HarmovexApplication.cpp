@@ -2,6 +2,7 @@
 
 #include "app/AppLookAndFeel.h"
 #include "app/DisplayCheck.h"
+#include "app/IdleWindowPaint.h"
 #include "state/AppState.h"
 #include "app/ShutdownWatchdog.h"
 #include "app/SingleInstance.h"
@@ -40,6 +41,20 @@ bool HarmovexApplication::moreThanOneInstanceAllowed()
     return false;
 #endif
 }
+
+namespace
+{
+// A dialog still open at the quit would be deleted by the framework after the window, the engine
+// and the project it may use: a file chooser's freed its memory twice. Each is answered as dismissed
+// first, its owner still there to hear it; the quit's own message comes after those answers.
+void quitAfterOpenDialogs()
+{
+    if (auto* modals = juce::ModalComponentManager::getInstanceWithoutCreating())
+        modals->cancelAllModalComponents();
+
+    juce::JUCEApplicationBase::quit();
+}
+} // namespace
 
 void startAudioEngine (hxv::AudioEngine& engine)
 {
@@ -118,6 +133,7 @@ void HarmovexApplication::initialise (const juce::String& commandLine)
     strandedXEvents = std::make_unique<StrandedXEvents>();
     menuFocusReturn = std::make_unique<MenuFocusReturn>();
     popupsOnTop = std::make_unique<PopupsOnTop>();
+    idleWindowPaint = std::make_unique<IdleWindowPaint>();
 }
 
 void HarmovexApplication::shutdown()
@@ -127,6 +143,7 @@ void HarmovexApplication::shutdown()
     terminationSignal.reset();
     strandedXEvents.reset();
     popupsOnTop.reset();
+    idleWindowPaint.reset();
     menuFocusReturn.reset();
 
     if (appState != nullptr)
@@ -216,7 +233,7 @@ void HarmovexApplication::systemRequestedQuit()
 {
     if (!needsQuitPrompt (appState.get()))
     {
-        quit();
+        quitAfterOpenDialogs();
         return;
     }
 
@@ -231,6 +248,6 @@ void HarmovexApplication::systemRequestedQuit()
                     {
                         quitPromptShowing = false;
                         handleQuitAnswer (answer, mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr,
-                                          appState.get(), [] { quit(); });
+                                          appState.get(), [] { quitAfterOpenDialogs(); });
                     });
 }

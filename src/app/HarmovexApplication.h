@@ -9,6 +9,7 @@
 
 class AppLookAndFeel;
 class AppState;
+class IdleWindowPaint;
 class MainComponent;
 class MenuFocusReturn;
 class PopupsOnTop;
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<StrandedXEvents> strandedXEvents;
     std::unique_ptr<MenuFocusReturn> menuFocusReturn;
     std::unique_ptr<PopupsOnTop> popupsOnTop;
+    std::unique_ptr<IdleWindowPaint> idleWindowPaint;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<hxv::AudioEngine> audioEngine;
     std::unique_ptr<AppLookAndFeel> lookAndFeel;

@@ -2,6 +2,7 @@ orvane_sources(
     AppLookAndFeel.cpp
     DisplayCheck.cpp
     HarmovexApplication.cpp
+    IdleWindowPaint.cpp
     MainWindow.cpp
     MenuFocusReturn.cpp
     PopupsOnTop.cpp

@@ -203,6 +203,22 @@ bool AppWindowRemote::sendCloseRequest()
     return sent;
 }
 
+bool AppWindowRemote::clickInWindow (int localX, int localY)
+{
+    if (window == 0 || x->fakeButtonEvent == nullptr)
+        return false;
+
+    x->raiseWindow (x->display, window);
+    x->warpPointer (x->display, 0, window, 0, 0, 0, 0, localX, localY);
+    x->sync (x->display, False);
+    // A hand rests on the place a moment before it presses.
+    juce::Thread::sleep (300);
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->fakeButtonEvent (x->display, 1, False, 100);
+    x->flush (x->display);
+    return true;
+}
+
 bool AppWindowRemote::sendControlKey (char letter)
 {
     if (window == 0 || x->fakeKeyEvent == nullptr || x->fakeButtonEvent == nullptr)

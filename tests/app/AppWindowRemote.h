@@ -23,6 +23,8 @@ public:
 
     /** The window manager's close request (WM_DELETE_WINDOW). */
     bool sendCloseRequest();
+    /** A left click at (x, y) in the window's own coordinates, through the XTest extension. */
+    bool clickInWindow (int x, int y);
     /** Presses and releases the key with Control held, through the XTest extension. */
     bool sendControlKey (char letter);
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -168,6 +169,104 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         process->terminateGroup (500, 500);
 
         if (backend > 0 && !processEnded (backend))
+            ::kill (backend, SIGKILL);
+    }
+}
+
+namespace
+{
+/** A dialog a click in the main window opens (where the window's fixed rows put its button at the
+    default size; a second click chooses from the menu the first opened), and the way the user then
+    quits. */
+struct DialogAtQuit
+{
+    const char* dialog;
+    juce::Point<int> button;
+    std::optional<juce::Point<int>> menuItem;
+    const char* title;
+    QuitWay way;
+};
+
+bool closeRequest (testsupport::AppWindowRemote& r, int) { return r.sendCloseRequest(); }
+bool terminate (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SIGTERM) == 0; }
+} // namespace
+
+// A dialog open at the quit is answered as dismissed while the window, the engine and the project
+// are there; the framework deleted it at exit, after all of them: the transport's Open dialog freed
+// its memory twice ("free(): invalid pointer", the process aborted).
+TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
+{
+    const DialogAtQuit cases[] = {
+        { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "window close", closeRequest } },
+        { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "SIGTERM", terminate } },
+        { "Audio Settings", { 459, 14 }, {}, "Audio I/O Settings", { "window close", closeRequest } },
+        { "Agent Settings", { 327, 174 }, {}, "Orvane Producer Agent Settings", { "SIGTERM", terminate } },
+        { "Analyze URL", { 303, 490 }, juce::Point<int> (303, 540), "Analyze URL", { "window close", closeRequest } },
+    };
+
+    testsupport::TempFolder temp;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dialog) + ", " + c.way.name);
+        const auto log = temp.getChildFile (juce::File::createLegalFileName (juce::String (c.dialog) + " " + c.way.name)
+                                            + ".log");
+
+        // Each start writes the backend's log afresh; the last run's must not answer for this one.
+        const auto backendLog = app.getSiblingFile ("python_backend.log");
+        backendLog.deleteFile();
+
+        int error = 0;
+        auto process = PosixProcess::start (launchOptions (log, "exec \"$0\""), error);
+        ASSERT_NE (process, nullptr) << "errno " << error;
+        const int pid = (int) process->getPid();
+        int backend = -1;
+
+        if (remote.waitForWindow (pid, "Orvane", 60000)
+            && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000))
+        {
+            // The window is ready for a hand once it shows what it asks for after connecting.
+            ASSERT_TRUE (waitFor ([&] { return backendLog.loadFileAsString().contains ("osc /agent/registry/get"); }, 30000))
+                << backendLog.loadFileAsString();
+            bool shown = false;
+
+            // A click the window was not ready for yet is clicked again, as a user would.
+            for (int tries = 0; tries < 3 && ! shown; ++tries)
+            {
+                ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+                ASSERT_TRUE (remote.clickInWindow (c.button.x, c.button.y));
+
+                if (c.menuItem)
+                {
+                    // The menu's items show below the button, where the hand clicks once the menu is there.
+                    ASSERT_TRUE (remote.waitForWindow (pid, "menu", 20000));
+                    ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+                    ASSERT_TRUE (remote.clickInWindow (c.menuItem->x, c.menuItem->y));
+                }
+
+                shown = remote.waitForWindow (pid, c.title, 20000);
+            }
+
+            ASSERT_TRUE (shown) << "no dialog\n" << log.loadFileAsString();
+            ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 30000));
+            ASSERT_TRUE (c.way.send (remote, pid));
+
+            EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
+            EXPECT_EQ (process->describeExit(), "exit status 0") << log.loadFileAsString();
+            EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
+            EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 10000));
+        }
+        else
+        {
+            ADD_FAILURE() << "no window or no backend\n" << log.loadFileAsString();
+        }
+
+        if (backend <= 0)
+            backend = backendChildOf (pid);
+
+        process->terminateGroup (500, 500);
+
+        if (backend > 0 && ! processEnded (backend))
             ::kill (backend, SIGKILL);
     }
 }

@@ -1,6 +1,7 @@
 orvane_tests(
     AppLookAndFeelTest.cpp
     AppWindowRemote.cpp
+    IdleWindowPaintTest.cpp
     MainWindowSmallScreenTest.cpp
     MainWindowTest.cpp
     MainWindowWorkAreaTest.cpp

@@ -338,6 +338,24 @@ void DisplayInput::restAt (juce::Point<int> screenPosition)
               uncoveredWithinMs);
 }
 
+void DisplayInput::tapAt (juce::Point<int> screenPosition)
+{
+    if (! isAvailable())
+        return;
+
+    restAt (screenPosition);
+
+    if (! pressReachesTheApplication (screenPosition))
+        throw std::runtime_error (("a tap at (" + screenPosition.toString() + ") would reach no window of ours")
+                                      .toStdString());
+
+    x->fakeButtonEvent (x->display, 1, True, 0);
+    x->fakeButtonEvent (x->display, 1, False, 0);
+    x->sync (x->display, False);
+    runUntil (frameworkHasReadTheDisplay, readWithinMs);
+    settle();
+}
+
 void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
 {
     if (! isAvailable())

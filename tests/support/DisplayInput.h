@@ -29,6 +29,9 @@ public:
     void clickAt (juce::Point<int> screenPosition);
     /** A click of the button (1 left, 3 right), once or twice in quick succession. */
     void clickAt (juce::Point<int> screenPosition, unsigned int button, int clicks);
+    /** Presses and lets go of the left button at the place in one go, as a touchpad's tap does:
+        the display holds both before the framework reads either. Returns once it has read them. */
+    void tapAt (juce::Point<int> screenPosition);
     /** Presses the left button at the place, moves by `delta` in steps, and releases. */
     void dragFrom (juce::Point<int> screenPosition, juce::Point<int> delta);
     /** Where `local`, in the top-level window's own coordinates, is on the screen as the display
