@@ -1,8 +1,9 @@
 #include "ui/window/BoxShowing.h"
 
-#include "app/AppLookAndFeel.h"
 #include "support/FirstShowings.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/TrackLaneTestSupport.h"
+#include "ui/browser/StudioFileAlerts.h"
 #include "ui/window/UnsavedChangesPrompt.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,13 @@ unsigned long handleOf (juce::Component& window)
     return (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
 }
 
-// The application's look and feel asks for boxes with a native title bar, which is what made the
-// framework map them at a passing size.
-class BoxShowing : public ::testing::Test
+// The lanes' fixture makes the application's look and feel the default: it asks for boxes with a
+// native title bar, which is what made the framework map them at a passing size.
+class BoxShowing : public lanetest::LaneFixture
 {
 protected:
     void SetUp() override
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         owner.setBounds (200, 150, 900, 600);
         owner.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         owner.setVisible (true);
@@ -40,40 +40,61 @@ protected:
 
     void TearDown() override
     {
+        closeBoxes();
+        owner.removeFromDesktop();
+    }
+
+    static void closeBoxes()
+    {
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
             modal->exitModalState (0);
 
-        testsupport::runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
-        owner.removeFromDesktop();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        ASSERT_TRUE (testsupport::runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     }
 
-    AppLookAndFeel lookAndFeel;
+public:
+    using LaneFixture::addAudioClip, LaneFixture::addAudioTrack, LaneFixture::addMidiClip, LaneFixture::makeLane,
+        LaneFixture::project;
     juce::Component owner;
 };
 
 struct BoxRow
 {
-    const char* what;
     const char* title;
-    std::function<void (juce::Component& owner)> open;
+    std::function<void (BoxShowing& test)> open;
 };
 
+// Each box as its own code opens it.
 const BoxRow boxRows[] = {
-    { "a box with a text field, as the rename, gain, search and URL boxes", "Rename MIDI Clip",
-      [] (juce::Component& owner)
+    { "Rename MIDI Clip",
+      [] (BoxShowing& test)
       {
-          auto* box = UI::makeBox ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, &owner);
-          box->addTextEditor ("name", "Clip 1", "Name:");
-          box->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
-          box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-          UI::showBox (*box, nullptr, true);
+          test.addMidiClip (0, "a", "Verse", 0.0, 4.0);
+          auto& lane = test.makeLane (0, UI::TrackLaneContent::midiLane);
+          lane.showRenameMidiClipDialog (test.project.getMidiClips (0).front());
       } },
-    { "a box that tells, as the window's warnings", "Export Failed",
-      [] (juce::Component& owner)
-      { UI::tellBox (juce::MessageBoxIconType::WarningIcon, "Export Failed", "The disk is full.", "OK", &owner); } },
-    { "the unsaved-changes box", "Unsaved Changes",
-      [] (juce::Component& owner) { UnsavedChangesPrompt::show ("opening another song", owner, [] (int) {}); } },
+    { "Clip Gain",
+      [] (BoxShowing& test)
+      {
+          const auto track = test.addAudioTrack();
+          test.addAudioClip (track, "v", "Vox", 0.0, 2.0);
+          auto& lane = test.makeLane (track, UI::TrackLaneContent::audioLane);
+          lane.showClipGainDialog (lane.getAudioClips().front());
+      } },
+    { "Delete File",
+      [] (BoxShowing& test)
+      {
+          StudioFileAlerts::ask (juce::MessageBoxIconType::WarningIcon, "Delete File", "Delete \"Take 1.wav\"?", "Delete",
+                                 "Cancel", &test.owner, [] (int) {});
+      } },
+    { "Rename Failed",
+      [] (BoxShowing&)
+      { StudioFileAlerts::tell (juce::MessageBoxIconType::WarningIcon, "Rename Failed", "The name is taken."); } },
+    { "Export Failed",
+      [] (BoxShowing& test)
+      { UI::tellBox (juce::MessageBoxIconType::WarningIcon, "Export Failed", "The disk is full.", "OK", &test.owner); } },
+    { "Unsaved Changes",
+      [] (BoxShowing& test) { UnsavedChangesPrompt::show ("opening another song", test.owner, [] (int) {}); } },
 };
 } // namespace
 
@@ -83,27 +104,29 @@ TEST_F (BoxShowing, EachBoxFirstShowsOnceAtItsOwnSize)
 {
     for (const auto& row : boxRows)
     {
-        SCOPED_TRACE (row.what);
+        SCOPED_TRACE (row.title);
         testsupport::FirstShowings showings;
         ASSERT_TRUE (showings.isAvailable());
-        row.open (owner);
+        row.open (*this);
 
-        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-        ASSERT_NE (box, nullptr);
-        EXPECT_EQ (box->getName(), row.title);
-        ASSERT_NE (box->getPeer(), nullptr);
-        const auto window = handleOf (*box);
-        ASSERT_TRUE (testsupport::runUntil ([&] { return showings.of (window).has_value(); }));
+        [&]
+        {
+            auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (box->getName(), row.title);
+            ASSERT_NE (box->getPeer(), nullptr);
+            const auto window = handleOf (*box);
+            ASSERT_TRUE (testsupport::runUntil ([&] { return showings.of (window).has_value(); }));
 
-        const auto shown = showings.all();
-        ASSERT_EQ (shown.size(), 1u) << "first " << shown.front().second.toString();
-        EXPECT_EQ (shown.front().first, window);
-        const auto size = juce::Desktop::getInstance().getDisplays().logicalToPhysical (box->getScreenBounds());
-        EXPECT_EQ (shown.front().second.getWidth(), size.getWidth());
-        EXPECT_EQ (shown.front().second.getHeight(), size.getHeight());
+            const auto shown = showings.all();
+            ASSERT_EQ (shown.size(), 1u) << "first " << shown.front().second.toString();
+            EXPECT_EQ (shown.front().first, window);
+            const auto size = juce::Desktop::getInstance().getDisplays().logicalToPhysical (box->getScreenBounds());
+            EXPECT_EQ (shown.front().second.getWidth(), size.getWidth());
+            EXPECT_EQ (shown.front().second.getHeight(), size.getHeight());
+        }();
 
-        box->exitModalState (0);
-        ASSERT_TRUE (testsupport::runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        closeBoxes();
     }
 }
 
