@@ -57,6 +57,10 @@ void FirstShowings::readHeard()
 {
     auto& c = *calls;
 
+    // A round trip first: what the server did before now has then all come in.
+    if (c.x.display != nullptr)
+        c.sync (c.x.display, False);
+
     while (c.x.display != nullptr && c.pending (c.x.display) > 0)
     {
         XEvent event {};
