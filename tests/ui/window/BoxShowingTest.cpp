@@ -2,6 +2,7 @@
 
 #include "support/FirstShowings.h"
 #include "support/TestSupport.h"
+#include "ui/arrangement/TrackHeaderComponent.h"
 #include "ui/arrangement/TrackLaneTestSupport.h"
 #include "ui/browser/StudioFileAlerts.h"
 #include "ui/window/UnsavedChangesPrompt.h"
@@ -56,6 +57,7 @@ public:
     using LaneFixture::addAudioClip, LaneFixture::addAudioTrack, LaneFixture::addMidiClip, LaneFixture::makeLane,
         LaneFixture::project;
     juce::Component owner;
+    std::vector<std::unique_ptr<UI::TrackHeaderComponent>> headers;
 };
 
 struct BoxRow
@@ -80,6 +82,12 @@ const BoxRow boxRows[] = {
           test.addAudioClip (track, "v", "Vox", 0.0, 2.0);
           auto& lane = test.makeLane (track, UI::TrackLaneContent::audioLane);
           lane.showClipGainDialog (lane.getAudioClips().front());
+      } },
+    { "Search Instruments",
+      [] (BoxShowing& test)
+      {
+          test.headers.push_back (std::make_unique<UI::TrackHeaderComponent> (0));
+          test.headers.back()->showInstrumentSearchDialog();
       } },
     { "Delete File",
       [] (BoxShowing& test)
