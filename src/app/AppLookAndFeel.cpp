@@ -1,6 +1,7 @@
 #include "app/AppLookAndFeel.h"
 
 #include "ui/Palette.h"
+#include "ui/window/BoxShowing.h"
 
 using Palette::colour;
 
@@ -165,8 +166,10 @@ void AppLookAndFeel::drawTextEditorOutline (juce::Graphics& g,
 
 int AppLookAndFeel::getAlertBoxWindowFlags()
 {
-    return juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasTitleBar
-           | juce::ComponentPeer::windowHasCloseButton | juce::ComponentPeer::windowHasDropShadow;
+    // A box being built gets its title bar once it is off the desktop: given it there, it maps.
+    const auto titleBar = UI::isBuildingBox() ? 0 : juce::ComponentPeer::windowHasTitleBar;
+    return juce::ComponentPeer::windowAppearsOnTaskbar | titleBar | juce::ComponentPeer::windowHasCloseButton
+           | juce::ComponentPeer::windowHasDropShadow;
 }
 
 //==============================================================================

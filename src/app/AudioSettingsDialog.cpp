@@ -640,34 +640,42 @@ private:
     juce::Component* const owner;
     juce::Component* const dialog;
 };
+
+/** The framework's own dialog window is made on the desktop and maps as soon as it gets its native
+    title bar, at the framework's place; this one stays off the desktop until it is placed. */
+class SettingsWindow final : public juce::DialogWindow
+{
+public:
+    explicit SettingsWindow (juce::Component* reference)
+        : juce::DialogWindow ("Audio I/O Settings", juce::Colour (background), true, false,
+                              reference != nullptr ? juce::Component::getApproximateScaleFactorForComponent (reference)
+                                                   : 1.0f)
+    {
+    }
+
+    void closeButtonPressed() override { setVisible (false); }
+};
 } // namespace
 
 void showAudioSettingsDialog (hxv::AudioEngine& engine, juce::Component* reference)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio I/O Settings";
-    options.dialogBackgroundColour = juce::Colour (background);
-    options.content.setOwned (new AudioSettingsDialog (engine));
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    options.componentToCentreAround = reference != nullptr ? reference->getTopLevelComponent() : nullptr;
+    auto* window = new SettingsWindow (reference);
+    window->setContentOwned (new AudioSettingsDialog (engine), true);
+    window->setResizable (true, false);
+    window->setUsingNativeTitleBar (true);
 
     // Placed before it shows: moved once shown, a loaded manager applies each place in turn, late,
     // and the dialog is still moving under the pointer after it first showed.
-    if (auto* window = options.create())
+    centreToolWindow (*window, dialogWidth, dialogHeight, reference);
+    window->addToDesktop();
+    applyDarkTitleBar (*window);
+
+    if (reference != nullptr)
     {
-        centreToolWindow (*window, dialogWidth, dialogHeight, reference);
-        applyDarkTitleBar (*window);
-
-        if (reference != nullptr)
-            UI::setOwnerWindow (*window, *reference);
-
-        if (reference != nullptr)
-            new ClosesWithItsOwner (*reference, *window);
-
-        UI::askToKeepPlace (*window);
-        window->enterModalState (true, nullptr, true);
+        UI::setOwnerWindow (*window, *reference);
+        new ClosesWithItsOwner (*reference, *window);
     }
+
+    UI::askToKeepPlace (*window);
+    window->enterModalState (true, nullptr, true);
 }

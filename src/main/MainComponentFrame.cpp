@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "main/EngineMidiRefresh.h"
+#include "ui/window/BoxShowing.h"
 
 // What is the window's own, which the areas ask of it, and what the window follows of the areas'
 // announcements.
@@ -15,7 +16,7 @@ void MainComponentFrame::gatherBackendError (const juce::String& message) { main
 
 void MainComponentFrame::showWarning (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", &main);
+    UI::tellBox (juce::MessageBoxIconType::WarningIcon, title, message, "OK", &main);
 }
 
 void MainComponentFrame::repaintFrame() { main.repaint(); }

@@ -1,8 +1,10 @@
 #include "app/AudioSettingsDialog.h"
 
 #include "engine/InputTestDevices.h"
+#include "support/FirstShowings.h"
 #include "support/TestSupport.h"
 #include "support/UserInput.h"
+#include "support/WindowManagerFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,8 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
 
     auto* modalManager = juce::ModalComponentManager::getInstance();
     const int before = modalManager->getNumModalComponents();
+    testsupport::FirstShowings showings;
+    ASSERT_TRUE (showings.isAvailable());
     showAudioSettingsDialog (*engine, nullptr);
     ASSERT_EQ (modalManager->getNumModalComponents(), before + 1);
 
@@ -42,6 +46,19 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Audio I/O Settings");
     EXPECT_TRUE (window->isUsingNativeTitleBar());
+
+    // It first shows once, where it is put: the framework's own dialog mapped at the framework's
+    // place as it got its title bar, and a loaded manager moved it under the pointer afterwards.
+    const auto handle = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    ASSERT_TRUE (testsupport::runUntil ([&] { return showings.of (handle).has_value(); }));
+    const auto showing = showings.all();
+    ASSERT_EQ (showing.size(), 1u);
+    const auto asked = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getScreenBounds());
+
+    if (testsupport::displayHasWindowManager())
+        EXPECT_EQ (showing.front().second.getWidth(), asked.getWidth());
+    else
+        EXPECT_EQ (showing.front().second.toString(), asked.toString());
 
     auto* dialog = dynamic_cast<AudioSettingsDialog*> (window->getContentComponent());
     ASSERT_NE (dialog, nullptr);

@@ -25,6 +25,7 @@
 #include "main/stems/NeuralStemRoles.h"
 #include "support/ShownMenus.h"
 #include "support/DisplayInput.h"
+#include "support/FirstShowings.h"
 #include "support/PostedMessages.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -345,6 +346,28 @@ TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerSta
     EXPECT_TRUE (chain.isShowing());
 
     chainWindow->setVisible (false);
+
+    // Asked for the master chain while the rack is closed, the rack stays closed: the framework's
+    // own bring-forward mapped its window unseen, over whatever lay below, taking no clicks.
+    {
+        testsupport::FirstShowings showings;
+        window.openToolWindow (MainComponent::masteringWindowId);
+        auto* mastering = window.getMasteringPanel();
+        ASSERT_NE (mastering, nullptr);
+        ASSERT_TRUE (runUntil ([&] { return mastering->isShowing(); }));
+        juce::Button* editChain = nullptr;
+
+        for (auto* child : mastering->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit Master Chain")
+                editChain = button;
+
+        ASSERT_NE (editChain, nullptr);
+        UserInput::click (*editChain);
+        const auto rack = (unsigned long) (juce::pointer_sized_uint) chainWindow->getPeer()->getNativeHandle();
+        EXPECT_FALSE (showings.of (rack).has_value()) << "the closed rack's window was mapped";
+        EXPECT_FALSE (chainWindow->isVisible());
+    }
+
     window.openToolWindow (MainComponent::fxChainDock);
     EXPECT_TRUE (chainWindow->isVisible());
     EXPECT_TRUE (window.isToolPanelShowing (MainComponent::mixerDock));

@@ -2,7 +2,9 @@
 
 #include "support/XlibConnection.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace testsupport
 {
@@ -14,6 +16,8 @@ struct FirstShowings::Calls
     int (*pending) (Display*) = nullptr;
     int (*nextEvent) (Display*, XEvent*) = nullptr;
     std::map<unsigned long, juce::Rectangle<int>> heard, shown;
+    std::vector<std::pair<unsigned long, juce::Rectangle<int>>> inOrder;
+    std::set<unsigned long> frames, made;
 };
 
 FirstShowings::FirstShowings() : calls (std::make_unique<Calls>())
@@ -35,7 +39,27 @@ bool FirstShowings::isAvailable() const noexcept { return calls->x.display != nu
 
 std::optional<juce::Rectangle<int>> FirstShowings::of (unsigned long window)
 {
+    readHeard();
+
+    if (const auto found = calls->shown.find (window); found != calls->shown.end())
+        return found->second;
+
+    return std::nullopt;
+}
+
+std::vector<std::pair<unsigned long, juce::Rectangle<int>>> FirstShowings::all()
+{
+    readHeard();
+    return calls->inOrder;
+}
+
+void FirstShowings::readHeard()
+{
     auto& c = *calls;
+
+    // A round trip first: what the server did before now has then all come in.
+    if (c.x.display != nullptr)
+        c.sync (c.x.display, False);
 
     while (c.x.display != nullptr && c.pending (c.x.display) > 0)
     {
@@ -48,6 +72,7 @@ std::optional<juce::Rectangle<int>> FirstShowings::of (unsigned long window)
         {
             const auto& e = event.xcreatewindow;
             c.heard[e.window] = { e.x, e.y, e.width, e.height };
+            c.made.insert (e.window);
         }
         else if (event.type == ConfigureNotify)
         {
@@ -56,16 +81,31 @@ std::optional<juce::Rectangle<int>> FirstShowings::of (unsigned long window)
         }
         else if (event.type == MapNotify || event.type == ReparentNotify)
         {
+            // A window another takes in is a manager's frame, not one the application showed.
+            if (event.type == ReparentNotify && event.xreparent.parent != DefaultRootWindow (c.x.display))
+            {
+                const auto frame = event.xreparent.parent;
+                c.frames.insert (frame);
+                c.inOrder.erase (std::remove_if (c.inOrder.begin(), c.inOrder.end(),
+                                                 [frame] (const auto& shown) { return shown.first == frame; }),
+                                 c.inOrder.end());
+            }
+
+            // Given back to the root, a window is withdrawn, not shown.
+            if ((event.type == MapNotify && c.frames.count (event.xmap.window) > 0)
+                || (event.type == ReparentNotify && event.xreparent.parent == DefaultRootWindow (c.x.display)))
+                continue;
+
             const auto shownWindow = event.type == MapNotify ? event.xmap.window : event.xreparent.window;
 
             if (c.shown.count (shownWindow) == 0)
+            {
                 c.shown[shownWindow] = c.heard[shownWindow];
+
+                if (c.made.count (shownWindow) > 0)
+                    c.inOrder.emplace_back (shownWindow, c.heard[shownWindow]);
+            }
         }
     }
-
-    if (const auto found = c.shown.find (window); found != c.shown.end())
-        return found->second;
-
-    return std::nullopt;
 }
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace testsupport
 {
@@ -23,7 +25,13 @@ public:
     /** The window's place and size, in the display's pixels, as it first showed; none until it has. */
     std::optional<juce::Rectangle<int>> of (unsigned long window);
 
+    /** Every window made since this listened and heard showing so far, in the order they showed,
+        each as it first showed (a manager's own windows made before are left out). */
+    std::vector<std::pair<unsigned long, juce::Rectangle<int>>> all();
+
 private:
+    void readHeard();
+
     struct Calls;
     std::unique_ptr<Calls> calls;
 };

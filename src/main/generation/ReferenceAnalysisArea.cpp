@@ -8,6 +8,7 @@
 #include "state/SongTimeline.h"
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/prompt/GenreSelector.h"
+#include "ui/window/BoxShowing.h"
 #include "util/ThreadChecks.h"
 
 // Reference analysis: a file goes to "/analyze", and the findings come back as a dialog that
@@ -189,7 +190,7 @@ void ReferenceAnalysisArea::showAnalyzeResultDialog (const AnalysisResult& resul
         analyzeResultDialog->exitModalState (0);
 
     const auto message = buildAnalyzeResultMessage (result);
-    auto* dialog = new juce::AlertWindow ("Analyze Result", message, juce::MessageBoxIconType::InfoIcon,
+    auto* dialog = UI::makeBox ("Analyze Result", message, juce::MessageBoxIconType::InfoIcon,
                                          &frame.getFrameComponent());
     dialog->getProperties().set ("message", message); // the box keeps no way to read it back
     dialog->addButton ("Apply", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -197,7 +198,7 @@ void ReferenceAnalysisArea::showAnalyzeResultDialog (const AnalysisResult& resul
     analyzeResultDialog = dialog;
 
     juce::WeakReference<ReferenceAnalysisArea> weak (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak, result] (int choice)
+    UI::showBox (*dialog, juce::ModalCallbackFunction::create ([weak, result] (int choice)
                                                                         {
                                                                             if (auto* self = weak.get(); self != nullptr && choice == 1)
                                                                                 self->applyAnalysisResult (result);

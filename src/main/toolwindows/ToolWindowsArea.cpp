@@ -6,6 +6,7 @@
 #include "ui/browser/StudioBrowserComponent.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/window/BoxShowing.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "util/Json.h"
@@ -210,7 +211,7 @@ void ToolWindowsArea::showFxChainEditor (bool showHiddenRack)
         if (showHiddenRack)
             fxChainWindow->setVisible (true);
 
-        fxChainWindow->toFront (true);
+        UI::bringForward (*fxChainWindow);
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "ui/mastering/MasteringSuitePanel.h"
 #include "ui/mixer/FXChainPanel.h"
 #include "ui/mastering/SpectrumComponent.h"
+#include "ui/window/BoxShowing.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/workspace/VisualizationPanel.h"
 #include "ui/pads/MpcPadDeckComponent.h"
@@ -212,7 +213,7 @@ void ToolWindowsArea::showStudioBrowser()
         return;
 
     if (workspace->isStudioBrowserFloating() && studioBrowserWindow != nullptr)
-        studioBrowserWindow->toFront (true);
+        UI::bringForward (*studioBrowserWindow);
     else
         workspace->setViewMode (5);
 }

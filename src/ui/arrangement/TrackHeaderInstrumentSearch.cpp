@@ -1,6 +1,7 @@
 #include "ui/arrangement/TrackHeaderComponent.h"
 
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "ui/window/BoxShowing.h"
 
 namespace UI
 {
@@ -24,7 +25,7 @@ juce::String TrackHeaderComponent::formatSearchResultsHeader (const juce::String
 
 void TrackHeaderComponent::showInstrumentSearchDialog()
 {
-    auto* window = new juce::AlertWindow ("Search Instruments",
+    auto* window = UI::makeBox ("Search Instruments",
                                           "Enter part of an instrument name or category. Multiple words narrow the search.",
                                           juce::MessageBoxIconType::QuestionIcon, this);
     window->addTextEditor ("query", {}, "Search:");
@@ -33,7 +34,7 @@ void TrackHeaderComponent::showInstrumentSearchDialog()
 
     juce::WeakReference<TrackHeaderComponent> self (this);
     juce::Component::SafePointer<juce::AlertWindow> dialog (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([self, dialog] (int result) {
+    UI::showBox (*window, juce::ModalCallbackFunction::create ([self, dialog] (int result) {
                                  if (result != 1 || self == nullptr || dialog == nullptr)
                                      return;
                                  const auto query = dialog->getTextEditorContents ("query").trim();

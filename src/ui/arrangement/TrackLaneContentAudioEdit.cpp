@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/tracks/AudioTrackEngine.h"
 #include "project/ProjectState.h"
+#include "ui/window/BoxShowing.h"
 #include "util/ThreadChecks.h"
 
 #include <cmath>
@@ -438,7 +439,7 @@ void TrackLaneContent::performAudioClipMenuItem (const hxv::AudioClipInfo& clip,
 void TrackLaneContent::showClipGainDialog (const hxv::AudioClipInfo& clip)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* window = new juce::AlertWindow ("Clip Gain", "Enter clip gain in dB (-12.0 to +12.0):",
+    auto* window = UI::makeBox ("Clip Gain", "Enter clip gain in dB (-12.0 to +12.0):",
                                           juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("gain", juce::String (clip.gainDb, 1), "Gain (dB):");
     window->addButton ("Apply", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -446,7 +447,7 @@ void TrackLaneContent::showClipGainDialog (const hxv::AudioClipInfo& clip)
 
     juce::Component::SafePointer<TrackLaneContent> safeThis (this);
     const auto clipId = clip.clipId;
-    window->enterModalState (true,
+    UI::showBox (*window,
                              juce::ModalCallbackFunction::create (
                                  [safeThis, window, clipId] (int result)
                                  {

@@ -5,6 +5,7 @@
 #include "project/Identifiers.h"
 #include "project/ProjectState.h"
 #include "ui/arrangement/TrackNoteIndex.h"
+#include "ui/window/BoxShowing.h"
 #include "util/ThreadChecks.h"
 
 #include <algorithm>
@@ -519,14 +520,14 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
 void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& clip)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* window = new juce::AlertWindow ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window = UI::makeBox ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", clip.name, "Name:");
     window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<TrackLaneContent> safeThis (this);
     const auto clipId = clip.clipId;
-    window->enterModalState (true,
+    UI::showBox (*window,
                              juce::ModalCallbackFunction::create (
                                  [safeThis, window, clipId] (int result)
                                  {

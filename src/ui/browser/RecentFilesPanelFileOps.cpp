@@ -1,6 +1,7 @@
 #include "ui/browser/RecentFilesPanel.h"
 
 #include "ui/browser/StudioFileAlerts.h"
+#include "ui/window/BoxShowing.h"
 #include "util/DesktopTrash.h"
 #include "util/FileManagerLauncher.h"
 #include "util/ThreadChecks.h"
@@ -195,14 +196,14 @@ void RecentFilesPanel::renameSelectedFile()
         return;
     }
 
-    auto* dialog = new juce::AlertWindow ("Rename File", "Enter new name:", juce::MessageBoxIconType::QuestionIcon, this);
+    auto* dialog = UI::makeBox ("Rename File", "Enter new name:", juce::MessageBoxIconType::QuestionIcon, this);
     dialog->getProperties().set ("message", "Enter new name:");
     dialog->addTextEditor ("newName", studioBaseName (file), "New name:");
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<RecentFilesPanel> safeThis (this);
-    dialog->enterModalState (true,
+    UI::showBox (*dialog,
                              juce::ModalCallbackFunction::create (
                                  [safeThis, dialog, file] (int result)
                                  {

@@ -1,5 +1,6 @@
 #include "ui/browser/StudioFileAlerts.h"
 
+#include "ui/window/BoxShowing.h"
 namespace StudioFileAlerts
 {
 namespace
@@ -7,7 +8,7 @@ namespace
 juce::AlertWindow* makeBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                             juce::Component* associated)
 {
-    auto* box = new juce::AlertWindow (title, message, icon, associated);
+    auto* box = UI::makeBox (title, message, icon, associated);
     box->getProperties().set ("message", message);
     return box;
 }
@@ -20,7 +21,7 @@ void ask (juce::MessageBoxIconType icon, const juce::String& title, const juce::
     auto* box = makeBox (icon, title, message, associated);
     box->addButton (firstButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
     box->addButton (secondButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([answered = std::move (answered)] (int result)
+    UI::showBox (*box, juce::ModalCallbackFunction::create ([answered = std::move (answered)] (int result)
                                                                      {
                                                                          if (answered != nullptr)
                                                                              answered (result);
@@ -32,6 +33,6 @@ void tell (juce::MessageBoxIconType icon, const juce::String& title, const juce:
 {
     auto* box = makeBox (icon, title, message, nullptr);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    box->enterModalState (true, nullptr, true);
+    UI::showBox (*box, nullptr, true);
 }
 } // namespace StudioFileAlerts

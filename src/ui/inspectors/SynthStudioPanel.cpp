@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInSynthPresets.h"
 #include "ui/Palette.h"
+#include "ui/window/BoxShowing.h"
 #include "ui/window/PaintedText.h"
 #include "util/ThreadChecks.h"
 
@@ -507,12 +508,12 @@ bool SynthStudioPanel::saveUserPreset (const juce::String& name, juce::String* e
 
 void SynthStudioPanel::askForPresetName()
 {
-    nameDialog = std::make_unique<juce::AlertWindow> ("Save Synth Preset", "Name of the preset:",
-                                                      juce::MessageBoxIconType::NoIcon, this);
+    nameDialog.reset (UI::makeBox ("Save Synth Preset", "Name of the preset:",
+                                                      juce::MessageBoxIconType::NoIcon, this));
     nameDialog->addTextEditor ("name", {}, {});
     nameDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     nameDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    nameDialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    UI::showBox (*nameDialog, juce::ModalCallbackFunction::create (
                                            [safeThis = juce::Component::SafePointer<SynthStudioPanel> (this)] (int result)
                                            {
                                                if (safeThis == nullptr || safeThis->nameDialog == nullptr)
@@ -523,8 +524,8 @@ void SynthStudioPanel::askForPresetName()
                                                    return;
                                                juce::String error;
                                                if (! safeThis->saveUserPreset (name, &error))
-                                                   juce::AlertWindow::showMessageBoxAsync (
-                                                       juce::MessageBoxIconType::WarningIcon, "Save Synth Preset", error);
+                                                   UI::tellBox (juce::MessageBoxIconType::WarningIcon, "Save Synth Preset", error, "OK",
+                                                                 nullptr);
                                            }),
                                  false);
 }

@@ -6,6 +6,7 @@
 #include "project/ProjectTree.h"
 #include "ui/Palette.h"
 #include "ui/arrangement/TrackInstrumentMenuSections.h"
+#include "ui/window/BoxShowing.h"
 #include "ui/window/PaintedText.h"
 #include "util/ThreadChecks.h"
 
@@ -381,7 +382,7 @@ void MpcPadDeckComponent::openSampleInChopEditor (hxv::PadSampleData sample, dou
     chopEditor.setVisible (true);
 
     if (isChopEditorPoppedOut())
-        chopWindow->toFront (true);
+        UI::bringForward (*chopWindow);
     setStatusMessage (title);
     resized();
     repaint();
@@ -392,7 +393,7 @@ void MpcPadDeckComponent::showChopEditor()
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (isChopEditorPoppedOut())
     {
-        chopWindow->toFront (true);
+        UI::bringForward (*chopWindow);
         return;
     }
 

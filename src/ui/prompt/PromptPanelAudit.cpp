@@ -4,6 +4,7 @@
 #include "ui/prompt/ChatCardLabels.h"
 #include "ui/prompt/ChatCards.h"
 #include "ui/prompt/ChatMessageCard.h"
+#include "ui/window/BoxShowing.h"
 #include "util/Json.h"
 #include "util/ThreadChecks.h"
 
@@ -121,7 +122,7 @@ void PromptPanel::showReferenceAnalysisCard (const juce::String& summary, const 
 void PromptPanel::showAnalyzeUrlDialog()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* dialog = new juce::AlertWindow ("Analyze URL", "Enter a URL to analyze (YouTube, SoundCloud, etc.)",
+    auto* dialog = UI::makeBox ("Analyze URL", "Enter a URL to analyze (YouTube, SoundCloud, etc.)",
                                           juce::MessageBoxIconType::QuestionIcon, this);
     dialog->addTextEditor ("url", {}, "URL:");
     dialog->addButton ("Analyze", 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -130,7 +131,7 @@ void PromptPanel::showAnalyzeUrlDialog()
 
     juce::Component::SafePointer<PromptPanel> safeThis (this);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (dialog);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, safeDialog] (int result)
+    UI::showBox (*dialog, juce::ModalCallbackFunction::create ([safeThis, safeDialog] (int result)
                              {
                                  if (result != 1 || safeThis == nullptr || safeDialog == nullptr)
                                      return;

@@ -1,6 +1,6 @@
 #include "ui/window/UnsavedChangesPrompt.h"
 
-#include "ui/window/OwnerWindow.h"
+#include "ui/window/BoxShowing.h"
 
 namespace UnsavedChangesPrompt
 {
@@ -26,22 +26,17 @@ void show (const juce::String& beforeWhat, juce::Component* owner, std::function
     const auto box = options (beforeWhat);
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
 
-    // Built as the framework's own async box is (on the desktop, not yet shown), but told its owner
-    // before it is mapped: a manager reads the hint then, and may put a box it does not focus
-    // below the window the user is busy in.
-    std::unique_ptr<juce::AlertWindow> window (lf.createAlertWindow (box.getTitle(), box.getMessage(), box.getButtonText (0),
-                                                                     box.getButtonText (1), box.getButtonText (2),
-                                                                     box.getIconType(), box.getNumButtons(), nullptr));
+    // Shown whole: the framework's own box maps before its buttons are added, and a manager
+    // answering the resize late left it button-less, a click on a button lost.
+    auto* window = UI::makeBox ([&]
+                                {
+                                    return lf.createAlertWindow (box.getTitle(), box.getMessage(), box.getButtonText (0),
+                                                                 box.getButtonText (1), box.getButtonText (2),
+                                                                 box.getIconType(), box.getNumButtons(), nullptr);
+                                });
 
-    // The framework makes the box's native window before its buttons are added and resizes it for
-    // them afterwards; a window manager that answers the resize late can leave the box its first,
-    // button-less height, below which a click on a button is lost. Made again at its final size.
-    window->removeFromDesktop();
-    window->addToDesktop();
-    if (owner != nullptr)
-        UI::setOwnerWindow (*window, *owner);
-
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answered)), true);
-    window.release();
+    // Told its owner before it maps: a manager may put a box it does not focus below the window the
+    // user is busy in.
+    UI::showBox (*window, juce::ModalCallbackFunction::create (std::move (answered)), true, owner);
 }
 } // namespace UnsavedChangesPrompt

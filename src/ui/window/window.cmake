@@ -1,4 +1,5 @@
 orvane_sources(
+    BoxShowing.cpp
     DarkTitleBar.cpp
     DisplayFocus.cpp
     DragHandle.cpp

@@ -1,4 +1,5 @@
 orvane_tests(
+    BoxShowingTest.cpp
     ClickThroughTooltipTest.cpp
     FakeIconifier.cpp
     FloatingToolWindowTest.cpp
