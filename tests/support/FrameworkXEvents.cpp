@@ -68,4 +68,26 @@ bool frameworkHasReadTheDisplay()
     StrandedXEvents::handOver();
     return false;
 }
+
+bool frameworkHasHandledAllTheDisplaySent()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return true;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto* x = juce::X11Symbols::getInstance();
+        // The answer comes after every event the display sent before it, which Xlib queues meanwhile.
+        x->xSync (display, False);
+
+        if (x->xEventsQueued (display, QueuedAlready) <= 0)
+            return true;
+    }
+
+    StrandedXEvents::handOver();
+    return false;
+}
 } // namespace testsupport
