@@ -159,7 +159,10 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         else
         {
             ADD_FAILURE() << (windowUp ? "no backend was started\n" : "no window appeared\n")
-                          << log.loadFileAsString();
+                          << (isolated ? "" : "(in the machine's own network)\n")
+                          << (process->isRunning() ? juce::String ("the application runs on") : process->describeExit())
+                          << "\n" << log.loadFileAsString()
+                          << "\nThe launcher's log:\n" << app.getSiblingFile ("python_server.log").loadFileAsString();
         }
 
         // The backend runs in a session of its own, so it is found before the application goes.

@@ -254,9 +254,12 @@ void DisplayInput::key (unsigned long keysym, bool down)
     x->sync (x->display, False);
 
     // The framework keeps which keys are down from the events it has read, and handles a key's press
-    // before it reads the next event.
+    // before it reads the next event. A key the display gave another window (a release after the press
+    // closed the focused window, before the manager passed the focus on) it never reads: once it has
+    // handled all the display sent it, the hand goes on.
     if (read)
-        runUntil ([down, code = frameworkKeyCode (sym)] { return juce::KeyPress::isKeyCurrentlyDown (code) == down; },
+        runUntil ([down, code = frameworkKeyCode (sym)]
+                  { return juce::KeyPress::isKeyCurrentlyDown (code) == down || frameworkHasHandledAllTheDisplaySent(); },
                   readWithinMs);
 }
 

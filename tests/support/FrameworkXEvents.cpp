@@ -49,7 +49,11 @@ bool strandCloseRequest (unsigned long window)
     return x->xEventsQueued (display, QueuedAlready) > 0;
 }
 
-bool frameworkHasReadTheDisplay()
+namespace
+{
+/** True when no event of the display's waits for the framework; else hands over those that wait. A
+    round trip on its own connection first brings in every event the display sent before it. */
+bool nothingWaitsForTheFramework (bool roundTripFirst)
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
@@ -59,13 +63,22 @@ bool frameworkHasReadTheDisplay()
 
     {
         juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto* x = juce::X11Symbols::getInstance();
+
+        if (roundTripFirst)
+            x->xSync (display, False);
 
         // Reads what the socket holds into Xlib's queue, where only a hand-over reaches it.
-        if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) <= 0)
+        if (x->xEventsQueued (display, QueuedAfterReading) <= 0)
             return true;
     }
 
     StrandedXEvents::handOver();
     return false;
 }
+} // namespace
+
+bool frameworkHasReadTheDisplay() { return nothingWaitsForTheFramework (false); }
+
+bool frameworkHasHandledAllTheDisplaySent() { return nothingWaitsForTheFramework (true); }
 } // namespace testsupport

@@ -13,4 +13,8 @@ bool strandCloseRequest (unsigned long window);
 /** True when the framework has handled every event the display has sent it so far; else hands
     over those that wait (as its own loop does when the socket wakes it) and returns false. */
 bool frameworkHasReadTheDisplay();
+/** True when the framework has handled every event the display sent it before this call: a round
+    trip on its own connection brings them all into its queue first. Else hands over those that wait
+    and returns false. */
+bool frameworkHasHandledAllTheDisplaySent();
 } // namespace testsupport
