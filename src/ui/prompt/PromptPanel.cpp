@@ -18,9 +18,6 @@ namespace
 {
 const juce::Identifier fontSizeProperty{ "fontSize" };
 
-const char* const quickTags[] = { "warm analog",   "dark moody", "swung pocket",  "808 glide",
-                                  "rhodes chords", "cinematic",  "vinyl warmth", "sparse space" };
-
 struct ProviderEntry
 {
     const char* id;
@@ -254,16 +251,7 @@ void PromptPanel::createHeader()
 
 void PromptPanel::createComposer()
 {
-    styleLabel (quickTagsLabel, "Quick Tags", 11.5f, true, Palette::secondaryText);
-    addAndMakeVisible (quickTagsLabel);
-
-    for (const auto* tag : quickTags)
-    {
-        auto* button = quickTagButtons.add (new juce::TextButton (juce::String ("+ ") + tag));
-        styleButton (*button, Palette::trackBackground);
-        button->onClick = [this, text = juce::String (tag)] { addQuickTag (text); };
-        addAndMakeVisible (*button);
-    }
+    quickTags.addTo (*this);
 
     styleLabel (promptLabel, "Prompt", 13.0f, true, Palette::primaryText);
     addAndMakeVisible (promptLabel);
@@ -365,17 +353,6 @@ void PromptPanel::submitToGeneration()
     }
 
     generateFromPrompt ({});
-}
-
-void PromptPanel::addQuickTag (const juce::String& tag)
-{
-    auto text = composerEditor.getText();
-
-    if (text.isNotEmpty() && ! text.endsWithChar (' '))
-        text << ' ';
-
-    composerEditor.setText (text + tag + ",", juce::sendNotification);
-    composerEditor.grabKeyboardFocus();
 }
 
 void PromptPanel::setComposerHeight (int height)

@@ -19,6 +19,7 @@
 #include "ui/prompt/PromptHistoryMenu.h"
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptStatusLine.h"
+#include "ui/prompt/QuickTags.h"
 #include "ui/prompt/StemRefineTurns.h"
 #include "ui/prompt/TakesControls.h"
 #include "ui/prompt/UpdateChecks.h"
@@ -290,7 +291,8 @@ public:
     juce::ComboBox& getAgencyModeBox() noexcept { return agencyModeBox; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::TextButton& getAnalyzeButton() noexcept { return analyzeButton; }
-    juce::TextButton& getQuickTagButton (int index) noexcept { return *quickTagButtons[index]; }
+    /** The "Quick Tags" label and the tag buttons (ui/prompt/QuickTags.h). */
+    QuickTags& getQuickTags() noexcept { return quickTags; }
     ComposerResizeHandle& getResizeHandle() noexcept { return *resizeHandle; }
     CollapseChevronButton& getCollapseButton() noexcept { return *collapseButton; }
     int getComposerHeight() const noexcept { return composerHeight; }
@@ -340,7 +342,6 @@ private:
     /** Generate with nothing typed: the status says what to type. */
     void sayWhatToType();
     void sayWhatToAsk();
-    void addQuickTag (const juce::String& tag);
     void showAnalyzeMenu();
     void chooseFileToAnalyze();
     void onProviderChanged();
@@ -409,13 +410,12 @@ private:
     std::unique_ptr<ChatCards> chatCards;
     juce::StringArray pendingNotices;
     void keepNotice (const juce::String& text);
-    juce::Label quickTagsLabel;
-    juce::OwnedArray<juce::TextButton> quickTagButtons;
     juce::TextButton askButton{ "Ask" };
     std::unique_ptr<ComposerResizeHandle> resizeHandle;
     int composerHeight = 76;
     int composerDragStartHeight = 76;
     juce::TextEditor composerEditor;
+    QuickTags quickTags{ composerEditor };
     // The composer's text as a reference page last left it: a later page may replace that, never
     // what the user typed.
     juce::String referenceText;

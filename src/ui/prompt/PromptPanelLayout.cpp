@@ -235,18 +235,9 @@ void PromptPanel::layoutBuilder (int top, int height)
     place (composerEditor, juce::jmin (column.left(), juce::jmax (column.left() - 292, 64)));
 
     column.take (8);
-    place (quickTagsLabel, 18);
+    const auto tagsLabel = band (18);
     column.take (4);
-    const int tagTop = column.take (54);
-    const int tagWidth = (l - 4) / 2;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        auto* tag = quickTagButtons[i];
-        const int y = tagTop + (i / 2) * 28;
-        tag->setBounds (8 + (i % 2) * (tagWidth + 4), y, tagWidth, juce::jlimit (0, 24, column.top - y));
-        tag->setVisible (true);
-    }
+    quickTags.place (tagsLabel, band (54));
 
     column.take (8);
     exclude.placeLabel (band (18));

@@ -42,6 +42,7 @@ orvane_sources(
     PromptHistoryMenu.cpp
     PromptLengthText.cpp
     PromptText.cpp
+    QuickTags.cpp
     RegenerationCards.cpp
     StemRefineRequest.cpp
     StemRefineTurns.cpp

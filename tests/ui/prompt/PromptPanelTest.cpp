@@ -30,12 +30,12 @@ TEST_F (PromptPanelTest, AQuickTagJoinsTheComposerTextWithOneBlankAndAComma)
     {
         SCOPED_TRACE (c.before);
         panel->getComposerEditor().setText (c.before, juce::dontSendNotification);
-        click (panel->getQuickTagButton (0));
+        click (panel->getQuickTags().getButton (0));
         EXPECT_TRUE (runUntil ([&] { return panel->getComposerText() == juce::String (c.after); }))
             << panel->getComposerText();
     }
 
-    EXPECT_EQ (panel->getQuickTagButton (0).getButtonText(), "+ warm analog");
+    EXPECT_EQ (panel->getQuickTags().getButton (0).getButtonText(), "+ warm analog");
 }
 
 TEST_F (PromptPanelTest, TakesAndBarsReachTheStateAndEachOther)
@@ -156,7 +156,7 @@ TEST_F (PromptPanelTest, BuilderShowsTheFormWithFourQuickTags)
     panel->setWorkspaceMode (1);
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (panel->getQuickTagButton (i).isVisible(), i < 4) << i;
+        EXPECT_EQ (panel->getQuickTags().getButton (i).isVisible(), i < 4) << i;
 
     EXPECT_TRUE (panel->getDurationControls().getSlider().isVisible());
     EXPECT_TRUE (panel->getExclude().getEditor().isVisible());
