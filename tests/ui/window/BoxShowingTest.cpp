@@ -73,7 +73,7 @@ const BoxRow boxRows[] = {
       {
           test.addMidiClip (0, "a", "Verse", 0.0, 4.0);
           auto& lane = test.makeLane (0, UI::TrackLaneContent::midiLane);
-          lane.showRenameMidiClipDialog (test.project.getMidiClips (0).front());
+          lane.showRenameMidiClipDialog (test.project.getNotes().getMidiClips (0).front());
       } },
     { "Clip Gain",
       [] (BoxShowing& test)
