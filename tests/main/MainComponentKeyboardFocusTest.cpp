@@ -396,3 +396,89 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
         EXPECT_TRUE (runUntil ([&] { return ! tool->isVisible(); }));
     }
 }
+
+// The user opens each tool window from the Tools menu, clicks into it, closes it with Escape or with
+// its own close control, moves the pointer off the windows and, without clicking the main window,
+// presses Space: the song plays. The display hands a hidden window's focus to no window, so the
+// main window's shortcuts did nothing until the user clicked it again.
+TEST (MainComponentKeyboardFocus, ClosingAToolWindowThatHasTheKeyboardGivesItBackToTheMainWindowMovingThePointer)
+{
+    struct Case
+    {
+        const char* name;
+        const char* toolsItem;
+        std::function<juce::Component* (MainComponent&)> find;
+    };
+
+    const Case cases[] {
+        { "Generation Controls", "Controls", [] (MainComponent& m) { return (juce::Component*) m.getControlsWindow(); } },
+        { "Instrument Library", "Instruments",
+          [] (MainComponent& m) { return (juce::Component*) m.getInstruments().getInstrumentLibraryWindow(); } },
+        { "Expansions", "Expansions", [] (MainComponent& m) { return (juce::Component*) m.getInstruments().getExpansionPacksWindow(); } },
+        { "Mastering Suite", "Mastering Suite", [] (MainComponent& m) { return (juce::Component*) m.getMasteringWindow(); } },
+        { "Spectrum", "Spectrum / Tonal Balance", [] (MainComponent& m) { return (juce::Component*) m.getSpectrumWindow(); } },
+        { "FX rack", "FX Chain",
+          [] (MainComponent& m)
+          {
+              auto& chain = *m.getFxChainPanel();
+              return chain.isPoppedOut() ? chain.getTopLevelComponent() : nullptr;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WindowOnTheDisplay w;
+        ASSERT_TRUE (w.input.isAvailable());
+        SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
+        auto& transport = *w.window->getTransportBar();
+        auto& chain = *w.window->getFxChainPanel();
+        w.input.click (transport.barBeatLabel);
+
+        for (const bool byEscape : { true, false })
+        {
+            SCOPED_TRACE (byEscape ? "closed with Escape" : "closed with its close control");
+            // The rack docks again when its window closes; its pop-out button floats it once more.
+            const bool rack = juce::String (c.toolsItem) == "FX Chain";
+            if (! rack || ! chain.isShowing())
+            {
+                ASSERT_TRUE (testsupport::chooseFromMenuOf (transport.toolsButton, c.toolsItem));
+            }
+            if (rack && ! chain.isPoppedOut())
+            {
+                ASSERT_TRUE (runUntil ([&] { return chain.getPopOutButton().isShowing(); }));
+                w.input.click (chain.getPopOutButton());
+            }
+
+            juce::Component* tool = nullptr;
+            ASSERT_TRUE (runUntil ([&] { return (tool = c.find (*w.window)) != nullptr && tool->isShowing(); }, 20000));
+            ASSERT_NE (tool, w.window->getTopLevelComponent());
+            ASSERT_TRUE (focusedWhereAManagerFocusesIt (w, *tool));
+            w.input.click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
+            ASSERT_TRUE (runUntil ([&] { return tool->getPeer() != nullptr && tool->getPeer()->isFocused(); }))
+                << "the click gave the tool window the keyboard";
+
+            if (byEscape)
+            {
+                w.input.pressKey (XK_Escape);
+            }
+            else
+            {
+                auto* floating = dynamic_cast<FloatingToolWindow*> (tool);
+                auto* controls = dynamic_cast<ControlsWindow*> (tool);
+                ASSERT_TRUE (floating != nullptr || controls != nullptr);
+                w.input.click (floating != nullptr ? floating->getCloseControl() : controls->getCloseControl());
+            }
+            ASSERT_TRUE (runUntil ([&] { return ! tool->isVisible(); }));
+
+            // Off every window, so only the window that has the keyboard gets the key.
+            const auto area = w.window->getScreenBounds();
+            w.input.moveTo ({ juce::jmin (area.getRight() + 100, 1900), juce::jmin (area.getBottom() + 100, 1060) });
+            w.input.pressKey (XK_space);
+            EXPECT_TRUE (runUntil ([&] { return w.engine.getTransport().isRunning(); }, 20000))
+                << "Space after the window closed reached the main window";
+            w.input.pressKey (XK_space);
+            EXPECT_TRUE (runUntil ([&] { return ! w.engine.getTransport().isRunning(); }, 20000));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "ui/prompt/ControlsPanel.h"
+#include "ui/window/DisplayFocus.h"
 #include "ui/window/FloatingToolWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
 #include "util/ThreadChecks.h"
@@ -66,7 +67,7 @@ void ControlsWindow::present (juce::Component* reference)
     FloatingToolWindow::presentWindow (*this, hasBeenPositioned, defaultWidth, defaultHeight, reference);
 }
 
-void ControlsWindow::closeButtonPressed() { setVisible (false); }
+void ControlsWindow::closeButtonPressed() { UI::hideGivingKeyboardBack (*this); }
 
 bool ControlsWindow::keyPressed (const juce::KeyPress& key)
 {

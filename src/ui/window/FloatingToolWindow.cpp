@@ -1,6 +1,7 @@
 #include "ui/window/FloatingToolWindow.h"
 
 #include "ui/window/DarkTitleBar.h"
+#include "ui/window/DisplayFocus.h"
 #include "ui/window/ManagedPlacement.h"
 #include "ui/window/OwnerWindow.h"
 #include "ui/window/ToolWindowPlacement.h"
@@ -170,7 +171,7 @@ bool FloatingToolWindow::keyStateChanged (bool isKeyDown)
 
 void FloatingToolWindow::closeButtonPressed()
 {
-    setVisible (false);
+    UI::hideGivingKeyboardBack (*this);
 
     if (onCloseButtonPressed)
         onCloseButtonPressed();
