@@ -92,8 +92,16 @@ BENCHMARK (BM_EngineFollowNoteDrag)->Unit (benchmark::kMillisecond)->Iterations 
 static void BM_EngineFollowNoteAdd (benchmark::State& state)
 {
     Rig rig;
-    timeFrames (state, rig, [&rig] (int frame)
-                { rig.project.getNotes().addNote (40 + frame % 40, 0.25 * (frame % 64), 0.5, 100, frame % bench::trackCount); });
+    timeFrames (state,
+                rig,
+                [&rig] (int frame)
+                {
+                    rig.project.getNotes().addNote (40 + frame % 40,
+                                                    0.25 * (frame % 64),
+                                                    0.5,
+                                                    100,
+                                                    frame % bench::trackCount);
+                });
 }
 BENCHMARK (BM_EngineFollowNoteAdd)->Unit (benchmark::kMillisecond)->Iterations (60);
 

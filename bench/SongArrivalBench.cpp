@@ -327,11 +327,32 @@ void timeNoteEdits (benchmark::State& state, int tracks)
         auto& undo = project.getUndoManager();
         juce::ValueTree edited;
         const std::pair<const char*, std::function<void()>> edits[] = {
-            { "add", [&] { undo.beginNewTransaction ("Add Note"); project.getNotes().addNote (61, 8.25, 1.0, 90, 0); } },
-            { "move", [&] { undo.beginNewTransaction ("Move Note");
-                            project.getNotes().moveNote (edited, (double) edited.getProperty (IDs::s) + 0.5, (int) edited.getProperty (IDs::n) + 1); } },
-            { "resize", [&] { undo.beginNewTransaction ("Resize Note"); project.getNotes().resizeNote (edited, 2.0); } },
-            { "delete", [&] { undo.beginNewTransaction ("Delete Note"); project.getNotes().deleteNotes ({ edited }); } },
+            { "add",
+              [&]
+              {
+                  undo.beginNewTransaction ("Add Note");
+                  project.getNotes().addNote (61, 8.25, 1.0, 90, 0);
+              } },
+            { "move",
+              [&]
+              {
+                  undo.beginNewTransaction ("Move Note");
+                  project.getNotes().moveNote (edited,
+                                               (double) edited.getProperty (IDs::s) + 0.5,
+                                               (int) edited.getProperty (IDs::n) + 1);
+              } },
+            { "resize",
+              [&]
+              {
+                  undo.beginNewTransaction ("Resize Note");
+                  project.getNotes().resizeNote (edited, 2.0);
+              } },
+            { "delete",
+              [&]
+              {
+                  undo.beginNewTransaction ("Delete Note");
+                  project.getNotes().deleteNotes ({ edited });
+              } },
             { "undo", [&] { undo.undo(); } },
             { "redo", [&] { undo.redo(); } },
         };
@@ -378,12 +399,14 @@ void timeNoteEdits (benchmark::State& state, int tracks)
         {
             double longest = 0.0;
             juce::String line;
-            line << "notes " << notes << " on " << tracks << " tracks, longest stall from an edit to its frame:";
+            line << "notes " << notes << " on " << tracks
+                 << " tracks, longest stall from an edit to its frame:";
 
             for (size_t e = 0; e < std::size (edits); ++e)
             {
                 longest = juce::jmax (longest, worst[e]);
-                state.counters[juce::String (edits[e].first + juce::String ("_stall_ms")).toStdString()] = worst[e];
+                state.counters[juce::String (edits[e].first + juce::String ("_stall_ms")).toStdString()] =
+                    worst[e];
                 line << " " << edits[e].first << " " << juce::String (worst[e], 1) << " (to frame "
                      << juce::String (toFrame[e] / runs, 1) << ")";
             }
@@ -402,10 +425,20 @@ void timeNoteEdits (benchmark::State& state, int tracks)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 void SongNoteEditLongestMessageStall (benchmark::State& state) { timeNoteEdits (state, 16); }
-BENCHMARK (SongNoteEditLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (SongNoteEditLongestMessageStall)
+    ->Arg (100000)
+    ->Arg (1000000)
+    ->Iterations (3)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 void SongNoteEditOneTrackLongestMessageStall (benchmark::State& state) { timeNoteEdits (state, 1); }
-BENCHMARK (SongNoteEditOneTrackLongestMessageStall)->Arg (100000)->Arg (1000000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (SongNoteEditOneTrackLongestMessageStall)
+    ->Arg (100000)
+    ->Arg (1000000)
+    ->Iterations (3)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 // A generated song arriving in the real window: a fresh start (the engine started as the

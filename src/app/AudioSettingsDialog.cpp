@@ -647,9 +647,12 @@ class SettingsWindow final : public juce::DialogWindow
 {
 public:
     explicit SettingsWindow (juce::Component* reference)
-        : juce::DialogWindow ("Audio I/O Settings", juce::Colour (background), true, false,
-                              reference != nullptr ? juce::Component::getApproximateScaleFactorForComponent (reference)
-                                                   : 1.0f)
+        : juce::DialogWindow (
+            "Audio I/O Settings",
+            juce::Colour (background),
+            true,
+            false,
+            reference != nullptr ? juce::Component::getApproximateScaleFactorForComponent (reference) : 1.0f)
     {
     }
 

@@ -247,7 +247,9 @@ void HarmovexApplication::systemRequestedQuit()
                     [this] (int answer)
                     {
                         quitPromptShowing = false;
-                        handleQuitAnswer (answer, mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr,
-                                          appState.get(), [] { quitAfterOpenDialogs(); });
+                        handleQuitAnswer (answer,
+                                          mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr,
+                                          appState.get(),
+                                          [] { quitAfterOpenDialogs(); });
                     });
 }

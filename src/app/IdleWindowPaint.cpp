@@ -9,7 +9,8 @@ void IdleWindowPaint::paintWindows()
     // A tick late past the framework's 3 s would itself send the bounds again, which would close
     // the open menu: while one is open, the windows wait.
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
-        if (auto* peer = modal->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+        if (auto* peer = modal->getPeer();
+            peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
             return;
 
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)

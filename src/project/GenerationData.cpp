@@ -66,7 +66,8 @@ double GenerationData::getBpm (double fallback) const
 
     fallback = juce::jlimit (30.0, 300.0, fallback);
 
-    return hasStoredBpm() ? (double) project.tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm) : fallback;
+    return hasStoredBpm() ? (double) project.tree.getChildWithName (IDs::GENERATION).getProperty (IDs::bpm)
+                          : fallback;
 }
 
 bool GenerationData::hasStoredBpm() const

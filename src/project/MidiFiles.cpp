@@ -364,7 +364,8 @@ std::unique_ptr<MidiSequenceRead> MidiFiles::beginMidiSequenceRead (bool byTake)
     auto& track = source.tracks.emplace_back();
     auto& events = track.events;
     auto& counter = track.nextSequence;
-    events.push_back ({ 0, MidiExportPriority::meta, counter++, tempoEvent (project.getGeneration().getBpm (120.0)) });
+    events.push_back (
+        { 0, MidiExportPriority::meta, counter++, tempoEvent (project.getGeneration().getBpm (120.0)) });
 
     read->channels = buildTrackChannelMap();
     const auto channelOf = [&read] (int trackIndex) { return singleTrackChannel (read->channels, trackIndex); };
@@ -432,8 +433,10 @@ bool MidiFiles::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) co
         {
             const auto note = readNote (node, 0);
 
-            if (! mutedClips.mayMute (c)
-                || ! project.getNotes().isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+            if (!mutedClips.mayMute (c)
+                || !project.getNotes().isBeatInMutedMidiClip (c,
+                                                              note.start,
+                                                              node.getProperty (IDs::clipId).toString()))
                 read.noteGroups[c].push_back (note);
         }
         else
@@ -441,7 +444,9 @@ bool MidiFiles::readMoreMidiSequenceNotes (MidiSequenceRead& read, int count) co
             const auto note = readNote (node, toMidiChannel (singleTrackChannel (read.channels, c)));
 
             if (mutedClips.mayMute (c)
-                && project.getNotes().isBeatInMutedMidiClip (c, note.start, node.getProperty (IDs::clipId).toString()))
+                && project.getNotes().isBeatInMutedMidiClip (c,
+                                                             note.start,
+                                                             node.getProperty (IDs::clipId).toString()))
                 continue;
 
             read.source.tracks.front().notes.push_back (note);

@@ -108,7 +108,8 @@ MidiClipList MidiNotes::getMidiClips (int trackIndex) const
     return collectMidiClips (trackIndex, project.tree.getChildWithName (IDs::NOTES));
 }
 
-MidiClipList MidiNotes::getMidiClips (int trackIndex, const std::vector<juce::ValueTree>& candidateNotes) const
+MidiClipList MidiNotes::getMidiClips (int trackIndex,
+                                      const std::vector<juce::ValueTree>& candidateNotes) const
 {
     return collectMidiClips (trackIndex, candidateNotes);
 }
@@ -152,7 +153,8 @@ juce::ValueTree MidiNotes::findMidiClip (int trackIndex, const juce::String& cli
 
 bool MidiNotes::isBeatInMutedMidiClip (int trackIndex, double beat, const juce::String& noteClipId) const
 {
-    const auto clips = project.getTracks().getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
+    const auto clips =
+        project.getTracks().getExistingMidiTrack (trackIndex).getChildWithName (IDs::MIDI_CLIPS);
 
     // Clips without an id are ignored here as everywhere else, so playback and the arrangement agree.
     const auto anyMuted =

@@ -153,8 +153,11 @@ void SongMidiParts::buildPart (int trackIndex, std::vector<SongMidiEvent>& out) 
                                                    && (bool) clip.getProperty (IDs::clipMuted, false); });
 
         for (const auto& entry : found->second)
-            if (! mayMute || ! project.getNotes().isBeatInMutedMidiClip (trackIndex, entry.first.getProperty (IDs::s, 0.0),
-                                                               entry.first.getProperty (IDs::clipId).toString()))
+            if (!mayMute
+                || !project.getNotes().isBeatInMutedMidiClip (
+                    trackIndex,
+                    entry.first.getProperty (IDs::s, 0.0),
+                    entry.first.getProperty (IDs::clipId).toString()))
                 notes.push_back (entry);
     }
 

@@ -88,7 +88,10 @@ void SynthSettings::setSynthDeepParams (int trackIndex, const juce::String& json
 
 juce::String SynthSettings::getSynthDeepParamsJson (int trackIndex) const
 {
-    return project.getTracks().getExistingMidiTrack (trackIndex).getProperty (IDs::synthDeepParamsJson).toString();
+    return project.getTracks()
+        .getExistingMidiTrack (trackIndex)
+        .getProperty (IDs::synthDeepParamsJson)
+        .toString();
 }
 
 void SynthSettings::setSynthMacro (int trackIndex, int macro, float value, bool useUndo, bool newStep)
@@ -135,7 +138,10 @@ float SynthSettings::getSynthMacro (int trackIndex, int macro, float fallback) c
 
 bool SynthSettings::hasSynthMacro (int trackIndex, int macro) const
 {
-    return isValidMacro (macro) && project.getTracks().getExistingMidiTrack (trackIndex).hasProperty (synthMacroIds()[(size_t) macro]);
+    return isValidMacro (macro)
+           && project.getTracks()
+                  .getExistingMidiTrack (trackIndex)
+                  .hasProperty (synthMacroIds()[(size_t) macro]);
 }
 
 bool SynthSettings::hasSynthMacroValues (int trackIndex) const

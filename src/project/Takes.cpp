@@ -322,7 +322,11 @@ bool Takes::switchTrackTake (int trackIndex, int takeNumber)
     }
 
     for (const auto& note : take->notes)
-        project.getNotes().addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
+        project.getNotes().addNote (note.noteNumber,
+                                    note.startBeats,
+                                    note.lengthBeats,
+                                    note.velocity,
+                                    trackIndex);
 
     auto track = project.getTracks().getTrack (trackIndex);
 
@@ -478,7 +482,11 @@ bool Takes::applyTakeComp (int trackIndex, const juce::File& takeMidiFile)
     removeTrackNotes (notes, trackIndex, project.undoManager);
 
     for (const auto& note : takeNotes)
-        project.getNotes().addNote (note.noteNumber, note.startBeats, note.lengthBeats, note.velocity, trackIndex);
+        project.getNotes().addNote (note.noteNumber,
+                                    note.startBeats,
+                                    note.lengthBeats,
+                                    note.velocity,
+                                    trackIndex);
 
     project.statusText =
         "Applied take comp: " + juce::String ((int) takeNotes.size()) + " notes to track " + juce::String (trackIndex);

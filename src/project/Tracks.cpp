@@ -123,8 +123,10 @@ void Tracks::applyTrackDefaults (juce::ValueTree& track)
 
     setIfMissing (track, IDs::trackType, midiTrackType);
     const bool audio = isAudioTrack (track);
-    setIfMissing (track, IDs::name,
-                  juce::String (audio ? "Audio " : "Track ") + juce::String (indexAfter (track.getProperty (IDs::index, 0))));
+    setIfMissing (track,
+                  IDs::name,
+                  juce::String (audio ? "Audio " : "Track ")
+                      + juce::String (indexAfter (track.getProperty (IDs::index, 0))));
 
     setIfMissing (track, IDs::volume, defaultTrackVolume);
     setIfMissing (track, IDs::pan, 0.0);
@@ -194,13 +196,17 @@ juce::ValueTree Tracks::addMidiTrack (const juce::String& name, const juce::Stri
     juce::ValueTree track (IDs::TRACK);
     track.setProperty (IDs::index, next, nullptr);
     track.setProperty (IDs::trackType, midiTrackType, nullptr);
-    track.setProperty (IDs::name, name.isNotEmpty() ? name : "Track " + juce::String (indexAfter (next)), nullptr);
+    track.setProperty (IDs::name,
+                       name.isNotEmpty() ? name : "Track " + juce::String (indexAfter (next)),
+                       nullptr);
 
     if (instrumentId.isNotEmpty())
         track.setProperty (IDs::instrumentId, instrumentId, nullptr);
 
     const auto trackName = track.getProperty (IDs::name).toString();
-    track.setProperty (IDs::midiChannel, isDrumKitName (trackName, instrumentId) ? 9 : findFreeMidiChannel(), nullptr);
+    track.setProperty (IDs::midiChannel,
+                       isDrumKitName (trackName, instrumentId) ? 9 : findFreeMidiChannel(),
+                       nullptr);
     applyTrackDefaults (track);
 
     if (openTransaction)
@@ -215,7 +221,8 @@ bool Tracks::renameTrack (int trackIndex, const juce::String& name)
     ORVANE_ASSERT_MESSAGE_THREAD;
     auto track = trackIndex >= 0 ? getTrack (trackIndex) : juce::ValueTree();
 
-    if (! track.isValid() || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
+    if (!track.isValid()
+        || (track.hasProperty (IDs::name) && track.getProperty (IDs::name).toString() == name))
         return false;
 
     project.undoManager.beginNewTransaction ("Rename Track");

@@ -33,7 +33,8 @@ public:
     int findFreeMidiChannel() const;
     void applyTrackDefaults (juce::ValueTree& track);
 
-    juce::ValueTree addMidiTrack (const juce::String& name, const juce::String& instrumentId, bool openTransaction);
+    juce::ValueTree
+    addMidiTrack (const juce::String& name, const juce::String& instrumentId, bool openTransaction);
     juce::ValueTree addAudioTrack (const juce::String& name, bool stereoInput);
     /** Deletes a MIDI or audio track and closes the gap in the numbering, as one undo step. */
     bool deleteTrack (int trackIndex);

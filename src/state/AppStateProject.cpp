@@ -114,7 +114,8 @@ juce::Result AppState::adoptProject (ReadProject&& read)
         return loadLegacyJsonProject (file) ? juce::Result::ok() : juce::Result::fail (read.error);
 
     // The project this one replaced is freed off this thread, as a song's arrival frees the one it replaced.
-    Project::releaseSpentTree (spentProjects, projectState.getFile().adoptLoadedTree (std::move (read.tree), file));
+    Project::releaseSpentTree (spentProjects,
+                               projectState.getFile().adoptLoadedTree (std::move (read.tree), file));
 
     resetGenerationParams();
     params = std::move (read.params);

@@ -53,7 +53,8 @@ TEST (AudioSettingsDialogTest, OpensInItsOwnWindowListingSameAsOutputFirstAndClo
     ASSERT_TRUE (testsupport::runUntil ([&] { return showings.of (handle).has_value(); }));
     const auto showing = showings.all();
     ASSERT_EQ (showing.size(), 1u);
-    const auto asked = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getScreenBounds());
+    const auto asked =
+        juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getScreenBounds());
 
     if (testsupport::displayHasWindowManager())
         EXPECT_EQ (showing.front().second.getWidth(), asked.getWidth());

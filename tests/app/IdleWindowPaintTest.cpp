@@ -28,7 +28,8 @@ struct PaintedButton final : juce::TextButton
 /** A titled window as the main window is, with a button that opens a menu when clicked. */
 struct WindowWithAMenuButton final : juce::DocumentWindow
 {
-    WindowWithAMenuButton() : juce::DocumentWindow ("Resting", juce::Colours::darkgrey, juce::DocumentWindow::allButtons)
+    WindowWithAMenuButton()
+        : juce::DocumentWindow ("Resting", juce::Colours::darkgrey, juce::DocumentWindow::allButtons)
     {
         setUsingNativeTitleBar (true);
         button.onClick = [this]
@@ -69,8 +70,9 @@ TEST (IdleWindowPaint, ATapOnAButtonOfAWindowThatRestedOpensItsMenuOnItsOwnDispl
     WindowWithAMenuButton window;
     window.setVisible (true);
     hand.waitUntilOnTheScreen (window);
-    const auto at = hand.screenPositionIn (window, window.getLocalPoint (&window.button,
-                                                                           window.button.getLocalBounds().getCentre()));
+    const auto at = hand.screenPositionIn (
+        window,
+        window.getLocalPoint (&window.button, window.button.getLocalBounds().getCentre()));
 
     for (int tap = 0; tap < 3; ++tap)
     {

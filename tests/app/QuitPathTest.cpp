@@ -160,9 +160,11 @@ TEST_F (QuitPathTest, CloseCtrlQAndSigtermEachEndTheApplicationAndItsBackend)
         {
             ADD_FAILURE() << (windowUp ? "no backend was started\n" : "no window appeared\n")
                           << (isolated ? "" : "(in the machine's own network)\n")
-                          << (process->isRunning() ? juce::String ("the application runs on") : process->describeExit())
-                          << "\n" << log.loadFileAsString()
-                          << "\nThe launcher's log:\n" << app.getSiblingFile ("python_server.log").loadFileAsString();
+                          << (process->isRunning() ? juce::String ("the application runs on")
+                                                   : process->describeExit())
+                          << "\n"
+                          << log.loadFileAsString() << "\nThe launcher's log:\n"
+                          << app.getSiblingFile ("python_server.log").loadFileAsString();
         }
 
         // The backend runs in a session of its own, so it is found before the application goes.
@@ -200,11 +202,19 @@ bool terminate (testsupport::AppWindowRemote&, int pid) { return ::kill (pid, SI
 TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanly)
 {
     const DialogAtQuit cases[] = {
-        { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "window close", closeRequest } },
+        { "Open",
+          { 409, 14 },
+          {},
+          "Open Project, MIDI, Stem, or Audio File...",
+          { "window close", closeRequest } },
         { "Open", { 409, 14 }, {}, "Open Project, MIDI, Stem, or Audio File...", { "SIGTERM", terminate } },
         { "Audio Settings", { 459, 14 }, {}, "Audio I/O Settings", { "window close", closeRequest } },
         { "Agent Settings", { 327, 174 }, {}, "Orvane Producer Agent Settings", { "SIGTERM", terminate } },
-        { "Analyze URL", { 303, 490 }, juce::Point<int> (303, 540), "Analyze URL", { "window close", closeRequest } },
+        { "Analyze URL",
+          { 303, 490 },
+          juce::Point<int> (303, 540),
+          "Analyze URL",
+          { "window close", closeRequest } },
     };
 
     testsupport::TempFolder temp;
@@ -212,8 +222,8 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.dialog) + ", " + c.way.name);
-        const auto log = temp.getChildFile (juce::File::createLegalFileName (juce::String (c.dialog) + " " + c.way.name)
-                                            + ".log");
+        const auto log = temp.getChildFile (
+            juce::File::createLegalFileName (juce::String (c.dialog) + " " + c.way.name) + ".log");
 
         // Each start writes the backend's log afresh; the last run's must not answer for this one.
         const auto backendLog = app.getSiblingFile ("python_backend.log");
@@ -229,7 +239,9 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
             && waitFor ([&] { return (backend = backendChildOf (pid)) > 0; }, 60000))
         {
             // The window is ready for a hand once it shows what it asks for after connecting.
-            ASSERT_TRUE (waitFor ([&] { return backendLog.loadFileAsString().contains ("osc /agent/registry/get"); }, 30000))
+            ASSERT_TRUE (
+                waitFor ([&] { return backendLog.loadFileAsString().contains ("osc /agent/registry/get"); },
+                         30000))
                 << backendLog.loadFileAsString();
             bool shown = false;
 
@@ -256,7 +268,8 @@ TEST_F (QuitPathTest, ADialogOpenAtTheQuitClosesFirstAndTheApplicationEndsCleanl
 
             EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
             EXPECT_EQ (process->describeExit(), "exit status 0") << log.loadFileAsString();
-            EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long")) << log.loadFileAsString();
+            EXPECT_FALSE (log.loadFileAsString().contains ("shutdown took too long"))
+                << log.loadFileAsString();
             EXPECT_TRUE (waitFor ([&] { return processEnded (backend); }, 10000));
         }
         else

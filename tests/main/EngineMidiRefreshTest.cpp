@@ -295,17 +295,23 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         std::function<void()> change;
         bool whole;
     } cases[] = {
-        { "a drag in three steps", [&]
+        { "a drag in three steps",
+          [&]
           {
               for (int step = 1; step <= 3; ++step)
                   project.getNotes().moveNote (noteOf (11, 4), 2.0 + 0.25 * step, 50 + step);
           },
           false },
-        { "a note ended where the next starts", [&] { project.getNotes().resizeNote (noteOf (6, 3), 1.0); }, false },
+        { "a note ended where the next starts",
+          [&] { project.getNotes().resizeNote (noteOf (6, 3), 1.0); },
+          false },
         { "a velocity inside the muted clip", [&] { noteOf (2, 9).setProperty (IDs::v, 30, &undo); }, false },
         { "the muted clip heard", [&] { project.getNotes().setMidiClipMuted (2, "c1", false); }, false },
-        { "a drag onto another track's note", [&] { project.getNotes().moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); }, false },
-        { "a program beside a drag", [&]
+        { "a drag onto another track's note",
+          [&] { project.getNotes().moveNote (noteOf (15, 0), 0.0, 48 + 15 % 24); },
+          false },
+        { "a program beside a drag",
+          [&]
           {
               project.getTracks().getTrack (7).setProperty (IDs::midiProgram, 12, nullptr);
               project.getNotes().moveNote (noteOf (0, 2), 5.0, 61);
@@ -315,29 +321,37 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
         { "another undo", [&] { undo.undo(); }, false },
         { "a redo", [&] { undo.redo(); }, false },
         { "a note moved to another track", [&] { noteOf (3, 1).setProperty (IDs::c, 4, &undo); }, true },
-        { "notes added", [&]
+        { "notes added",
+          [&]
           {
               project.getNotes().addNote (40, 3.0, 0.5, 100, 9);
               project.getNotes().addNote (41, 0.0, 0.5, 100, 14);
           },
           false },
-        { "a note added beside a drag", [&]
+        { "a note added beside a drag",
+          [&]
           {
               project.getNotes().moveNote (noteOf (14, 2), 4.0, 52);
               project.getNotes().addNote (42, 1.0, 0.5, 100, 14);
           },
           false },
         { "the added notes undone", [&] { undo.undo(); }, false },
-        { "notes deleted", [&] { project.getNotes().deleteNotes ({ noteOf (8, 5), noteOf (2, 10), noteOf (19, 11) }); }, false },
+        { "notes deleted",
+          [&] {
+              project.getNotes().deleteNotes ({ noteOf (8, 5), noteOf (2, 10), noteOf (19, 11) });
+          },
+          false },
         { "the deletion undone", [&] { undo.undo(); }, true },
-        { "a note deleted and one drawn", [&]
+        { "a note deleted and one drawn",
+          [&]
           {
               project.getNotes().deleteNotes ({ noteOf (17, 0) });
               project.getNotes().addNote (43, 2.0, 0.5, 100, 17);
               project.getNotes().addNote (44, 2.0, 0.5, 100, 3);
           },
           false },
-        { "all of a track's notes deleted", [&]
+        { "all of a track's notes deleted",
+          [&]
           {
               juce::Array<juce::ValueTree> track16;
               for (const auto& note : project.getTree().getChildWithName (IDs::NOTES))
@@ -346,8 +360,13 @@ TEST_P (SongTrackByTrackTest, EveryEditPlaysWhatTheBuiltFilePlays)
               project.getNotes().deleteNotes (track16);
           },
           false },
-        { "a controller changed", [&]
-          { project.getTree().getChildWithName (IDs::MIDI_EVENTS).getChild (0).setProperty (IDs::value, 20, &undo); },
+        { "a controller changed",
+          [&] {
+              project.getTree()
+                  .getChildWithName (IDs::MIDI_EVENTS)
+                  .getChild (0)
+                  .setProperty (IDs::value, 20, &undo);
+          },
           true },
         { "a drag after all that", [&] { project.getNotes().moveNote (firstNoteOf (19), 0.0, 30); }, false },
     };

@@ -106,7 +106,8 @@ TEST_F (GenerationSummaryDialogTest, ItFirstShowsAtItsOwnPlaceAndSize)
     ASSERT_TRUE (testsupport::runUntil ([&] { return (first = showings.of (window)).has_value(); }));
 
     const auto asked = toolWindowBounds (displayUserAreaFor (dialog.get()), {}, 520, 270, true);
-    EXPECT_EQ (first->toString(), juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked).toString());
+    EXPECT_EQ (first->toString(),
+               juce::Desktop::getInstance().getDisplays().logicalToPhysical (asked).toString());
 }
 
 TEST_F (GenerationSummaryDialogTest, ShowsCentredAndClosesFromItsButtonsAndKeys)

@@ -51,7 +51,10 @@ protected:
     PromptPanel& panel() const { return *window->getPromptPanel(); }
     juce::ValueTree drums() { return rig.appState.getProjectState().getMixerNode().getChild (1); }
     bool drumsMuted() { return Project::Track (drums()).isMuted(); }
-    int projectBpm() { return juce::roundToInt (rig.appState.getProjectState().getGeneration().getBpm (0.0)); }
+    int projectBpm()
+    {
+        return juce::roundToInt (rig.appState.getProjectState().getGeneration().getBpm (0.0));
+    }
     Card* lastCard() const { return panel().getChatCards().size() > 0 ? panel().getChatCards().getLast() : nullptr; }
 
     /** Types the message into the composer and sends it with Return, as a user does (on a display of

@@ -66,7 +66,9 @@ TEST_F (MainComponentDuplicateTrackTest, ADuplicateSoundsAsItsSourceAndTheStripN
     project().getTracks().getTrack (1).setProperty (IDs::name, "Bass", nullptr);
     project().getTracks().getTrack (1).setProperty (IDs::instrumentId, "gm_program:33", nullptr);
     project().getTracks().getTrack (1).setProperty (IDs::midiProgram, 33, nullptr);
-    project().getTracks().getTrack (1).setProperty (IDs::midiInstrumentName, "Electric Bass (finger)", nullptr);
+    project().getTracks().getTrack (1).setProperty (IDs::midiInstrumentName,
+                                                    "Electric Bass (finger)",
+                                                    nullptr);
 
     // Its file's program change at the start, which on a melodic channel would select a piano.
     juce::ValueTree programChange (IDs::MIDI_EVENT);

@@ -199,9 +199,18 @@ TEST (MainComponentExpansionBrowser, ToolsOpensTheCatalogueWhoseCurationIsSavedA
 
         // A double-click gives the instrument to the selected track.
         UserInput::doubleClick (table.getTable(), table.getTable().getRowPosition (0, true).getCentre());
-        ASSERT_TRUE (runUntil ([&] { return appState.getProjectState().getTracks().getTrack (0)[Project::IDs::instrumentId].toString() == padId; }));
-        EXPECT_EQ (window.getStatusText(), "Loaded Warm Analog Pad on Track 1: "
-                                               + appState.getProjectState().getTracks().getTrack (0)[Project::IDs::name].toString());
+        ASSERT_TRUE (runUntil (
+            [&]
+            {
+                return appState.getProjectState()
+                           .getTracks()
+                           .getTrack (0)[Project::IDs::instrumentId]
+                           .toString()
+                       == padId;
+            }));
+        EXPECT_EQ (window.getStatusText(),
+                   "Loaded Warm Analog Pad on Track 1: "
+                       + appState.getProjectState().getTracks().getTrack (0)[Project::IDs::name].toString());
 
         // A family button narrows the table.
         UserInput::click (*panel.getFamilyButton ("Bass"));

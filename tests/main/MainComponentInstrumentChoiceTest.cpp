@@ -124,7 +124,8 @@ TEST_F (MainComponentInstrumentChoiceTest, HeaderChoicesLoadTheSlotAndReportByKi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.status);
-        if (c.item == generalMidiItem && project().getTracks().getTrack (c.track)[IDs::midiInstrumentName].toString().isEmpty())
+        if (c.item == generalMidiItem
+            && project().getTracks().getTrack (c.track)[IDs::midiInstrumentName].toString().isEmpty())
             pickGeneralMidiWithoutAProgram (c.track);
         else
             pick (c.track, c.item);
@@ -200,7 +201,8 @@ TEST_F (MainComponentInstrumentChoiceTest, InstrumentFilesLoadOffTheMessageThrea
         bool loads;
     };
     // A failed load says why; a load names the track it went to.
-    const auto onTrack1 = " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 =
+        " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = { { empty, false, "Failed to load SFZ: The SFZ file has no region: " + empty.getFullPathName(), false },
                            { temp.getChildFile ("Broken.sf2").withFileExtension (".sf2"), true,
                              "Failed to load SF2: Not a SoundFont 2 file (no RIFF \"sfbk\" form)", false },
@@ -248,13 +250,18 @@ TEST_F (MainComponentInstrumentChoiceTest, TheLastChoiceWinsAndAReplacedProjectD
 
     window->sfzFileChosen (1, first);
     window->sfzFileChosen (1, second);
-    ASSERT_TRUE (testsupport::runUntil ([&] { return window->getStatusText() == "Loaded Second.sfz on Track 2: "
-                                                                         + project().getTracks().getTrack (1)[IDs::name].toString()
-                                                                         + " (Live Mix)"; },
-                                        30000))
+    ASSERT_TRUE (testsupport::runUntil (
+        [&]
+        {
+            return window->getStatusText()
+                   == "Loaded Second.sfz on Track 2: "
+                          + project().getTracks().getTrack (1)[IDs::name].toString() + " (Live Mix)";
+        },
+        30000))
         << window->getStatusText();
     EXPECT_TRUE (testsupport::runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slotOf (1)) == "sfz:" + second.getFullPathName(); }));
-    EXPECT_EQ (project().getTracks().getTrack (1)[IDs::instrumentId].toString(), "sfz:" + second.getFullPathName());
+    EXPECT_EQ (project().getTracks().getTrack (1)[IDs::instrumentId].toString(),
+               "sfz:" + second.getFullPathName());
     EXPECT_EQ (engine.getInstruments().getTrackInstrumentId (slotOf (1)), "sfz:" + second.getFullPathName());
 
     // The tracks are replaced while a load runs: its completion changes nothing.
@@ -418,7 +425,8 @@ TEST_F (MainComponentInstrumentChoiceTest, ResultPresetsFindTheirTrackByIndexBef
     window->applyResultTrackPresets (json);
 
     // A new project has four placeholder tracks, so the fixture's Bass is the sixth.
-    const auto lead = project().getTracks().getTrack (2), bass = project().getTracks().getTrack (5), named = project().getTracks().getTrack (0);
+    const auto lead = project().getTracks().getTrack (2), bass = project().getTracks().getTrack (5),
+               named = project().getTracks().getTrack (0);
     ASSERT_EQ (bass[IDs::name].toString(), "Bass");
     EXPECT_EQ (lead[IDs::instrumentId].toString(), "analog:classic_saw_lead");
     EXPECT_NE (named[IDs::instrumentId].toString(), "analog:classic_saw_lead") << "the index wins over the name";
@@ -570,8 +578,8 @@ TEST_F (MainComponentInstrumentChoiceTest, AProjectWhoseInstrumentFilesAreNamedP
 
         window->getTransportBar()->handleOpenDialogResult (saved);
         const auto bassIndex = [this] { for (int i = 0; project().getTracks().getTrack (i).isValid(); ++i)
-                                            if (project().getTracks().getTrack (i)[IDs::name].toString() == "Bass")
-                                                return i;
+                if (project().getTracks().getTrack (i)[IDs::name].toString() == "Bass")
+                    return i;
                                         return -1; };
         // The project is read on a worker and lands a moment later.
         ASSERT_TRUE (testsupport::runUntil ([&] { return bassIndex() >= 0; }, 30000));

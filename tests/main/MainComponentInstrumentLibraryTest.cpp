@@ -135,9 +135,13 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     UserInput::doubleClick (*list.getCardForRow (0));
     const auto id = "sample:" + rhodes.getFullPathName();
     const int slot = getTrackMidiChannel (project, 0);
-    ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == id
-                                        && project.getTracks().getTrack (0)[IDs::instrumentId].toString() == id; },
-                           10000));
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            return engine.getInstruments().getTrackInstrumentId (slot) == id
+                   && project.getTracks().getTrack (0)[IDs::instrumentId].toString() == id;
+        },
+        10000));
     EXPECT_TRUE (engine.getSlots().getTrackSlot (slot)->isSampleLoaded());
     EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), id);
     const auto trackName = project.getTracks().getTrack (0)[IDs::name].toString();
@@ -147,9 +151,13 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ToolsOpensTheLibraryItScans
     // The choice is one step: Ctrl+Z gives the track its instrument back and plays it, Ctrl+Shift+Z the sample.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == idBefore
-                                        && engine.getInstruments().getTrackInstrumentId (slot) != id; },
-                           10000))
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == idBefore
+                   && engine.getInstruments().getTrackInstrumentId (slot) != id;
+        },
+        10000))
         << project.getTracks().getTrack (0)[IDs::instrumentId].toString();
     UserInput::press (window, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
     ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == id
@@ -277,7 +285,8 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         juce::String id, status, preview;
     };
     const juce::String cannotPlay ("Cannot play this file in the preview: ");
-    const auto onTrack1 = " on Track 1: " + project.getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 =
+        " on Track 1: " + project.getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
         { sfz, "sfz:" + sfz.getFullPathName(), "Loaded Piano.sfz" + onTrack1, cannotPlay + "Piano.sfz" },
         { sf2, "sf2:" + sf2.getFullPathName(), "Loaded Organ.sf2" + onTrack1, cannotPlay + "Organ.sf2" },
@@ -324,7 +333,8 @@ TEST (MainComponentInstrumentLibrary, EveryListedKindLoadsAsItsKindAndThePreview
         }
         else
         {
-            EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), idBefore) << "a failed load leaves the track";
+            EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), idBefore)
+                << "a failed load leaves the track";
         }
     }
 }
@@ -395,11 +405,16 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripName
         window.setStatusText ("Ready");
         display.doubleClick (*card, card->getLocalBounds().getCentre());
         const auto expected = "Loaded " + c.file.getFileName() + onTarget;
-        ASSERT_TRUE (runUntil ([&] { return window.getStatusText() == expected
-                                            && project.getTracks().getTrack (target)[IDs::instrumentId].toString() == c.id; },
-                               30000))
+        ASSERT_TRUE (runUntil (
+            [&]
+            {
+                return window.getStatusText() == expected
+                       && project.getTracks().getTrack (target)[IDs::instrumentId].toString() == c.id;
+            },
+            30000))
             << window.getStatusText();
-        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), firstBefore) << "the arrangement's track is left";
+        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), firstBefore)
+            << "the arrangement's track is left";
         EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Change Instrument");
 
         if (&c == &cases[0])
@@ -407,8 +422,10 @@ TEST (MainComponentInstrumentLibraryOnItsOwnDisplay, ALoadOntoTheMixersStripName
 
         // One undo gives the strip's track its instrument back.
         ASSERT_TRUE (project.getUndoManager().undo());
-        ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (target)[IDs::instrumentId].toString() == targetBefore; },
-                               30000))
+        ASSERT_TRUE (runUntil (
+            [&]
+            { return project.getTracks().getTrack (target)[IDs::instrumentId].toString() == targetBefore; },
+            30000))
             << project.getTracks().getTrack (target)[IDs::instrumentId].toString();
     }
 }

@@ -137,11 +137,15 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         std::function<bool()> done; // the choice has loaded
     };
     const auto idIs = [this] (const juce::String& prefix)
-    { return [this, prefix] { return project().getTracks().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); }; };
+    {
+        return [this, prefix]
+        { return project().getTracks().getTrack (0)[IDs::instrumentId].toString().startsWith (prefix); };
+    };
     const auto statusIs = [this] (const juce::String& text) { return [this, text] { return window->getStatusText() == text; }; };
 
     juce::String catalogueId;
-    const auto onTrack1 = " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
+    const auto onTrack1 =
+        " on Track 1: " + project().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)";
     const Case cases[] = {
         { "header analog preset", [&] { pick (0, analogPresetItem); }, idIs ("analog:") },
         { "header Sample Pad", [&] { pick (0, padTrackItem); }, idIs ("mpc_pads") },
@@ -190,7 +194,8 @@ TEST_F (MainComponentInstrumentUndoTest, EveryInstrumentChoiceIsOneStepThatPlays
         ASSERT_NE (after, before);
         EXPECT_EQ (project().getUndoManager().getUndoDescription(),
                    juce::String (c.name) == "pad deck Kit" ? "Load Kit Boom" : "Change Instrument");
-        EXPECT_TRUE ((bool) project().getTracks().getTrack (0)[IDs::solo]) << "a choice never touches the mix";
+        EXPECT_TRUE ((bool) project().getTracks().getTrack (0)[IDs::solo])
+            << "a choice never touches the mix";
         EXPECT_TRUE (engine.getSlots().getTrackSlot (slotOf (0))->isSoloed());
 
         ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), false, XK_z));

@@ -169,8 +169,10 @@ TEST (MainComponentKeyboardFocus, CtrlZRightAfterAMenuPickWithTheMouseUndoesMovi
     ASSERT_TRUE (w.input.isAvailable());
     SCOPED_TRACE (w.input.hasWindowManager() ? "with a window manager" : "without a window manager");
     auto& project = w.appState.getProjectState();
-    const int index = project.getTracks().addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
-    const auto muted = [&] { return (bool) project.getTracks().getTrack (index).getProperty (Project::IDs::mute); };
+    const int index =
+        project.getTracks().addMidiTrack ("Lead", "default_sine", false).getProperty (Project::IDs::index);
+    const auto muted = [&]
+    { return (bool) project.getTracks().getTrack (index).getProperty (Project::IDs::mute); };
     project.getUndoManager().beginNewTransaction ("Toggle Mute");
     project.getMixer().setTrackMute (index, true);
     ASSERT_TRUE (muted());
@@ -363,7 +365,8 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
 
         project.getUndoManager().beginNewTransaction ("Toggle Mute");
         project.getMixer().setTrackMute (0, true);
-        const auto muted = [&] { return (bool) project.getTracks().getTrack (0).getProperty (Project::IDs::mute); };
+        const auto muted = [&]
+        { return (bool) project.getTracks().getTrack (0).getProperty (Project::IDs::mute); };
         ASSERT_TRUE (muted());
         UserInput::press (*tool, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
         EXPECT_FALSE (muted()) << window.getStatusText();
@@ -401,7 +404,8 @@ TEST (MainComponentKeyboardFocus, EveryToolWindowClosesWithEscapeOrItsCloseContr
 // its own close control, moves the pointer off the windows and, without clicking the main window,
 // presses Space: the song plays. The display hands a hidden window's focus to no window, so the
 // main window's shortcuts did nothing until the user clicked it again.
-TEST (MainComponentKeyboardFocus, ClosingAToolWindowThatHasTheKeyboardGivesItBackToTheMainWindowMovingThePointer)
+TEST (MainComponentKeyboardFocus,
+      ClosingAToolWindowThatHasTheKeyboardGivesItBackToTheMainWindowMovingThePointer)
 {
     struct Case
     {
@@ -410,14 +414,25 @@ TEST (MainComponentKeyboardFocus, ClosingAToolWindowThatHasTheKeyboardGivesItBac
         std::function<juce::Component* (MainComponent&)> find;
     };
 
-    const Case cases[] {
-        { "Generation Controls", "Controls", [] (MainComponent& m) { return (juce::Component*) m.getControlsWindow(); } },
-        { "Instrument Library", "Instruments",
-          [] (MainComponent& m) { return (juce::Component*) m.getInstruments().getInstrumentLibraryWindow(); } },
-        { "Expansions", "Expansions", [] (MainComponent& m) { return (juce::Component*) m.getInstruments().getExpansionPacksWindow(); } },
-        { "Mastering Suite", "Mastering Suite", [] (MainComponent& m) { return (juce::Component*) m.getMasteringWindow(); } },
-        { "Spectrum", "Spectrum / Tonal Balance", [] (MainComponent& m) { return (juce::Component*) m.getSpectrumWindow(); } },
-        { "FX rack", "FX Chain",
+    const Case cases[]{
+        { "Generation Controls",
+          "Controls",
+          [] (MainComponent& m) { return (juce::Component*) m.getControlsWindow(); } },
+        { "Instrument Library",
+          "Instruments",
+          [] (MainComponent& m)
+          { return (juce::Component*) m.getInstruments().getInstrumentLibraryWindow(); } },
+        { "Expansions",
+          "Expansions",
+          [] (MainComponent& m) { return (juce::Component*) m.getInstruments().getExpansionPacksWindow(); } },
+        { "Mastering Suite",
+          "Mastering Suite",
+          [] (MainComponent& m) { return (juce::Component*) m.getMasteringWindow(); } },
+        { "Spectrum",
+          "Spectrum / Tonal Balance",
+          [] (MainComponent& m) { return (juce::Component*) m.getSpectrumWindow(); } },
+        { "FX rack",
+          "FX Chain",
           [] (MainComponent& m)
           {
               auto& chain = *m.getFxChainPanel();
@@ -451,11 +466,14 @@ TEST (MainComponentKeyboardFocus, ClosingAToolWindowThatHasTheKeyboardGivesItBac
             }
 
             juce::Component* tool = nullptr;
-            ASSERT_TRUE (runUntil ([&] { return (tool = c.find (*w.window)) != nullptr && tool->isShowing(); }, 20000));
+            ASSERT_TRUE (runUntil ([&]
+                                   { return (tool = c.find (*w.window)) != nullptr && tool->isShowing(); },
+                                   20000));
             ASSERT_NE (tool, w.window->getTopLevelComponent());
             ASSERT_TRUE (focusedWhereAManagerFocusesIt (w, *tool));
             w.input.click (*tool, { tool->getWidth() / 2, tool->getHeight() - 4 });
-            ASSERT_TRUE (runUntil ([&] { return tool->getPeer() != nullptr && tool->getPeer()->isFocused(); }))
+            ASSERT_TRUE (
+                runUntil ([&] { return tool->getPeer() != nullptr && tool->getPeer()->isFocused(); }))
                 << "the click gave the tool window the keyboard";
 
             if (byEscape)
@@ -467,13 +485,15 @@ TEST (MainComponentKeyboardFocus, ClosingAToolWindowThatHasTheKeyboardGivesItBac
                 auto* floating = dynamic_cast<FloatingToolWindow*> (tool);
                 auto* controls = dynamic_cast<ControlsWindow*> (tool);
                 ASSERT_TRUE (floating != nullptr || controls != nullptr);
-                w.input.click (floating != nullptr ? floating->getCloseControl() : controls->getCloseControl());
+                w.input.click (floating != nullptr ? floating->getCloseControl()
+                                                   : controls->getCloseControl());
             }
             ASSERT_TRUE (runUntil ([&] { return ! tool->isVisible(); }));
 
             // Off every window, so only the window that has the keyboard gets the key.
             const auto area = w.window->getScreenBounds();
-            w.input.moveTo ({ juce::jmin (area.getRight() + 100, 1900), juce::jmin (area.getBottom() + 100, 1060) });
+            w.input.moveTo (
+                { juce::jmin (area.getRight() + 100, 1900), juce::jmin (area.getBottom() + 100, 1060) });
             w.input.pressKey (XK_space);
             EXPECT_TRUE (runUntil ([&] { return w.engine.getTransport().isRunning(); }, 20000))
                 << "Space after the window closed reached the main window";

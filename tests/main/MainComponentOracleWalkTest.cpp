@@ -76,7 +76,9 @@ protected:
             p.getTracks().getTrack (i).setProperty (IDs::name, names[i], nullptr);
         }
 
-        p.getTracks().getTrack (lead).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        p.getTracks().getTrack (lead).setProperty (IDs::instrumentId,
+                                                   hxv::getAnalogSynthPresets()[0].id,
+                                                   nullptr);
         rig.appState.setBpm (120);
 
         for (int step = 0; step < 4; ++step)
@@ -270,7 +272,8 @@ protected:
         if (pianoRoll().getActiveTrack() != track)
         {
             input.click (pianoRoll().getTrackSelector());
-            ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". " + project().getTracks().getTrack (track)[IDs::name].toString()));
+            ASSERT_TRUE (clickMenuItem (juce::String (track + 1) + ". "
+                                        + project().getTracks().getTrack (track)[IDs::name].toString()));
         }
 
         ASSERT_TRUE (runUntil ([&] { return pianoRoll().getActiveTrack() == track; }))

@@ -48,7 +48,8 @@ juce::String multisampleItemId (const hxv::InstrumentCatalog& catalog)
 int trackNamed (Project::ProjectState& project, const juce::String& name)
 {
     for (int i = 0; i < 64; ++i)
-        if (project.getTracks().getTrack (i).isValid() && project.getTracks().getTrack (i)[IDs::name].toString() == name)
+        if (project.getTracks().getTrack (i).isValid()
+            && project.getTracks().getTrack (i)[IDs::name].toString() == name)
             return i;
     return -1;
 }

@@ -94,7 +94,9 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     // The pick, under its category, loads the preset on the deck's track, which then names it and ticks it.
     ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, rhodesItem))
         << testsupport::shownMenuItems().joinIntoString (", ");
-    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
+    ASSERT_TRUE (runUntil (
+        [&]
+        { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "xpm:Keys/Rhodes.xpm"; }))
         << project.getTracks().getTrack (0)[IDs::instrumentId].toString();
     items = menuItems (deck.buildInstrumentMenu());
     EXPECT_NE (std::find (items.begin(), items.end(), std::make_pair (rhodesItem, true)), items.end());
@@ -105,11 +107,13 @@ TEST (MainComponentPadDeckOnItsOwnDisplay, TheDecksInstrumentMenuOffersTheLibrar
     {
         deck.handleInstrumentMenuResult (ignored);
         ASSERT_TRUE (testsupport::handlePostedMessages());
-        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm") << ignored;
+        EXPECT_EQ (project.getTracks().getTrack (0)[IDs::instrumentId].toString(), "xpm:Keys/Rhodes.xpm")
+            << ignored;
     }
 
     ASSERT_TRUE (testsupport::chooseFromMenuOf (deck.getInstrumentButton(), [&] { return deck.buildInstrumentMenu(); }, 1));
-    ASSERT_TRUE (runUntil ([&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
+    ASSERT_TRUE (runUntil (
+        [&] { return project.getTracks().getTrack (0)[IDs::instrumentId].toString() == "mpc_pads"; }));
 
     window->setSize (1920, 1080);
     testsupport::handlePostedMessages();

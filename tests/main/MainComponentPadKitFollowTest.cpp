@@ -239,7 +239,8 @@ protected:
         ASSERT_TRUE (runUntil ([&] { return p.getUndoManager().getUndoDescription() == "Chop Stem to 16 Pads"; }, 30000))
             << window().getStatusText() << " | " << p.getUndoManager().getUndoDescription() << " | "
             << workspace().getStatusLabel().getText();
-        ASSERT_TRUE (runUntil ([&] { return p.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS).isValid(); }))
+        ASSERT_TRUE (runUntil (
+            [&] { return p.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS).isValid(); }))
             << "the chop went onto the pad track named after the stem";
         const auto stored = p.getTracks().getTrack (padTrack).getChildWithName (IDs::MPC_PADS);
         EXPECT_EQ (stored.getChildWithProperty (IDs::index, 0)[IDs::samplePath].toString(), wav.getFullPathName())
@@ -249,7 +250,8 @@ protected:
         const auto chopped = oracle->check ("stem chop");
         EXPECT_EQ (chopped.problem, juce::String()) << "the reopened copy plays the chopped pads";
         EXPECT_NE (difference (start.live, chopped.live), juce::String()) << "the chopped pads are heard";
-        EXPECT_FALSE (p.getTracks().getTrack (padTrack).hasProperty (IDs::mpcKitPath)) << "the chops play, not the kit file";
+        EXPECT_FALSE (p.getTracks().getTrack (padTrack).hasProperty (IDs::mpcKitPath))
+            << "the chops play, not the kit file";
 
         ASSERT_TRUE (pressUndo (false));
         EXPECT_EQ (p.getTree().toXmlString(), treeBefore) << "Ctrl+Z leaves the project as it was";
@@ -346,8 +348,13 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
 
     window().sf2FileChosen (drums, font);
     const auto fontId = "sf2:" + font.getFullPathName();
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
-                                        && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
+                   && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId;
+        },
+        120000))
         << window().getStatusText();
     const auto kit = oracle->check ("SoundFont drum kit");
     ASSERT_GT (kit.live.getNumSamples(), 0);
@@ -358,7 +365,8 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, SamplePadTrackActsOnASoundFont
     ASSERT_TRUE (runUntil ([&] { return header.instrumentCombo.isShowing(); }));
     input.click (header.instrumentCombo);
     ASSERT_TRUE (clickMenuItem ("Sample Pad Track"));
-    ASSERT_TRUE (runUntil ([&] { return project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }))
+    ASSERT_TRUE (runUntil (
+        [&] { return project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == "mpc_pads"; }))
         << window().getStatusText();
     EXPECT_TRUE (runUntil ([&] { return window().getStatusText().startsWith ("Set Track 2 to Sample Pad Track"); }))
         << window().getStatusText();
@@ -397,8 +405,13 @@ TEST_F (MainComponentPadKitFollowOnItsOwnDisplay, ASoundFontFileOnTheDrumChannel
     ASSERT_EQ (before.problem, juce::String());
 
     window().sf2FileChosen (drums, font);
-    ASSERT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
-                                        && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId; }, 120000))
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            return rig.engine.getInstruments().getTrackInstrumentId (9) == fontId
+                   && project().getTracks().getTrack (drums)[IDs::instrumentId].toString() == fontId;
+        },
+        120000))
         << window().getStatusText();
     EXPECT_EQ (project().getUndoManager().getUndoDescription(), "Change Instrument");
 

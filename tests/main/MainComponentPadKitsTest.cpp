@@ -317,7 +317,8 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
             EXPECT_NE (workspace.getStatusText(), "Loaded Sample Kit: Big Kit (16 pads)");
 
             for (int i = 0; i < trackCount(); ++i)
-                EXPECT_TRUE (project.getTracks().getTrack (i)[IDs::mpcKitPath].toString().isEmpty()) << "track " << i;
+                EXPECT_TRUE (project.getTracks().getTrack (i)[IDs::mpcKitPath].toString().isEmpty())
+                    << "track " << i;
 
             if (project.getTracks().getTrack (t).isValid())
                 EXPECT_EQ (project.getTracks().getTrack (t)[IDs::instrumentId].toString(), "default_sine");

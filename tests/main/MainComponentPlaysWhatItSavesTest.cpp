@@ -151,7 +151,8 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ANewSongPlaysWhatItsReopen
     const auto first = oracle.check ("new song");
     EXPECT_EQ (first.problem, "") << "the running window plays another song than the one it saved";
     ASSERT_GT (first.live.getNumSamples(), 0);
-    EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), appState.getBpm()) << "the song plays the tempo shown";
+    EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), appState.getBpm())
+        << "the song plays the tempo shown";
 
     // Saved once, the song plays on as it did.
     const auto again = oracle.check ("new song saved");
@@ -199,7 +200,9 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ASaveOrAnExportLeavesCtrlZ
         auto& mute = header (keysTrack).muteButton;
         ASSERT_TRUE (mute.isShowing());
         input.click (mute);
-        ASSERT_TRUE (runUntil ([&] { return (bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false); }, 30000));
+        ASSERT_TRUE (runUntil (
+            [&] { return (bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false); },
+            30000));
         const auto gesture = project().getUndoManager().getUndoDescription();
         ASSERT_TRUE (gesture.isNotEmpty());
 
@@ -207,7 +210,8 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, ASaveOrAnExportLeavesCtrlZ
         EXPECT_EQ (project().getUndoManager().getUndoDescription(), gesture) << "the undo list gained a step";
 
         pressUndo();
-        EXPECT_FALSE ((bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false)) << "Ctrl+Z took the mute back";
+        EXPECT_FALSE ((bool) project().getTracks().getTrack (keysTrack).getProperty (IDs::mute, false))
+            << "Ctrl+Z took the mute back";
         EXPECT_EQ (window->getStatusText(), "Undo " + gesture);
         EXPECT_FALSE (project().getUndoManager().canUndo()) << project().getUndoManager().getUndoDescription();
 
@@ -334,7 +338,8 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnOpenedFileLeavesNothingT
 
         pressUndo();
         EXPECT_TRUE (runUntil ([&] { return window->getStatusText() == "Nothing to undo"; })) << window->getStatusText();
-        EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), 100) << "the song keeps the file's tempo";
+        EXPECT_EQ (juce::roundToInt (project().getGeneration().getBpm (0.0)), 100)
+            << "the song keeps the file's tempo";
     }
 }
 
@@ -457,7 +462,8 @@ TEST_F (MainComponentPlaysWhatItSavesOnItsOwnDisplay, AnAutomaticallyAssignedSon
     project().getTracks().getTrack (keysTrack).setProperty (IDs::name, "Lead", nullptr);
     window->autoAssignTrackInstruments ("pop");
 
-    EXPECT_EQ (project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString(), lead) << "it named " << before;
+    EXPECT_EQ (project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString(), lead)
+        << "it named " << before;
     const int slot = Project::trackEngineSlot (project().getTracks().getTrack (keysTrack));
     ASSERT_TRUE (runUntil ([&] { return engine.getInstruments().getTrackInstrumentId (slot) == lead
                                         && ! window->getInstruments().trackInstrumentsLoading(); }, 60000))
@@ -476,8 +482,15 @@ namespace
 class MainComponentSoundFontPickOnItsOwnDisplay : public MainComponentPlaysWhatItSavesOnItsOwnDisplay
 {
 protected:
-    juce::String trackId() { return project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString(); }
-    juce::String slotId() { return engine.getInstruments().getTrackInstrumentId (Project::trackEngineSlot (project().getTracks().getTrack (keysTrack))); }
+    juce::String trackId()
+    {
+        return project().getTracks().getTrack (keysTrack)[IDs::instrumentId].toString();
+    }
+    juce::String slotId()
+    {
+        return engine.getInstruments().getTrackInstrumentId (
+            Project::trackEngineSlot (project().getTracks().getTrack (keysTrack)));
+    }
 
     /** An organ-like font: one looped sine of 441 Hz, whole periods in its loop. */
     juce::File writeOrgan (const juce::String& name)
@@ -703,10 +716,15 @@ TEST_F (MainComponentSoundFontPickOnItsOwnDisplay, UndoAndRedoOfACatalogueItemTh
         SCOPED_TRACE (step.name);
         input.click (workspace().getStatusLabel());
         ASSERT_TRUE (testsupport::pressUndoKey (input, project().getUndoManager(), step.redo, step.redo ? XK_y : XK_z));
-        ASSERT_TRUE (runUntil ([&] { return project().getTracks().getTrack (keysTrack)[IDs::path].toString() == step.playsAs.file.getFullPathName()
-                                            && trackId() == slotId()
-                                            && testsupport::LiveMixOracle::settled (*window, appState, engine); },
-                               60000))
+        ASSERT_TRUE (runUntil (
+            [&]
+            {
+                return project().getTracks().getTrack (keysTrack)[IDs::path].toString()
+                           == step.playsAs.file.getFullPathName()
+                       && trackId() == slotId()
+                       && testsupport::LiveMixOracle::settled (*window, appState, engine);
+            },
+            60000))
             << trackId() << " / " << slotId() << ": " << window->getStatusText();
 
         const auto after = oracle.check (step.name);

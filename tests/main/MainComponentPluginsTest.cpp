@@ -210,9 +210,16 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
 
     struct Case { juce::File file; juce::String status; bool loads; };
     // A failed load says why.
-    const Case cases[] = { { broken, "Failed to load SFZ: Failed to load any samples (1 failures; the first: sample not found: "
-                                         + temp.getChildFile ("gone.wav").getFullPathName() + ")", false },
-                           { sfz, "Loaded Piano.sfz on Track 1: " + appState.getProjectState().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)", true } };
+    const Case cases[] = {
+        { broken,
+          "Failed to load SFZ: Failed to load any samples (1 failures; the first: sample not found: "
+              + temp.getChildFile ("gone.wav").getFullPathName() + ")",
+          false },
+        { sfz,
+          "Loaded Piano.sfz on Track 1: "
+              + appState.getProjectState().getTracks().getTrack (0)[IDs::name].toString() + " (Live Mix)",
+          true }
+    };
 
     for (const auto& c : cases)
     {
@@ -241,7 +248,8 @@ TEST_F (MainComponentPluginsOnItsOwnDisplay, LoadSfzFromTheInstrumentMenu)
         if (c.loads)
         {
             EXPECT_EQ (now, "sfz:" + c.file.getFullPathName());
-            EXPECT_EQ (appState.getProjectState().getTracks().getTrack (0)[IDs::instrumentId].toString(), now);
+            EXPECT_EQ (appState.getProjectState().getTracks().getTrack (0)[IDs::instrumentId].toString(),
+                       now);
             EXPECT_EQ (engine->getSlots().getTrackSlot (slotOf (0))->getDisplayName(), "Piano");
         }
         else

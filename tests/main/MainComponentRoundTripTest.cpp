@@ -224,8 +224,11 @@ TEST (MainComponentRoundTrip, EveryKindOfStateExportsTheSameAfterSaveMoveAndReop
             const auto f = (float) n;
 
             for (int beat = 0; beat < 4; ++beat)
-                project.getNotes().addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n, beat * 0.5 + f * 0.05, 0.45,
-                                 70 + 6 * beat, i);
+                project.getNotes().addNote (n == 7 ? 36 + (beat % 2) * 2 : 57 + beat * 2 + (int) n,
+                                            beat * 0.5 + f * 0.05,
+                                            0.45,
+                                            70 + 6 * beat,
+                                            i);
 
             project.getMixer().setTrackVolume (i, 0.5f + 0.04f * f);
             project.getMixer().setTrackPan (i, -0.6f + 0.15f * f);

@@ -225,7 +225,8 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
         EXPECT_EQ (shown, h->getInstrumentDisplayText());
     }
     ASSERT_TRUE (header->instrumentId.startsWith ("sf2:")) << header->instrumentId;
-    EXPECT_EQ (header->getInstrumentDisplayText(), project.getTracks().getTrack (bass)[IDs::midiInstrumentName].toString() + " (GM)");
+    EXPECT_EQ (header->getInstrumentDisplayText(),
+               project.getTracks().getTrack (bass)[IDs::midiInstrumentName].toString() + " (GM)");
 
     // The expansion's preset is in the picker's catalogue, filed under its type and pack.
     const juce::String presetId ("xpm:Velvet Keys/Velvet Rhodes.xpm");
@@ -245,7 +246,8 @@ TEST (MainComponentSongTracksStandIn, TheHeadersNameTheirSoundsAndThePickerOffer
 
     // Chosen, it plays on the track and the header names it.
     header->instrumentCombo.setSelectedId (presetItem, juce::sendNotificationSync);
-    EXPECT_TRUE (runUntil ([&] { return project.getTracks().getTrack (bass)[IDs::instrumentId].toString() == presetId; }))
+    EXPECT_TRUE (runUntil (
+        [&] { return project.getTracks().getTrack (bass)[IDs::instrumentId].toString() == presetId; }))
         << project.getTracks().getTrack (bass)[IDs::instrumentId].toString();
     const int slot = getTrackMidiChannel (project, bass);
     EXPECT_TRUE (runUntil ([&] { return rig.engine.getInstruments().getTrackInstrumentId (slot) == presetId; }, 15000))

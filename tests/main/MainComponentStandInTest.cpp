@@ -256,7 +256,8 @@ TEST_F (MainComponentStandInTest, TypedAgentRequestsChangeTheProjectAsOneStepTha
         std::function<bool()> changed;
     };
     const Case cases[] = {
-        { "set the tempo to 96", [&] { return juce::roundToInt (project.getGeneration().getBpm (0.0)) == 96; } },
+        { "set the tempo to 96",
+          [&] { return juce::roundToInt (project.getGeneration().getBpm (0.0)) == 96; } },
         { "mute the drums", [&] { return Project::Track (drums).isMuted(); } },
     };
 

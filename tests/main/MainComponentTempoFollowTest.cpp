@@ -92,12 +92,17 @@ protected:
         ASSERT_TRUE (slider.isShowing());
         const auto before = project().getGeneration().getBpm (0.0);
         input.drag (slider, slider.getLocalBounds().getCentre(), { pixels, 0 });
-        ASSERT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) != before; })) << "the tempo stayed " << before;
+        ASSERT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) != before; }))
+            << "the tempo stayed " << before;
         ASSERT_TRUE (runUntil ([&] { return tempoApplied(); })) << "the engine plays at " << rig.engine.getTransport().getBpm();
     }
 
     /** The engine plays the project's tempo. */
-    bool tempoApplied() { return std::abs (rig.engine.getTransport().getBpm() - project().getGeneration().getBpm (0.0)) < 1.0e-9; }
+    bool tempoApplied()
+    {
+        return std::abs (rig.engine.getTransport().getBpm() - project().getGeneration().getBpm (0.0))
+               < 1.0e-9;
+    }
 
     /** The song played, then the tempo dragged, then Ctrl+Z: each time the running window plays what
         its reopened copy plays, the drag is heard and its undo plays the song as before. */
@@ -109,7 +114,8 @@ protected:
 
         dragTempo (12);
         const auto changed = oracle->check ("tempo");
-        EXPECT_EQ (changed.problem, juce::String()) << "after the tempo drag, at " << project().getGeneration().getBpm (0.0) << " BPM";
+        EXPECT_EQ (changed.problem, juce::String())
+            << "after the tempo drag, at " << project().getGeneration().getBpm (0.0) << " BPM";
         EXPECT_NE (testsupport::LiveMixOracle::differenceBetween (start.live, changed.live, rig.engine.getDevice().getSampleRate()),
                    juce::String())
             << "the tempo drag is not heard";
@@ -151,9 +157,11 @@ protected:
         EXPECT_TRUE (runUntil ([&]
                                {
                                    const int now = juce::roundToInt (slider.getValue());
-                                   return (songsTempo == 0 || now == songsTempo) && now == juce::roundToInt (project().getGeneration().getBpm (0.0))
+                                   return (songsTempo == 0 || now == songsTempo)
+                                          && now == juce::roundToInt (project().getGeneration().getBpm (0.0))
                                           && rig.appState.renderedBpm == now
-                                          && ! tooltipsOfTheTempoBox().joinIntoString ("|").contains ("Tempo changed");
+                                          && !tooltipsOfTheTempoBox().joinIntoString ("|").contains (
+                                              "Tempo changed");
                                }));
         const int shown = juce::roundToInt (slider.getValue());
 
@@ -309,7 +317,8 @@ TEST_F (MainComponentTempoFollowOnItsOwnDisplay, TheTempoBoxKeepsTheTempoForText
 
         if (c.tempo > 0)
         {
-            EXPECT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) == c.tempo; })) << project().getGeneration().getBpm (0.0);
+            EXPECT_TRUE (runUntil ([&] { return project().getGeneration().getBpm (0.0) == c.tempo; }))
+                << project().getGeneration().getBpm (0.0);
             EXPECT_EQ (slider.getValue(), c.tempo);
         }
         else

@@ -99,7 +99,8 @@ TEST (MainComponentToolWindows, EveryToolWindowAndDialogOpensCentredOverTheMainW
 
     // A synth track and an audio stem, for the inspectors' pop-outs.
     auto& project = w.appState.getProjectState();
-    const int synthTrack = project.getTracks().addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
+    const int synthTrack =
+        project.getTracks().addMidiTrack ("Bass", "analog:moog_sub_bass", false)[Project::IDs::index];
     ASSERT_TRUE (window.importAudioFileAsTrack (arrangementtest::writeWav (w.temp.getChildFile ("stem.wav"), 2.0, 2), false, false));
     ASSERT_TRUE (runUntil ([&] { return ! window.getFiles().isAudioTrackImportRunning(); }, 20000));
     int stemTrack = -1;
@@ -358,12 +359,14 @@ TEST (MainComponentToolWindows, FxChainWhilePoppedOutComesForwardAndTheDrawerSta
         juce::Button* editChain = nullptr;
 
         for (auto* child : mastering->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit Master Chain")
+            if (auto* button = dynamic_cast<juce::Button*> (child);
+                button != nullptr && button->getButtonText() == "Edit Master Chain")
                 editChain = button;
 
         ASSERT_NE (editChain, nullptr);
         UserInput::click (*editChain);
-        const auto rack = (unsigned long) (juce::pointer_sized_uint) chainWindow->getPeer()->getNativeHandle();
+        const auto rack =
+            (unsigned long) (juce::pointer_sized_uint) chainWindow->getPeer()->getNativeHandle();
         EXPECT_FALSE (showings.of (rack).has_value()) << "the closed rack's window was mapped";
         EXPECT_FALSE (chainWindow->isVisible());
     }
@@ -704,7 +707,11 @@ TEST (MainComponentToolWindows, AStemForAClipMeasuresTheClipsAudioOnceTheEngineH
 
     // A sine at half scale, 6 s long; the stored 8 s no longer stands, the file's 6 s do.
     testsupport::writeSineWav (wav, 0.5f, 6.0);
-    project.getTracks().getTrack (index).getChildWithName (IDs::AUDIO_CLIPS).getChild (0).setProperty (IDs::durationSeconds, 0.0, nullptr);
+    project.getTracks()
+        .getTrack (index)
+        .getChildWithName (IDs::AUDIO_CLIPS)
+        .getChild (0)
+        .setProperty (IDs::durationSeconds, 0.0, nullptr);
     ASSERT_TRUE (runUntil ([&] { return tracks.getClipAsset (id, "v1", asset) && asset.buffer != nullptr; }));
     context = window.getStems().buildStemRefineContext (index, id, 0);
     EXPECT_NEAR (context.peakDbfs, -6.02f, 0.2f);

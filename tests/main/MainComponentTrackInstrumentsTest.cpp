@@ -97,8 +97,12 @@ TEST_F (MainComponentTrackInstrumentsTest, AHeaderChoiceReachesTheProjectAndTheT
 
     testsupport::UserInput::showOnDesktop (*window);
     ASSERT_TRUE (testsupport::chooseInstrument (*header, analogPresetMenuBase + 2));
-    EXPECT_TRUE (testsupport::runUntil ([&] { return project().getTracks().getTrack (keys)[IDs::instrumentId].toString() == chosen
-                                                     && slotInstrument (keys) == chosen && header->instrumentId == chosen; }));
+    EXPECT_TRUE (testsupport::runUntil (
+        [&]
+        {
+            return project().getTracks().getTrack (keys)[IDs::instrumentId].toString() == chosen
+                   && slotInstrument (keys) == chosen && header->instrumentId == chosen;
+        }));
 
     EXPECT_EQ (project().getTracks().getTrack (keys)[IDs::instrumentId].toString(), chosen);
     EXPECT_EQ (slotInstrument (keys), chosen);
@@ -159,7 +163,8 @@ TEST_F (MainComponentTrackInstrumentsTest, AnInstrumentThatFailsToLoadIsReported
         // holds, and the project and the header name that, so what they show is what plays.
         EXPECT_NE (slotInstrument (lead), c.id);
         EXPECT_TRUE (slotInstrument (lead).isNotEmpty());
-        EXPECT_EQ (project().getTracks().getTrack (lead)[IDs::instrumentId].toString(), slotInstrument (lead));
+        EXPECT_EQ (project().getTracks().getTrack (lead)[IDs::instrumentId].toString(),
+                   slotInstrument (lead));
         EXPECT_TRUE (testsupport::runUntil ([&] { return header->instrumentId == slotInstrument (lead); }))
             << header->instrumentId << " / " << slotInstrument (lead);
     }

@@ -121,10 +121,14 @@ TEST (MainComponentUndoSteps, AMixerControlTurnedAfterAHeaderEditIsAStepOfItsOwn
         const char* stepName;
     };
     const Before befores[] = {
-        { "header pan", [&] { w.turn (w.header (track).panSlider, 30); },
-          [&] { return w.property (track, IDs::pan, 0.0) != 0.0; }, "Pan Track 2" },
-        { "header mute", [&] { w.input.click (w.header (track).muteButton); },
-          [&] { return (bool) w.project().getTracks().getTrack (track).getProperty (IDs::mute, false); }, "Toggle Mute" },
+        { "header pan",
+          [&] { w.turn (w.header (track).panSlider, 30); },
+          [&] { return w.property (track, IDs::pan, 0.0) != 0.0; },
+          "Pan Track 2" },
+        { "header mute",
+          [&] { w.input.click (w.header (track).muteButton); },
+          [&] { return (bool) w.project().getTracks().getTrack (track).getProperty (IDs::mute, false); },
+          "Toggle Mute" },
     };
 
     for (const auto& before : befores)

@@ -58,7 +58,9 @@ protected:
         for (const auto* name : { "Keys", "Bass", "Lead" })
             project().getTracks().addMidiTrack (name, {}, false);
 
-        project().getTracks().getTrack (2).setProperty (IDs::instrumentId, hxv::getAnalogSynthPresets()[0].id, nullptr);
+        project().getTracks().getTrack (2).setProperty (IDs::instrumentId,
+                                                        hxv::getAnalogSynthPresets()[0].id,
+                                                        nullptr);
         testsupport::addKeysTakes (project(), 0);
         project().getUndoManager().clearUndoHistory();
         ASSERT_TRUE (testsupport::handlePostedMessages());

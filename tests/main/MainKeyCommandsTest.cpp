@@ -180,7 +180,8 @@ TEST_F (MainKeyCommandsTest, UndoAndRedoWalkTheProjectHistory)
     auto& project = appState.getProjectState();
     project.getUndoManager().beginNewTransaction ("Toggle Mute");
     project.getMixer().setTrackMute (0, true);
-    const auto muted = [&] { return (bool) project.getTracks().getTrack (0).getProperty (Project::IDs::mute); };
+    const auto muted = [&]
+    { return (bool) project.getTracks().getTrack (0).getProperty (Project::IDs::mute); };
     ASSERT_TRUE (muted());
 
     // The status line names the step that moved, and says so when none could.

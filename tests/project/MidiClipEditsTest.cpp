@@ -37,16 +37,20 @@ TEST_F (MidiClipEdits, EachEditIsOneNamedStepThatUndoesCompletely)
         std::function<bool (Project::ProjectState&)> edit;
     };
     const EditCase cases[] = {
-        { "Delete MIDI Clip", [] (Project::ProjectState& s) { return s.getNotes().deleteMidiClip (0, "synth_0_4"); } },
+        { "Delete MIDI Clip",
+          [] (Project::ProjectState& s) { return s.getNotes().deleteMidiClip (0, "synth_0_4"); } },
         { "Rename MIDI Clip",
           [] (Project::ProjectState& s) { return s.getNotes().renameMidiClip (0, "synth_0_4", "Chorus"); } },
         { "Mute MIDI Clip",
           [] (Project::ProjectState& s) { return s.getNotes().setMidiClipMuted (0, "synth_0_4", true); } },
         { "Split MIDI Clip",
-          [] (Project::ProjectState& s) { return s.getNotes().splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
+          [] (Project::ProjectState& s)
+          { return s.getNotes().splitMidiClip (0, "synth_0_4", 18.0).isNotEmpty(); } },
         { "Duplicate MIDI Clip",
-          [] (Project::ProjectState& s) { return s.getNotes().duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
-        { "Move MIDI Clip", [] (Project::ProjectState& s) { return s.getNotes().moveMidiClip (0, "synth_0_4", 2.0); } },
+          [] (Project::ProjectState& s)
+          { return s.getNotes().duplicateMidiClip (0, "synth_0_4").isNotEmpty(); } },
+        { "Move MIDI Clip",
+          [] (Project::ProjectState& s) { return s.getNotes().moveMidiClip (0, "synth_0_4", 2.0); } },
     };
 
     for (const auto& c : cases)
@@ -218,20 +222,24 @@ TEST_F (MidiClipEdits, RefusedEditsRecordNothing)
           [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 0.05).isNotEmpty(); } },
         { "split 0.05 before the end",
           [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 15.95).isNotEmpty(); } },
-        { "split outside", [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 17.0).isNotEmpty(); } },
+        { "split outside",
+          [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", 17.0).isNotEmpty(); } },
         { "split at no number",
           [] (auto& s) { return s.getNotes().splitMidiClip (0, "verse", std::nan ("")).isNotEmpty(); } },
         { "move by almost nothing", [] (auto& s) { return s.getNotes().moveMidiClip (0, "verse", 1.0e-7); } },
         { "move left of beat 0", [] (auto& s) { return s.getNotes().moveMidiClip (0, "verse", -3.0); } },
-        { "move by no number", [] (auto& s) { return s.getNotes().moveMidiClip (0, "tiny", std::nan ("")); } },
+        { "move by no number",
+          [] (auto& s) { return s.getNotes().moveMidiClip (0, "tiny", std::nan ("")); } },
         { "move by infinity", [] (auto& s) { return s.getNotes().moveMidiClip (0, "tiny", HUGE_VAL); } },
         { "rename to spaces", [] (auto& s) { return s.getNotes().renameMidiClip (0, "verse", "   "); } },
         { "negative track", [] (auto& s) { return s.getNotes().deleteMidiClip (-1, "verse"); } },
         { "empty id", [] (auto& s) { return s.getNotes().deleteMidiClip (0, ""); } },
         { "unknown id", [] (auto& s) { return s.getNotes().setMidiClipMuted (0, "gone", false); } },
-        { "missing track", [] (auto& s) { return s.getNotes().duplicateMidiClip (12, "synth_12_0").isNotEmpty(); } },
+        { "missing track",
+          [] (auto& s) { return s.getNotes().duplicateMidiClip (12, "synth_12_0").isNotEmpty(); } },
         { "audio track", [] (auto& s) { return s.getNotes().moveMidiClip (2, "synth_2_0", 4.0); } },
-        { "implicit clip of another track", [] (auto& s) { return s.getNotes().deleteMidiClip (0, "synth_1_0"); } },
+        { "implicit clip of another track",
+          [] (auto& s) { return s.getNotes().deleteMidiClip (0, "synth_1_0"); } },
     };
 
     for (const auto& c : cases)
@@ -315,7 +323,8 @@ TEST_F (MidiClipEdits, NewAndMovedClipsNeverTakeOtherClipsNotes)
     const Case cases[] = {
         { "duplicate", [] (auto& s) { return s.getNotes().duplicateMidiClip (0, "hook").isNotEmpty(); } },
         { "move", [] (auto& s) { return s.getNotes().moveMidiClip (0, "hook", 4.0); } },
-        { "move back over another stored clip", [] (auto& s) { return s.getNotes().moveMidiClip (0, "hook", -4.0); } },
+        { "move back over another stored clip",
+          [] (auto& s) { return s.getNotes().moveMidiClip (0, "hook", -4.0); } },
     };
 
     for (const auto& c : cases)

@@ -180,7 +180,8 @@ TEST_F (MidiClips, ListIsEmptyForMissingNegativeAndAudioTracks)
     {
         SCOPED_TRACE (index);
         EXPECT_TRUE (state.getNotes().getMidiClips (index).empty());
-        EXPECT_FALSE (state.getNotes().findMidiClip (index, "synth_" + juce::String (index) + "_0").isValid());
+        EXPECT_FALSE (
+            state.getNotes().findMidiClip (index, "synth_" + juce::String (index) + "_0").isValid());
     }
 
     EXPECT_FALSE (Project::getOrCreateMidiClipsNode (state.getTracks().getTrack (3), nullptr).isValid());
@@ -234,7 +235,8 @@ TEST_F (MidiClips, AClipReadASliceAtATimeEndsWithTheClipsOfTheWholeRead)
             }
     }
 
-    EXPECT_EQ (state.getNotes().getMidiClips (1).size(), 10u); // two stored, eight implicit (blocks 0 and 32 cut in two)
+    EXPECT_EQ (state.getNotes().getMidiClips (1).size(),
+               10u); // two stored, eight implicit (blocks 0 and 32 cut in two)
 }
 
 TEST_F (MidiClips, MutedClipTest)

@@ -400,7 +400,8 @@ TEST (ProjectFile, EveryPartOfTheModelReadsTheSameAfterSaveAndOpen)
 
         EXPECT_EQ (reopened.getSynthSettings().getSynthDeepParamsJson (track), state.getSynthSettings().getSynthDeepParamsJson (track));
         EXPECT_EQ (reopened.getInstruments().getTrackPluginState (track), state.getInstruments().getTrackPluginState (track));
-        EXPECT_EQ (reopened.getTracks().isAudioTrackIndex (track), state.getTracks().isAudioTrackIndex (track));
+        EXPECT_EQ (reopened.getTracks().isAudioTrackIndex (track),
+                   state.getTracks().isAudioTrackIndex (track));
         EXPECT_EQ (reopened.getTracks().getAudioTrackId (track), state.getTracks().getAudioTrackId (track));
         EXPECT_EQ (reopened.getAudioClips().getAudioTrackHpfCutoffHz (track), state.getAudioClips().getAudioTrackHpfCutoffHz (track));
         EXPECT_EQ (reopened.getAudioClips().getAudioTrackLpfCutoffHz (track), state.getAudioClips().getAudioTrackLpfCutoffHz (track));

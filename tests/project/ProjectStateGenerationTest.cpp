@@ -90,7 +90,8 @@ TEST (ProjectStateGeneration, PluginState)
         Project::ProjectState state;
         state.getInstruments().setTrackPluginState (1, " abc= ", format);
         EXPECT_EQ (state.getInstruments().getTrackPluginState (1), " abc= ");
-        EXPECT_EQ (state.getTracks().getTrack (1).getProperty (IDs::pluginFormat).toString(), juce::String (stored));
+        EXPECT_EQ (state.getTracks().getTrack (1).getProperty (IDs::pluginFormat).toString(),
+                   juce::String (stored));
     }
 
     Project::ProjectState state;

@@ -120,9 +120,13 @@ TEST (MidiExport, ADrumKitOffTheDrumChannelGetsNoProgramChange)
 
         for (const auto& [track, channel] : { std::pair (0, 9), std::pair (1, 2) })
         {
-            state.getTracks().getTrack (track).setProperty (IDs::name, track == 0 ? "Drums" : "Drums Copy", nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::name,
+                                                            track == 0 ? "Drums" : "Drums Copy",
+                                                            nullptr);
             state.getTracks().getTrack (track).setProperty (IDs::midiChannel, channel, nullptr);
-            state.getTracks().getTrack (track).setProperty (IDs::instrumentId, track == 0 ? "gm_program:0" : "midi:drums", nullptr);
+            state.getTracks().getTrack (track).setProperty (IDs::instrumentId,
+                                                            track == 0 ? "gm_program:0" : "midi:drums",
+                                                            nullptr);
             state.getTracks().getTrack (track).setProperty (IDs::midiProgram, 0, nullptr);
             addNote (state, 36, 0.0, 1.0, 100, track);
         }

@@ -164,7 +164,8 @@ TEST_F (MidiImportTest, TrackNamesThatAreNotUtf8ReadAsLatin1)
         track.events.insert (track.events.begin(), { 0.0, juce::MidiMessage (meta.data(), (int) meta.size()) });
         state.importMidiFile (writeMidiFile (temp.getChildFile ("names.mid").getNonexistentSibling(), { track }));
 
-        EXPECT_EQ (state.getTracks().getTrack (0).getProperty (IDs::name).toString(), juce::String::fromUTF8 (expected));
+        EXPECT_EQ (state.getTracks().getTrack (0).getProperty (IDs::name).toString(),
+                   juce::String::fromUTF8 (expected));
     }
 }
 
@@ -308,7 +309,9 @@ TEST_F (MidiImportTest, TheNotesAreTheImportsUntilANoteIsEditedOrTheProjectRepla
     };
 
     const std::vector<Case> cases{
-        { "a setting that is no note", [&] { state.tree.setProperty (IDs::preferLiveMix, true, nullptr); }, true },
+        { "a setting that is no note",
+          [&] { state.tree.setProperty (IDs::preferLiveMix, true, nullptr); },
+          true },
         { "a note added", [&] { state.getNotes().addNote (64, 2.0, 1.0, 90, 0); }, false },
         { "a note moved", [&] { state.getNotes().moveNote (firstNote(), 1.0, 61); }, false },
         { "a note resized", [&] { state.getNotes().resizeNote (firstNote(), 2.0); }, false },

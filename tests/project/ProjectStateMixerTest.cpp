@@ -138,7 +138,8 @@ TEST (ProjectStateMixer, FaderDragJoinsTheOpenStepAsOneAction)
     EXPECT_EQ (state.undoManager.getNumActionsInCurrentTransaction(), 2); // mute, then one merged volume change
 
     EXPECT_TRUE (state.undoManager.undo());
-    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume),
+                      Project::defaultTrackVolume);
     EXPECT_FALSE ((bool) state.getTracks().getTrack (0).getProperty (IDs::mute));
 }
 
@@ -173,7 +174,8 @@ TEST (ProjectStateMixer, NonFiniteValuesNeverReachTheTree)
     state.getMixer().setAuxReturnLevel (0, nan);
 
     EXPECT_FALSE (state.dirty);
-    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume), Project::defaultTrackVolume);
+    EXPECT_DOUBLE_EQ ((double) state.getTracks().getTrack (0).getProperty (IDs::volume),
+                      Project::defaultTrackVolume);
 }
 
 TEST (ProjectStateMixer, NegativeTrackIndexDoesNothing)
@@ -228,7 +230,9 @@ TEST (ProjectStateMixer, TheHistoryKeepsItsNumberOfGesturesAndSaysWhenItIsFull)
     for (int g = kept + 499; g > 500; --g)
     {
         ASSERT_TRUE (state.undoManager.undo());
-        ASSERT_FLOAT_EQ ((float) (double) state.getTracks().getTrack (0).getProperty (IDs::volume), gain (g - 1)) << g;
+        ASSERT_FLOAT_EQ ((float) (double) state.getTracks().getTrack (0).getProperty (IDs::volume),
+                         gain (g - 1))
+            << g;
     }
 
     ASSERT_TRUE (state.undoManager.undo());

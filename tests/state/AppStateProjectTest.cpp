@@ -71,7 +71,9 @@ protected:
         project.getTracks().applyTrackDefaults (audio);
         project.getMixerNode().appendChild (audio, nullptr);
 
-        project.getTracks().getTrack (0).setProperty (IDs::instrumentId, "sf2:" + pianoFile.getFullPathName(), nullptr);
+        project.getTracks().getTrack (0).setProperty (IDs::instrumentId,
+                                                      "sf2:" + pianoFile.getFullPathName(),
+                                                      nullptr);
         project.getTracks().getTrack (1).setProperty (IDs::instrumentId, "sf2:Grand Piano", nullptr);
         project.getTracks().getTrack (2).setProperty (IDs::path, sharedSample.getFullPathName(), nullptr);
         project.getInstruments().changeInstrument (0, "piano", pianoFile.getFullPathName());
@@ -175,8 +177,9 @@ TEST_F (AppStateProjectTest, SaveAsElsewhereKeepsThePathsOfFilesLeftBehindAbsolu
     ASSERT_TRUE (reopened->loadProject (copy));
     EXPECT_EQ (reopened->getProjectState().getInstruments().getInstrumentsNode().getChild (0).getProperty (IDs::path).toString(),
                pianoFile.getFullPathName());
-    EXPECT_EQ (reopened->getProjectState().getTracks().getTrack (0).getProperty (IDs::instrumentId).toString(),
-               "sf2:" + pianoFile.getFullPathName());
+    EXPECT_EQ (
+        reopened->getProjectState().getTracks().getTrack (0).getProperty (IDs::instrumentId).toString(),
+        "sf2:" + pianoFile.getFullPathName());
 }
 
 TEST_F (AppStateProjectTest, SavingWritesTheGenerationDataOutsideTheUndoList)

@@ -258,9 +258,12 @@ void DisplayInput::key (unsigned long keysym, bool down)
     // closed the focused window, before the manager passed the focus on) it never reads: once it has
     // handled all the display sent it, the hand goes on.
     if (read)
-        runUntil ([down, code = frameworkKeyCode (sym)]
-                  { return juce::KeyPress::isKeyCurrentlyDown (code) == down || frameworkHasHandledAllTheDisplaySent(); },
-                  readWithinMs);
+        runUntil (
+            [down, code = frameworkKeyCode (sym)] {
+                return juce::KeyPress::isKeyCurrentlyDown (code) == down
+                       || frameworkHasHandledAllTheDisplaySent();
+            },
+            readWithinMs);
 }
 
 void DisplayInput::settle()
@@ -349,8 +352,8 @@ void DisplayInput::tapAt (juce::Point<int> screenPosition)
     restAt (screenPosition);
 
     if (! pressReachesTheApplication (screenPosition))
-        throw std::runtime_error (("a tap at (" + screenPosition.toString() + ") would reach no window of ours")
-                                      .toStdString());
+        throw std::runtime_error (
+            ("a tap at (" + screenPosition.toString() + ") would reach no window of ours").toStdString());
 
     x->fakeButtonEvent (x->display, 1, True, 0);
     x->fakeButtonEvent (x->display, 1, False, 0);

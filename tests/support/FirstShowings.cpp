@@ -23,8 +23,8 @@ struct FirstShowings::Calls
 FirstShowings::FirstShowings() : calls (std::make_unique<Calls>())
 {
     auto& c = *calls;
-    c.x.open (c.x.find (c.selectInput, "XSelectInput") && c.x.find (c.sync, "XSync") && c.x.find (c.pending, "XPending")
-              && c.x.find (c.nextEvent, "XNextEvent"));
+    c.x.open (c.x.find (c.selectInput, "XSelectInput") && c.x.find (c.sync, "XSync")
+              && c.x.find (c.pending, "XPending") && c.x.find (c.nextEvent, "XNextEvent"));
 
     if (c.x.display != nullptr)
     {
@@ -86,14 +86,17 @@ void FirstShowings::readHeard()
             {
                 const auto frame = event.xreparent.parent;
                 c.frames.insert (frame);
-                c.inOrder.erase (std::remove_if (c.inOrder.begin(), c.inOrder.end(),
-                                                 [frame] (const auto& shown) { return shown.first == frame; }),
+                c.inOrder.erase (std::remove_if (c.inOrder.begin(),
+                                                 c.inOrder.end(),
+                                                 [frame] (const auto& shown)
+                                                 { return shown.first == frame; }),
                                  c.inOrder.end());
             }
 
             // Given back to the root, a window is withdrawn, not shown.
             if ((event.type == MapNotify && c.frames.count (event.xmap.window) > 0)
-                || (event.type == ReparentNotify && event.xreparent.parent == DefaultRootWindow (c.x.display)))
+                || (event.type == ReparentNotify
+                    && event.xreparent.parent == DefaultRootWindow (c.x.display)))
                 continue;
 
             const auto shownWindow = event.type == MapNotify ? event.xmap.window : event.xreparent.window;

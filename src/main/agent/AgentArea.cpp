@@ -193,7 +193,10 @@ void AgentArea::followProjectAfterAgentUndo()
     auto& project = appState.getProjectState();
     appState.syncFromProject();
 
-    const int tempo = juce::jlimit (40, 240, juce::roundToInt (project.getGeneration().getBpm ((double) appState.getBpm())));
+    const int tempo =
+        juce::jlimit (40,
+                      240,
+                      juce::roundToInt (project.getGeneration().getBpm ((double) appState.getBpm())));
     context.timeline.applyTempo (tempo, true);
 
     if (panels.transport != nullptr)

@@ -119,7 +119,8 @@ void FilesArea::auditionMasterReference (const juce::File& file)
 
     if (isDecodableAudio (file) && audioEngine.getPlayback().loadAudioFile (file))
     {
-        appState.getProjectState().getMixer().setPreferLiveMix (audioEngine.getPlayback().isMidiSequenceMode());
+        appState.getProjectState().getMixer().setPreferLiveMix (
+            audioEngine.getPlayback().isMidiSequenceMode());
         areas.mix->updateMasterReferenceState (false);
         frame.setStatusText ("Auditioning Master Reference: " + file.getFileName());
         panels.transport->setStatusMessage (frame.getStatusText(), juce::Colour (0xff2196f3));

@@ -259,7 +259,9 @@ void FilesArea::storeDurationPresetInProject()
         root.appendChild (generationNode, nullptr);
     }
 
-    generationNode.setProperty (IDs::durationPreset, panels.prompt->getDurationControls().getPresetId(), nullptr);
+    generationNode.setProperty (IDs::durationPreset,
+                                panels.prompt->getDurationControls().getPresetId(),
+                                nullptr);
     generationNode.setProperty (IDs::bars, appState.getBars(), nullptr);
     generationNode.setProperty (IDs::durationSeconds, panels.prompt->getOptions().getDurationSeconds(), nullptr);
 }

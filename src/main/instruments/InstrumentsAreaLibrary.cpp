@@ -29,7 +29,8 @@ namespace IDs = Project::IDs;
 // selected, so every load message names the track the user knows.
 juce::String InstrumentsArea::trackLabel (int trackIndex) const
 {
-    const auto name = appState.getProjectState().getTracks().getTrack (trackIndex)[IDs::name].toString().trim();
+    const auto name =
+        appState.getProjectState().getTracks().getTrack (trackIndex)[IDs::name].toString().trim();
     return "Track " + juce::String (trackIndex + 1) + (name.isNotEmpty() ? ": " + name : juce::String());
 }
 
@@ -64,7 +65,8 @@ int InstrumentsArea::trackForChosenInstrument()
 {
     auto& project = appState.getProjectState();
     int trackIndex = panels.workspace != nullptr ? panels.workspace->getSelectedTrackIndex() : 0;
-    if (! project.getTracks().getTrack (trackIndex).isValid() || Project::isAudioTrack (project.getTracks().getTrack (trackIndex)))
+    if (!project.getTracks().getTrack (trackIndex).isValid()
+        || Project::isAudioTrack (project.getTracks().getTrack (trackIndex)))
     {
         trackIndex = -1;
         for (int i = 0; project.getTracks().getTrack (i).isValid() && trackIndex < 0; ++i)
@@ -147,7 +149,9 @@ void InstrumentsArea::instrumentChosen (const SampleLibraryEntry& entry)
     const Project::InstrumentChangeStep step (project.getInstruments(), trackIndex);
     {
         const juce::ScopedValueSetter<bool> writing (instrumentWriteGuard, true);
-        project.getTracks().getOrCreateTrack (trackIndex).setProperty (IDs::path, file.getFullPathName(), nullptr);
+        project.getTracks()
+            .getOrCreateTrack (trackIndex)
+            .setProperty (IDs::path, file.getFullPathName(), nullptr);
     }
 
     if (entry.displayName.isNotEmpty())

@@ -146,7 +146,8 @@ void InstrumentsArea::openTrackPluginEditor (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
-    if (trackIndex < 0 || ! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
+    if (trackIndex < 0 || !project.getTracks().getTrack (trackIndex).isValid()
+        || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     if (const auto found = pluginEditorWindows.find (trackIndex); found != pluginEditorWindows.end())
@@ -242,7 +243,8 @@ void InstrumentsArea::storeTrackPluginState (int trackIndex)
 {
     auto& project = appState.getProjectState();
 
-    if (trackIndex < 0 || ! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
+    if (trackIndex < 0 || !project.getTracks().getTrack (trackIndex).isValid()
+        || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const int slot = getTrackMidiChannel (project, trackIndex);

@@ -479,9 +479,15 @@ void InstrumentsArea::startLibraryInstrumentLoad (int trackIndex, int slot, cons
     const int token = projectLoadToken.load();
     auto* engine = &audioEngine;
     // An id that names nothing (its catalogue is gone) falls back to the track's file, as a reopen does.
-    const TrackFileLoad load { trackIndex, slot, id,
-                               trackFileFallbackId (audioEngine, appState.getProjectState().getTracks().getTrack (trackIndex), id),
-                               name, genre, {} };
+    const TrackFileLoad load{
+        trackIndex,
+        slot,
+        id,
+        trackFileFallbackId (audioEngine, appState.getProjectState().getTracks().getTrack (trackIndex), id),
+        name,
+        genre,
+        {}
+    };
 
     instrumentLoads->start (
         trackIndex,
@@ -663,7 +669,8 @@ void InstrumentsArea::openInstrumentFileChooser (int trackIndex, bool soundFont)
 {
     auto& project = appState.getProjectState();
 
-    if (! project.getTracks().getTrack (trackIndex).isValid() || project.getTracks().isAudioTrackIndex (trackIndex))
+    if (!project.getTracks().getTrack (trackIndex).isValid()
+        || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -694,7 +701,8 @@ void InstrumentsArea::instrumentFileChosen (int trackIndex, const juce::File& fi
 {
     auto& project = appState.getProjectState();
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! project.getTracks().getTrack (trackIndex).isValid()
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile()
+        || !project.getTracks().getTrack (trackIndex).isValid()
         || project.getTracks().isAudioTrackIndex (trackIndex))
         return;
 

@@ -63,7 +63,8 @@ void MixArea::projectLoaded (bool)
         mixer->rebuildStrips();
 
     // The opened file plays as the engine now does; a save keeps that.
-    context.appState.getProjectState().getMixer().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
+    context.appState.getProjectState().getMixer().setPreferLiveMix (
+        context.engine.getPlayback().isMidiSequenceMode());
     updateMasterReferenceState (false);
 }
 

@@ -124,7 +124,9 @@ void RecordingCommands::toggleRecording()
     }
 
     startAfterCountIn = true;
-    tracks.startCountIn (bars, juce::jlimit (40.0, 240.0, project.getGeneration().getBpm (engine.getTransport().getBpm())));
+    tracks.startCountIn (
+        bars,
+        juce::jlimit (40.0, 240.0, project.getGeneration().getBpm (engine.getTransport().getBpm())));
     host.followRecordingForSandbox();
     host.showRecordingStatus (countInStartText (bars), Palette::warning);
     host.refreshRecordButton();

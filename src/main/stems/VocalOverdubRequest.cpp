@@ -46,7 +46,8 @@ juce::String findLatestRecordedAudioClip (const Project::ProjectState& project, 
                                           const juce::File& baseFolder)
 {
     if (selectedTrack >= 0)
-        if (const auto track = project.getTracks().getTrack (selectedTrack); track.isValid() && Project::isAudioTrack (track))
+        if (const auto track = project.getTracks().getTrack (selectedTrack);
+            track.isValid() && Project::isAudioTrack (track))
             if (auto path = lastResolvedClip (track, baseFolder); path.isNotEmpty())
                 return path;
 

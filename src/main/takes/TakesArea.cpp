@@ -116,7 +116,8 @@ void TakesArea::selectTrackTake (int trackIndex, int takeNumber)
 
     reloadEngineMidiFromProject (false);
 
-    const auto trackName = project.getTracks().getTrack (trackIndex).getProperty (IDs::name).toString().trim();
+    const auto trackName =
+        project.getTracks().getTrack (trackIndex).getProperty (IDs::name).toString().trim();
     auto base = project.getTakes().getTakeBaseName (trackIndex);
     if (base.isEmpty())
         base = trackName;

@@ -288,7 +288,8 @@ void TakesArea::finishCompRender (bool wasPending, const juce::File& target, con
     }
 
     context.engine.getPlayback().loadAudioFile (file);
-    context.appState.getProjectState().getMixer().setPreferLiveMix (context.engine.getPlayback().isMidiSequenceMode());
+    context.appState.getProjectState().getMixer().setPreferLiveMix (
+        context.engine.getPlayback().isMidiSequenceMode());
     context.areas.mix->updateMasterReferenceState (false);
 
     if (auto* workspace = context.panels.workspace)

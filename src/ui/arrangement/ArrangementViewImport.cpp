@@ -87,7 +87,9 @@ void ArrangementView::filesDropped (const juce::StringArray& files, int x, int y
         return;
 
     const int t = trackIndexAtY (y);
-    const auto target = t >= 0 && project->getTracks().isAudioTrackIndex (t) ? project->getTracks().getTrack (t) : juce::ValueTree();
+    const auto target = t >= 0 && project->getTracks().isAudioTrackIndex (t)
+                            ? project->getTracks().getTrack (t)
+                            : juce::ValueTree();
     const double tempo = juce::jmax ((double) bpm, lowestTempo);
     const double beat = x < headerColumnWidth ? tempo / 60.0 * juce::jmax (playheadSeconds, 0.0)
                                               : xToSnappedBeat ((float) x);
@@ -109,7 +111,8 @@ void ArrangementView::finishDroppedImport (const juce::ValueTree& target, const 
     if (t < 0 && anyDecoded)
     {
         const auto& first = probes.front();
-        const auto track = project->getTracks().addAudioTrack (importTrackNameFor (first.file), first.ok && first.numChannels > 1);
+        const auto track = project->getTracks().addAudioTrack (importTrackNameFor (first.file),
+                                                               first.ok && first.numChannels > 1);
 
         if (! track.isValid())
         {
@@ -181,7 +184,8 @@ void ArrangementView::importChosenAudioFile (int trackIndex, const juce::File& f
 bool ArrangementView::importAudioFileToTrack (int trackIndex, const juce::File& file, double startBeat)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    if (project == nullptr || ! isSupportedAudioFile (file) || ! project->getTracks().isAudioTrackIndex (trackIndex))
+    if (project == nullptr || !isSupportedAudioFile (file)
+        || !project->getTracks().isAudioTrackIndex (trackIndex))
         return false;
 
     const double tempo = juce::jmax ((double) bpm, lowestTempo);

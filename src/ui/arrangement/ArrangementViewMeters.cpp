@@ -27,7 +27,8 @@ void ArrangementView::updateTrackMeters()
         state.armed = header->audioArmed;
         state.monitorMode = header->monitorMode;
         state.volume = (float) header->volumeSlider.getValue();
-        state.audioTrackId = project != nullptr && state.audio ? project->getTracks().getAudioTrackId (i) : -1;
+        state.audioTrackId =
+            project != nullptr && state.audio ? project->getTracks().getAudioTrackId (i) : -1;
     }
 
     const auto transport = engine.getTransport().getState();
@@ -41,9 +42,12 @@ void ArrangementView::updateTrackMeters()
     if (! midiSilent)
     {
         const auto notes = project->getTree().getChildWithName (Project::IDs::NOTES);
-        activity = TrackMeterFeed::computeNoteActivity (notes, bpm / 60.0 * playheadSeconds, count,
-                                                        [this] (int track, double beat, const juce::String& clip)
-                                                        { return project->getNotes().isBeatInMutedMidiClip (track, beat, clip); });
+        activity = TrackMeterFeed::computeNoteActivity (
+            notes,
+            bpm / 60.0 * playheadSeconds,
+            count,
+            [this] (int track, double beat, const juce::String& clip)
+            { return project->getNotes().isBeatInMutedMidiClip (track, beat, clip); });
     }
 
     const auto levels = TrackMeterFeed::computeMeterLevels (

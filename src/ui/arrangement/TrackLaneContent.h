@@ -334,7 +334,10 @@ private:
     bool refreshNoteMiniatureSome (int maxNotes);
     void refreshNoteMiniature();
     /** No lists to paint or hit test: still waiting, or refreshing with none built before. */
-    bool midiListsPending() const noexcept { return midiListsWaiting || (midiListsRefreshing && ! noteWatcher.built); }
+    bool midiListsPending() const noexcept
+    {
+        return midiListsWaiting || (midiListsRefreshing && !noteWatcher.built);
+    }
     /** The clips and miniature a paint or hit test uses: while refreshing the last built, else
         brought up to date. */
     const Project::MidiClipList& getShownClips();

@@ -109,8 +109,11 @@ double TrackLaneContent::getClipSourceLength (const hxv::AudioClipInfo& clip) co
 {
     if (waveformCache != nullptr && projectState != nullptr)
     {
-        const auto* peaks = waveformCache->lookup (projectState->getTracks().getAudioTrackId (trackIndex), clip.clipId, clip.path,
-                                                   engine)
+        const auto* peaks = waveformCache
+                                ->lookup (projectState->getTracks().getAudioTrackId (trackIndex),
+                                          clip.clipId,
+                                          clip.path,
+                                          engine)
                                 .peaks;
 
         if (peaks != nullptr && peaks->durationSeconds > 0.0)

@@ -58,9 +58,9 @@ const std::vector<juce::ValueTree>& TrackLaneContent::getTrackNotes()
 {
     // A project load swaps in other nodes without telling their listeners, so the nodes themselves
     // are compared as well.
-    noteWatcher.watch (projectState != nullptr ? projectState->getTree().getChildWithName (IDs::NOTES)
-                                               : juce::ValueTree(),
-                       projectState != nullptr ? projectState->getTracks().getTrack (trackIndex) : juce::ValueTree());
+    noteWatcher.watch (
+        projectState != nullptr ? projectState->getTree().getChildWithName (IDs::NOTES) : juce::ValueTree(),
+        projectState != nullptr ? projectState->getTracks().getTrack (trackIndex) : juce::ValueTree());
 
     if (noteWatcher.trackIndex != trackIndex)
     {
@@ -427,7 +427,8 @@ bool TrackLaneContent::splitSelectedMidiClipAtPlayhead()
     if (laneKind != midiLane || selectedMidiClipId.isEmpty() || projectState == nullptr)
         return false;
 
-    const auto newId = projectState->getNotes().splitMidiClip (trackIndex, selectedMidiClipId, playheadBeat());
+    const auto newId =
+        projectState->getNotes().splitMidiClip (trackIndex, selectedMidiClipId, playheadBeat());
 
     if (newId.isEmpty())
         return false;
@@ -494,13 +495,16 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
         case duplicateItem:
         case splitItem:
         {
-            const auto newId = item == duplicateItem ? projectState->getNotes().duplicateMidiClip (trackIndex, clip.clipId)
-                                                     : projectState->getNotes().splitMidiClip (trackIndex, clip.clipId, beat);
+            const auto newId = item == duplicateItem
+                                   ? projectState->getNotes().duplicateMidiClip (trackIndex, clip.clipId)
+                                   : projectState->getNotes().splitMidiClip (trackIndex, clip.clipId, beat);
             if (newId.isNotEmpty())
                 selectMidiClipAndNotify (newId);
             break;
         }
-        case muteItem: projectState->getNotes().setMidiClipMuted (trackIndex, clip.clipId, !clip.muted); break;
+        case muteItem:
+            projectState->getNotes().setMidiClipMuted (trackIndex, clip.clipId, !clip.muted);
+            break;
         case renameItem: showRenameMidiClipDialog (clip); break;
         case openItem:
             if (onClipOpenRequested != nullptr)
@@ -520,7 +524,8 @@ void TrackLaneContent::performMidiClipMenuItem (const Project::MidiClipInfo& cli
 void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& clip)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    auto* window = UI::makeBox ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
+    auto* window =
+        UI::makeBox ("Rename MIDI Clip", "Enter new clip name:", juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", clip.name, "Name:");
     window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -537,7 +542,10 @@ void TrackLaneContent::showRenameMidiClipDialog (const Project::MidiClipInfo& cl
 
                                          if (name.isNotEmpty())
                                          {
-                                             safeThis->projectState->getNotes().renameMidiClip (safeThis->trackIndex, clipId, name);
+                                             safeThis->projectState->getNotes().renameMidiClip (
+                                                 safeThis->trackIndex,
+                                                 clipId,
+                                                 name);
                                              safeThis->repaint();
                                          }
                                      }

@@ -322,7 +322,8 @@ void TrackListComponent::moveTrack (int fromIndex, int toIndex)
 
     // The project's order moves too: lanes, deletes, imports and duplicates address a track by its
     // place, so place and "index" must agree after the move.
-    if (project != nullptr && ! project->getTracks().moveTrack (projectIndexAt (fromIndex), projectIndexAt (toIndex)))
+    if (project != nullptr
+        && !project->getTracks().moveTrack (projectIndexAt (fromIndex), projectIndexAt (toIndex)))
         return;
 
     headers.move (fromIndex, toIndex);
@@ -358,7 +359,8 @@ void TrackListComponent::deleteTrack (int index)
     ORVANE_ASSERT_MESSAGE_THREAD;
     if (project != nullptr)
     {
-        if (juce::isPositiveAndBelow (index, headers.size()) && project->getTracks().deleteTrack (projectIndexAt (index)))
+        if (juce::isPositiveAndBelow (index, headers.size())
+            && project->getTracks().deleteTrack (projectIndexAt (index)))
             setProjectState (project);
         return;
     }

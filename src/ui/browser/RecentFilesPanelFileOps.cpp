@@ -196,7 +196,8 @@ void RecentFilesPanel::renameSelectedFile()
         return;
     }
 
-    auto* dialog = UI::makeBox ("Rename File", "Enter new name:", juce::MessageBoxIconType::QuestionIcon, this);
+    auto* dialog =
+        UI::makeBox ("Rename File", "Enter new name:", juce::MessageBoxIconType::QuestionIcon, this);
     dialog->getProperties().set ("message", "Enter new name:");
     dialog->addTextEditor ("newName", studioBaseName (file), "New name:");
     dialog->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));

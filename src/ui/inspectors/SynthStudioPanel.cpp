@@ -524,8 +524,11 @@ void SynthStudioPanel::askForPresetName()
                                                    return;
                                                juce::String error;
                                                if (! safeThis->saveUserPreset (name, &error))
-                                                   UI::tellBox (juce::MessageBoxIconType::WarningIcon, "Save Synth Preset", error, "OK",
-                                                                 nullptr);
+                                                   UI::tellBox (juce::MessageBoxIconType::WarningIcon,
+                                                                "Save Synth Preset",
+                                                                error,
+                                                                "OK",
+                                                                nullptr);
                                            }),
                                  false);
 }

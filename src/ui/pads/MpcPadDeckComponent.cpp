@@ -308,7 +308,8 @@ void MpcPadDeckComponent::setInstrumentChoices (const UI::PresetsByCategory& exp
 
 juce::PopupMenu MpcPadDeckComponent::buildInstrumentMenu() const
 {
-    const auto current = project.getTracks().getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
+    const auto current =
+        project.getTracks().getTrack (boundTrack).getProperty (Project::IDs::instrumentId).toString();
     juce::PopupMenu menu;
     menu.addItem (padsItemId, "MPC Pads (16 pads)", true, current == Project::padInstrumentId);
     menu.addSeparator();

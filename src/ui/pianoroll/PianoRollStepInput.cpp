@@ -42,7 +42,11 @@ void PianoRollComponent::addRecordedNote (int note, int velocity, double startBe
     project->getUndoManager().beginNewTransaction (name.isNotEmpty() ? name : "MPC Pad Note");
     const double start = juce::jmax (startBeat, 0.0);
     const double length = juce::jmax (lengthBeats, 1.0 / 32.0);
-    project->getNotes().addNote (juce::jlimit (0, 127, note), start, length, clampVelocity (velocity), writeTrack());
+    project->getNotes().addNote (juce::jlimit (0, 127, note),
+                                 start,
+                                 length,
+                                 clampVelocity (velocity),
+                                 writeTrack());
 
     if (! hxv::isRunning (engine.getTransport().getState()) && advance)
     {
@@ -74,8 +78,11 @@ void PianoRollComponent::stepInputNote (int note, int velocity, double lengthBea
     const double step = 1.0 / juce::jmax (division, 1);
 
     project->getUndoManager().beginNewTransaction ("MPC Pad Note");
-    project->getNotes().addNote (juce::jlimit (0, 127, note), beat, lengthBeats > 0.0 ? lengthBeats : step, clampVelocity (velocity),
-                      writeTrack());
+    project->getNotes().addNote (juce::jlimit (0, 127, note),
+                                 beat,
+                                 lengthBeats > 0.0 ? lengthBeats : step,
+                                 clampVelocity (velocity),
+                                 writeTrack());
 
     if (! running)
         moveStoppedPlayheadTo ((beat + step) * 60.0 / bpm);
@@ -106,8 +113,11 @@ void PianoRollComponent::addNoteRepeatNotes (const std::vector<NoteRepeatHit>& h
             undo.beginNewTransaction (name);
 
         const double start = juce::jmax (hit.startBeats, 0.0);
-        project->getNotes().addNote (juce::jlimit (0, 127, hit.note), start, juce::jmax (hit.lengthBeats, 1.0 / 96.0),
-                          clampVelocity (hit.velocity), track);
+        project->getNotes().addNote (juce::jlimit (0, 127, hit.note),
+                                     start,
+                                     juce::jmax (hit.lengthBeats, 1.0 / 96.0),
+                                     clampVelocity (hit.velocity),
+                                     track);
 
         if (hit.advance)
         {

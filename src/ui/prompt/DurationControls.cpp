@@ -17,8 +17,9 @@ DurationControls::DurationControls (int bars) : OptionControls ("Duration", " ba
         box.addItem ("Duration: " + juce::String (count) + " bars", count);
 
     box.setSelectedId (1000, juce::dontSendNotification);
-    box.setTooltip ("Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
-                    "(persisted per thread)");
+    box.setTooltip (
+        "Generation length: Auto (honors prompt duration), musical minutes, or explicit bar count "
+        "(persisted per thread)");
     box.onChange = [this]
     {
         if (onPresetPicked != nullptr)

@@ -16,14 +16,16 @@ ExcludeField::ExcludeField (std::function<void()> whenToggled, std::function<voi
     editor.setFont (juce::Font (12.5f));
     editor.setTextToShowWhenEmpty ("Exclude e.g. hi-hat rolls, 808, brass...",
                                    juce::Colour (Palette::secondaryText).withAlpha ((juce::uint8) 0xbf));
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (Palette::panelBackground).darker (0.15f));
+    editor.setColour (juce::TextEditor::backgroundColourId,
+                      juce::Colour (Palette::panelBackground).darker (0.15f));
     editor.onReturnKey = std::move (returnPressed);
 
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (Palette::trackBackground));
     button.setColour (juce::TextButton::textColourOffId, juce::Colour (Palette::primaryText));
     button.setTooltip ("Show/hide Exclude (negative prompt) field");
     button.setClickingTogglesState (true);
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x73));
+    button.setColour (juce::TextButton::buttonOnColourId,
+                      juce::Colour (Palette::accent).withAlpha ((juce::uint8) 0x73));
     button.setColour (juce::TextButton::textColourOnId, juce::Colour (Palette::primaryText));
     button.onClick = [this]
     {

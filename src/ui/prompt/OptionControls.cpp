@@ -3,8 +3,12 @@
 #include "ui/Palette.h"
 #include "util/ThreadChecks.h"
 
-OptionControls::OptionControls (const juce::String& labelText, const juce::String& suffix, double low, double high,
-                                double step, double value)
+OptionControls::OptionControls (const juce::String& labelText,
+                                const juce::String& suffix,
+                                double low,
+                                double high,
+                                double step,
+                                double value)
 {
     // Only the controls take the pointer; between them it goes to the panel.
     setInterceptsMouseClicks (false, true);

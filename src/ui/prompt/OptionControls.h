@@ -24,7 +24,11 @@ public:
 
 protected:
     /** The slider runs from `low` to `high` in `step`s, its value followed by `suffix`. */
-    OptionControls (const juce::String& labelText, const juce::String& suffix, double low, double high, double step,
+    OptionControls (const juce::String& labelText,
+                    const juce::String& suffix,
+                    double low,
+                    double high,
+                    double step,
                     double value);
 
     juce::ComboBox box;

@@ -45,25 +45,31 @@ void styleLabel (juce::Label& label, const juce::String& text, float size, bool 
 } // namespace
 
 PromptPanel::PromptPanel (AppState& state, const juce::String& threadsFilePath)
-    : appState (state),
-      collapseButton (std::make_unique<CollapseChevronButton>()),
-      threadsFile (threadsFilePath,
-                   AgentThreadsFile::Links{
-                       appState, [this] { return activeThreadId; },
-                       [this] { return std::make_pair (durationControls.getPresetId(), options.getDurationSeconds()); },
-                       [this] (bool restore)
-                       {
-                           activeThreadId = appState.getProjectState().getAgentChat().getStoredActiveAgentThreadId();
+    : appState (state)
+    , collapseButton (std::make_unique<CollapseChevronButton>())
+    , threadsFile (
+          threadsFilePath,
+          AgentThreadsFile::Links{
+              appState,
+              [this] { return activeThreadId; },
+              [this]
+              { return std::make_pair (durationControls.getPresetId(), options.getDurationSeconds()); },
+              [this] (bool restore)
+              {
+                  activeThreadId = appState.getProjectState().getAgentChat().getStoredActiveAgentThreadId();
 
-                           if (restore)
-                               restoreAgentChatState();
-                       },
-                       [this] (const juce::String& status, const juce::String& detail) { setStatus (status, detail); },
-                       [this] (const juce::String& text) { keepNotice (text); } }),
-      chatCards (std::make_unique<ChatCards>()),
-      resizeHandle (std::make_unique<ComposerResizeHandle>()),
-      options (PromptOptions::Links{
-          appState, composerEditor, durationControls, [this] { return activeThreadId; },
+                  if (restore)
+                      restoreAgentChatState();
+              },
+              [this] (const juce::String& status, const juce::String& detail) { setStatus (status, detail); },
+              [this] (const juce::String& text) { keepNotice (text); } })
+    , chatCards (std::make_unique<ChatCards>())
+    , resizeHandle (std::make_unique<ComposerResizeHandle>())
+    , options (PromptOptions::Links{
+          appState,
+          composerEditor,
+          durationControls,
+          [this] { return activeThreadId; },
           [this] { threadsFile.markChangedAndSave(); },
           [this] { return std::make_pair (getPlannerProviderFamily(), getPlannerProviderLabel()); },
           [this] { resized(); } })

@@ -23,13 +23,17 @@ juce::AlertWindow* makeBox (const std::function<juce::AlertWindow*()>& make)
     return box;
 }
 
-juce::AlertWindow* makeBox (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+juce::AlertWindow* makeBox (const juce::String& title,
+                            const juce::String& message,
+                            juce::MessageBoxIconType icon,
                             juce::Component* associated)
 {
     return makeBox ([&] { return new juce::AlertWindow (title, message, icon, associated); });
 }
 
-void showBox (juce::TopLevelWindow& box, juce::ModalComponentManager::Callback* answered, bool deleteWhenDismissed,
+void showBox (juce::TopLevelWindow& box,
+              juce::ModalComponentManager::Callback* answered,
+              bool deleteWhenDismissed,
               juce::Component* owner)
 {
     // The owner hint goes before the map: a manager reads it then.
@@ -46,11 +50,13 @@ void tellBox (juce::MessageBoxIconType icon, const juce::String& title, const ju
               const juce::String& buttonText, juce::Component* associated, std::function<void()> closed)
 {
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
-    auto* box = makeBox ([&] { return lf.createAlertWindow (title, message, buttonText, {}, {}, icon, 1, associated); });
+    auto* box = makeBox (
+        [&] { return lf.createAlertWindow (title, message, buttonText, {}, {}, icon, 1, associated); });
 
     showBox (*box,
-             closed == nullptr ? nullptr
-                               : juce::ModalCallbackFunction::create ([closed = std::move (closed)] (int) { closed(); }),
+             closed == nullptr
+                 ? nullptr
+                 : juce::ModalCallbackFunction::create ([closed = std::move (closed)] (int) { closed(); }),
              true);
 }
 

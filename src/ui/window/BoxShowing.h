@@ -20,12 +20,16 @@ bool isBuildingBox() noexcept;
 juce::AlertWindow* makeBox (const std::function<juce::AlertWindow*()>& make);
 
 /** The same for a plain box. */
-juce::AlertWindow* makeBox (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+juce::AlertWindow* makeBox (const juce::String& title,
+                            const juce::String& message,
+                            juce::MessageBoxIconType icon,
                             juce::Component* associated);
 
 /** Puts a box made by makeBox (or any window kept off the desktop until now) on the desktop at its
     final size, as belonging to `owner`'s window when given, and makes it modal. */
-void showBox (juce::TopLevelWindow& box, juce::ModalComponentManager::Callback* answered, bool deleteWhenDismissed,
+void showBox (juce::TopLevelWindow& box,
+              juce::ModalComponentManager::Callback* answered,
+              bool deleteWhenDismissed,
               juce::Component* owner = nullptr);
 
 /** A box with one button, as the framework's showMessageBoxAsync shows it; `closed` may be empty. */

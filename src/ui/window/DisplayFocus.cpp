@@ -36,7 +36,8 @@ juce::ComponentPeer* peerOfNativeWindow (juce::pointer_sized_uint window)
 bool anyWindowOfOursFocused()
 {
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i); peer->getComponent().isShowing() && peer->isFocused())
+        if (auto* peer = juce::ComponentPeer::getPeer (i);
+            peer->getComponent().isShowing() && peer->isFocused())
             return true;
 
     return false;
@@ -57,7 +58,8 @@ void giveKeyboardTo (juce::Component::SafePointer<juce::Component> owner, int at
     // The display or a manager hands the hidden window's focus on in its own time: ask again
     // shortly until a window of ours has it.
     if (attemptsLeft > 0)
-        juce::Timer::callAfterDelay (returnRetryMs, [owner, attemptsLeft] { giveKeyboardTo (owner, attemptsLeft - 1); });
+        juce::Timer::callAfterDelay (returnRetryMs,
+                                     [owner, attemptsLeft] { giveKeyboardTo (owner, attemptsLeft - 1); });
 }
 } // namespace
 

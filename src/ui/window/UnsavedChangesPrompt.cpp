@@ -28,12 +28,18 @@ void show (const juce::String& beforeWhat, juce::Component* owner, std::function
 
     // Shown whole: the framework's own box maps before its buttons are added, and a manager
     // answering the resize late left it button-less, a click on a button lost.
-    auto* window = UI::makeBox ([&]
-                                {
-                                    return lf.createAlertWindow (box.getTitle(), box.getMessage(), box.getButtonText (0),
-                                                                 box.getButtonText (1), box.getButtonText (2),
-                                                                 box.getIconType(), box.getNumButtons(), nullptr);
-                                });
+    auto* window = UI::makeBox (
+        [&]
+        {
+            return lf.createAlertWindow (box.getTitle(),
+                                         box.getMessage(),
+                                         box.getButtonText (0),
+                                         box.getButtonText (1),
+                                         box.getButtonText (2),
+                                         box.getIconType(),
+                                         box.getNumButtons(),
+                                         nullptr);
+        });
 
     // Told its owner before it maps: a manager may put a box it does not focus below the window the
     // user is busy in.

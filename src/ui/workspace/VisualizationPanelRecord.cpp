@@ -22,7 +22,8 @@ void VisualizationPanel::overdubToggled (int trackIndex, bool on) { applyHeaderR
 
 void VisualizationPanel::applyHeaderRecordSwitch (int trackIndex, bool on, bool overdubSwitch)
 {
-    if (recordTargetSyncing || trackIndex < 0 || appState.getProjectState().getTracks().isAudioTrackIndex (trackIndex))
+    if (recordTargetSyncing || trackIndex < 0
+        || appState.getProjectState().getTracks().isAudioTrackIndex (trackIndex))
         return;
 
     const bool wasActive = wasRecordPassActive();

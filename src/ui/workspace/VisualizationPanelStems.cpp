@@ -365,7 +365,8 @@ void VisualizationPanel::installStemCallbacks()
         if (!editable (track))
             return;
 
-        project.getUndoManager().beginNewTransaction (stemMixStepName (control, project.getTracks().getTrack (track)[IDs::name]));
+        project.getUndoManager().beginNewTransaction (
+            stemMixStepName (control, project.getTracks().getTrack (track)[IDs::name]));
     };
     inspector->onClipGainChanged = [this, editable, &project] (int track, int clip, float gain)
     {

@@ -61,8 +61,15 @@ protected:
     }
 
     juce::ValueTree note() { return project.getTree().getChildWithName (IDs::NOTES).getChild (0); }
-    juce::ValueTree midiClips (int track) { return project.getTracks().getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr); }
-    hxv::TrackInstrumentSlot& slot (int track) { return *engine.getSlots().getTrackSlot (Project::trackEngineSlot (project.getTracks().getTrack (track))); }
+    juce::ValueTree midiClips (int track)
+    {
+        return project.getTracks().getTrack (track).getOrCreateChildWithName (IDs::MIDI_CLIPS, nullptr);
+    }
+    hxv::TrackInstrumentSlot& slot (int track)
+    {
+        return *engine.getSlots().getTrackSlot (
+            Project::trackEngineSlot (project.getTracks().getTrack (track)));
+    }
 
     Project::ProjectState project;
     hxv::AudioEngine engine;
@@ -83,29 +90,59 @@ TEST_F (ProjectEngineFollowerTest, EachKindOfEditAsksForItsRebuild)
         { "a note moved", [&] { project.getNotes().moveNote (note(), 2.0, 64); }, "k1" },
         { "a note resized", [&] { project.getNotes().resizeNote (note(), 3.0); }, "k1" },
         { "a note's velocity", [&] { note().setProperty (IDs::v, 40, &project.getUndoManager()); }, "k1" },
-        { "a note moved to another track", [&] { note().setProperty (IDs::c, 2, &project.getUndoManager()); }, "n" },
-        { "a note added", [&] { project.getNotes().addNote (62, 1.0, 1.0, 90, 0); }, "k0" },
-        { "notes deleted", [&] { project.getNotes().deleteNotes ({ note() }); }, "k2" }, // moved to track 2 above
-        { "a note put back before another", [&]
-          { project.getTree().getChildWithName (IDs::NOTES).addChild (Project::makeNoteNode (62, 1.0, 1.0, 90, 0), 0, nullptr); },
+        { "a note moved to another track",
+          [&] { note().setProperty (IDs::c, 2, &project.getUndoManager()); },
           "n" },
-        { "a MIDI clip added", [&] { midiClips (1).appendChild (juce::ValueTree (IDs::MIDI_CLIP), nullptr); }, "k1" },
-        { "a MIDI clip muted", [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); }, "k1" },
-        { "a MIDI event", [&] { project.getTree().getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
-                                     .appendChild (juce::ValueTree (IDs::MIDI_EVENT), nullptr); }, "n" },
+        { "a note added", [&] { project.getNotes().addNote (62, 1.0, 1.0, 90, 0); }, "k0" },
+        { "notes deleted",
+          [&] { project.getNotes().deleteNotes ({ note() }); },
+          "k2" }, // moved to track 2 above
+        { "a note put back before another",
+          [&]
+          {
+              project.getTree()
+                  .getChildWithName (IDs::NOTES)
+                  .addChild (Project::makeNoteNode (62, 1.0, 1.0, 90, 0), 0, nullptr);
+          },
+          "n" },
+        { "a MIDI clip added",
+          [&] { midiClips (1).appendChild (juce::ValueTree (IDs::MIDI_CLIP), nullptr); },
+          "k1" },
+        { "a MIDI clip muted",
+          [&] { midiClips (1).getChild (0).setProperty (IDs::clipMuted, true, nullptr); },
+          "k1" },
+        { "a MIDI event",
+          [&]
+          {
+              project.getTree()
+                  .getOrCreateChildWithName (IDs::MIDI_EVENTS, nullptr)
+                  .appendChild (juce::ValueTree (IDs::MIDI_EVENT), nullptr);
+          },
+          "n" },
         { "a fader step", [&] { project.getMixer().setTrackVolume (1, 0.5f); }, "m" },
         { "a stereo width", [&] { project.getMixer().setTrackStereoWidth (1, 1.5f); }, "m" },
         { "a return level", [&] { project.getMixer().setAuxReturnLevel (0, 0.5f); }, "m" },
         { "the master", [&] { project.getMixer().setMasterVolume (0.5f); }, "" },
-        { "a track renamed", [&] { project.getTracks().getTrack (2).setProperty (IDs::name, "Bass", nullptr); }, "" },
-        { "a track's channel", [&] { project.getTracks().getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); }, "cnp2" },
+        { "a track renamed",
+          [&] { project.getTracks().getTrack (2).setProperty (IDs::name, "Bass", nullptr); },
+          "" },
+        { "a track's channel",
+          [&] { project.getTracks().getTrack (2).setProperty (IDs::midiChannel, 7, nullptr); },
+          "cnp2" },
         // Its slot loads it and its pads play from the sampler of its channel; whether it counts as
         // drums goes by its instrument.
-        { "a track's instrument", [&] { project.getTracks().getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); }, "p2in" },
-        { "a track's kit file", [&] { project.getTracks().getTrack (2).setProperty (IDs::mpcKitPath, "/kits/a.xpm", nullptr); }, "p2" },
-        { "a track's pads put back", [&] { project.getTracks().getTrack (2).appendChild (juce::ValueTree (IDs::MPC_PADS), nullptr); }, "p2" },
+        { "a track's instrument",
+          [&] { project.getTracks().getTrack (2).setProperty (IDs::instrumentId, "mpc_pads", nullptr); },
+          "p2in" },
+        { "a track's kit file",
+          [&] { project.getTracks().getTrack (2).setProperty (IDs::mpcKitPath, "/kits/a.xpm", nullptr); },
+          "p2" },
+        { "a track's pads put back",
+          [&] { project.getTracks().getTrack (2).appendChild (juce::ValueTree (IDs::MPC_PADS), nullptr); },
+          "p2" },
         { "the tempo", [&] { setTempo (97.0); }, "t" },
-        { "the tempo's undo", [&]
+        { "the tempo's undo",
+          [&]
           {
               project.getUndoManager().beginNewTransaction ("Tempo");
               setTempo (141.0);

@@ -245,7 +245,10 @@ TEST (InstrumentsAreaProjectLoads, APadKitIsReadWhileTheWindowStaysInUse)
 
     held.handOver();
     const int slot = getTrackMidiChannel (w.project(), w.track);
-    ASSERT_TRUE (runUntil ([&] { return w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; }, 30000))
+    ASSERT_TRUE (runUntil (
+        [&]
+        { return w.project().getTracks().getTrack (w.track)[IDs::instrumentId].toString() == "mpc_pads"; },
+        30000))
         << w.window->getStatusText();
     EXPECT_EQ (w.project().getTracks().getTrack (w.track)[IDs::mpcKitName].toString(), "Held");
     // The engine takes the kit the project now names on a read of its own.
@@ -285,7 +288,8 @@ TEST (InstrumentsAreaProjectLoads, ALoadThatEndsAfterItsTracksStepIsUndoneLeaves
         << w.window->getStatusText();
     testsupport::handlePostedMessages();
 
-    EXPECT_FALSE (project.getTracks().getTrack (index).isValid()) << "the load's end made the undone track again";
+    EXPECT_FALSE (project.getTracks().getTrack (index).isValid())
+        << "the load's end made the undone track again";
     EXPECT_EQ (project.getTree().toXmlString(), before);
     EXPECT_EQ (undo.getUndoDescriptions().size(), 0);
     ASSERT_TRUE (undo.canRedo());

@@ -725,7 +725,9 @@ TEST_F (ArrangementBehaviourTest, ANoteEditedInABigSongIsFollowedOverMessagesAnd
     const Row rows[] = {
         { "a move", [&] { moveHigh (1000); }, -1, {}, 1 },
         { "an add undone while the length is counted", addHigh, 1, [&] { undo.undo(); }, 0 },
-        { "a move, then its note deleted while the notes are indexed", [&] { moveHigh (1000); }, 4,
+        { "a move, then its note deleted while the notes are indexed",
+          [&] { moveHigh (1000); },
+          4,
           [&]
           {
               undo.beginNewTransaction ("Delete Note");
@@ -734,7 +736,15 @@ TEST_F (ArrangementBehaviourTest, ANoteEditedInABigSongIsFollowedOverMessagesAnd
           -1 },
         { "an add undone while the lane's clips are read", addHigh, 7, [&] { undo.undo(); }, 0 },
         { "an add, then a move while the lane's notes are sorted", addHigh, 10, [&] { moveHigh (2000); }, 1 },
-        { "an undone add redone after the build", [&] { addHigh(); undo.undo(); }, 30, [&] { undo.redo(); }, 1 },
+        { "an undone add redone after the build",
+          [&]
+          {
+              addHigh();
+              undo.undo();
+          },
+          30,
+          [&] { undo.redo(); },
+          1 },
     };
 
     for (const auto& row : rows)

@@ -277,7 +277,8 @@ TEST_F (TrackLaneTest, ClipMenuMutesOpensAndDeletes)
     EXPECT_EQ (lane.getSelectedMidiClip(), "b");
     lane.onMidiClipSelected = [this] (int, const juce::String& id)
     {
-        calls.midiSelections.push_back (id + (project.getNotes().findMidiClip (0, "b").isValid() ? "+present" : "+gone"));
+        calls.midiSelections.push_back (
+            id + (project.getNotes().findMidiClip (0, "b").isValid() ? "+present" : "+gone"));
     };
     lane.performMidiClipMenuItem (clips[1], 6, 0.0);
     EXPECT_EQ (calls.midiSelections, (std::vector<juce::String> { "+present" }));

@@ -61,27 +61,105 @@ TEST_F (RollTest, TheKeptNoteAreaShowsEveryChangeAsAFullRedrawDoes)
         std::function<void()> change;
         bool shows = true; // the drop leaves the note where the drag showed it
     } changes[] = {
-        { "note moved", [&] { undo.beginNewTransaction ("Move"); project.getNotes().moveNote (edited, 3.0, 71); roll.flushPendingRebuild(); } },
-        { "undo", [&] { undo.undo(); roll.flushPendingRebuild(); } },
-        { "redo", [&] { undo.redo(); roll.flushPendingRebuild(); } },
-        { "resized by the tree", [&] { undo.beginNewTransaction ("Resize"); project.getNotes().resizeNote (edited, 2.0); roll.flushPendingRebuild(); } },
-        { "velocity changed", [&] { edited.setProperty (Project::IDs::v, 20, &undo); roll.flushPendingRebuild(); } },
-        { "ghost moved", [&] { undo.beginNewTransaction ("Ghost"); project.getNotes().moveNote (ghost, 8.0, 73); roll.flushPendingRebuild(); } },
-        { "selected", [&] { click ({ xForBeat (3.5), yForKey (71) }); } },
-        { "hovered", [&] { roll.mouseMove (event ({ xForBeat (8.7), yForKey (65) }, {})); } },
-        { "hovered, then a row down before the paint", [&] { pointer = { xForBeat (9.3), yForKey (63) }; roll.mouseMove (event (pointer, {})); rowsDown (1.0); } },
-        { "a row back under the still pointer", [&] { rowsDown (-1.0); roll.mouseMove (event (pointer, {})); } },
-        { "two rows under the still pointer", [&] { rowsDown (2.0); roll.mouseMove (event (pointer, {})); } },
+        { "note moved",
+          [&]
+          {
+              undo.beginNewTransaction ("Move");
+              project.getNotes().moveNote (edited, 3.0, 71);
+              roll.flushPendingRebuild();
+          } },
+        { "undo",
+          [&]
+          {
+              undo.undo();
+              roll.flushPendingRebuild();
+          } },
+        { "redo",
+          [&]
+          {
+              undo.redo();
+              roll.flushPendingRebuild();
+          } },
+        { "resized by the tree",
+          [&]
+          {
+              undo.beginNewTransaction ("Resize");
+              project.getNotes().resizeNote (edited, 2.0);
+              roll.flushPendingRebuild();
+          } },
+        { "velocity changed",
+          [&]
+          {
+              edited.setProperty (Project::IDs::v, 20, &undo);
+              roll.flushPendingRebuild();
+          } },
+        { "ghost moved",
+          [&]
+          {
+              undo.beginNewTransaction ("Ghost");
+              project.getNotes().moveNote (ghost, 8.0, 73);
+              roll.flushPendingRebuild();
+          } },
+        { "selected",
+          [&] {
+              click ({ xForBeat (3.5), yForKey (71) });
+          } },
+        { "hovered",
+          [&] {
+              roll.mouseMove (event ({ xForBeat (8.7), yForKey (65) }, {}));
+          } },
+        { "hovered, then a row down before the paint",
+          [&]
+          {
+              pointer = { xForBeat (9.3), yForKey (63) };
+              roll.mouseMove (event (pointer, {}));
+              rowsDown (1.0);
+          } },
+        { "a row back under the still pointer",
+          [&]
+          {
+              rowsDown (-1.0);
+              roll.mouseMove (event (pointer, {}));
+          } },
+        { "two rows under the still pointer",
+          [&]
+          {
+              rowsDown (2.0);
+              roll.mouseMove (event (pointer, {}));
+          } },
         { "pointer gone", [&] { roll.mouseExit (event (pointer, {})); } },
         { "hovered again", [&] { roll.mouseMove (event (pointer, {})); } },
-        { "dragged", [&] { press ({ xForBeat (3.5), yForKey (71) }); dragTo ({ xForBeat (5.5), yForKey (74) }); } },
-        { "dropped", [&] { release ({ xForBeat (5.5), yForKey (74) }); roll.flushPendingRebuild(); }, false },
+        { "dragged",
+          [&]
+          {
+              press ({ xForBeat (3.5), yForKey (71) });
+              dragTo ({ xForBeat (5.5), yForKey (74) });
+          } },
+        { "dropped",
+          [&]
+          {
+              release ({ xForBeat (5.5), yForKey (74) });
+              roll.flushPendingRebuild();
+          },
+          false },
         { "ghosts off", [&] { roll.setGhostNotesEnabled (false); } },
         { "other track", [&] { roll.setActiveTrack (1); } },
         { "loop range", [&] { roll.setLoopRange (1.0, 2.5); } },
-        { "one row up", [&] { roll.getVerticalScrollBar().setCurrentRangeStart (roll.getVerticalScrollBar().getCurrentRangeStart() - 1.0, juce::sendNotificationSync); } },
+        { "one row up",
+          [&]
+          {
+              roll.getVerticalScrollBar().setCurrentRangeStart (
+                  roll.getVerticalScrollBar().getCurrentRangeStart() - 1.0,
+                  juce::sendNotificationSync);
+          } },
         { "taller rows", [&] { roll.setRowHeightScale (1.3f); } },
-        { "a row at that height", [&] { roll.getVerticalScrollBar().setCurrentRangeStart (roll.getVerticalScrollBar().getCurrentRangeStart() + 1.0, juce::sendNotificationSync); } },
+        { "a row at that height",
+          [&]
+          {
+              roll.getVerticalScrollBar().setCurrentRangeStart (
+                  roll.getVerticalScrollBar().getCurrentRangeStart() + 1.0,
+                  juce::sendNotificationSync);
+          } },
     };
 
     auto before = snapshot();

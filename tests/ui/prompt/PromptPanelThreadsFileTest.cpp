@@ -155,12 +155,14 @@ TEST_F (PromptPanelTest, AThreadsLengthChoiceComesBackFromItselfOrElseTheChat)
     project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 0, nullptr);
 
     panel->getOptions().restoreThreadDurationPreset (thread);
-    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180) << "a thread without its own falls back to the chat's";
+    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180)
+        << "a thread without its own falls back to the chat's";
     EXPECT_EQ (panel->getOptions().getDurationSeconds(), 180.0);
 
     project.getAgentChat().getAgentChatNode().setProperty (IDs::durationPresetId, 0, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);
-    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180) << "with neither the choice stays";
+    EXPECT_EQ (panel->getDurationControls().getBox().getSelectedId(), 1180)
+        << "with neither the choice stays";
 
     project.getAgentChat().getAgentChatNode().getChildWithProperty (IDs::threadId, thread).setProperty (IDs::durationPresetId, 100, nullptr);
     panel->getOptions().restoreThreadDurationPreset (thread);

@@ -50,12 +50,13 @@ protected:
         while (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
             modal->exitModalState (0);
 
-        ASSERT_TRUE (testsupport::runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        ASSERT_TRUE (testsupport::runUntil (
+            [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     }
 
 public:
-    using LaneFixture::addAudioClip, LaneFixture::addAudioTrack, LaneFixture::addMidiClip, LaneFixture::makeLane,
-        LaneFixture::project;
+    using LaneFixture::addAudioClip, LaneFixture::addAudioTrack, LaneFixture::addMidiClip,
+        LaneFixture::makeLane, LaneFixture::project;
     juce::Component owner;
     std::vector<std::unique_ptr<UI::TrackHeaderComponent>> headers;
 };
@@ -92,17 +93,32 @@ const BoxRow boxRows[] = {
     { "Delete File",
       [] (BoxShowing& test)
       {
-          StudioFileAlerts::ask (juce::MessageBoxIconType::WarningIcon, "Delete File", "Delete \"Take 1.wav\"?", "Delete",
-                                 "Cancel", &test.owner, [] (int) {});
+          StudioFileAlerts::ask (juce::MessageBoxIconType::WarningIcon,
+                                 "Delete File",
+                                 "Delete \"Take 1.wav\"?",
+                                 "Delete",
+                                 "Cancel",
+                                 &test.owner,
+                                 [] (int) {});
       } },
     { "Rename Failed",
-      [] (BoxShowing&)
-      { StudioFileAlerts::tell (juce::MessageBoxIconType::WarningIcon, "Rename Failed", "The name is taken."); } },
+      [] (BoxShowing&) {
+          StudioFileAlerts::tell (juce::MessageBoxIconType::WarningIcon,
+                                  "Rename Failed",
+                                  "The name is taken.");
+      } },
     { "Export Failed",
       [] (BoxShowing& test)
-      { UI::tellBox (juce::MessageBoxIconType::WarningIcon, "Export Failed", "The disk is full.", "OK", &test.owner); } },
+      {
+          UI::tellBox (juce::MessageBoxIconType::WarningIcon,
+                       "Export Failed",
+                       "The disk is full.",
+                       "OK",
+                       &test.owner);
+      } },
     { "Unsaved Changes",
-      [] (BoxShowing& test) { UnsavedChangesPrompt::show ("opening another song", test.owner, [] (int) {}); } },
+      [] (BoxShowing& test)
+      { UnsavedChangesPrompt::show ("opening another song", test.owner, [] (int) {}); } },
 };
 } // namespace
 
@@ -119,7 +135,8 @@ TEST_F (BoxShowing, EachBoxFirstShowsOnceAtItsOwnSize)
 
         [&]
         {
-            auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            auto* box = dynamic_cast<juce::AlertWindow*> (
+                juce::ModalComponentManager::getInstance()->getModalComponent (0));
             ASSERT_NE (box, nullptr);
             EXPECT_EQ (box->getName(), row.title);
             ASSERT_NE (box->getPeer(), nullptr);
@@ -129,7 +146,8 @@ TEST_F (BoxShowing, EachBoxFirstShowsOnceAtItsOwnSize)
             const auto shown = showings.all();
             ASSERT_EQ (shown.size(), 1u) << "first " << shown.front().second.toString();
             EXPECT_EQ (shown.front().first, window);
-            const auto size = juce::Desktop::getInstance().getDisplays().logicalToPhysical (box->getScreenBounds());
+            const auto size =
+                juce::Desktop::getInstance().getDisplays().logicalToPhysical (box->getScreenBounds());
             EXPECT_EQ (shown.front().second.getWidth(), size.getWidth());
             EXPECT_EQ (shown.front().second.getHeight(), size.getHeight());
         }();
@@ -145,7 +163,10 @@ TEST_F (BoxShowing, AHiddenWindowBroughtForwardStaysUnmapped)
     testsupport::FirstShowings showings;
     ASSERT_TRUE (showings.isAvailable());
 
-    juce::DocumentWindow hidden ("Hidden Tool", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    juce::DocumentWindow hidden ("Hidden Tool",
+                                 juce::Colours::black,
+                                 juce::DocumentWindow::closeButton,
+                                 false);
     hidden.setUsingNativeTitleBar (true);
     hidden.setBounds (300, 300, 400, 300);
     hidden.addToDesktop();

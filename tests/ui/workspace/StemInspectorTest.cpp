@@ -358,7 +358,8 @@ TEST_F (StemInspectorTest, EveryMixControlIsOneStepInTheProjectThatTheEngineFoll
         };
         const int steps = undo.getUndoDescriptions().size();
         click (s.button);
-        ASSERT_TRUE (testsupport::runUntil ([&] { return (bool) project().getTracks().getTrack (track)[s.property]; }));
+        ASSERT_TRUE (testsupport::runUntil (
+            [&] { return (bool) project().getTracks().getTrack (track)[s.property]; }));
         EXPECT_TRUE (heard());
         EXPECT_EQ (undo.getUndoDescriptions().size(), steps + 1);
         undo.undo();
@@ -387,14 +388,19 @@ TEST_F (StemInspectorTest, NormalizeTakesTheLowerOfThePeakAndLoudnessGains)
     click (stem().getNormalizeButton());
     ASSERT_TRUE (testsupport::runUntil ([&] { return (float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb] != 0.0f; }));
     EXPECT_NEAR ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 10.0f, 0.05f);
-    EXPECT_NEAR (engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb, 10.0f, 0.05f);
+    EXPECT_NEAR (
+        engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb,
+        10.0f,
+        0.05f);
     EXPECT_NEAR (stem().getState().clipGainDb, 10.0f, 0.05f);
 
     // One step of its own, which the engine follows back through the tree.
     EXPECT_EQ (project.getUndoManager().getUndoDescription(), "Normalize Clip");
     project.getUndoManager().undo();
     EXPECT_FLOAT_EQ ((float) project.getAudioClips().findAudioClip (clipId)[IDs::gainDb], 0.0f);
-    EXPECT_FLOAT_EQ (engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb, 0.0f);
+    EXPECT_FLOAT_EQ (
+        engine.getAudioTrackEngine().getClips (project.getTracks().getAudioTrackId (track))[0].gainDb,
+        0.0f);
 }
 
 TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
@@ -405,7 +411,8 @@ TEST_F (StemInspectorTest, AuditionPutsEverythingBackHoweverItEnds)
     addStemClip (other, "drums", 0.0, 4.0);
     const int track = addStemTrack ("Bass Stem");
     addStemClip (track, "bass", 8.0, 4.0);
-    const int otherId = project.getTracks().getAudioTrackId (other), id = project.getTracks().getAudioTrackId (track);
+    const int otherId = project.getTracks().getAudioTrackId (other),
+              id = project.getTracks().getAudioTrackId (track);
     engine.getSlots().ensureTrackSlot (2, false);
     engine.getSlots().getTrackSlot (1)->setMute (true);
     tracks.setTrackSolo (otherId, true);
@@ -754,13 +761,18 @@ TEST_F (StemInspectorTest, AFileChopOfAFileThatIsGoneSaysSoAndChangesNothing)
     addStemClip (track, "break", 0.0, 3.0);
     const auto file = temp.getChildFile ("break.wav");
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
-    const auto clipId = project().getAudioClips().findAudioClip (engine.getAudioTrackEngine().getClips (project().getTracks().getAudioTrackId (track))[0].clipId);
+    const auto clipId = project().getAudioClips().findAudioClip (
+        engine.getAudioTrackEngine().getClips (project().getTracks().getAudioTrackId (track))[0].clipId);
     ASSERT_TRUE (clipId.isValid());
 
     // Once the engine holds the clip decoded, the file itself is no longer read.
-    ASSERT_TRUE (testsupport::runUntil ([&] {
-        return engine.getAudioTrackEngine().getClipAsset (project().getTracks().getAudioTrackId (track), clipId[IDs::clipId].toString(), asset);
-    }));
+    ASSERT_TRUE (testsupport::runUntil (
+        [&]
+        {
+            return engine.getAudioTrackEngine().getClipAsset (project().getTracks().getAudioTrackId (track),
+                                                              clipId[IDs::clipId].toString(),
+                                                              asset);
+        }));
     ASSERT_TRUE (file.deleteFile());
     const auto before = project().getTree().toXmlString();
     panel.chopToPadsRequested (file, 0, false);
@@ -841,8 +853,11 @@ TEST_F (StemInspectorTest, AClipIsDecodedAndMeasuredOncePerSource)
     panel.refreshStemInspector();
     EXPECT_EQ (panel.getStemAudioCache().getMeasureCount(), measured);
     hxv::AudioTrackEngine::DecodedAudioAsset asset;
-    ASSERT_TRUE (engine.getAudioTrackEngine().getClipAsset (project.getTracks().getAudioTrackId (held), clipId, asset));
-    EXPECT_EQ (panel.loadStemClipAudio (project.getTracks().getAudioTrackId (held), clipId, {}).buffer, asset.buffer);
+    ASSERT_TRUE (engine.getAudioTrackEngine().getClipAsset (project.getTracks().getAudioTrackId (held),
+                                                            clipId,
+                                                            asset));
+    EXPECT_EQ (panel.loadStemClipAudio (project.getTracks().getAudioTrackId (held), clipId, {}).buffer,
+               asset.buffer);
 
     // A deleted clip's audio is let go.
     const auto before = panel.getStemAudioCache().size();

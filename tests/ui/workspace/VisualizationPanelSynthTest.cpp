@@ -192,7 +192,9 @@ TEST_F (VisualizationPanelTest, SynthInspectorPopsOutIntoItsWindowAndDocksBack)
     testsupport::writeSnapshot (*window, "synth_inspector_window_620x260");
 
     // A preset track retitles the open window.
-    project.getTracks().getTrack (firstMidi + 1).setProperty (IDs::instrumentId, "analog:moog_sub_bass", nullptr);
+    project.getTracks()
+        .getTrack (firstMidi + 1)
+        .setProperty (IDs::instrumentId, "analog:moog_sub_bass", nullptr);
     selectTrackByClick (firstMidi + 1);
     EXPECT_EQ (window->getName(), "Orvane Studio Synth - Bass");
 
