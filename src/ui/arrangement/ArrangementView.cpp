@@ -175,9 +175,8 @@ void ArrangementView::reloadFromProject()
 
     if (notes.getNumChildren() <= notesReloadedAtOnce)
     {
-        if (arrival.ticket != 0)
-            endSongArrival();
-
+        // Also lets go of the lanes a deferred reload held waiting.
+        endSongArrival();
         zoomToFit();
         return;
     }
@@ -498,7 +497,7 @@ void ArrangementView::syncLanesWithTracks()
     {
         auto* lane = lanes.add (std::make_unique<TrackLaneContent> (lanes.size(), engine, &waveformCache));
         lane->setNoteIndex (&noteIndex);
-        lane->setMidiListsWaiting (arrival.ticket != 0);
+        lane->setMidiListsWaiting (arrival.ticket != 0 || songReload.isUpdatePending());
         wireLane (*lane);
 
         if (project != nullptr)
@@ -680,7 +679,13 @@ void ArrangementView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& ch
     {
         // Each reload walks every note, so a big song's waits for the next message.
         if (child.getNumChildren() > notesReloadedAtOnce)
+        {
+            // A frame painted before the reload would build every lane's lists in one go.
+            for (auto* lane : lanes)
+                lane->setMidiListsWaiting (true);
+
             songReload.triggerAsyncUpdate();
+        }
         else
             reloadFromProject();
     }

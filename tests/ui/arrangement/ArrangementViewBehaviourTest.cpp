@@ -507,6 +507,29 @@ TEST_F (ArrangementBehaviourTest, KeysSplitDuplicateAndDeleteTheSelectedClip)
 // A big song's notes reload the view on a later message, not inside the step that put them in, and
 // its fit comes on a message of its own; a reload in that same step (as the window's) leaves none
 // behind, and a zoom chosen before the fit lands stays.
+// A big song put into the project reloads the view on a later message; a frame painted before that
+// one finds bare lanes and builds no lists, or it would walk every note in one message.
+TEST_F (ArrangementBehaviourTest, AFramePaintedBeforeABigSongsDeferredReloadBuildsNoLists)
+{
+    installSong (UI::ArrangementView::notesReadPerMessage + 20000, 40, 3);
+    ASSERT_TRUE (view->isReloadPending());
+    auto* lane = view->getLaneComponent (0);
+    ASSERT_NE (lane, nullptr);
+
+    frameOf (*view);
+    EXPECT_TRUE (lane->areMidiListsWaiting());
+    EXPECT_FALSE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+
+    ASSERT_TRUE (testsupport::runUntil ([this] { return ! view->isReloadPending() && ! view->isPreparingSong(); }));
+    EXPECT_FALSE (lane->areMidiListsWaiting());
+    EXPECT_TRUE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+
+    // A small song after it lets go of the lanes the deferred reload held.
+    installSong (200, 4, 3);
+    EXPECT_FALSE (lane->areMidiListsWaiting());
+    EXPECT_TRUE (lane->hitTestMidiClip (insideFirstClip (*lane)).hit);
+}
+
 TEST_F (ArrangementBehaviourTest, ABigSongArrivingIsFittedOnceOnALaterMessage)
 {
     const auto install = [this] (int bars) { installSong (30000, bars, 4); };
