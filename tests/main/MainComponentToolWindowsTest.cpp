@@ -468,6 +468,8 @@ TEST (MainComponentToolWindows, TheMasteringSuiteShowsAndEditsTheMasterChain)
     const auto reference = w.temp.getChildFile ("ref.wav");
     reference.replaceWithText ("not really audio");
     panel->chooseReferenceFile = [reference] (std::function<void (const juce::File&)> done) { done (reference); };
+    // Until the launcher answers, a server may still be on its way and the status says it waits.
+    ASSERT_TRUE (runUntil ([&] { return ! window.getBackend().isStarting(); }));
     UserInput::click (panel->getAnalyzeButton());
     EXPECT_TRUE (window.getStatusText().contains ("unavailable: no backend is running")) << window.getStatusText();
     EXPECT_EQ (panel->getReferenceState(), "Analyze failed");
