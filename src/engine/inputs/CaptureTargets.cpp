@@ -117,6 +117,8 @@ juce::String imageFileName (int processId)
 std::vector<WindowTitle> readWindowTitles()
 {
     std::vector<WindowTitle> titles;
+    // A connection of its own, once per scan the user asks for: the engine's listing needs no window
+    // of ours and may run on any thread, where the framework's connection is not to be used.
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return titles;

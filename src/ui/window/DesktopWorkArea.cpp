@@ -1,15 +1,19 @@
+// The framework's display connection and X calls are only declared with its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ui/window/DesktopWorkArea.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "ui/window/OwnerWindow.h"
 
 namespace
 {
 /** The CARDINAL values of a property of the root window; empty when it is not set. */
-std::vector<long> rootCardinals (Display* display, const char* name, long most)
+std::vector<long> rootCardinals (::Display* display, const char* name, long most)
 {
+    auto* x = juce::X11Symbols::getInstance();
     std::vector<long> values;
-    const auto atom = XInternAtom (display, name, True);
+    const auto atom = x->xInternAtom (display, name, True);
 
     if (atom == None)
         return values;
@@ -19,7 +23,7 @@ std::vector<long> rootCardinals (Display* display, const char* name, long most)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
 
-    if (XGetWindowProperty (display, DefaultRootWindow (display), atom, 0, most, False, XA_CARDINAL, &type, &format,
+    if (x->xGetWindowProperty (display, x->xDefaultRootWindow (display), atom, 0, most, False, XA_CARDINAL, &type, &format,
                             &count, &after, &data)
             == Success
         && type == XA_CARDINAL && format == 32 && data != nullptr)
@@ -30,7 +34,7 @@ std::vector<long> rootCardinals (Display* display, const char* name, long most)
     }
 
     if (data != nullptr)
-        XFree (data);
+        x->xFree (data);
 
     return values;
 }
@@ -38,14 +42,17 @@ std::vector<long> rootCardinals (Display* display, const char* name, long most)
 
 juce::Rectangle<int> windowManagerWorkArea()
 {
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = UI::frameworkDisplay();
 
     if (display == nullptr)
         return {};
 
-    const auto current = rootCardinals (display, "_NET_CURRENT_DESKTOP", 1);
-    const auto areas = rootCardinals (display, "_NET_WORKAREA", 4 * 64);
-    XCloseDisplay (display);
+    std::vector<long> current, areas;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        current = rootCardinals (display, "_NET_CURRENT_DESKTOP", 1);
+        areas = rootCardinals (display, "_NET_WORKAREA", 4 * 64);
+    }
 
     auto index = current.empty() ? 0 : (size_t) juce::jmax (0L, current.front()) * 4;
 

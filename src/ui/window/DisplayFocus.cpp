@@ -1,22 +1,25 @@
+// The framework's display connection and X calls are only declared with its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ui/window/DisplayFocus.h"
 
 #include "ui/window/OwnerWindow.h"
-
-#include <X11/Xlib.h>
 
 namespace UI
 {
 void askDisplayForFocus (juce::ComponentPeer& peer)
 {
     const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
-    if (window == 0)
+    auto* display = frameworkDisplay();
+
+    if (window == 0 || display == nullptr)
         return;
-    if (auto* display = XOpenDisplay (nullptr))
-    {
-        XSetInputFocus (display, window, RevertToParent, CurrentTime);
-        XFlush (display);
-        XCloseDisplay (display);
-    }
+
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
+    x->xFlush (display);
 }
 
 namespace

@@ -1,7 +1,10 @@
+// The framework's display connection and X calls are only declared with its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ui/window/ManagedPlacement.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ui/window/OwnerWindow.h"
 
 #include <map>
 #include <memory>
@@ -226,35 +229,38 @@ void askToKeepPlace (juce::Component& window)
         peer->performAnyPendingRepaintsNow();
     }
 
-    if (auto* display = XOpenDisplay (nullptr))
+    auto* display = frameworkDisplay();
+
+    if (display == nullptr)
+        return;
+
+    // On the connection that will map the window, so the hints are there before the manager hears
+    // that it shows.
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    if (auto* hints = x->xAllocSizeHints())
     {
         // The framework's own hints (the size limits) stay; the window's size and place are the user's.
-        auto* hints = XAllocSizeHints();
         long supplied = 0;
 
-        if (hints != nullptr)
+        // Not among the framework's loaded calls; the same library's.
+        if (XGetWMNormalHints (display, handle, hints, &supplied) == 0)
+            hints->flags = 0;
+
+        XWindowAttributes attributes {};
+
+        if (x->xGetWindowAttributes (display, handle, &attributes) != 0)
         {
-            if (XGetWMNormalHints (display, handle, hints, &supplied) == 0)
-                hints->flags = 0;
-
-            XWindowAttributes attributes {};
-
-            if (XGetWindowAttributes (display, handle, &attributes) != 0)
-            {
-                hints->flags |= USPosition | USSize;
-                hints->x = attributes.x;
-                hints->y = attributes.y;
-                hints->width = attributes.width;
-                hints->height = attributes.height;
-                XSetWMNormalHints (display, handle, hints);
-            }
-
-            XFree (hints);
+            hints->flags |= USPosition | USSize;
+            hints->x = attributes.x;
+            hints->y = attributes.y;
+            hints->width = attributes.width;
+            hints->height = attributes.height;
+            x->xSetWMNormalHints (display, handle, hints);
         }
 
-        // Before the framework's own connection maps the window.
-        XSync (display, False);
-        XCloseDisplay (display);
+        x->xFree (hints);
     }
 }
 
@@ -262,7 +268,10 @@ void keepPlaceOnceShown (juce::Component& window)
 {
     auto& all = watches();
     all.erase (&window);
-    // Without a manager the window is where the framework put it as soon as it shows.
+    // Without a manager the window is where the framework put it as soon as it shows. A connection
+    // of its own: it selects the window's structure events and reads them itself, which on the
+    // framework's connection would replace the framework's own event mask and race its event loop.
+    // It lives only until the window is placed.
     if (auto* display = XOpenDisplay (nullptr))
         all[&window] = std::make_unique<PlacementWatch> (window, display);
 }

@@ -14,13 +14,13 @@ namespace
     auto* peer = top != nullptr ? top->getPeer() : nullptr;
     return peer != nullptr ? (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()) : 0;
 }
+} // namespace
 
 ::Display* frameworkDisplay()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
-} // namespace
 
 void setOwnerWindow (juce::Component& window, const juce::Component& owner)
 {

@@ -2,8 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct _XDisplay;
+
 namespace UI
 {
+/** The framework's own display connection, or null before it has one. Asks on it go in order with
+    the framework's own requests and open no connection of their own; hold its X lock
+    (XWindowSystemUtilities::ScopedXLock) while using it. */
+_XDisplay* frameworkDisplay();
+
 /** Tells the display that `window` belongs to the window holding `owner` (WM_TRANSIENT_FOR on X11),
     so a window manager keeps it above that window when the user clicks there, as desktops do for a
     tool window or dialog. The framework sets no such hint. Both must be on the desktop; call it
