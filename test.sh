@@ -11,16 +11,17 @@ export NO_PROXY="$no_proxy"
 export ORVANE_SOUNDFONT_PATH="${ORVANE_SOUNDFONT_PATH:-/usr/share/sounds/sf2/TimGM6mb.sf2}"
 cd "$build"
 status=0
-# A test that fails fails the run: nothing is run a second time.
+# A test that fails fails the run: nothing is run a second time. Each pass has a virtual display
+# of its own, whose number its server picks, so a run beside another on this machine gets its own.
 rm -f "$build/Testing/first-pass.log"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+"$root/scripts/on-virtual-display.sh" ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 log="$build/Testing/Temporary/LastTest.log"
 [ -f "$log" ] && cp "$log" "$build/Testing/first-pass.log"
 # The window tests once more under a window manager, as on a user's desktop: focus, popups and
 # floating windows behave differently with one. The tests with a display of their own start it there.
 
 echo "Window tests under a window manager (openbox):"
-ORVANE_WINDOW_MANAGER=openbox xvfb-run -a -s "-screen 0 1920x1080x24" "$root/scripts/with-window-manager.sh" \
+ORVANE_WINDOW_MANAGER=openbox "$root/scripts/on-virtual-display.sh" "$root/scripts/with-window-manager.sh" \
     ctest --output-on-failure --parallel "$(nproc)" -L window "$@" || status=$?
 # The failures once more at the very end, where a cut log still shows them.
 if [ "$status" -ne 0 ]; then

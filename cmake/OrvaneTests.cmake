@@ -95,9 +95,9 @@ endforeach()
 # Tests of where the window opens on a screen only as large as its default size get a display of
 # that size.
 add_test(NAME tests_on_a_small_screen
-    COMMAND xvfb-run -a -n 200 -s "-screen 0 1100x700x24" ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-virtual-display.sh ${ORVANE_WITH_WM} $<TARGET_FILE:orvane_tests>
         --gtest_filter=*OnASmallScreen*)
-set_tests_properties(tests_on_a_small_screen PROPERTIES TIMEOUT 300 LABELS window)
+set_tests_properties(tests_on_a_small_screen PROPERTIES TIMEOUT 300 LABELS window ENVIRONMENT ORVANE_SCREEN=1100x700x24)
 
 # Tests of keys kept in the desktop's Secret Service get a session bus and an unlocked keyring of
 # their own (Debian's dbus and gnome-keyring), never the desktop's, and a display of their own,

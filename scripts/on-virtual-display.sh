@@ -1,0 +1,42 @@
+#!/bin/sh
+# Runs a command on a virtual display of its own, of the size ORVANE_SCREEN gives (1920x1080x24 when
+# unset). The server picks a free display number itself, so runs started side by side on one
+# machine never race for the same one.
+set -eu
+screen="${ORVANE_SCREEN:-1920x1080x24}"
+base="$(mktemp -d "${TMPDIR:-/tmp}/orvane-display-XXXXXX")"
+# The server writes the number it took here once it listens.
+# -noreset: a client that comes and goes (the check below) must not reset the server under the next.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$base/number" 2>"$base/xvfb.log" &
+server=$!
+cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$base"; }
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+for _ in $(seq 1 600); do
+    # The number is whole once its line ends.
+    if [ -f "$base/number" ] && [ "$(wc -l <"$base/number")" -ge 1 ]; then
+        break
+    fi
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "the virtual display ended at start:" >&2
+        cat "$base/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+number="$(tr -dc '0-9' <"$base/number")"
+if [ -z "$number" ]; then
+    echo "the virtual display did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$number"
+# The server takes clients once it answers one.
+for _ in $(seq 1 600); do
+    if xprop -root >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.05
+done
+status=0
+"$@" || status=$?
+exit "$status"
