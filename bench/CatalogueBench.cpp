@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // A catalogue of 20,000 pack items, as large libraries give: one search keystroke in a browser
@@ -27,7 +28,10 @@ struct LargeCatalogue
     LargeCatalogue()
     {
         const auto file = juce::File::createTempFile (".json");
-        juce::String json ("{\"items\": [");
+        // A stream, as a juce::String grows to exactly what each append needs: 3 MB appended
+        // piece by piece took over a minute.
+        juce::MemoryOutputStream json;
+        json << "{\"items\": [";
         const char* families[] = { "Keys", "Bass", "Drums", "Lead", "Pad" };
         for (int i = 0; i < itemCount; ++i)
             json << (i > 0 ? "," : "") << "{\"id\": \"sfz:pack" << (i / 500) << ":item" << i
@@ -35,7 +39,7 @@ struct LargeCatalogue
                  << families[i % 5] << "\", \"pack_name\": \"Pack " << (i / 500)
                  << "\", \"source_type\": \"sfz\", \"tags\": [\"lofi\", \"warm\"]}";
         json << "]}";
-        file.replaceWithText (json);
+        file.replaceWithData (json.getData(), json.getDataSize());
         catalog.load (file);
         file.deleteFile();
     }
@@ -157,4 +161,46 @@ void CatalogueSearchKeyToPaintedFrame20k (benchmark::State& state)
     bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
 }
 BENCHMARK (CatalogueSearchKeyToPaintedFrame20k)->Iterations (32)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// The user's wait from a step that changes the browser's whole table to its painted frame: a
+// family button, and a favourite (which also saves the file and recounts the pack cards).
+void timeToPaintedFrame (benchmark::State& state, const std::function<void (BrowserWindow&, int)>& step)
+{
+    BrowserWindow window;
+    std::vector<double> frames;
+    int n = 0;
+    for (auto _ : state)
+    {
+        const auto paints = window.host.paints;
+        const auto start = std::chrono::steady_clock::now();
+        step (window, n++);
+        // The frame the framework then paints by itself.
+        while (window.host.paints == paints && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        if (window.host.paints == paints)
+            state.SkipWithError ("no frame within 30 s");
+        state.SetIterationTime (ms / 1000.0);
+        frames.push_back (ms);
+    }
+    bench::reportFrameTimes (state, frames, 16.0, "over_16ms");
+}
+
+void CatalogueFamilyChangeToPaintedFrame20k (benchmark::State& state)
+{
+    timeToPaintedFrame (state, [] (BrowserWindow& window, int n) { window.panel.setFamilyFilter (n % 2 == 0 ? "Keys" : "All"); });
+}
+BENCHMARK (CatalogueFamilyChangeToPaintedFrame20k)->Iterations (16)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+void CatalogueFavouriteToPaintedFrame20k (benchmark::State& state)
+{
+    timeToPaintedFrame (state,
+                        [] (BrowserWindow& window, int)
+                        {
+                            hxv::ExpansionInstrument row;
+                            row.id = "sfz:pack3:item1500";
+                            window.panel.toggleFavorite (row);
+                        });
+}
+BENCHMARK (CatalogueFavouriteToPaintedFrame20k)->Iterations (16)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -9,11 +9,12 @@
 
 namespace hxv
 {
-/** What readers on other threads see: a copy of the items and their id index. */
+/** What readers on other threads see: a copy of the items and their id index. Search bases share
+    the items, so they are only ever let go on the message thread. */
 struct InstrumentCatalog::Snapshot
 {
-    std::vector<InstrumentCatalogItem> items;
-    std::map<juce::String, size_t> index;
+    std::shared_ptr<const std::vector<InstrumentCatalogItem>> items;
+    std::shared_ptr<const std::map<juce::String, size_t>> index;
 };
 
 namespace
@@ -255,21 +256,22 @@ void InstrumentCatalog::finishItemChange()
     publishSnapshot();
 }
 
-void InstrumentCatalog::publishSnapshot()
+void InstrumentCatalog::publishSnapshot (bool sameIds)
 {
     ++changeCount;
     auto snapshot = std::make_unique<Snapshot>();
-    snapshot->items = items;
-    snapshot->index = idIndex;
+    snapshot->items = std::make_shared<const std::vector<InstrumentCatalogItem>> (items);
+    const auto* last = published.latest();
+    snapshot->index = sameIds && last != nullptr ? last->index : std::make_shared<const std::map<juce::String, size_t>> (idIndex);
     published.publish (std::move (snapshot));
 }
 
 const InstrumentCatalogItem* InstrumentCatalog::lookUp (const Snapshot* snapshot, const juce::String& id)
 {
     if (snapshot != nullptr)
-        if (const auto found = snapshot->index.find (id);
-            found != snapshot->index.end() && found->second < snapshot->items.size())
-            return &snapshot->items[found->second];
+        if (const auto found = snapshot->index->find (id);
+            found != snapshot->index->end() && found->second < snapshot->items->size())
+            return &(*snapshot->items)[found->second];
 
     return findStudioPreset (id);
 }
@@ -332,6 +334,22 @@ std::vector<InstrumentCatalogItem> InstrumentCatalog::listItems (const juce::Str
 
 InstrumentCatalog::SearchBase InstrumentCatalog::makeSearchBase (const juce::String& familyFilter) const
 {
+    // The published copy equals items (every change publishes), and a base can hold on to it.
+    const auto sharedItems = published.latest()->items;
+    const auto& listed = *sharedItems;
+    const auto& studioPresets = getSharedStudioPresets();
+    if (searchTexts == nullptr || searchTextsChangeCount != changeCount)
+    {
+        auto texts = std::make_shared<std::vector<juce::String>>();
+        texts->reserve (listed.size() + studioPresets.size());
+        for (const auto& item : listed)
+            texts->push_back (searchTextOf (item));
+        for (const auto& preset : studioPresets)
+            texts->push_back (searchTextOf (preset));
+        searchTexts = std::move (texts);
+        searchTextsChangeCount = changeCount;
+    }
+
     const auto mode = listModeFor (familyFilter);
     const auto wantedFamily = mode == ListMode::family ? normaliseFamilyName (familyFilter.trim()) : juce::String();
     const auto familyPasses = [&] (const InstrumentCatalogItem& item)
@@ -340,25 +358,39 @@ InstrumentCatalog::SearchBase InstrumentCatalog::makeSearchBase (const juce::Str
     // The same candidates in the same order as listItems gathers them, so one stable sort gives its
     // order and any subset of it keeps that order.
     std::vector<std::pair<const InstrumentCatalogItem*, bool>> candidates;
-    candidates.reserve (items.size() + 16);
+    std::vector<const juce::String*> candidateTexts;
+    candidates.reserve (listed.size() + studioPresets.size());
+    candidateTexts.reserve (listed.size() + studioPresets.size());
+    const auto& texts = *searchTexts;
+    const auto addPreset = [&] (size_t index, bool searchOnly)
+    {
+        candidates.emplace_back (&studioPresets[index], searchOnly);
+        candidateTexts.push_back (&texts[listed.size() + index]);
+    };
 
     if (mode == ListMode::studio)
     {
-        for (const auto& preset : getSharedStudioPresets())
-            candidates.emplace_back (&preset, false);
+        for (size_t i = 0; i < studioPresets.size(); ++i)
+            addPreset (i, false);
     }
     else
     {
-        for (const auto& item : items)
+        for (size_t i = 0; i < listed.size(); ++i)
+        {
+            const auto& item = listed[i];
             if (mode == ListMode::analog    ? item.source_type == "orvane_analog"
                 : mode == ListMode::plugins ? item.source_type == "vst3"
                                             : familyPasses (item))
+            {
                 candidates.emplace_back (&item, false);
+                candidateTexts.push_back (&texts[i]);
+            }
+        }
 
         if (mode == ListMode::all || mode == ListMode::family)
-            for (const auto& preset : getSharedStudioPresets())
-                if (idIndex.find (preset.id) == idIndex.end() && familyPasses (preset))
-                    candidates.emplace_back (&preset, true);
+            for (size_t i = 0; i < studioPresets.size(); ++i)
+                if (idIndex.find (studioPresets[i].id) == idIndex.end() && familyPasses (studioPresets[i]))
+                    addPreset (i, true);
     }
 
     // listedBefore's order, with families and packs (few, and shared by many items) compared once
@@ -396,10 +428,12 @@ InstrumentCatalog::SearchBase InstrumentCatalog::makeSearchBase (const juce::Str
     for (const auto index : order)
     {
         const auto& [item, searchOnly] = candidates[index];
-        base.items.push_back (*item);
-        base.texts.push_back (searchTextOf (*item));
+        base.items.push_back (item);
+        base.texts.push_back (candidateTexts[index]);
         base.searchOnly.push_back (searchOnly);
     }
+    base.itemsHeld = sharedItems;
+    base.textsHeld = searchTexts;
     return base;
 }
 
@@ -410,7 +444,7 @@ std::vector<int> InstrumentCatalog::search (const SearchBase& base, const juce::
     shown.reserve (base.items.size());
 
     for (size_t i = 0; i < base.items.size(); ++i)
-        if (words.isEmpty() ? ! base.searchOnly[i] : textHasWords (base.texts[i], words))
+        if (words.isEmpty() ? ! base.searchOnly[i] : textHasWords (*base.texts[i], words))
             shown.push_back ((int) i);
 
     return shown;
@@ -447,10 +481,10 @@ void InstrumentCatalog::setUserOverride (const juce::String& id, const juce::Str
                 item.pinned_role.clear();
     }
 
+    // An edit changes no id and no place, so the id index stands.
     overrides[id] = std::move (edit);
     updatedAt = now();
     applyUserOverrides();
-    rebuildIdIndex();
-    publishSnapshot();
+    publishSnapshot (true);
 }
 } // namespace hxv

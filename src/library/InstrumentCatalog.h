@@ -5,6 +5,7 @@
 #include "util/PublishedSnapshot.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,13 +82,16 @@ public:
                                                   const juce::String& familyFilter) const;
 
     /** What one filter can list, already in list order, with the lower-cased text each entry is
-        searched in: a search box narrows it key by key without copying or sorting the catalogue. */
+        searched in: a search box narrows it key by key without copying or sorting the catalogue.
+        The entries point into the items published when it was made (held here, so a base stays
+        valid whatever the catalogue does since) and into the studio presets. */
     struct SearchBase
     {
-        std::vector<InstrumentCatalogItem> items;
-        std::vector<juce::String> texts;
+        std::vector<const InstrumentCatalogItem*> items;
+        std::vector<const juce::String*> texts;
         /** Listed only while the search has words (the studio presets beside the items). */
         std::vector<bool> searchOnly;
+        std::shared_ptr<const void> itemsHeld, textsHeld;
     };
 
     SearchBase makeSearchBase (const juce::String& familyFilter) const;
@@ -135,7 +139,8 @@ private:
     void rebuildIdIndex();
     void addMissingBuiltInPresets();
     void applyUserOverrides();
-    void publishSnapshot();
+    /** sameIds: only the items' values changed since the last publish, so its id index is kept. */
+    void publishSnapshot (bool sameIds = false);
     /** After items were replaced or added: now as updated_at, the presets back, the overrides
         applied, the index rebuilt and a copy published. */
     void finishItemChange();
@@ -156,6 +161,10 @@ private:
     int changeCount = 0;
 
     util::PublishedSnapshot<Snapshot> published;
+    /** The search texts of the published items, then of the studio presets, made at the first
+        search base after a change. */
+    mutable std::shared_ptr<const std::vector<juce::String>> searchTexts;
+    mutable int searchTextsChangeCount = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentCatalog)
 };

@@ -189,7 +189,7 @@ TEST (InstrumentCatalog, ASearchBaseNarrowsToWhatListingGivesInTheSameOrder)
             SCOPED_TRACE ("\"" + search + "\" / " + filter);
             juce::StringArray searched;
             for (const int index : hxv::InstrumentCatalog::search (base, search))
-                searched.add (base.items[(size_t) index].id);
+                searched.add (base.items[(size_t) index]->id);
             EXPECT_EQ (searched, idsOf (catalog.listItems (search, filter)));
         }
     }
@@ -197,6 +197,49 @@ TEST (InstrumentCatalog, ASearchBaseNarrowsToWhatListingGivesInTheSameOrder)
     // Letters beyond ASCII are found whatever their case.
     for (const auto* text : { "\u00e4rger", "FL\u00dcGEL", "fl\u00fcgel stra\u00dfe" })
         EXPECT_TRUE (idsOf (catalog.listItems (juce::String::fromUTF8 (text), "Keys")).contains ("sfz:fluegel")) << text;
+}
+
+TEST (InstrumentCatalog, ASearchBaseKeepsWhatItListedThroughChangesAndANewOneSeesThem)
+{
+    CatalogWithItems c ("{\"id\": \"sfz:a\", \"display_name\": \"Dusty Rhodes\", \"family\": \"Keys\", \"pack_name\": \"P\"},"
+                        "{\"id\": \"sfz:b\", \"display_name\": \"Wurli\", \"family\": \"Keys\", \"pack_name\": \"P\"}");
+    auto& catalog = c.catalog;
+    const auto found = [] (const hxv::InstrumentCatalog::SearchBase& base, const char* text)
+    {
+        juce::StringArray ids;
+        for (const int index : hxv::InstrumentCatalog::search (base, text))
+            ids.add (base.items[(size_t) index]->id + "=" + base.items[(size_t) index]->display_name);
+        return ids;
+    };
+    const auto listed = [&catalog] (const char* text)
+    {
+        juce::StringArray ids;
+        for (const auto& item : catalog.listItems (text, "Keys"))
+            ids.add (item.id + "=" + item.display_name);
+        return ids;
+    };
+
+    const auto before = catalog.makeSearchBase ("Keys");
+    const auto rhodesBefore = listed ("rhodes"), allBefore = listed ("");
+    ASSERT_TRUE (rhodesBefore.contains ("sfz:a=Dusty Rhodes"));
+
+    // A renamed item is found by its new name at once, and a filter made in between does not
+    // keep the old texts.
+    catalog.setUserOverride ("sfz:b", {}, {}, "Suitcase Rhodes", {}, true, {});
+    EXPECT_TRUE (found (catalog.makeSearchBase ("Keys"), "suitcase").contains ("sfz:b=Suitcase Rhodes"));
+    catalog.makeSearchBase ("All");
+    catalog.setUserOverride ("sfz:a", {}, {}, "Upright", {}, false, {});
+    for (const auto* text : { "", "rhodes", "suitcase", "upright", "dusty" })
+        EXPECT_EQ (found (catalog.makeSearchBase ("Keys"), text), listed (text)) << text;
+
+    // The catalogue read again from a file without them: the first base still lists what it did.
+    const auto file = c.folder.getChildFile ("other.json");
+    file.replaceWithText ("{\"items\": [{\"id\": \"sfz:c\", \"display_name\": \"Rhodes Three\", \"family\": \"Keys\"}]}");
+    ASSERT_TRUE (catalog.load (file));
+    EXPECT_EQ (found (before, "rhodes"), rhodesBefore);
+    EXPECT_EQ (found (before, ""), allBefore);
+    EXPECT_EQ (found (catalog.makeSearchBase ("Keys"), "rhodes"), listed ("rhodes"));
+    EXPECT_TRUE (listed ("rhodes").contains ("sfz:c=Rhodes Three"));
 }
 
 TEST (InstrumentCatalog, EveryChangeOfTheItemsRaisesTheChangeCount)

@@ -122,7 +122,7 @@ void ExpansionBrowserPanel::refreshCatalogTable()
         auto rows = std::make_shared<std::vector<hxv::ExpansionInstrument>>();
         rows->reserve (catalogRows.base.items.size());
         for (const auto& item : catalogRows.base.items)
-            rows->push_back (rowFor (item));
+            rows->push_back (rowFor (*item));
         catalogRows.rows = std::move (rows);
     }
 
@@ -133,7 +133,7 @@ void ExpansionBrowserPanel::refreshCatalogTable()
     if (restricted)
         shown.erase (std::remove_if (shown.begin(), shown.end(),
                                      [this, &packName] (int index)
-                                     { return ! catalogRows.base.items[(size_t) index].pack_name.equalsIgnoreCase (packName); }),
+                                     { return ! catalogRows.base.items[(size_t) index]->pack_name.equalsIgnoreCase (packName); }),
                      shown.end());
 
     const auto count = shown.size();

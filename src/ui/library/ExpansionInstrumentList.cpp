@@ -29,6 +29,14 @@ bool familyPasses (const hxv::ExpansionInstrument& row, const juce::String& filt
     return category == key || (key == "lead" && (category == "synth" || category == "leads"))
            || (key == "drums" && (category == "drumkits" || category == "drum"));
 }
+
+juce::String tagsCellText (const hxv::ExpansionInstrument& row)
+{
+    const auto tags = row.tags.joinIntoString (", ");
+    if (row.role.isEmpty())
+        return tags;
+    return tags.isEmpty() ? row.role : row.role + " | " + tags;
+}
 } // namespace
 
 ExpansionInstrumentList::ExpansionInstrumentList()
@@ -67,6 +75,7 @@ void ExpansionInstrumentList::setRows (std::shared_ptr<const std::vector<hxv::Ex
     // The selection is looked up before the rows it points into go.
     const auto selected = getSelectedRow();
     allRows = rows != nullptr ? std::move (rows) : std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
+    tagWidths.assign (allRows->size(), -1.0f);
     shownRows = std::move (shown);
     applyFilter (selected.has_value() ? selected->id : juce::String());
 }
@@ -75,6 +84,7 @@ void ExpansionInstrumentList::clearRows()
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
     allRows = std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
+    tagWidths.clear();
     shownRows.clear();
     visibleRows.clear();
     table.updateContent();
@@ -84,13 +94,18 @@ void ExpansionInstrumentList::clearRows()
 void ExpansionInstrumentList::setFamilyFilter (const juce::String& family)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
-    familyFilter = family.isNotEmpty() ? family : juce::String ("All");
+    const auto filter = family.isNotEmpty() ? family : juce::String ("All");
+    if (filter == familyFilter)
+        return;
+    familyFilter = filter;
     applyFilter();
 }
 
 void ExpansionInstrumentList::setSearchText (const juce::String& text)
 {
     ORVANE_ASSERT_MESSAGE_THREAD;
+    if (text == searchText)
+        return;
     searchText = text;
     applyFilter();
 }
@@ -143,7 +158,16 @@ void ExpansionInstrumentList::applyFilter (const juce::String& selectedId)
 
     // The tags are read whole: their column widens to the longest, and the table scrolls.
     auto& header = table.getHeader();
-    header.setColumnWidth (4, juce::jmax (170, getColumnAutoSizeWidth (4)));
+    const juce::Font font (12.0f);
+    float widest = 0.0f;
+    for (const int index : visibleRows)
+    {
+        auto& width = tagWidths[(size_t) index];
+        if (width < 0.0f)
+            width = font.getStringWidthFloat (tagsCellText ((*allRows)[(size_t) index]));
+        widest = juce::jmax (widest, width);
+    }
+    header.setColumnWidth (4, juce::jmax (170, (int) std::ceil (widest) + 10));
 
     int selectedRow = -1;
     for (int i = 0; i < getNumVisibleRows() && selectedId.isNotEmpty(); ++i)
@@ -197,13 +221,7 @@ juce::String ExpansionInstrumentList::getCellText (int rowNumber, int columnId) 
         }
         case 2: return row.category;
         case 3: return row.expansion;
-        case 4:
-        {
-            const auto tags = row.tags.joinIntoString (", ");
-            if (row.role.isEmpty())
-                return tags;
-            return tags.isEmpty() ? row.role : row.role + " | " + tags;
-        }
+        case 4: return tagsCellText (row);
         default: return {};
     }
 }

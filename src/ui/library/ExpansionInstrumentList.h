@@ -69,6 +69,9 @@ private:
         std::make_shared<const std::vector<hxv::ExpansionInstrument>>();
     /** Indices into allRows: those given to show, and those of them the filter lets through. */
     std::vector<int> shownRows, visibleRows;
+    /** The tags column's text width of each of allRows, measured when first shown (negative until
+        then): a search key then widens the column without measuring every row again. */
+    std::vector<float> tagWidths;
     juce::String searchText;
     juce::String familyFilter { "All" };
     juce::String emptyText { "Select an expansion to browse its instruments." };

@@ -101,6 +101,36 @@ TEST (ExpansionInstrumentList, FamilyAndSearchNarrowTheRowsAndMarksShowInTheName
     EXPECT_FALSE (table.getSelectedRow().has_value());
 }
 
+TEST (ExpansionInstrumentList, TheTagsColumnWidensToTheLongestShownRowThroughSearchesAndNewRows)
+{
+    ExpansionInstrumentList table;
+    table.setSize (600, 400);
+    const auto width = [&table] { return table.getTable().getHeader().getColumnWidth (4); };
+    const auto measured = [&table] { return juce::jmax (170, table.getTable().getModel()->getColumnAutoSizeWidth (4)); };
+
+    auto wide = row ("w", "Wide", "Keys");
+    wide.tags = { juce::String::repeatedString ("long tag ", 20) };
+    table.setRows ({ row ("a", "A", "Lead"), wide });
+    const int withWide = width();
+    EXPECT_GT (withWide, 170);
+    EXPECT_EQ (withWide, measured());
+
+    table.setSearchText ("lead");
+    EXPECT_EQ (width(), 170);
+    table.setSearchText ({});
+    EXPECT_EQ (width(), withWide);
+
+    // New rows under the same search are measured afresh.
+    table.setSearchText ("lead");
+    auto longer = row ("l", "L", "Lead");
+    longer.role = "lead";
+    longer.tags = { juce::String::repeatedString ("longer tag ", 25) };
+    table.setRows ({ row ("a", "A", "Lead"), longer });
+    EXPECT_EQ (visibleIds (table), juce::StringArray ({ "a", "l" }));
+    EXPECT_GT (width(), withWide);
+    EXPECT_EQ (width(), measured());
+}
+
 TEST (ExpansionListComponent, CardsStackSelectOnceAndReportTheirToggles)
 {
     struct Seen : ExpansionListComponent::Listener
