@@ -464,8 +464,8 @@ TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWh
 
             if (start == 0)
             {
-                // Nothing saved: the default size, centred on the screen.
-                const auto screen = juce::Rectangle<int> (0, 0, 1920, 1080);
+                // Nothing saved: the default size, centred on the screen's work area.
+                const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
                 EXPECT_EQ (first->toString(),
                            juce::Rectangle<int> (Window::defaultWidth, Window::defaultHeight)
                                .withCentre (screen.getCentre())
