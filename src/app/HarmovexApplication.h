@@ -80,6 +80,8 @@ public:
     private:
         void restoreSavedBounds();
         void saveBoundsIfVisible();
+        /** The bounds with the manager's frame's corner as the place: where a start asks for it. */
+        juce::Rectangle<int> boundsToSave() const;
 
         AppState& appState;
         hxv::AudioEngine& engine;

@@ -21,7 +21,8 @@ MainWindow::MainWindow (const juce::String& name,
     : juce::DocumentWindow (
         name,
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        juce::DocumentWindow::allButtons)
+        juce::DocumentWindow::allButtons,
+        false)
     , appState (state)
     , engine (audioEngine)
 {
@@ -33,6 +34,9 @@ MainWindow::MainWindow (const juce::String& name,
     // Not visible yet, so restoring writes nothing back.
     restoreSavedBounds();
 
+    // Kept off the desktop until now: the framework maps a window that is on it as soon as its
+    // title bar or resizability changes, at the size it has then, and a manager places it twice.
+    addToDesktop();
     setVisible (true);
     applyDarkTitleBar (*this);
     toFront (true);
@@ -116,10 +120,23 @@ void MainWindow::restoreSavedBounds()
     setBounds (chooseInitialBounds (saved, workArea, mainArea));
 }
 
+juce::Rectangle<int> MainWindow::boundsToSave() const
+{
+    // The place asked for before the window maps is taken by a manager as its frame's (the window
+    // came up a title bar lower at each start), so the frame's corner is kept with the window's size.
+    juce::BorderSize<int> frame;
+
+    if (auto* peer = getPeer())
+        if (const auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
+
+    return getBounds().translated (-frame.getLeft(), -frame.getTop());
+}
+
 void MainWindow::saveBoundsIfVisible()
 {
     if (isVisible())
-        appState.saveWindowBounds (getBounds());
+        appState.saveWindowBounds (boundsToSave());
 }
 
 void MainWindow::moved()
@@ -136,7 +153,7 @@ void MainWindow::resized()
 
 void MainWindow::closeButtonPressed()
 {
-    appState.saveWindowBounds (getBounds());
+    appState.saveWindowBounds (boundsToSave());
 
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();

@@ -423,6 +423,10 @@ bool PythonManager::isPortInUse (int port)
     if (port < 1 || port > 65535)
         return false;
 
+    // A child forked meanwhile (a settings probe at start) would keep the first socket bound while
+    // the second binds, and the free port would pass for an unseen backend's.
+    const util::ForkFence noCopies;
+
     {
         juce::DatagramSocket loopback;
         util::setCloseOnExec (loopback.getRawSocketHandle());

@@ -74,7 +74,26 @@ void markAboveStandardStreams()
         ::fcntl (fd, F_SETFD, FD_CLOEXEC);
 }
 
-void beforeFork() { markAboveStandardStreams(); }
+std::mutex& forkFenceLock()
+{
+    static auto* lock = new std::mutex(); // never destroyed: a fork may come during the exit
+    return *lock;
+}
+
+void beforeFork()
+{
+    forkFenceLock().lock();
+    markAboveStandardStreams();
+}
+
+// Both sides hold the lock the forking thread took: in the child that thread is the only one.
+void afterFork() { forkFenceLock().unlock(); }
+
+void installForkHandlers()
+{
+    static const bool installed = [] { return ::pthread_atfork (&beforeFork, &afterFork, &afterFork) == 0; }();
+    juce::ignoreUnused (installed);
+}
 
 /** What the child needs, laid out before the fork so the child only reads it. */
 struct Prepared
@@ -341,10 +360,17 @@ std::vector<std::string> candidatePaths (const std::string& program)
 
 void keepDescriptorsFromChildren()
 {
-    static const bool installed = [] { return ::pthread_atfork (&beforeFork, nullptr, nullptr) == 0; }();
-    juce::ignoreUnused (installed);
+    installForkHandlers();
     markAboveStandardStreams();
 }
+
+ForkFence::ForkFence()
+{
+    installForkHandlers();
+    forkFenceLock().lock();
+}
+
+ForkFence::~ForkFence() { forkFenceLock().unlock(); }
 
 void startSpawnThread()
 {

@@ -29,6 +29,19 @@ pid_t spawnChild (const SpawnRequest& request, int& errorNumber);
     settings probes) inherit nothing either. Call once, early; calling it again does no harm. */
 void keepDescriptorsFromChildren();
 
+/** While one lives, no fork of the process begins (the framework's, a library's or ours): a socket
+    opened under it is never copied into a child, which would hold it open until its exec. A port
+    probed so would otherwise look taken by nobody. Keep it brief, and fork nothing under it. */
+class ForkFence
+{
+public:
+    ForkFence();
+    ~ForkFence();
+
+    ForkFence (const ForkFence&) = delete;
+    ForkFence& operator= (const ForkFence&) = delete;
+};
+
 /** Starts the thread every child is forked on now, so that the first spawn (the backend's, on the
     start's way to a connected window) does not wait for a thread to start. Later calls do nothing. */
 void startSpawnThread();

@@ -36,6 +36,8 @@ struct AppWindowRemote::Library : XlibConnection
     int (*fakeButtonEvent) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*getInputFocus) (Display*, Window*, int*) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
+    Status (*getAttributes) (Display*, Window, XWindowAttributes*) = nullptr;
+    Bool (*translate) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
 
     // A window that went away between finding it and using it is an ordinary outcome here, not
     // a reason for Xlib to end the test process.
@@ -57,6 +59,8 @@ struct AppWindowRemote::Library : XlibConnection
         findTest (fakeButtonEvent, "XTestFakeButtonEvent");
         XlibConnection::find (getInputFocus, "XGetInputFocus");
         XlibConnection::find (setErrorHandler, "XSetErrorHandler");
+        XlibConnection::find (getAttributes, "XGetWindowAttributes");
+        XlibConnection::find (translate, "XTranslateCoordinates");
 
         open (true);
 
@@ -183,6 +187,21 @@ bool AppWindowRemote::waitForWindow (int pid, const juce::String& title, int tim
     }
 
     return false;
+}
+
+std::optional<juce::Rectangle<int>> AppWindowRemote::windowBounds() const
+{
+    XWindowAttributes attributes {};
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    // Inside a manager's frame the window's own place is the frame's; the root's is what a user sees.
+    if (window == 0 || x->getAttributes == nullptr || x->translate == nullptr
+        || x->getAttributes (x->display, window, &attributes) == 0 || attributes.map_state != IsViewable
+        || ! x->translate (x->display, window, DefaultRootWindow (x->display), 0, 0, &rootX, &rootY, &child))
+        return std::nullopt;
+
+    return juce::Rectangle<int> (rootX, rootY, attributes.width, attributes.height);
 }
 
 bool AppWindowRemote::sendCloseRequest()

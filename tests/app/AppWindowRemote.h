@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <optional>
 
 namespace testsupport
 {
@@ -20,6 +21,11 @@ public:
     /** Waits for a window of the process with that title; false when none appears in time. A
         window may be replaced while it starts, so call it again right before using the window. */
     bool waitForWindow (int pid, const juce::String& title, int timeoutMs);
+
+    /** The window the last wait found (its own, not a manager's frame); 0 before one was found. */
+    unsigned long getWindow() const noexcept { return window; }
+    /** Where that window is on the screen now, in the display's pixels; none while it does not show. */
+    std::optional<juce::Rectangle<int>> windowBounds() const;
 
     /** The window manager's close request (WM_DELETE_WINDOW). */
     bool sendCloseRequest();

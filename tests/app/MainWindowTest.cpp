@@ -72,8 +72,11 @@ TEST_F (MainWindowWithStateTest, OpensAtSavedBoundsAndSavesMoves)
 
     window->setBounds (130, 100, 1010, 650);
     auto& settings = appState.getSettingsFile();
-    EXPECT_EQ (settings.getIntValue ("windowX"), 130);
-    EXPECT_EQ (settings.getIntValue ("windowY"), 100);
+    // Under a manager the frame's corner is kept: a start asks for the place before it has a frame.
+    const auto known = window->getPeer()->getFrameSizeIfPresent();
+    const auto frame = known ? *known : juce::BorderSize<int>();
+    EXPECT_EQ (settings.getIntValue ("windowX"), 130 - frame.getLeft());
+    EXPECT_EQ (settings.getIntValue ("windowY"), 100 - frame.getTop());
     EXPECT_EQ (settings.getIntValue ("windowWidth"), 1010);
     EXPECT_EQ (settings.getIntValue ("windowHeight"), 650);
 

@@ -1,8 +1,10 @@
 #include "app/AppWindowRemote.h"
+#include "app/HarmovexApplication.h"
 
 #include "backend/PosixProcess.h"
 #include "backend/PythonManager.h"
 #include "support/ChildProcessProbe.h"
+#include "support/FirstShowings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,20 @@ protected:
             options.executable = app.getFullPathName();
         }
 
+        return options;
+    }
+
+    /** The same with the variables `assignments` names ("HOME=/tmp/x DISPLAY=:9", no spaces in
+        the values) set for the application. */
+    PosixProcess::Options launchOptionsWith (const juce::File& log, const juce::String& assignments) const
+    {
+        if (isolated)
+            return launchOptions (log, assignments + " exec \"$0\"");
+
+        auto options = launchOptions (log, {});
+        options.executable = "env";
+        options.arguments = juce::StringArray::fromTokens (assignments, " ", {});
+        options.arguments.add (app.getFullPathName());
         return options;
     }
 
@@ -395,22 +411,8 @@ TEST_F (QuitPathTest, WithoutADisplayTheApplicationSaysSoAndEndsStartingNoBacken
     const auto log = temp.getChildFile ("no-display.log");
     const juce::String noDisplay ("DISPLAY=:987");
 
-    PosixProcess::Options options;
-
-    if (isolated)
-    {
-        options = launchOptions (log, noDisplay + " exec \"$0\"");
-    }
-    else
-    {
-        options.executable = "env";
-        options.arguments = { noDisplay, app.getFullPathName() };
-        options.workingFolder = app.getParentDirectory();
-        options.outputLog = log;
-    }
-
     int error = 0;
-    auto process = PosixProcess::start (options, error);
+    auto process = PosixProcess::start (launchOptionsWith (log, noDisplay), error);
     ASSERT_NE (process, nullptr) << "errno " << error;
     const int pid = (int) process->getPid();
 
@@ -425,4 +427,76 @@ TEST_F (QuitPathTest, WithoutADisplayTheApplicationSaysSoAndEndsStartingNoBacken
         ::kill (backend, SIGKILL);
 
     process->terminateGroup (500, 500);
+}
+
+// The main window was made on the desktop and then given its title bar, which mapped it at the
+// framework's passing size (and placed it a second time under a window manager) before it took
+// its own. It first shows once, at its own size and place, and opens again where it was left.
+TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWhereItWas)
+{
+    using Window = HarmovexApplication::MainWindow;
+    testsupport::TempFolder temp;
+    // A home of its own: no bounds saved by another run, and this run's are read back.
+    const auto home = temp.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const auto environment = "HOME=" + home.getFullPathName() + " XDG_CONFIG_HOME="
+                             + home.getChildFile (".config").getFullPathName();
+    std::optional<juce::Rectangle<int>> settled[2];
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "first start" : "second start");
+        testsupport::FirstShowings showings;
+        ASSERT_TRUE (showings.isAvailable());
+
+        const auto log = temp.getChildFile ("start " + juce::String (start) + ".log");
+        int error = 0;
+        auto process = PosixProcess::start (launchOptionsWith (log, environment), error);
+        ASSERT_NE (process, nullptr) << "errno " << error;
+        const int pid = (int) process->getPid();
+
+        [&]
+        {
+            ASSERT_TRUE (remote.waitForWindow (pid, "Orvane", 60000)) << log.loadFileAsString();
+            const auto window = remote.getWindow();
+            std::optional<juce::Rectangle<int>> first;
+            ASSERT_TRUE (waitFor ([&] { return (first = showings.of (window)).has_value(); }, 30000));
+
+            if (start == 0)
+            {
+                // Nothing saved: the default size, centred on the screen's work area.
+                const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+                EXPECT_EQ (first->toString(),
+                           juce::Rectangle<int> (Window::defaultWidth, Window::defaultHeight)
+                               .withCentre (screen.getCentre())
+                               .toString());
+            }
+
+            // It stays as it first showed (a manager may move it by its frame, not resize it).
+            ASSERT_TRUE (waitFor (
+                [&]
+                {
+                    settled[start] = remote.windowBounds();
+                    return settled[start].has_value() && settled[start]->getWidth() == first->getWidth()
+                           && settled[start]->getHeight() == first->getHeight();
+                },
+                30000))
+                << first->toString() << " then " << (settled[start] ? settled[start]->toString() : "gone");
+
+            // The window ends where the user sees it, and the next start opens it there.
+            if (start == 1)
+            {
+                EXPECT_EQ (settled[1]->toString(), settled[0]->toString());
+            }
+
+            ASSERT_EQ (::kill (pid, SIGTERM), 0);
+            EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
+        }();
+
+        const int backend = backendChildOf (pid);
+        process->terminateGroup (500, 500);
+
+        if (backend > 0 && ! processEnded (backend))
+            ::kill (backend, SIGKILL);
+    }
 }

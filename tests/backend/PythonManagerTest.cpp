@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -191,6 +194,54 @@ TEST (PythonManagerLaunch, AdoptsAServerOfThisUserWithoutStartingOne)
     EXPECT_TRUE (manager.getLaunchProblem().isEmpty());
     manager.stop();
     EXPECT_TRUE (PythonManager::isPortInUse (port));
+}
+
+// A child forked while the port was probed (the settings probe the framework forks at start) kept
+// the first probe's socket until its exec; the second probe then found the port taken, and the
+// application adopted a backend nobody ran, never starting its own.
+TEST (PythonManagerLaunch, AFreePortStaysFreeWhileTheProcessForks)
+{
+    int port = 0;
+    {
+        juce::DatagramSocket picker;
+        ASSERT_TRUE (picker.bindToPort (0, "127.0.0.1"));
+        port = picker.getBoundPort();
+    }
+
+    std::atomic<bool> forking { true };
+    std::atomic<int> children { 0 };
+    std::thread forker ([&]
+    {
+        while (forking)
+        {
+            // A child that takes its time before it execs, as one on a loaded machine does.
+            if (const auto child = ::fork(); child == 0)
+            {
+                ::usleep (2000);
+                ::_exit (0);
+            }
+            else if (child > 0)
+            {
+                ++children;
+                ::waitpid (child, nullptr, 0);
+            }
+        }
+    });
+
+    int takenReadings = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+    // Probe after probe, so that most forks come while a probe is under way.
+    for (int probe = 0; (probe < 2000 || children < 100) && juce::Time::getMillisecondCounter() < end; ++probe)
+    {
+        takenReadings += PythonManager::isPortInUse (port) ? 1 : 0;
+        std::this_thread::yield();
+    }
+
+    forking = false;
+    forker.join();
+    EXPECT_EQ (takenReadings, 0) << "among probes beside " << children.load() << " forks";
+    EXPECT_GE (children.load(), 100);
 }
 
 TEST (PythonManagerLaunch, ReportsLaunchesThatCannotStart)
