@@ -252,6 +252,12 @@ void BackendLink::shutdown()
         bridge->requestShutdown();
         // The datagram must leave before the process is stopped.
         juce::Thread::sleep (settings.shutdownGraceMs);
+
+        // A server we started ends by itself once it has read the message; on a busy machine that
+        // can take longer than the grace, and stopping it then cuts its own shutdown short.
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) settings.shutdownEndWaitMs;
+        while (launcher->isRunning() && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (10);
     }
 
     launcher->stop();

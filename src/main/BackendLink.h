@@ -27,6 +27,8 @@ public:
         juce::String pythonPath;
         int reconnectIntervalMs = 500;
         int shutdownGraceMs = 500;
+        /** After the grace, how long a server we started may take to end by itself. */
+        int shutdownEndWaitMs = 1000;
         /** How often a started server that ended on its own is started again before the user is
             told to start it by hand. */
         int restartLimit = 3;
