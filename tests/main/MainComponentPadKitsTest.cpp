@@ -205,7 +205,8 @@ TEST_F (MainComponentPadKitsTest, AKitLoadThatANewerOneReplacesLeavesNoLoadingTe
         // Asked in one go, so the first is still being read when the second comes.
         c.first();
         c.second();
-        ASSERT_TRUE (runUntil ([&] { return c.secondLoaded() && window->getInstruments().getRunningLoadCount() == 0; }, 30000))
+        ASSERT_TRUE (runUntil ([&] { return c.secondLoaded() && ! window->getInstruments().trackInstrumentsLoading(); },
+                               30000))
             << deck.getStatusMessage() << " | " << window->getStatusText();
         bool drained = false;
         juce::MessageManager::callAsync ([&drained] { drained = true; });
@@ -300,9 +301,12 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
         chosen = true;
         display.click (*testsupport::findShownMenuItem ("BigKit"));
 
-        // The read has ended and its completion, posted before this, has run.
-        ASSERT_TRUE (runUntil ([&] { return watch.ticksWhileLoading > 0 && window->getInstruments().getRunningLoadCount() == 0; },
-                               60000))
+        // The header's read has ended, and so has the follower's read of the kit the track then
+        // names into the sampler, which starts a moment after the first: no count of running reads
+        // tells the two apart.
+        ASSERT_TRUE (runUntil (
+                         [&] { return watch.ticksWhileLoading > 0 && ! window->getInstruments().trackInstrumentsLoading(); },
+                         60000))
             << workspace.getStatusText();
         bool drained = false;
         juce::MessageManager::callAsync ([&drained] { drained = true; });
