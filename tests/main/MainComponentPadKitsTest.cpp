@@ -205,7 +205,8 @@ TEST_F (MainComponentPadKitsTest, AKitLoadThatANewerOneReplacesLeavesNoLoadingTe
         // Asked in one go, so the first is still being read when the second comes.
         c.first();
         c.second();
-        ASSERT_TRUE (runUntil ([&] { return c.secondLoaded() && window->getInstruments().getRunningLoadCount() == 0; }, 30000))
+        ASSERT_TRUE (runUntil ([&] { return c.secondLoaded() && ! window->getInstruments().trackInstrumentsLoading(); },
+                               30000))
             << deck.getStatusMessage() << " | " << window->getStatusText();
         bool drained = false;
         juce::MessageManager::callAsync ([&drained] { drained = true; });
@@ -234,17 +235,37 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
     const auto kit = writeKit (kitFolder.getChildFile ("Big"), "Big Kit", names, 20.0);
     ASSERT_TRUE (runUntil ([&] { return UI::getUserKitFilesAndRescan (kitFolder).contains (kit.getFullPathName()); }, 30000));
 
-    /** Ticks on the message thread; the first tick that sees the kit loading does the case's step. */
-    struct LoadWatch : juce::Timer
+    /** Hears the workspace say the kit is loading, as the header starts its read, and does the
+        case's step in a message posted then: it runs before the read's completion, which the
+        worker can post only later, unless the read kept the message thread until it ended. */
+    struct LoadWatch : VisualizationPanel::Listener
     {
-        std::function<bool()> loading;
-        std::function<void()> meanwhile;
-        int ticksWhileLoading = 0;
+        explicit LoadWatch (VisualizationPanel& panel) : workspace (panel) { workspace.addListener (this); }
 
-        void timerCallback() override
+        ~LoadWatch() override
         {
-            if (loading() && ticksWhileLoading++ == 0 && meanwhile)
-                meanwhile();
+            workspace.removeListener (this);
+            *alive = false;
+        }
+
+        VisualizationPanel& workspace;
+        std::function<void()> meanwhile;
+        bool armed = false, heard = false, ranBeforeTheKitLanded = false;
+        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+        void fileOpenRequested (const juce::File&) override {}
+
+        void statusMessage (const juce::String& text, bool) override
+        {
+            if (! armed || heard || text != "Loading Sample Kit: BigKit.xpm...")
+                return;
+
+            heard = true;
+            juce::MessageManager::callAsync ([this, alive = alive]
+                                             {
+                                                 if (*alive)
+                                                     meanwhile();
+                                             });
         }
     };
 
@@ -274,17 +295,18 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
         ASSERT_NE (header, nullptr);
         header->userKitFolder = kitFolder;
 
-        LoadWatch watch;
-        bool chosen = false;
-        watch.loading = [&] { return chosen && workspace.getStatusText() == "Loading Sample Kit: BigKit.xpm..."; };
+        // What the last case started has settled.
+        ASSERT_TRUE (runUntil ([&] { return ! window->getInstruments().trackInstrumentsLoading(); }, 60000));
+        LoadWatch watch (workspace);
+        const auto trackAtStart = project.getTracks().getTrack (t);
         watch.meanwhile = [&]
         {
+            watch.ranBeforeTheKitLanded = trackAtStart[IDs::mpcKitPath].toString().isEmpty();
             testsupport::writeSnapshot (*window, "pad_kit_big_kit_loading_1100x700");
 
             if (c.meanwhile)
                 c.meanwhile (t);
         };
-        watch.startTimer (5);
 
         ASSERT_TRUE (runUntil ([&] { return header->instrumentCombo.isShowing(); }))
             << header->instrumentCombo.getScreenBounds().toString();
@@ -297,18 +319,18 @@ TEST_F (MainComponentPadKitsTest, ABigKitFromATrackHeaderLoadsWhileTheWindowAnsw
         display.click (*savedKits);
         ASSERT_TRUE (runUntil ([] { return testsupport::findShownMenuItem ("BigKit") != nullptr; }, 30000))
             << testsupport::shownMenuItems().joinIntoString (" | ");
-        chosen = true;
+        watch.armed = true;
         display.click (*testsupport::findShownMenuItem ("BigKit"));
 
-        // The read has ended and its completion, posted before this, has run.
-        ASSERT_TRUE (runUntil ([&] { return watch.ticksWhileLoading > 0 && window->getInstruments().getRunningLoadCount() == 0; },
-                               60000))
+        // The header's read has ended, and so has the follower's read of the kit the track then
+        // names into the sampler, which starts a moment after the first: no count of running reads
+        // tells the two apart.
+        ASSERT_TRUE (runUntil ([&] { return watch.heard && ! window->getInstruments().trackInstrumentsLoading(); }, 60000))
             << workspace.getStatusText();
         bool drained = false;
         juce::MessageManager::callAsync ([&drained] { drained = true; });
         ASSERT_TRUE (runUntil ([&] { return drained; }, 30000));
-        watch.stopTimer();
-        EXPECT_GT (watch.ticksWhileLoading, 0) << "the message thread ran while the kit was read";
+        EXPECT_TRUE (watch.ranBeforeTheKitLanded) << "the message thread ran while the kit was read";
         auto& sampler = engine.getPads().getPadSampler (channel);
 
         if (! c.kitGoesOnTheTrack)

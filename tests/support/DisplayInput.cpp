@@ -383,21 +383,22 @@ void DisplayInput::wheelAt (juce::Point<int> screenPosition, int notches)
 void DisplayInput::clickInQuickSuccession (unsigned int button, int clicks)
 {
     // The clicks well inside the framework's double-click interval, which it measures by the
-    // display's times of the presses: they go a hand's few milliseconds apart, whenever the
-    // framework gets round to reading them; then the hand waits until it has.
+    // display's times of the presses: they go in one request, which the display spaces a hand's
+    // few milliseconds apart however long this process waits for the processor (presses sent one
+    // by one were seconds apart on a loaded machine, two single clicks); then the hand waits until
+    // the framework has read them.
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const bool read = applicationWindowAt (pointer);
     const auto lastPress = mouse.getLastMouseDownTime();
+    constexpr unsigned long apartMs = 10;
 
     for (int i = 0; i < clicks; ++i)
     {
-        x->fakeButtonEvent (x->display, button, True, 0);
-        x->sync (x->display, False);
-        pumpMessages (10);
-        x->fakeButtonEvent (x->display, button, False, 0);
-        x->sync (x->display, False);
-        pumpMessages (10);
+        x->fakeButtonEvent (x->display, button, True, i == 0 ? 0 : apartMs);
+        x->fakeButtonEvent (x->display, button, False, apartMs);
     }
+
+    x->sync (x->display, False);
 
     if (read)
         runUntil ([&]
