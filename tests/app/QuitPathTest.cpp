@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -472,22 +473,23 @@ TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWh
                                .toString());
             }
 
-            // It stays as it first showed (a manager may move it by its frame, not resize it).
+            // It stays as it first showed (a manager may move it by its frame, not resize it). The
+            // window ends where the user sees it, and the next start opens it no lower: a manager may
+            // still be placing it, so the place is waited for. (On a starved machine openbox was
+            // seen to place the second start a few pixels higher; a title bar lower was the fault.)
             ASSERT_TRUE (waitFor (
                 [&]
                 {
                     settled[start] = remote.windowBounds();
                     return settled[start].has_value() && settled[start]->getWidth() == first->getWidth()
-                           && settled[start]->getHeight() == first->getHeight();
+                           && settled[start]->getHeight() == first->getHeight()
+                           && (start == 0
+                               || (settled[1]->getY() <= settled[0]->getY()
+                                   && std::abs (settled[1]->getX() - settled[0]->getX()) <= 1));
                 },
                 30000))
-                << first->toString() << " then " << (settled[start] ? settled[start]->toString() : "gone");
-
-            // The window ends where the user sees it, and the next start opens it there.
-            if (start == 1)
-            {
-                EXPECT_EQ (settled[1]->toString(), settled[0]->toString());
-            }
+                << first->toString() << " then " << (settled[start] ? settled[start]->toString() : "gone")
+                << (start == 1 ? " where the first start ended at " + settled[0]->toString() : juce::String());
 
             ASSERT_EQ (::kill (pid, SIGTERM), 0);
             EXPECT_TRUE (process->waitForExit (20000)) << log.loadFileAsString();
