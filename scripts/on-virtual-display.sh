@@ -9,7 +9,20 @@ base="$(mktemp -d "${TMPDIR:-/tmp}/orvane-display-XXXXXX")"
 # -noreset: a client that comes and goes (the check below) must not reset the server under the next.
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$base/number" 2>"$base/xvfb.log" &
 server=$!
-cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$base"; }
+# A TERM that lands just before the server sleeps in its poll is seen only at its next event, which
+# may never come: it is sent again until the server has ended (or is only left to be reaped), then KILL.
+running() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+cleanup() {
+    tries=0
+    while running "$server" && [ "$tries" -lt 100 ]; do
+        kill "$server" 2>/dev/null || true
+        tries=$((tries + 1))
+        running "$server" && sleep 0.05
+    done
+    kill -9 "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    rm -rf "$base"
+}
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 for _ in $(seq 1 600); do
