@@ -3,6 +3,7 @@
 # unset). The server picks a free display number itself, so runs started side by side on one
 # machine never race for the same one.
 set -eu
+. "$(dirname "$0")/wait-for-start.sh"
 screen="${ORVANE_SCREEN:-1920x1080x24}"
 base="$(mktemp -d "${TMPDIR:-/tmp}/orvane-display-XXXXXX")"
 # The server writes the number it took here once it listens.
@@ -25,31 +26,17 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
-for _ in $(seq 1 600); do
-    # The number is whole once its line ends.
-    if [ -f "$base/number" ] && [ "$(wc -l <"$base/number")" -ge 1 ]; then
-        break
-    fi
-    if ! kill -0 "$server" 2>/dev/null; then
-        echo "the virtual display ended at start:" >&2
-        cat "$base/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-number="$(tr -dc '0-9' <"$base/number")"
-if [ -z "$number" ]; then
+# The number is whole once its line ends.
+number_written() { [ -f "$base/number" ] && [ "$(wc -l <"$base/number")" -ge 1 ]; }
+if ! wait_for_start "$server" "$base/xvfb.log" "the virtual display" 600 number_written; then
     echo "the virtual display did not start" >&2
     exit 1
 fi
+number="$(tr -dc '0-9' <"$base/number")"
 export DISPLAY=":$number"
 # The server takes clients once it answers one.
-for _ in $(seq 1 600); do
-    if xprop -root >/dev/null 2>&1; then
-        break
-    fi
-    sleep 0.05
-done
+answers() { xprop -root >/dev/null 2>&1; }
+wait_for_start "$server" "$base/xvfb.log" "the virtual display" 600 answers || true
 status=0
 "$@" || status=$?
 exit "$status"

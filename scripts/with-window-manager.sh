@@ -2,6 +2,7 @@
 # Runs the command on $DISPLAY under a window manager, as every desktop has one. With
 # ORVANE_WINDOW_MANAGER unset (or "none") it runs the command as it is.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/wait-for-start.sh"
 wm="${ORVANE_WINDOW_MANAGER:-none}"
 if [ "$wm" = "none" ]; then
     exec "$@"
@@ -17,18 +18,8 @@ wmpid=$!
 cleanup() { kill "$wmpid" 2>/dev/null; wait "$wmpid" 2>/dev/null; rm -rf "$wmhome"; }
 trap cleanup EXIT
 # The manager has taken the display once it names its check window on the root.
-for _ in $(seq 1 200); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        break
-    fi
-    if ! kill -0 "$wmpid" 2>/dev/null; then
-        echo "window manager '$wm' ended at start:" >&2
-        cat "$wmhome/wm.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+manager_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if ! wait_for_start "$wmpid" "$wmhome/wm.log" "window manager '$wm'" 200 manager_ready; then
     echo "window manager '$wm' did not take the display" >&2
     exit 1
 fi
