@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 #include "ui/window/DarkTitleBar.h"
 #include "ui/window/DesktopWorkArea.h"
+#include "ui/window/ManagedPlacement.h"
 
 using MainWindow = HarmovexApplication::MainWindow;
 
@@ -33,10 +34,14 @@ MainWindow::MainWindow (const juce::String& name,
 
     // Not visible yet, so restoring writes nothing back.
     restoreSavedBounds();
+    // A loaded manager that reads the place hint only after the framework rewrote it without the
+    // place puts the window in a corner; it is set back once shown.
+    UI::keepPlaceOnceShown (*this);
 
     // Kept off the desktop until now: the framework maps a window that is on it as soon as its
     // title bar or resizability changes, at the size it has then, and a manager places it twice.
     addToDesktop();
+    UI::askToKeepPlace (*this);
     setVisible (true);
     applyDarkTitleBar (*this);
     toFront (true);

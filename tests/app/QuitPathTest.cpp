@@ -473,22 +473,24 @@ TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWh
                                .toString());
             }
 
-            // It stays as it first showed (a manager may move it by its frame, not resize it). The
-            // window ends where the user sees it, and the next start opens it no lower: a manager may
-            // still be placing it, so the place is waited for. (On a starved machine openbox was
-            // seen to place the second start a few pixels higher; a title bar lower was the fault.)
+            // It stays as it first showed, and a manager puts its frame's corner there (the framework
+            // rewrites the place hint; a loaded manager that read it late put the window in a corner or
+            // centred it by its own rule). It may still be placing it, so the place is waited for. The
+            // next start opens it exactly where the first ended.
+            std::optional<juce::Point<int>> corner;
             ASSERT_TRUE (waitFor (
                 [&]
                 {
                     settled[start] = remote.windowBounds();
-                    return settled[start].has_value() && settled[start]->getWidth() == first->getWidth()
+                    corner = remote.frameCorner();
+                    return settled[start].has_value() && corner.has_value()
+                           && settled[start]->getWidth() == first->getWidth()
                            && settled[start]->getHeight() == first->getHeight()
-                           && (start == 0
-                               || (settled[1]->getY() <= settled[0]->getY()
-                                   && std::abs (settled[1]->getX() - settled[0]->getX()) <= 1));
+                           && *corner == first->getPosition() && (start == 0 || *settled[1] == *settled[0]);
                 },
                 30000))
                 << first->toString() << " then " << (settled[start] ? settled[start]->toString() : "gone")
+                << " in a frame at " << (corner ? corner->toString() : "none")
                 << (start == 1 ? " where the first start ended at " + settled[0]->toString() : juce::String());
 
             ASSERT_EQ (::kill (pid, SIGTERM), 0);
