@@ -1,4 +1,5 @@
 #include "app/IdleWindowPaint.h"
+#include "ui/window/ManagedPlacement.h"
 
 #include "support/DisplayInput.h"
 #include "support/ShownMenus.h"
@@ -68,6 +69,10 @@ TEST (IdleWindowPaint, ATapOnAButtonOfAWindowThatRestedOpensItsMenuOnItsOwnDispl
 
     IdleWindowPaint idlePaint;
     WindowWithAMenuButton window;
+    // Shown as the application shows its titled windows: a loaded manager that read the place hint
+    // late put it elsewhere, and the framework sent it back at the paint after a rest, under the tap.
+    UI::keepPlaceOnceShown (window);
+    UI::askToKeepPlace (window);
     window.setVisible (true);
     hand.waitUntilOnTheScreen (window);
     const auto at = hand.screenPositionIn (
