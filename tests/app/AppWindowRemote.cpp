@@ -204,39 +204,6 @@ std::optional<juce::Rectangle<int>> AppWindowRemote::windowBounds() const
     return juce::Rectangle<int> (rootX, rootY, attributes.width, attributes.height);
 }
 
-std::optional<juce::Point<int>> AppWindowRemote::frameCorner() const
-{
-    if (! windowBounds().has_value() || x->queryTree == nullptr)
-        return std::nullopt;
-
-    // The window's ancestor just below the root.
-    Window w = window;
-
-    for (;;)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (x->queryTree (x->display, w, &root, &parent, &children, &count) == 0)
-            return std::nullopt;
-
-        if (children != nullptr)
-            x->freeMemory (children);
-
-        if (parent == 0 || parent == root)
-            break;
-
-        w = parent;
-    }
-
-    XWindowAttributes attributes {};
-
-    if (x->getAttributes (x->display, w, &attributes) == 0)
-        return std::nullopt;
-
-    return juce::Point<int> (attributes.x, attributes.y);
-}
-
 bool AppWindowRemote::sendCloseRequest()
 {
     if (window == 0)

@@ -26,9 +26,6 @@ public:
     unsigned long getWindow() const noexcept { return window; }
     /** Where that window is on the screen now, in the display's pixels; none while it does not show. */
     std::optional<juce::Rectangle<int>> windowBounds() const;
-    /** Where the corner of what holds that window on the screen is: a manager's frame, or the window
-        itself without one; none while it does not show. */
-    std::optional<juce::Point<int>> frameCorner() const;
 
     /** The window manager's close request (WM_DELETE_WINDOW). */
     bool sendCloseRequest();

@@ -6,6 +6,7 @@
 #include "support/ChildProcessProbe.h"
 #include "support/FirstShowings.h"
 #include "support/TestSupport.h"
+#include "support/XWindowProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -477,12 +478,17 @@ TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWh
             // rewrites the place hint; a loaded manager that read it late put the window in a corner or
             // centred it by its own rule). It may still be placing it, so the place is waited for. The
             // next start opens it exactly where the first ended.
+            testsupport::XWindowProbe probe;
             std::optional<juce::Point<int>> corner;
             ASSERT_TRUE (waitFor (
                 [&]
                 {
                     settled[start] = remote.windowBounds();
-                    corner = remote.frameCorner();
+                    corner.reset();
+
+                    if (settled[start].has_value())
+                        corner = probe.outerBounds (remote.getWindow()).getPosition();
+
                     return settled[start].has_value() && corner.has_value()
                            && settled[start]->getWidth() == first->getWidth()
                            && settled[start]->getHeight() == first->getHeight()

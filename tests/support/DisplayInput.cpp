@@ -587,8 +587,18 @@ void DisplayInput::waitUntilOnTheScreen (juce::Component& topLevel)
 
     const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
 
+    // Placed means the display has the window where the framework thinks it is: a loaded manager
+    // can put a window by its own rule after it is mapped, and the framework may send it back later.
+    const auto placedAsTheFrameworkThinks = [&]
+    {
+        const auto scale = peer->getPlatformScaleFactor();
+        const auto thought = topLevel.getScreenPosition();
+        return screenPositionIn (topLevel, {})
+            == juce::Point<int> { juce::roundToInt (thought.x * scale), juce::roundToInt (thought.y * scale) };
+    };
+
     if (stillWindow == peer->getNativeHandle() && screenPositionIn (topLevel, {}) == stillAt
-        && probe.mapState (window) == XWindowProbe::MapState::viewable)
+        && probe.mapState (window) == XWindowProbe::MapState::viewable && placedAsTheFrameworkThinks())
         return;
 
     runUntil ([&] { return probe.mapState (window) == XWindowProbe::MapState::viewable; }, 30000);
@@ -600,7 +610,7 @@ void DisplayInput::waitUntilOnTheScreen (juce::Component& topLevel)
                   const auto now = screenPositionIn (topLevel, {});
                   const bool still = now == last;
                   last = now;
-                  return still;
+                  return still && placedAsTheFrameworkThinks();
               },
               30000);
 
