@@ -158,9 +158,15 @@ TEST (EmbeddedWebViewWindow, EachPageIsOnTheScreenOnlyWhileItsViewShowsOnItsOwnD
             if (step.tab == 0 || step.tab == 5)
             {
                 // What the display shows: the page while the browser is chosen, none of it over Arrange.
-                testsupport::pumpMessages (300);
-                const auto share = magentaShareOfScreen (testsupport::testOutputFolder().getChildFile (
-                    "embedded_webview_" + juce::String (step.name) + "_" + sizeName + ".png"));
+                // The page, or the workspace under it, may paint late on a loaded machine.
+                const auto shot = testsupport::testOutputFolder().getChildFile (
+                    "embedded_webview_" + juce::String (step.name) + "_" + sizeName + ".png");
+                double share = -1.0;
+                runUntil ([&]
+                          {
+                              share = magentaShareOfScreen (shot);
+                              return step.tab == 5 ? share > 0.05 : share >= 0.0 && share < 0.001;
+                          });
                 ASSERT_GE (share, 0.0) << "the screen could not be grabbed";
 
                 if (step.tab == 5)
