@@ -479,24 +479,19 @@ TEST_F (QuitPathTest, TheMainWindowFirstShowsAtItsOwnSizeAndPlaceAndOpensAgainWh
             // centred it by its own rule). It may still be placing it, so the place is waited for. The
             // next start opens it exactly where the first ended.
             testsupport::XWindowProbe probe;
-            std::optional<juce::Point<int>> corner;
+            juce::Point<int> corner;
             ASSERT_TRUE (waitFor (
                 [&]
                 {
                     settled[start] = remote.windowBounds();
-                    corner.reset();
-
-                    if (settled[start].has_value())
-                        corner = probe.outerBounds (remote.getWindow()).getPosition();
-
-                    return settled[start].has_value() && corner.has_value()
-                           && settled[start]->getWidth() == first->getWidth()
+                    corner = probe.outerBounds (remote.getWindow()).getPosition();
+                    return settled[start].has_value() && settled[start]->getWidth() == first->getWidth()
                            && settled[start]->getHeight() == first->getHeight()
-                           && *corner == first->getPosition() && (start == 0 || *settled[1] == *settled[0]);
+                           && corner == first->getPosition() && (start == 0 || *settled[1] == *settled[0]);
                 },
                 30000))
                 << first->toString() << " then " << (settled[start] ? settled[start]->toString() : "gone")
-                << " in a frame at " << (corner ? corner->toString() : "none")
+                << " in a frame at " << corner.toString()
                 << (start == 1 ? " where the first start ended at " + settled[0]->toString() : juce::String());
 
             ASSERT_EQ (::kill (pid, SIGTERM), 0);
